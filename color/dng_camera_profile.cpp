@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int32_t kFailed = -1;
-constexpr int32_t kCancelled = -9999;
 // With a gain table map the map lifts the shadows, so the render's black comes down.
 constexpr double kGainTableMapShadowsOffset = 4.0;
 constexpr double kWhiteXYScale = 1000000.0;
@@ -147,26 +145,24 @@ std::array<double, 2> QVDNGCameraProfile::getXYforTemperature(float temperature,
   }
 }
 
-int32_t QVDNGCameraProfile::colorTransformImageBuffer(const uint16_t* source,
-                                                      uint16_t* destination, uint64_t width,
-                                                      uint64_t height,
-                                                      const DngProfileRenderInputs& inputs,
-                                                      bool applyToneCurve,
-                                                      const std::atomic<int32_t>* cancelFlag) const {
+ProfileRenderStatus QVDNGCameraProfile::colorTransformImageBuffer(
+    const uint16_t* source, uint16_t* destination, uint64_t width, uint64_t height,
+    const DngProfileRenderInputs& inputs, bool applyToneCurve,
+    const std::atomic<int32_t>* cancelFlag) const {
   return transform(source, destination, width, height, inputs, true, applyToneCurve, cancelFlag);
 }
 
-int32_t QVDNGCameraProfile::colorTransformPreExposureImageBuffer(
+ProfileRenderStatus QVDNGCameraProfile::colorTransformPreExposureImageBuffer(
     const uint16_t* source, uint16_t* destination, uint64_t width, uint64_t height,
     const DngProfileRenderInputs& inputs, const std::atomic<int32_t>* cancelFlag) const {
   return transform(source, destination, width, height, inputs, false, false, cancelFlag);
 }
 
-int32_t QVDNGCameraProfile::transform(const uint16_t* source, uint16_t* destination,
-                                      uint64_t width, uint64_t height,
-                                      const DngProfileRenderInputs& inputs, bool whole,
-                                      bool applyToneCurve,
-                                      const std::atomic<int32_t>* cancelFlag) const {
+ProfileRenderStatus QVDNGCameraProfile::transform(const uint16_t* source, uint16_t* destination,
+                                                  uint64_t width, uint64_t height,
+                                                  const DngProfileRenderInputs& inputs, bool whole,
+                                                  bool applyToneCurve,
+                                                  const std::atomic<int32_t>* cancelFlag) const {
   try {
     qv_dng_host host;
     const dng_xy_coord white{quantised(inputs.whiteXY[0]), quantised(inputs.whiteXY[1])};
@@ -195,10 +191,11 @@ int32_t QVDNGCameraProfile::transform(const uint16_t* source, uint16_t* destinat
     if (cancelFlag) sniffer = std::make_unique<qv_dng_abort_sniffer>(cancelFlag);
     host.SetSniffer(sniffer.get());
     host.PerformAreaTask(*task, bounds);
-    return 0;
+    return kProfileRenderDone;
   } catch (const dng_exception& error) {
-    return error.ErrorCode() == dng_error_user_canceled ? kCancelled : kFailed;
+    return error.ErrorCode() == dng_error_user_canceled ? kProfileRenderCancelled
+                                                        : kProfileRenderFailed;
   } catch (const std::bad_alloc&) {
-    return kFailed;
+    return kProfileRenderFailed;
   }
 }

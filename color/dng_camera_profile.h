@@ -49,11 +49,11 @@ class QVDNGCameraProfile : public DngCameraProfileModel {
   double gainTableMapBaselineExposure() const { return fGainTableMapBaselineExposure; }
 
   std::array<double, 2> getXYforTemperature(float temperature, float tint) const override;
-  int32_t colorTransformImageBuffer(const uint16_t* source, uint16_t* destination, uint64_t width,
-                                    uint64_t height, const DngProfileRenderInputs& inputs,
-                                    bool applyToneCurve,
-                                    const std::atomic<int32_t>* cancelFlag) const override;
-  int32_t colorTransformPreExposureImageBuffer(
+  ProfileRenderStatus colorTransformImageBuffer(
+      const uint16_t* source, uint16_t* destination, uint64_t width, uint64_t height,
+      const DngProfileRenderInputs& inputs, bool applyToneCurve,
+      const std::atomic<int32_t>* cancelFlag) const override;
+  ProfileRenderStatus colorTransformPreExposureImageBuffer(
       const uint16_t* source, uint16_t* destination, uint64_t width, uint64_t height,
       const DngProfileRenderInputs& inputs, const std::atomic<int32_t>* cancelFlag) const override;
 
@@ -63,9 +63,9 @@ class QVDNGCameraProfile : public DngCameraProfileModel {
   // not valid for three channels. File readers mark where the profile came from.
   static std::shared_ptr<QVDNGCameraProfile> read(dng_stream& stream, uint16_t magic,
                                                   bool fromFile);
-  int32_t transform(const uint16_t* source, uint16_t* destination, uint64_t width,
-                    uint64_t height, const DngProfileRenderInputs& inputs, bool whole,
-                    bool applyToneCurve, const std::atomic<int32_t>* cancelFlag) const;
+  ProfileRenderStatus transform(const uint16_t* source, uint16_t* destination, uint64_t width,
+                                uint64_t height, const DngProfileRenderInputs& inputs, bool whole,
+                                bool applyToneCurve, const std::atomic<int32_t>* cancelFlag) const;
 
   dng_camera_profile fProfile;
   std::unique_ptr<dng_gain_table_map> fGainTableMap;

@@ -221,9 +221,9 @@ TransformPlan plan_color_transform(const ColorWorld& world, ColorEngine engine, 
   return plan.finish();
 }
 
-int build_color_transform(const ColorWorld& world, ColorEngine engine, Kind kind,
-                          const IccProfile* device_link, cmsContext lcms_context,
-                          ColorTransformHandle* out) {
+ColorTransformStatus build_color_transform(const ColorWorld& world, ColorEngine engine, Kind kind,
+                                           const IccProfile* device_link, cmsContext lcms_context,
+                                           ColorTransformHandle* out) {
   const TransformPlan plan = plan_color_transform(world, engine, kind, device_link);
   return realise_transform_plan(plan, engine == ColorEngine::LittleCMS ? lcms_context : nullptr,
                                 out);

@@ -36,6 +36,6 @@ TransformPlan plan_color_transform(const ColorWorld& world, ColorEngine engine,
 // Plans and builds; the Little CMS engine builds in `lcms_context` (the processor's), the
 // ColorSync-style engine in the default context. A transform that cannot be built is an
 // error: the status says why and *out stays null.
-int build_color_transform(const ColorWorld& world, ColorEngine engine, ColorTransformKind kind,
-                          const IccProfile* device_link, cmsContext lcms_context,
-                          ColorTransformHandle* out);
+ColorTransformStatus build_color_transform(const ColorWorld& world, ColorEngine engine,
+                                           ColorTransformKind kind, const IccProfile* device_link,
+                                           cmsContext lcms_context, ColorTransformHandle* out);

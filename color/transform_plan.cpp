@@ -42,9 +42,9 @@ bool pcs_input(uint32_t format) {
 
 }  // namespace
 
-std::string color_matching_failed_message(int status) {
+std::string color_matching_failed_message(ColorTransformStatus status) {
   char text[64];
-  std::snprintf(text, sizeof text, "Color matching failed (Error %d).", status);
+  std::snprintf(text, sizeof text, "Color matching failed (Error %d).", static_cast<int>(status));
   return text;
 }
 
@@ -91,7 +91,8 @@ void ColorTransform::convert(const void* source, size_t source_row_bytes, void* 
 
 namespace {
 
-int realise(const TransformPlan& plan, cmsContext context, ColorTransformHandle* out) {
+ColorTransformStatus realise(const TransformPlan& plan, cmsContext context,
+                             ColorTransformHandle* out) {
   if (plan.status != kColorTransformOK) return plan.status;
   const size_t count = plan.steps.size();
   if (count == 0 || count > 255) return kColorTransformNotBuilt;
@@ -141,8 +142,8 @@ int realise(const TransformPlan& plan, cmsContext context, ColorTransformHandle*
 
 }  // namespace
 
-int realise_transform_plan(const TransformPlan& plan, cmsContext context,
-                           ColorTransformHandle* out) {
+ColorTransformStatus realise_transform_plan(const TransformPlan& plan, cmsContext context,
+                                            ColorTransformHandle* out) {
   *out = nullptr;
   try {
     return realise(plan, context, out);

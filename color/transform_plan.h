@@ -13,13 +13,16 @@
 #include "platform/icc/lcms_handles.h"
 
 // Results of building a colour transform.
-inline constexpr int kColorTransformOK = 0;
-inline constexpr int kColorTransformProfileMissing = -1;   // absent, or it does not open
-inline constexpr int kColorTransformNotBuilt = -2;         // Little CMS refused the chain
-inline constexpr int kColorTransformPlanUnsupported = -3;  // a step direction it cannot follow
+enum class ColorTransformStatus : int32_t {
+  kColorTransformOK = 0,
+  kColorTransformProfileMissing = -1,   // absent, or it does not open
+  kColorTransformNotBuilt = -2,         // Little CMS refused the chain
+  kColorTransformPlanUnsupported = -3,  // a step direction it cannot follow
+};
+using enum ColorTransformStatus;
 
 // "Color matching failed (Error %d)." for a status.
-std::string color_matching_failed_message(int status);
+std::string color_matching_failed_message(ColorTransformStatus status);
 
 // Both colour engines run on Little CMS, each with its own step plan: the ColorSync-style
 // engine lists directed steps with one intent for all and compensation by direction; the
@@ -41,7 +44,7 @@ struct TransformStep {
 
 struct TransformPlan {
   ColorEngine engine = ColorEngine::LittleCMS;
-  int status = kColorTransformOK;  // not OK: no steps, nothing to build
+  ColorTransformStatus status = kColorTransformOK;  // not OK: no steps, nothing to build
   std::vector<TransformStep> steps;
   uint32_t inputFormat = 0;  // TYPE_RGB_16, TYPE_Lab_16 or TYPE_XYZ_16
   uint32_t outputFormat = 0;
@@ -103,5 +106,5 @@ class ColorTransform {
 
 // Opens the plan's profiles in `context` and builds the transform into *out. The ColorSync-
 // style plan must give each step the direction Little CMS takes for it.
-int realise_transform_plan(const TransformPlan& plan, cmsContext context,
-                           ColorTransformHandle* out);
+ColorTransformStatus realise_transform_plan(const TransformPlan& plan, cmsContext context,
+                                            ColorTransformHandle* out);

@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "platform/imaging/image_buffer.h"
+#include "platform/imaging/resample_codes.h"
 
 // The error a deconvolution reports when the source is empty or memory or a thread cannot be
 // had.
-inline constexpr int64_t kRlMemoryAllocationError = -21771;
+inline constexpr int64_t kRlMemoryAllocationError = kResampleMemoryError;
 
 // Richardson-Lucy deconvolution of a plane of floats by a `kernel_height` x `kernel_width`
 // point-spread kernel (odd sizes, row after row) for `iterations` steps, the plane's edges

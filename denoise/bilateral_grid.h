@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/imaging/image_buffer.h"
+#include "platform/imaging/resample_codes.h"
 
 // Edge-preserving smoothing of one float plane on a bilateral grid (two spatial axes and one
 // value axis), in overlapping tiles. `sigma_s` is the spatial scale in pixels, `sigma_r` the
@@ -11,7 +12,7 @@
 // the output may be the input (or the guide). The tiles are fixed by the plane and the scales
 // alone, so the result is the same however many workers run.
 
-inline constexpr int kBilateralGridFailed = -21771;
+inline constexpr int kBilateralGridFailed = kResampleMemoryError;
 
 // The own area of one tile and the border read around it.
 struct FilterTile {

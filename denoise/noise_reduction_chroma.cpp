@@ -26,8 +26,8 @@ int tv_denoise_chroma_rgb16(const ImageBuffer& image, int32_t noise_model, int32
     options.max_iterations = 50;
     // The restoration starts from the planes smoothed a little.
     for (int k = 0; k < 3; ++k) binomial_3x3(a.plane(k), b.plane(k));
-    result = tv_restore(b.data(0), a.data(0), static_cast<int32_t>(w), static_cast<int32_t>(h), 3,
-                        &options);
+    result = tv_result_code(tv_restore(b.data(0), a.data(0), static_cast<int32_t>(w),
+                                       static_cast<int32_t>(h), 3, &options));
   } else {
     std::copy_n(a.data(0), 3 * w * h, b.data(0));
   }

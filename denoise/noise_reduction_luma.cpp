@@ -44,7 +44,8 @@ int tv_denoise_luma_rgb16(const ImageBuffer& image, int32_t noise_model, int32_t
     auto* l = static_cast<float*>(current.data);
     auto* p = static_cast<float*>(spare.data);
     options.start_from_f = true;
-    result = tv_restore(p, l, static_cast<int32_t>(w), static_cast<int32_t>(h), 1, &options);
+    result = tv_result_code(
+        tv_restore(p, l, static_cast<int32_t>(w), static_cast<int32_t>(h), 1, &options));
     std::swap(current, spare);
   }
   if (guide_strength > 0) {

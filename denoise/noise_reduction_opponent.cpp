@@ -133,8 +133,8 @@ int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageB
     options.max_iterations = 50;
     options.bregman = packed_planes(bregman, w, h, kOpponentBregmanPlanes);
     options.start_from_f = true;
-    result = tv_restore(a.data(1), b.data(1), static_cast<int32_t>(w), static_cast<int32_t>(h), 2,
-                        &options);
+    result = tv_result_code(tv_restore(a.data(1), b.data(1), static_cast<int32_t>(w),
+                                       static_cast<int32_t>(h), 2, &options));
     if (mono && level >= 1) {
       bilateral_colour(a, b, mono_sigma_s, mono_sigma_r + 0.0075f * c2);
       colour = &b;

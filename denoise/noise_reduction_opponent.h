@@ -14,8 +14,8 @@
 // float planes of the image's size, never read before they are written; without data the
 // restoration allocates its own. `early`, `luma` and `chroma` are strengths, `level` the
 // chroma level, `mono` set for a black-and-white render. Returns the restoration's result
-// (kTvConverged or kTvIterationLimit), 0 when none ran, -1 when memory failed (the image is
-// then untouched).
+// (tv_result_code of kTvConverged or kTvIterationLimit), kNoRestoration when none ran,
+// kNoiseReductionFailed when memory failed (the image is then untouched).
 int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageBuffer& planes_a,
                            const ImageBuffer& planes_b, const ImageBuffer& bregman, float early,
                            float luma, float chroma, bool mono);

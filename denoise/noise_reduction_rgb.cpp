@@ -99,7 +99,7 @@ int tv_denoise_rgb16(const ImageBuffer& image, int32_t noise_model, const ImageB
     std::swap(a, b);
   }
   std::copy_n(a->data(0), 3 * w * h, b->data(0));
-  int restored = kTvConverged;
+  TvResult restored = kTvConverged;
   if (restore)
     restored = tv_restore(b->data(0), a->data(0), static_cast<int32_t>(w), static_cast<int32_t>(h),
                           3, &options);

@@ -406,8 +406,8 @@ double sweep_band(const Problem& p, int64_t band, int64_t begin, int64_t end, in
 
 }  // namespace
 
-int tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t channels,
-               const tv_options* options) {
+TvResult tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t channels,
+                    const tv_options* options) {
   const tv_options o = options != nullptr ? *options : tv_default_options;
   if (u == nullptr || f == nullptr || u == f || width < 2 || height < 2 || channels < 1 ||
       o.noise_model < TV_NOISE_L2 || o.noise_model > TV_NOISE_POISSON)

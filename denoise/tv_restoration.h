@@ -32,15 +32,21 @@ inline constexpr tv_options tv_default_options{};
 // The Bregman room of `channels` planes: two variables for each.
 inline constexpr int64_t tv_bregman_planes(int64_t channels) { return 2 * channels; }
 
-inline constexpr int kTvFailed = 0;
-inline constexpr int kTvConverged = 1;
-inline constexpr int kTvIterationLimit = 2;  // the result in u is valid
+enum class TvResult : int32_t {
+  kTvFailed = 0,
+  kTvConverged = 1,
+  kTvIterationLimit = 2,  // the result in u is valid
+};
+using enum TvResult;
+
+// The number a noise reduction passes on for a restoration's result.
+inline constexpr int tv_result_code(TvResult result) { return static_cast<int>(result); }
 
 // Restores `f` into `u` (which holds the starting guess, unless the options start from f). Returns
 // kTvFailed (bad arguments or memory; u unusable), kTvConverged or kTvIterationLimit. Rows are cut
 // into bands of a fixed height, so the result is the same on any number of processors.
-int tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t channels,
-               const tv_options* options);
+TvResult tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t channels,
+                    const tv_options* options);
 
 // The name of an entry point's noise-model code: 1 "L1", 2 "Poisson", any other "L2".
 const char* tv_noise_model_name(int32_t code);

@@ -19,11 +19,12 @@ constexpr uint32_t kDemosaicedImageOpcodeList = 3;
 
 uint16_t level16(int32_t level) { return static_cast<uint16_t>(std::clamp(level, 0, 65535)); }
 
-// DNG opcode list 3 works on the demosaiced image of the current size, in place: 0, or the
+// DNG opcode list 3 works on the demosaiced image of the current size, in place: done, or the
 // toolkit's failure, which leaves the image as far as the list got.
-int apply_demosaiced_image_opcodes(const _QVImageInfo& info, uint16_t* pixels, uint64_t width,
-                                   uint64_t height) {
-  if (info.dng.dng_opcode_list3_length == 0 || info.dng.dng_opcode_list3 == nullptr) return 0;
+DngOpcodeStatus apply_demosaiced_image_opcodes(const _QVImageInfo& info, uint16_t* pixels,
+                                               uint64_t width, uint64_t height) {
+  if (info.dng.dng_opcode_list3_length == 0 || info.dng.dng_opcode_list3 == nullptr)
+    return kDngOpcodeDone;
   const ImageBuffer image{pixels, static_cast<int64_t>(height), static_cast<int64_t>(width),
                           static_cast<int64_t>(width * 6)};
   return dng_apply_opcodes_rgb(image, 0, 0, static_cast<int32_t>(height),
@@ -131,7 +132,8 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
     });
   }
   // The image is still worth showing without the list; the render says what it lacks.
-  if (apply_demosaiced_image_opcodes(info, rendered, current.width, current.height) != 0)
+  if (apply_demosaiced_image_opcodes(info, rendered, current.width, current.height) !=
+      kDngOpcodeDone)
     noteSkipped(SkippedStage::DngOpcodeList3);
   const SourceSize target = target_source_size(info, current);
   const ResizeRoute route = resize_route(info);

@@ -75,12 +75,19 @@ class QVImageProcessor::LensPass {
   const ImageBuffer& current() const { return current_; }
   bool corrected() const { return lensStatus_ == kLensCorrected; }
 
+  // One correction's end: the lens's own result, and the processing status that ends the
+  // corrections (kProcessingOK to go on).
+  struct Step {
+    LensResult lens = kLensNothingToDo;
+    int32_t processing = kProcessingOK;
+  };
+
   // Runs one correction from the current image into a fresh block, which becomes current on
   // success. A correction that fails without a status of its own leaves the current image,
   // and the render says the lens corrections were skipped.
   template <typename Correction>
-  int32_t run(Correction&& correction) {
-    if (processor_.prepCancelled()) return kProcessingCancelled;
+  Step run(Correction&& correction) {
+    if (processor_.prepCancelled()) return {.processing = kProcessingCancelled};
     std::shared_ptr<PixelBlock> block = PixelBlock::allocate(imageBytes_);
     if (!block) {
       const bool firstCopy = !copyKept_ && currentBlock_ == plain_;
@@ -91,30 +98,32 @@ class QVImageProcessor::LensPass {
                                             : "Source image buffer out of memory for "
                                               "lens correction",
                                   -1));
-      return kProcessingFailed;
+      return {.processing = kProcessingFailed};
     }
     const ImageBuffer destination{block->data(), current_.height, current_.width,
                                   current_.row_bytes};
-    const int32_t result = correction(current_, destination);
+    const LensResult result = correction(current_, destination);
     lensStatus_ = result == kLensNothingToDo ? kLensCorrected : result;
     if (result == kLensCorrected) {
       currentBlock_ = std::move(block);
       current_ = destination;
     } else if (result == kLensFailed) {
-      if (processor_.prepCancelled()) return kProcessingCancelled;
+      if (processor_.prepCancelled()) return {result, kProcessingCancelled};
       processor_.noteSkipped(SkippedStage::LensCorrections);
     }
-    return result;
+    return {result};
   }
 
-  // Whether `result` ends the corrections: an allocation, a cancel, and unusable warp
-  // parameters of the corrections that name their failure (reported here).
-  bool fatal(int32_t result, std::string_view failure = {}) const {
-    if (result == kLensBadDistortionParams && !failure.empty()) {
-      processor_.handleError(kImageProcessorErrorTitle, processor_error_message(failure, result));
-      return true;
+  // The status that ends the corrections after `step`, or kProcessingOK: an allocation, a
+  // cancel, and unusable warp parameters of the corrections that name their failure (reported
+  // here, and ending the preparation with the lens's number).
+  int32_t ending(const Step& step, std::string_view failure = {}) const {
+    if (step.lens == kLensBadDistortionParams && !failure.empty()) {
+      const int32_t code = lens_result_code(step.lens);
+      processor_.handleError(kImageProcessorErrorTitle, processor_error_message(failure, code));
+      return code;
     }
-    return result == kProcessingFailed || result == kProcessingCancelled;
+    return step.processing;
   }
 
   // The latest complete image becomes the source, the demosaiced one kept beside it when they
@@ -138,7 +147,7 @@ class QVImageProcessor::LensPass {
   ImageBuffer plainImage_;
   std::shared_ptr<PixelBlock> currentBlock_;
   ImageBuffer current_;
-  int32_t lensStatus_ = kLensCorrected;
+  LensResult lensStatus_ = kLensCorrected;
 };
 
 namespace {
@@ -197,28 +206,28 @@ int32_t QVImageProcessor::correctProfileVignette(LensPass& pass) {
                                      ? *lensBlocks_.profileVignette()
                                      : from_camera(*info.dng.dng_vignette_data);
   scale_for_teleconverter(info, pass.current(), vignette);
-  const int32_t r = pass.run([&, black = lensBlack()](const ImageBuffer& s, const ImageBuffer& d) {
-    return apply_lens_profile_vignette(s, d, &vignette, black, &cancelProcessing_);
-  });
-  if (pass.fatal(r)) return r;
-  if (r == kLensCorrected) params_.blackSubtractedForVignette = true;
+  const LensPass::Step r =
+      pass.run([&, black = lensBlack()](const ImageBuffer& s, const ImageBuffer& d) {
+        return apply_lens_profile_vignette(s, d, &vignette, black, &cancelProcessing_);
+      });
+  if (const int32_t status = pass.ending(r); status != kProcessingOK) return status;
+  if (r.lens == kLensCorrected) params_.blackSubtractedForVignette = true;
   return kProcessingOK;
 }
 
 int32_t QVImageProcessor::correctManualVignette(LensPass& pass) {
   const LensCorrectionStage& lens = params_.lensCorrection;
   if (!lens.vignettingEnabled || lens.vignettingAmount == 0) return kProcessingOK;
-  const _LCP_VignetteParams manual{
-      {double(lens.vignettingAmount), double(lens.vignettingMidpoint),
-       double(lens.vignettingRadius), kManualVignetteThird, 0.0},
-      {lens.vignettingXOffset / kVignetteOffsetRange + 0.5,
-       lens.vignettingYOffset / kVignetteOffsetRange + 0.5}};
+  const _LCP_VignetteParams manual{{double(lens.vignettingAmount), double(lens.vignettingMidpoint),
+                                    double(lens.vignettingRadius), kManualVignetteThird, 0.0},
+                                   {lens.vignettingXOffset / kVignetteOffsetRange + 0.5,
+                                    lens.vignettingYOffset / kVignetteOffsetRange + 0.5}};
   const uint16_t black = params_.blackSubtractedForVignette ? uint16_t{0} : lensBlack();
-  const int32_t r = pass.run([&](const ImageBuffer& s, const ImageBuffer& d) {
+  const LensPass::Step r = pass.run([&](const ImageBuffer& s, const ImageBuffer& d) {
     return apply_manual_vignette(s, d, &manual, black, &cancelProcessing_);
   });
-  if (pass.fatal(r)) return r;
-  if (r == kLensCorrected) params_.blackSubtractedForVignette = true;
+  if (const int32_t status = pass.ending(r); status != kProcessingOK) return status;
+  if (r.lens == kLensCorrected) params_.blackSubtractedForVignette = true;
   return kProcessingOK;
 }
 
@@ -269,10 +278,10 @@ int32_t QVImageProcessor::correctWarps(LensPass& pass) {
   }
   if (!profileData && !cameraData) {
     if (!scales.active()) return kProcessingOK;
-    const int32_t r = pass.run([&](const ImageBuffer& s, const ImageBuffer& d) {
+    const LensPass::Step r = pass.run([&](const ImageBuffer& s, const ImageBuffer& d) {
       return apply_tca_warp(s, d, &cancelProcessing_, scales.red, scales.blue);
     });
-    return pass.fatal(r, kProfileFailure) ? r : kProcessingOK;
+    return pass.ending(r, kProfileFailure);
   }
   const WarpRecordContext context{&imageDocumentInfo_,
                                   static_cast<uint64_t>(pass.current().width),
@@ -292,18 +301,18 @@ int32_t QVImageProcessor::correctWarps(LensPass& pass) {
   if (lens.lensProfileApplyTCA && !lens.lensProfileApplyDistortion)
     (void)refit_tca_without_distortion(record);
   const LensWarpMode mode = profileData ? LensWarpMode::LensProfile : LensWarpMode::CameraWarpData;
-  const int32_t r = pass.run([&](const ImageBuffer& s, const ImageBuffer& d) {
+  const LensPass::Step r = pass.run([&](const ImageBuffer& s, const ImageBuffer& d) {
     return apply_lens_profile_warp(s, d, &record, mode, &cancelProcessing_);
   });
-  return pass.fatal(r, kProfileFailure) ? r : kProcessingOK;
+  return pass.ending(r, kProfileFailure);
 }
 
 int32_t QVImageProcessor::correctManualDistortion(LensPass& pass) {
   const LensCorrectionStage& lens = params_.lensCorrection;
   if (!lens.distortionEnabled || lens.distortionAmount == 0) return kProcessingOK;
   const double amount = lens.distortionAmount * kManualDistortionScale;
-  const int32_t r = pass.run([&](const ImageBuffer& s, const ImageBuffer& d) {
+  const LensPass::Step r = pass.run([&](const ImageBuffer& s, const ImageBuffer& d) {
     return apply_manual_distortion_warp(s, d, &cancelProcessing_, amount);
   });
-  return pass.fatal(r, kDistortionFailure) ? r : kProcessingOK;
+  return pass.ending(r, kDistortionFailure);
 }

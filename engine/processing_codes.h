@@ -11,7 +11,6 @@
 inline constexpr int32_t kProcessingOK = 0;
 inline constexpr int32_t kProcessingFailed = -1;  // an allocation or a missing transform
 inline constexpr int32_t kProcessingCancelled = -9999;
-inline constexpr int32_t kPixelShiftFramesMissing = -929215;
 
 // ----- render pipeline kinds, chosen by the preparation
 enum class PipelineKind : int32_t {

@@ -10,6 +10,7 @@
 #include "engine/load_failure.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
+#include "rawdecoder/loaders/sony_pixel_shift_merge.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ int32_t QVImageProcessor::prepLoad() {
   const std::string path = imageDocument_->filePath();
   const int32_t status = loadDCRawImage(path);
   if (status != 0) {
-    if (status == kPixelShiftFramesMissing) {
+    if (status == kSonyPixelShiftSetIncomplete) {
       const std::string message =
           "Could not find all pixel shift frames for processing. Pixel shift  files must be in "
           "the same folder and have their original camera assigned file names.\n(Error " +
@@ -139,7 +140,8 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
       world.engine.useLittleCMS ? ColorEngine::LittleCMS : ColorEngine::ColorSync;
   auto build = [&](ColorTransformKind kind, ColorTransformHandle* out,
                    const IccProfile* link = nullptr) {
-    return build_color_transform(world, engine, kind, link, lcmsContext_.get(), out) == 0;
+    return build_color_transform(world, engine, kind, link, lcmsContext_.get(), out) ==
+           kColorTransformOK;
   };
   auto buildInternalToOutput = [&] {
     return world.rgbCurvesProfile

@@ -206,10 +206,11 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
 
   // ----- preparation and rendering (the preview thread or the job worker)
   // Loads a new document, demosaics, sets the levels, white balance and colour transforms as
-  // the stage flags ask: 0, -9999 when cancelled, else the failing stage's code (reported).
+  // the stage flags ask: kProcessingOK, kProcessingCancelled, else the failing stage's code
+  // (reported).
   int32_t processImagePrep(bool flag);
   // Renders the prepared source into `destination` (same size; may be the source itself):
-  // 0, -9999 when cancelled, else the failing stage's code (reported).
+  // kProcessingOK, kProcessingCancelled, else the failing stage's code (reported).
   int32_t processImage(const QVBitmap& source, const QVBitmap& destination, bool applySharpNR,
                        bool doStatus);
   // The preview thread's sources, cut and scaled from the full-size source: 0, or -1 when a
@@ -317,7 +318,8 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   bool prepCancelled();
   int32_t prepLoad();
   int32_t prepDemosaic(bool flag);
-  // The lens corrections over the demosaiced image: 0, -1, -9901 or the cancel status. Clears
+  // The lens corrections over the demosaiced image: kProcessingOK, kProcessingFailed,
+  // kLensBadDistortionParams's number or kProcessingCancelled. Clears
   // lensCorrectionChanged when every stage that ran succeeded.
   int32_t prepLensCorrections();
   // Its steps, in order: each corrects the pass's current image when the settings ask, and

@@ -309,7 +309,7 @@ class JobRun {
       if (result == kWriterFileFailed) {
         return fail("Export failed. Check disk space, permissions and Save to Folder.", result);
       }
-      if (result == -36 || result == -34 || result == -33) {
+      if (result == kWriterIoError || result == kWriterDiskFull || result == kWriterDirectoryFull) {
         return fail("Image file export failed, disk is full.", result);
       }
       return fail("Image file export failed (Error %ld).", result);

@@ -73,8 +73,8 @@ std::vector<uint8_t> document_head(const ImageBuffer& pixels, int depth,
 
 }  // namespace
 
-int write_psd_image(const std::filesystem::path& path, const ImageBuffer& pixels, int depth,
-                    std::span<const uint8_t> icc, bool psb) {
+PsdStatus write_psd_image(const std::filesystem::path& path, const ImageBuffer& pixels, int depth,
+                          std::span<const uint8_t> icc, bool psb) {
   if (depth != 8 && depth != 16) return kPsdBadDepth;
   const int64_t limit = psb ? kMaxPsbSide : kMaxPsdSide;
   if (pixels.width > limit || pixels.height > limit) return kPsdTooLarge;
@@ -110,12 +110,12 @@ int write_psd_image(const std::filesystem::path& path, const ImageBuffer& pixels
       if (!write_bytes(file.stream(), row.data(), row.size())) return kPsdWriteFailed;
     }
   }
-  return file.commit() ? 0 : kPsdWriteFailed;
+  return file.commit() ? kPsdWritten : kPsdWriteFailed;
 }
 
 int exportImageWithCustomPSD(const ImageBuffer& buffer, const QVJobQueueItem&,
                              const std::filesystem::path& path, int bitsPerPixel,
                              const IccProfile* profile, bool usePSB) {
-  return write_psd_image(path, buffer, bitsPerPixel == 48 ? 16 : 8, icc_profile_bytes(profile),
-                         usePSB);
+  return psd_status_code(write_psd_image(path, buffer, bitsPerPixel == 48 ? 16 : 8,
+                                         icc_profile_bytes(profile), usePSB));
 }

@@ -13,16 +13,23 @@ struct IccProfile;
 // planes, an ICC profile resource (empty without a profile) and a version resource, no layers.
 // The large-document form (version 2) is the "Photoshop Large (PSB)" export; version 1 serves
 // the "Photoshop" export.
-inline constexpr int kPsdWriteFailed = -1;
-inline constexpr int kPsdBadDepth = -2;
-inline constexpr int kPsdTooLarge = -4;
-inline constexpr int kPsdCannotOpen = -10;
+enum class PsdStatus : int32_t {
+  kPsdWritten = 0,
+  kPsdWriteFailed = -1,
+  kPsdBadDepth = -2,
+  kPsdTooLarge = -4,
+  kPsdCannotOpen = -10,
+};
+using enum PsdStatus;
+
+// The number an export reports for a PSD write's status.
+inline constexpr int psd_status_code(PsdStatus status) { return static_cast<int>(status); }
 
 // Pixels: 4-byte pixels (an ignored first byte, then RGB) at depth 8, three 16-bit host-order
 // samples at depth 16. At most 300000 pixels a side for PSB, 30000 for PSD. A failed write
 // leaves no file.
-int write_psd_image(const std::filesystem::path& path, const ImageBuffer& pixels, int depth,
-                    std::span<const uint8_t> icc, bool psb);
+PsdStatus write_psd_image(const std::filesystem::path& path, const ImageBuffer& pixels, int depth,
+                          std::span<const uint8_t> icc, bool psb);
 
 // The export of a job's image: depth 16 for 48 bits per pixel, else 8.
 int exportImageWithCustomPSD(const ImageBuffer& buffer, const QVJobQueueItem& job,

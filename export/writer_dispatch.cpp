@@ -57,7 +57,8 @@ bool write_whole_file(const std::filesystem::path& path, const std::vector<uint8
   return file.commit();
 }
 
-int encoder_result(int code) {
+// The writer status of an encoder's result: the encoders number their failures apart.
+int encoder_result(EncodeStatus code) {
   if (code == kEncodeOk) return 0;
   return code == kEncodeBadImage ? kWriterImageFailed : kWriterFileFailed;
 }
@@ -177,13 +178,13 @@ int exportImageWithPlatformWriter(const ImageBuffer& buffer, const QVJobQueueIte
   const float quality = static_cast<float>(job.jpegQuality()) / 1024.0f;
 
   if (type == kExportPhotoshop) {
-    const int written =
+    const PsdStatus written =
         write_psd_image(path, image->pixels, image->bits_per_component, image->icc_profile, false);
     if (written == kPsdBadDepth || written == kPsdTooLarge) return kWriterImageFailed;
-    if (written != 0) return kWriterFileFailed;
+    if (written != kPsdWritten) return kWriterFileFailed;
   } else {
     std::vector<uint8_t> encoded;
-    const int made =
+    const EncodeStatus made =
         type == kExportHeic
             ? encode_heic(image->pixels, image->bits_per_pixel, quality, image->icc_profile,
                           blocks.exif, blocks.xmp, &encoded)

@@ -20,6 +20,10 @@ struct IccProfile;
 inline constexpr int kWriterNoWriter = -1;        // no writer for the file type
 inline constexpr int kWriterFileFailed = -1414;   // the file could not be written or finalised
 inline constexpr int kWriterImageFailed = -1415;  // the platform writer could not take the image
+// File-system failures as the platform writers number them.
+inline constexpr int kWriterIoError = -36;
+inline constexpr int kWriterDiskFull = -34;
+inline constexpr int kWriterDirectoryFull = -33;
 
 // Shown in the job's status when the job asks for metadata while no metadata steps are
 // installed: the file is written without it.

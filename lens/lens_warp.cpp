@@ -41,9 +41,10 @@ dng_point_real64 warp_radii(const _LCP_DistortParams& p, double width, double he
   return {r, r};
 }
 
-int32_t run_unless_nop(const ImageBuffer& source, const ImageBuffer& destination,
-                       std::unique_ptr<dng_warp_params> params, bool radialOnly, const WarpRows& rows,
-                       const dng_point_real64& radii, const std::atomic<int32_t>* cancel) {
+LensResult run_unless_nop(const ImageBuffer& source, const ImageBuffer& destination,
+                          std::unique_ptr<dng_warp_params> params, bool radialOnly,
+                          const WarpRows& rows, const dng_point_real64& radii,
+                          const std::atomic<int32_t>* cancel) {
   const bool nop = radialOnly ? params->IsRadNOPAll() : params->IsNOPAll();
   if (nop) return kLensNothingToDo;
   return run_lens_warp(source, destination, std::move(params), rows.radial, rows.tangential, radii,
@@ -52,13 +53,13 @@ int32_t run_unless_nop(const ImageBuffer& source, const ImageBuffer& destination
 
 // The parameter set-up and fit may meet values the toolkit rejects (not finite, out of range).
 template <typename Body>
-int32_t guarded(const ImageBuffer& source, const ImageBuffer& destination, Body&& body) {
+LensResult guarded(const ImageBuffer& source, const ImageBuffer& destination, Body&& body) {
   if (!lens_buffers_usable(source, destination)) return kLensFailed;
   return lens_guarded(body);
 }
 
-int32_t tca_warp(const ImageBuffer& source, const ImageBuffer& destination,
-                 const std::atomic<int32_t>* cancel, double red, double blue) {
+LensResult tca_warp(const ImageBuffer& source, const ImageBuffer& destination,
+                    const std::atomic<int32_t>* cancel, double red, double blue) {
   if (!std::isfinite(red) || !std::isfinite(blue) || red <= 0.0 || blue <= 0.0) return kLensFailed;
   // No plane is enlarged: the largest scale becomes 1.
   const double m = std::max({1.0, red, blue});
@@ -72,13 +73,14 @@ int32_t tca_warp(const ImageBuffer& source, const ImageBuffer& destination,
   rows.radial[0][0] = red;
   rows.radial[1][0] = green;
   rows.radial[2][0] = blue;
-  auto params = std::make_unique<qv_dng_warp_params_linear>(3, rows.radial, dng_point_real64{0.5, 0.5});
+  auto params =
+      std::make_unique<qv_dng_warp_params_linear>(3, rows.radial, dng_point_real64{0.5, 0.5});
   return run_unless_nop(source, destination, std::move(params), true, rows, {0.0, 0.0}, cancel);
 }
 
-int32_t lens_profile_warp(const ImageBuffer& source, const ImageBuffer& destination,
-                          _LCP_DistortParams& p, LensWarpMode mode,
-                          const std::atomic<int32_t>* cancel) {
+LensResult lens_profile_warp(const ImageBuffer& source, const ImageBuffer& destination,
+                             _LCP_DistortParams& p, LensWarpMode mode,
+                             const std::atomic<int32_t>* cancel) {
   const bool profile = mode == LensWarpMode::LensProfile;
   // A profile without distortion data, or with a model this build does not know, leaves the
   // image as it is rather than stopping the render.
@@ -133,12 +135,13 @@ int32_t lens_profile_warp(const ImageBuffer& source, const ImageBuffer& destinat
   if (fisheye)
     warp = std::make_unique<qv_lcp_warp_params_fisheye>(3, rows.radial, center);
   else
-    warp = std::make_unique<qv_dng_warp_params_rectilinear>(3, rows.radial, rows.tangential, center);
+    warp =
+        std::make_unique<qv_dng_warp_params_rectilinear>(3, rows.radial, rows.tangential, center);
   return run_unless_nop(source, destination, std::move(warp), fisheye, rows, radii, cancel);
 }
 
-int32_t manual_distortion_warp(const ImageBuffer& source, const ImageBuffer& destination,
-                               const std::atomic<int32_t>* cancel, double amount) {
+LensResult manual_distortion_warp(const ImageBuffer& source, const ImageBuffer& destination,
+                                  const std::atomic<int32_t>* cancel, double amount) {
   if (!std::isfinite(amount)) return kLensFailed;
   const auto width = static_cast<double>(destination.width);
   const auto height = static_cast<double>(destination.height);
@@ -169,21 +172,22 @@ int32_t manual_distortion_warp(const ImageBuffer& source, const ImageBuffer& des
 
 }  // namespace
 
-int32_t apply_tca_warp(const ImageBuffer& source, const ImageBuffer& destination,
-                       const std::atomic<int32_t>* cancel, double red, double blue) {
-  return guarded(source, destination, [&] { return tca_warp(source, destination, cancel, red, blue); });
+LensResult apply_tca_warp(const ImageBuffer& source, const ImageBuffer& destination,
+                          const std::atomic<int32_t>* cancel, double red, double blue) {
+  return guarded(source, destination,
+                 [&] { return tca_warp(source, destination, cancel, red, blue); });
 }
 
-int32_t apply_lens_profile_warp(const ImageBuffer& source, const ImageBuffer& destination,
-                                _LCP_DistortParams* params, LensWarpMode mode,
-                                const std::atomic<int32_t>* cancel) {
+LensResult apply_lens_profile_warp(const ImageBuffer& source, const ImageBuffer& destination,
+                                   _LCP_DistortParams* params, LensWarpMode mode,
+                                   const std::atomic<int32_t>* cancel) {
   if (params == nullptr) return kLensFailed;
   return guarded(source, destination,
                  [&] { return lens_profile_warp(source, destination, *params, mode, cancel); });
 }
 
-int32_t apply_manual_distortion_warp(const ImageBuffer& source, const ImageBuffer& destination,
-                                     const std::atomic<int32_t>* cancel, double amount) {
+LensResult apply_manual_distortion_warp(const ImageBuffer& source, const ImageBuffer& destination,
+                                        const std::atomic<int32_t>* cancel, double amount) {
   return guarded(source, destination,
                  [&] { return manual_distortion_warp(source, destination, cancel, amount); });
 }

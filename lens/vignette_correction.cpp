@@ -103,23 +103,25 @@ void copy_less_black(const ImageBuffer& source, const ImageBuffer& destination, 
     const int64_t last = source.height * (band + 1) / bands;
     const size_t count = static_cast<size_t>(source.width) * kRgbPlanes;
     for (int64_t row = first; row < last; ++row) {
-      const auto* in = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(source.data) + row * source.row_bytes);
-      auto* out = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(destination.data) + row * destination.row_bytes);
+      const auto* in = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(source.data) +
+                                                         row * source.row_bytes);
+      auto* out = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(destination.data) +
+                                              row * destination.row_bytes);
       for (size_t i = 0; i < count; ++i) out[i] = in[i] > black ? in[i] - black : 0;
     }
   });
 }
 
-int32_t run_vignette(const ImageBuffer& source, const ImageBuffer& destination,
-                     const dng_1d_function& gain, const double (&center)[2], uint16_t black,
-                     const std::atomic<int32_t>* cancel) {
+LensResult run_vignette(const ImageBuffer& source, const ImageBuffer& destination,
+                        const dng_1d_function& gain, const double (&center)[2], uint16_t black,
+                        const std::atomic<int32_t>* cancel) {
   return lens_guarded([&] {
     copy_less_black(source, destination, black);
     qv_dng_buffer_image image = rgb16_toolkit_image(destination);
     LensTaskHost run(cancel);
     qv_lcp_inplace_vignette task(image, gain, center);
     run.host.PerformAreaTask(task, image.Bounds());
-    return int32_t{kLensCorrected};
+    return kLensCorrected;
   });
 }
 
@@ -145,9 +147,9 @@ double manual_vignette_gain(double amount, double midpoint, double radius, doubl
   return amount < 0.0 ? g : 1.0 / g;
 }
 
-int32_t apply_lens_profile_vignette(const ImageBuffer& source, const ImageBuffer& destination,
-                                    const _LCP_VignetteParams* params, uint16_t black,
-                                    const std::atomic<int32_t>* cancel) {
+LensResult apply_lens_profile_vignette(const ImageBuffer& source, const ImageBuffer& destination,
+                                       const _LCP_VignetteParams* params, uint16_t black,
+                                       const std::atomic<int32_t>* cancel) {
   if (params == nullptr || !lens_buffers_usable(source, destination)) return kLensFailed;
   const double(&k)[5] = params->coefficients;
   if (std::all_of(k, k + 5, [](double c) { return c == 0.0; })) return kLensNothingToDo;
@@ -168,9 +170,9 @@ int32_t apply_lens_profile_vignette(const ImageBuffer& source, const ImageBuffer
   return run_vignette(source, destination, gain, params->center, black, cancel);
 }
 
-int32_t apply_manual_vignette(const ImageBuffer& source, const ImageBuffer& destination,
-                              const _LCP_VignetteParams* params, uint16_t black,
-                              const std::atomic<int32_t>* cancel) {
+LensResult apply_manual_vignette(const ImageBuffer& source, const ImageBuffer& destination,
+                                 const _LCP_VignetteParams* params, uint16_t black,
+                                 const std::atomic<int32_t>* cancel) {
   if (params == nullptr || !lens_buffers_usable(source, destination)) return kLensFailed;
   const double amount = params->coefficients[0];
   const double midpoint = params->coefficients[1];

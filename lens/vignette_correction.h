@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "lens/lens_results.h"
 #include "platform/imaging/image_buffer.h"
 #include "settings/lens_profile_params.h"
 
@@ -16,15 +17,15 @@
 // its coefficients scaled to sum to 0.7 so the farthest corner gains 1.7: the record gives
 // the shape of the fall-off. All-zero coefficients are nothing to do; coefficients that sum
 // to (nearly) nothing, are not finite, or a centre outside the image fail.
-int32_t apply_lens_profile_vignette(const ImageBuffer& source, const ImageBuffer& destination,
-                                    const _LCP_VignetteParams* params, uint16_t black,
-                                    const std::atomic<int32_t>* cancel);
+LensResult apply_lens_profile_vignette(const ImageBuffer& source, const ImageBuffer& destination,
+                                       const _LCP_VignetteParams* params, uint16_t black,
+                                       const std::atomic<int32_t>* cancel);
 
 // The user's vignette: coefficients[0..2] hold amount, midpoint and radius, center the
 // centre. Amount 0 is nothing to do.
-int32_t apply_manual_vignette(const ImageBuffer& source, const ImageBuffer& destination,
-                              const _LCP_VignetteParams* params, uint16_t black,
-                              const std::atomic<int32_t>* cancel);
+LensResult apply_manual_vignette(const ImageBuffer& source, const ImageBuffer& destination,
+                                 const _LCP_VignetteParams* params, uint16_t black,
+                                 const std::atomic<int32_t>* cancel);
 
 // The manual vignette's gain at squared normalised radius x.
 double manual_vignette_gain(double amount, double midpoint, double radius, double x);

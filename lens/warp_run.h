@@ -38,17 +38,17 @@ struct LensTaskHost {
 // kLensFailed for buffers that are not packed RGB of one size, a toolkit failure or a
 // cancellation through `cancel` (non-zero: stop), after which the destination may be partly
 // written.
-int32_t run_lens_warp(const ImageBuffer& source, const ImageBuffer& destination,
-                      std::unique_ptr<dng_warp_params> params, const dng_vector radial[3],
-                      const dng_vector tangential[3], const dng_point_real64& radii,
-                      const std::atomic<int32_t>* cancel);
+LensResult run_lens_warp(const ImageBuffer& source, const ImageBuffer& destination,
+                         std::unique_ptr<dng_warp_params> params, const dng_vector radial[3],
+                         const dng_vector tangential[3], const dng_point_real64& radii,
+                         const std::atomic<int32_t>* cancel);
 
 // Whether the two buffers are packed 16-bit RGB of the same, non-empty size.
 bool lens_buffers_usable(const ImageBuffer& source, const ImageBuffer& destination);
 
 // The body's result, or kLensFailed when the toolkit fails or memory runs out inside it.
 template <typename Body>
-int32_t lens_guarded(Body&& body) {
+LensResult lens_guarded(Body&& body) {
   try {
     return body();
   } catch (const dng_exception&) {

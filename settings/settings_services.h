@@ -12,6 +12,7 @@
 
 #include "platform/icc/icc_profile.h"
 #include "settings/lens_profile_params.h"
+#include "settings/profile_render_status.h"
 
 // What the settings record needs of the colour, lens and application code: the profile list,
 // the application's sRGB profile, lens profiles and DNG camera profiles built from bytes, and a
@@ -61,15 +62,13 @@ class DngCameraProfileModel {
   // The white point (x, y) of a colour temperature (kelvin) and tint.
   virtual std::array<double, 2> getXYforTemperature(float temperature, float tint) const = 0;
   // Camera RGB to linear ProPhoto RGB: source and destination are packed interleaved 16-bit
-  // RGB of width x height pixels. 0 done, -9999 cancelled through the flag (non-zero: stop),
-  // -1 failed. The whole render runs the tone curve when asked; the pre-exposure one stops
-  // after the exposure ramp.
-  virtual int32_t colorTransformImageBuffer(const uint16_t* source, uint16_t* destination,
-                                            uint64_t width, uint64_t height,
-                                            const DngProfileRenderInputs& inputs,
-                                            bool applyToneCurve,
-                                            const std::atomic<int32_t>* cancelFlag) const = 0;
-  virtual int32_t colorTransformPreExposureImageBuffer(
+  // RGB of width x height pixels; the flag (non-zero: stop) cancels. The whole render runs the tone
+  // curve when asked; the pre-exposure one stops after the exposure ramp.
+  virtual ProfileRenderStatus colorTransformImageBuffer(
+      const uint16_t* source, uint16_t* destination, uint64_t width, uint64_t height,
+      const DngProfileRenderInputs& inputs, bool applyToneCurve,
+      const std::atomic<int32_t>* cancelFlag) const = 0;
+  virtual ProfileRenderStatus colorTransformPreExposureImageBuffer(
       const uint16_t* source, uint16_t* destination, uint64_t width, uint64_t height,
       const DngProfileRenderInputs& inputs, const std::atomic<int32_t>* cancelFlag) const = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "develop/detail/sharpening.h"
 #include "platform/imaging/image_buffer.h"
+#include "platform/imaging/resample_codes.h"
 
 // Sharpening of the lightness channel of a 16-bit Lab image (channel 0 of three, packed rows)
 // by the method `sharpenType` names, with that method's parameters. The planes and kernels are
@@ -22,7 +23,7 @@ SharpeningStage preview_sharpening(const SharpeningStage& p, double detail_scale
                                    bool high_density_display);
 
 // A high-pass or reveal variant, a clarity type or an edge-mask type outside its range.
-inline constexpr int32_t kSharpenTypeInvalid = -21773;
+inline constexpr int32_t kSharpenTypeInvalid = kResampleInvalidParameter;
 
 struct SharpenView {
   // The image scale of the render; the clarity radius shrinks with it.

@@ -11,9 +11,12 @@
 // Pixels: 32 bits a pixel (an ignored first byte, then 8-bit red, green, blue) or 48 bits a
 // pixel (16-bit red, green, blue in host order), `row_bytes` apart.
 
-inline constexpr int kEncodeOk = 0;
-inline constexpr int kEncodeBadImage = -1;  // unusable pixels or metadata, or sizes too large
-inline constexpr int kEncodeFailed = -2;    // the codec refused or failed
+enum class EncodeStatus : int32_t {
+  kEncodeOk = 0,
+  kEncodeBadImage = -1,  // unusable pixels or metadata, or sizes too large
+  kEncodeFailed = -2,    // the codec refused or failed
+};
+using enum EncodeStatus;
 
 // Data, positive sizes, rows long enough for their pixels, 32 or 48 bits a pixel.
 bool encodable_image(const ImageBuffer& pixels, int bits_per_pixel);

@@ -62,9 +62,9 @@ int heic_encoder_quality(float quality) {
   return static_cast<int>(std::lround(std::min(quality, 1.0f) * 100));
 }
 
-int encode_heic(const ImageBuffer& pixels, int bits_per_pixel, float quality,
-                std::span<const uint8_t> icc, std::span<const uint8_t> exif,
-                std::span<const uint8_t> xmp, std::vector<uint8_t>* out) {
+EncodeStatus encode_heic(const ImageBuffer& pixels, int bits_per_pixel, float quality,
+                         std::span<const uint8_t> icc, std::span<const uint8_t> exif,
+                         std::span<const uint8_t> xmp, std::vector<uint8_t>* out) {
   out->clear();
   constexpr auto kMaxBlock = static_cast<size_t>(std::numeric_limits<int>::max());
   if (!encodable_image(pixels, bits_per_pixel) || pixels.width > kMaxSide ||

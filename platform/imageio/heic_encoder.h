@@ -13,9 +13,9 @@
 // rounded to 8 bits. An EXIF block that does not begin with a TIFF header is refused with the
 // image (kEncodeBadImage). Returns kEncodeOk, kEncodeBadImage or kEncodeFailed (`out` then
 // empty).
-int encode_heic(const ImageBuffer& pixels, int bits_per_pixel, float quality,
-                std::span<const uint8_t> icc, std::span<const uint8_t> exif,
-                std::span<const uint8_t> xmp, std::vector<uint8_t>* out);
+EncodeStatus encode_heic(const ImageBuffer& pixels, int bits_per_pixel, float quality,
+                         std::span<const uint8_t> icc, std::span<const uint8_t> exif,
+                         std::span<const uint8_t> xmp, std::vector<uint8_t>* out);
 
 // The encoder's quality for a compression quality of 0 to 1: rounded to 0 to 100.
 int heic_encoder_quality(float quality);

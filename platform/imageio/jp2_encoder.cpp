@@ -229,9 +229,9 @@ float jp2_compression_ratio(float quality) {
   return std::exp2(8.0f * (1.0f - q));
 }
 
-int encode_jpeg2000(const ImageBuffer& pixels, int bits_per_pixel, float quality,
-                    std::span<const uint8_t> icc, float pixels_per_inch,
-                    std::span<const uint8_t> xmp, std::vector<uint8_t>* out) {
+EncodeStatus encode_jpeg2000(const ImageBuffer& pixels, int bits_per_pixel, float quality,
+                             std::span<const uint8_t> icc, float pixels_per_inch,
+                             std::span<const uint8_t> xmp, std::vector<uint8_t>* out) {
   out->clear();
   if (!encodable_image(pixels, bits_per_pixel) || pixels.width > UINT32_MAX ||
       pixels.height > UINT32_MAX || pixels.width > kMaxPixels / pixels.height) {

@@ -14,9 +14,9 @@
 // wavelet at the compression ratio jp2_compression_ratio(quality). Samples keep their depth (8
 // or 16 bits). The encoder runs on the active processors (the bytes do not depend on their
 // count). Returns kEncodeOk, kEncodeBadImage or kEncodeFailed (`out` then empty).
-int encode_jpeg2000(const ImageBuffer& pixels, int bits_per_pixel, float quality,
-                    std::span<const uint8_t> icc, float pixels_per_inch,
-                    std::span<const uint8_t> xmp, std::vector<uint8_t>* out);
+EncodeStatus encode_jpeg2000(const ImageBuffer& pixels, int bits_per_pixel, float quality,
+                             std::span<const uint8_t> icc, float pixels_per_inch,
+                             std::span<const uint8_t> xmp, std::vector<uint8_t>* out);
 
 // Lossy rate: each step of 1/8 below quality 1 doubles the ratio of raw to coded size, so
 // quality 0.5 gives 16:1 and quality 0 gives 256:1.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/imaging/image_buffer.h"
+#include "platform/imaging/resample_codes.h"
 #include "platform/imaging/resampling_kernels.h"
 
 // Separable resampling of planar float and ARGB8888 images with a kernel of our own (the
@@ -18,12 +19,6 @@ struct ResamplingFilter {
   double width = 0;  // half-width of the kernel's support, in kernel units
   float scale = 1;   // output length / input length
 };
-
-// Results besides 0 (the values the imaging library uses).
-inline constexpr int kResampleBufferSizeMismatch = -21766;
-inline constexpr int kResampleMemoryError = -21771;
-inline constexpr int kResampleNullPointer = -21772;
-inline constexpr int kResampleInvalidParameter = -21773;
 
 // Every row of `source` resampled to destination.width samples; the heights must agree.
 int resample_rows_planarf(const ImageBuffer& source, const ImageBuffer& destination,

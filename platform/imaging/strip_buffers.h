@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/imaging/image_buffer.h"
+#include "platform/imaging/resample_codes.h"
 
 // Conversions between interleaved 16-bit RGB (three samples a pixel, R G B) and planes of
 // 32-bit floats, run in row bands over the physical processors: bands of at least 16 rows, of
@@ -12,7 +13,7 @@
 // Every function returns kImagingNoError, kImagingNullPointer, kImagingSizeMismatch (the
 // buffers' sizes or row bytes do not fit; nothing is written) or kStripBuffersOutOfMemory.
 
-inline constexpr int kStripBuffersOutOfMemory = -21771;
+inline constexpr int kStripBuffersOutOfMemory = kResampleMemoryError;
 
 // Plane pixel = sample `channel` (0 to 2); when scaled, times 1/65535 (single precision).
 // Both buffers need packed rows (6 x width and 4 x width bytes).

@@ -98,12 +98,12 @@ bool rescales(const ImageBuffer& buffer, uint16_t black, uint16_t white) {
 }
 
 template <uint32_t kPlanes>
-int rescale(const ImageBuffer& buffer, uint16_t black, uint16_t white) {
-  if (!rescales(buffer, black, white)) return 0;
+DngOpcodeStatus rescale(const ImageBuffer& buffer, uint16_t black, uint16_t white) {
+  if (!rescales(buffer, black, white)) return kDngOpcodeDone;
   ValueTables<kPlanes> tables;
   if (!tables.rescale(black, white)) return kDngOpcodeScratchFailure;
   tables.apply(buffer);
-  return 0;
+  return kDngOpcodeDone;
 }
 
 // An opcode list over the buffer's processing area, as the toolkit image it is applied to.
@@ -170,12 +170,12 @@ uint32_t fold_value_maps(dng_opcode_list& list, dng_negative& negative, qv_dng_h
   return list.Count();
 }
 
-// The toolkit's failures as the failure status; 0 when `step` ends normally.
+// The toolkit's failures as the failure status; kDngOpcodeDone when `step` ends normally.
 template <class Step>
-int toolkit_status(const Step& step) {
+DngOpcodeStatus toolkit_status(const Step& step) {
   try {
     step();
-    return 0;
+    return kDngOpcodeDone;
   } catch (const dng_exception&) {
     return kDngOpcodeToolkitFailure;
   } catch (const std::exception&) {
@@ -187,11 +187,12 @@ int toolkit_status(const Step& step) {
 // applied against it, not against the file's own. Lists 2 and 3 start with the rescale, which
 // stands even when the list then fails, as do the opcodes before a failing one.
 template <uint32_t kPlanes>
-int apply_opcodes_with_default_negative(const ImageBuffer& buffer, int32_t top, int32_t left,
-                                        int32_t bottom, int32_t right, uint16_t black,
-                                        uint16_t white, const uint8_t* opcodes, uint32_t length,
-                                        uint32_t list_number) {
-  if (length == 0 || !opcodes) return 0;
+DngOpcodeStatus apply_opcodes_with_default_negative(const ImageBuffer& buffer, int32_t top,
+                                                    int32_t left, int32_t bottom, int32_t right,
+                                                    uint16_t black, uint16_t white,
+                                                    const uint8_t* opcodes, uint32_t length,
+                                                    uint32_t list_number) {
+  if (length == 0 || !opcodes) return kDngOpcodeDone;
   ValueTables<kPlanes> tables;
   if (list_number >= 2 && rescales(buffer, black, white) && !tables.rescale(black, white)) {
     return kDngOpcodeScratchFailure;
@@ -201,7 +202,7 @@ int apply_opcodes_with_default_negative(const ImageBuffer& buffer, int32_t top, 
   dng_opcode_list list(list_number);
   std::optional<OpcodeTarget<kPlanes>> target;
   uint32_t next = 0;
-  const int status = toolkit_status([&] {
+  const DngOpcodeStatus status = toolkit_status([&] {
     host.emplace();
     static const std::unique_ptr<dng_negative> shared_negative = dng_negative::Make(*host);
     negative = shared_negative.get();
@@ -212,7 +213,7 @@ int apply_opcodes_with_default_negative(const ImageBuffer& buffer, int32_t top, 
     next = fold_value_maps(list, *negative, *host, *target, tables);
   });
   tables.apply(buffer);
-  if (status != 0 || !target) return status;
+  if (status != kDngOpcodeDone || !target) return status;
   return toolkit_status([&] {
     for (; next < list.Count(); ++next) {
       dng_opcode& opcode = list.Entry(next);
@@ -225,26 +226,28 @@ int apply_opcodes_with_default_negative(const ImageBuffer& buffer, int32_t top, 
 
 }  // namespace
 
-int dng_apply_opcodes_rgb(const ImageBuffer& buffer, int32_t top, int32_t left, int32_t bottom,
-                          int32_t right, uint16_t black, uint16_t white, const uint8_t* opcodes,
-                          uint32_t length, uint32_t list_number) {
+DngOpcodeStatus dng_apply_opcodes_rgb(const ImageBuffer& buffer, int32_t top, int32_t left,
+                                      int32_t bottom, int32_t right, uint16_t black, uint16_t white,
+                                      const uint8_t* opcodes, uint32_t length,
+                                      uint32_t list_number) {
   return apply_opcodes_with_default_negative<3>(buffer, top, left, bottom, right, black, white,
                                                 opcodes, length, list_number);
 }
 
-int dng_apply_opcodes_cfa(const ImageBuffer& buffer, int32_t top, int32_t left, int32_t bottom,
-                          int32_t right, uint16_t black, uint16_t white, const uint8_t* opcodes,
-                          uint32_t length, uint32_t list_number) {
+DngOpcodeStatus dng_apply_opcodes_cfa(const ImageBuffer& buffer, int32_t top, int32_t left,
+                                      int32_t bottom, int32_t right, uint16_t black, uint16_t white,
+                                      const uint8_t* opcodes, uint32_t length,
+                                      uint32_t list_number) {
   return apply_opcodes_with_default_negative<1>(buffer, top, left, bottom, right, black, white,
                                                 opcodes, length, list_number);
 }
 
-int dng_normalize_rgb(const ImageBuffer& buffer, int32_t, int32_t, int32_t, int32_t, uint16_t black,
-                      uint16_t white) {
+DngOpcodeStatus dng_normalize_rgb(const ImageBuffer& buffer, int32_t, int32_t, int32_t, int32_t,
+                                  uint16_t black, uint16_t white) {
   return rescale<3>(buffer, black, white);
 }
 
-int dng_normalize_cfa(const ImageBuffer& buffer, int32_t, int32_t, int32_t, int32_t, uint16_t black,
-                      uint16_t white) {
+DngOpcodeStatus dng_normalize_cfa(const ImageBuffer& buffer, int32_t, int32_t, int32_t, int32_t,
+                                  uint16_t black, uint16_t white) {
   return rescale<1>(buffer, black, white);
 }

@@ -66,14 +66,16 @@ void keep_first_error(_QVImageInfo* info, int32_t code) {
 
 // An opcode list that did not apply fully, or a rescale without memory, leaves samples the
 // levels no longer describe: the load fails with the step's status.
-void note_opcode_status(_QVImageInfo* info, int status) {
-  if (status != 0) {
-    keep_first_error(info, status == kDngOpcodeScratchFailure ? kStatusOutOfMemory : status);
+void note_opcode_status(_QVImageInfo* info, DngOpcodeStatus status) {
+  if (status != kDngOpcodeDone) {
+    keep_first_error(info, status == kDngOpcodeScratchFailure ? kStatusOutOfMemory
+                                                              : dng_opcode_status_code(status));
   }
 }
 
-int apply_opcodes(const LevelBuffer& buffer, const Area& a, int32_t black, int32_t white,
-                  const uint8_t* list, uint32_t length, uint32_t number) {
+DngOpcodeStatus apply_opcodes(const LevelBuffer& buffer, const Area& a, int32_t black,
+                              int32_t white, const uint8_t* list, uint32_t length,
+                              uint32_t number) {
   auto apply = buffer.rgb ? dng_apply_opcodes_rgb : dng_apply_opcodes_cfa;
   return apply(buffer.image(), a.top, a.left, a.bottom, a.right, level16(black), level16(white),
                list, length, number);

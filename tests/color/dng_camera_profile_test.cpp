@@ -28,7 +28,6 @@ using HSB = dng_hue_sat_map::HSBModify;
 const dng_matrix_3by3 kXyzToProPhoto(1.3460, -0.2556, -0.0511, -0.5446, 1.5082, 0.0205, 0.0,
                                      0.0, 1.2123);
 constexpr std::array<float, 2> kD50xy = {0.3457f, 0.3585f};
-constexpr int32_t kCancelled = -9999;
 
 dng_camera_profile prophoto_profile() {
   dng_camera_profile profile;
@@ -61,12 +60,12 @@ std::vector<uint16_t> render(const QVDNGCameraProfile& profile, bool whole,
   DngProfileRenderInputs inputs;
   inputs.whiteXY = kD50xy;
   std::vector<uint16_t> out(source.size(), 0);
-  const int32_t status =
+  const ProfileRenderStatus status =
       whole ? profile.colorTransformImageBuffer(source.data(), out.data(), width, height, inputs,
                                                 false, nullptr)
-            : profile.colorTransformPreExposureImageBuffer(source.data(), out.data(), width,
-                                                           height, inputs, nullptr);
-  EXPECT_EQ(status, 0);
+            : profile.colorTransformPreExposureImageBuffer(source.data(), out.data(), width, height,
+                                                           inputs, nullptr);
+  EXPECT_EQ(status, kProfileRenderDone);
   return out;
 }
 
@@ -282,9 +281,9 @@ TEST(DngCameraProfile, WhiteXYWithAZeroFallsBackToTheWhiteRGB) {
   inputs.whiteRGB = {1.0f, 0.5f, 1.0f};  // a camera that sees half as much green
   const std::vector<uint16_t> grey = {30000, 15000, 30000};
   std::vector<uint16_t> out(3);
-  ASSERT_EQ(profile->colorTransformPreExposureImageBuffer(grey.data(), out.data(), 1, 1, inputs,
-                                                          nullptr),
-            0);
+  ASSERT_EQ(
+      profile->colorTransformPreExposureImageBuffer(grey.data(), out.data(), 1, 1, inputs, nullptr),
+      kProfileRenderDone);
   EXPECT_NEAR(out[0], out[1], 40);
   EXPECT_NEAR(out[2], out[1], 40);
 }
@@ -294,7 +293,7 @@ TEST(DngCameraProfile, CancelledRenderLeavesTheDestination) {
   const std::atomic<int32_t> cancel{1};
   std::vector<uint16_t> out(kPixels.size(), 7);
   EXPECT_EQ(profile->colorTransformImageBuffer(kPixels.data(), out.data(), 5, 1, {}, true, &cancel),
-            kCancelled);
+            kProfileRenderCancelled);
   EXPECT_EQ(out, std::vector<uint16_t>(kPixels.size(), 7));
 }
 
@@ -353,7 +352,7 @@ TEST(DngCameraProfile, RenderIsTheSameOnOneAndEightThreads) {
     std::vector<uint16_t> out(source.size());
     EXPECT_EQ(held_profile->colorTransformImageBuffer(source.data(), out.data(), kWidth, kHeight,
                                                       inputs, true, nullptr),
-              0);
+              kProfileRenderDone);
     results.push_back(std::move(out));
   }
   EXPECT_EQ(results[0], results[1]);

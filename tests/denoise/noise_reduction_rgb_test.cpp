@@ -96,7 +96,9 @@ TEST(DenoiseChroma, CleansColourAndKeepsLightness) {
     int32_t level;
     float lambda;
     int result;
-  } cases[] = {{0, 4.0f, kTvConverged}, {2, 4.0f, kTvConverged}, {2, 0.0f, 0}};
+  } cases[] = {{0, 4.0f, tv_result_code(kTvConverged)},
+               {2, 4.0f, tv_result_code(kTvConverged)},
+               {2, 0.0f, 0}};
   for (const Case& c : cases) {
     auto [one, eight] = on_one_and_eight<std::vector<uint16_t>>([&] {
       std::vector<uint16_t> image = noisy;

@@ -15,7 +15,7 @@ TEST(TvRestoration, FlatImageStopsAtTheEarliestIteration) {
   struct Case {
     tv_noise_model model;
     int32_t max_iterations;
-    int result;
+    TvResult result;
   } cases[] = {{TV_NOISE_L2, 1, kTvIterationLimit},      {TV_NOISE_L2, 2, kTvConverged},
                {TV_NOISE_L1, 2, kTvIterationLimit},      {TV_NOISE_L1, 3, kTvConverged},
                {TV_NOISE_POISSON, 2, kTvIterationLimit}, {TV_NOISE_POISSON, 3, kTvConverged},

@@ -289,6 +289,29 @@ TEST_F(BatchRenderTest, LensCorrectionsStartAgainFromTheDemosaicedImage) {
   EXPECT_EQ(std::memcmp(again.data, uncorrected.data, again.height * again.rowBytes), 0);
 }
 
+// A lens correction that fails by itself (a vignette centre outside the image) is skipped and
+// said so; the preparation goes on with the demosaiced image and does not read as cancelled.
+TEST_F(BatchRenderTest, FailedLensCorrectionIsSkippedNotCancelled) {
+  const auto chart = patch_chart({{120, 120, 120}});
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, {}), ".dng");
+  auto document = std::make_shared<BatchFileDocument>(file.path());
+  QVSettings plain;
+  auto reference = batch(document, plain);
+  ASSERT_EQ(reference->processImagePrep(true), 0);
+  const QVBitmap uncorrected = reference->sourceBitmap();
+
+  QVSettings off_centre;
+  off_centre.setVignettingEnabled(true);
+  off_centre.setVignettingAmount(30);
+  off_centre.setVignettingXOffset(1000);
+  auto p = batch(document, off_centre);
+  ASSERT_EQ(p->processImagePrep(true), 0);
+  EXPECT_EQ(p->skippedStages(), SkippedStages{SkippedStage::LensCorrections});
+  const QVBitmap kept = p->sourceBitmap();
+  ASSERT_EQ(kept.height * kept.rowBytes, uncorrected.height * uncorrected.rowBytes);
+  EXPECT_EQ(std::memcmp(kept.data, uncorrected.data, kept.height * kept.rowBytes), 0);
+}
+
 // One colour-matching order: the settings that choose it, and the steps the render must take
 // after core processing: chains of profiles ("SI" source to internal RGB; S, I, L Lab, O
 // output, D the RGB-curves link), "g" for grey lightness and "m" for the lightness mixer of

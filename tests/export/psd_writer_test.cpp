@@ -31,7 +31,7 @@ TEST_F(PsdWriter, LargeDocumentLayoutAtItsFixedOffsets) {
   auto image = export_test::rgb48_image(5, 3, 5 * 6 + 6);
   std::vector<uint8_t> icc(3144);
   for (size_t i = 0; i < icc.size(); ++i) icc[i] = static_cast<uint8_t>(i);
-  ASSERT_EQ(write_psd_image(path, image.buffer, 16, icc, true), 0);
+  ASSERT_EQ(write_psd_image(path, image.buffer, 16, icc, true), kPsdWritten);
   const auto file = test_support::read_file_bytes(path);
   const size_t L = icc.size();
   EXPECT_EQ(text_at(file, 0, 4), "8BPS");
@@ -80,7 +80,7 @@ TEST_F(PsdWriter, LargeDocumentLayoutAtItsFixedOffsets) {
 TEST_F(PsdWriter, SixteenBitSamplesAreStoredBigEndian) {
   std::vector<uint8_t> pixel = {0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A};
   const ImageBuffer one{pixel.data(), 1, 1, 6};
-  ASSERT_EQ(write_psd_image(path, one, 16, {}, true), 0);
+  ASSERT_EQ(write_psd_image(path, one, 16, {}, true), kPsdWritten);
   const auto file = test_support::read_file_bytes(path);
   const std::vector<uint8_t> planes(file.end() - 6, file.end());
   EXPECT_EQ(planes, (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}));
@@ -96,7 +96,8 @@ TEST_F(PsdWriter, ResourceSectionLengths) {
   auto image = export_test::argb_image(2, 2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.profile);
-    ASSERT_EQ(write_psd_image(path, image.buffer, 8, std::vector<uint8_t>(c.profile, 7), true), 0);
+    ASSERT_EQ(write_psd_image(path, image.buffer, 8, std::vector<uint8_t>(c.profile, 7), true),
+              kPsdWritten);
     const auto file = test_support::read_file_bytes(path);
     EXPECT_EQ(big_endian(file, 30, 4), c.section);
     // The version resource starts after the padded profile.
@@ -109,7 +110,7 @@ TEST_F(PsdWriter, ResourceSectionLengths) {
 
 TEST_F(PsdWriter, EightBitPlanesDropTheFirstByte) {
   auto image = export_test::argb_image(7, 4, 7 * 4 + 4);
-  ASSERT_EQ(write_psd_image(path, image.buffer, 8, {}, true), 0);
+  ASSERT_EQ(write_psd_image(path, image.buffer, 8, {}, true), kPsdWritten);
   const auto file = test_support::read_file_bytes(path);
   EXPECT_EQ(big_endian(file, 22, 2), 8u);
   const size_t planes = file.size() - 3 * 28;
@@ -122,7 +123,7 @@ TEST_F(PsdWriter, EightBitPlanesDropTheFirstByte) {
 TEST_F(PsdWriter, VersionOneDocumentsForThePhotoshopFormat) {
   auto image = export_test::rgb48_image(3, 2);
   const auto psd = folder / "photo.psd";
-  ASSERT_EQ(write_psd_image(psd, image.buffer, 16, {}, false), 0);
+  ASSERT_EQ(write_psd_image(psd, image.buffer, 16, {}, false), kPsdWritten);
   const auto file = test_support::read_file_bytes(psd);
   EXPECT_EQ(big_endian(file, 4, 2), 1u);
   const size_t layers = 34 + 108;
@@ -134,7 +135,7 @@ TEST_F(PsdWriter, VersionOneDocumentsForThePhotoshopFormat) {
 
 TEST_F(PsdWriter, SizeLimitsAndFailuresLeaveNoFile) {
   auto wide = export_test::argb_image(300000, 10);
-  ASSERT_EQ(write_psd_image(path, wide.buffer, 8, {}, true), 0);
+  ASSERT_EQ(write_psd_image(path, wide.buffer, 8, {}, true), kPsdWritten);
   std::filesystem::remove(path);
   ImageBuffer wider = wide.buffer;
   wider.width = 300001;

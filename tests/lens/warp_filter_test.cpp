@@ -29,8 +29,8 @@ uint16_t pattern(int64_t y, int64_t x, int p) {
   return static_cast<uint16_t>((y * 7919 + x * 104729 + p * 31337) % 65536);
 }
 
-int32_t run_linear(Rgb16Image& src, Rgb16Image& dst, const ChannelScaleRows& rows,
-                   dng_point_real64 centre, const std::atomic<int32_t>* cancel = nullptr) {
+LensResult run_linear(Rgb16Image& src, Rgb16Image& dst, const ChannelScaleRows& rows,
+                      dng_point_real64 centre, const std::atomic<int32_t>* cancel = nullptr) {
   auto params = std::make_unique<qv_dng_warp_params_linear>(3, rows.radial, centre);
   return run_lens_warp(src.buffer(), dst.buffer(), std::move(params), rows.radial, rows.tangential,
                        {0, 0}, cancel);

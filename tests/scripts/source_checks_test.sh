@@ -55,3 +55,22 @@ put export/export_plan.h 'namespace {
 struct RenderPlan {};
 }  // namespace'
 expect pass check_odr.sh "a class of the same name in an anonymous namespace"
+
+put lens/lens_results.h 'enum class LensResult : int { kLensCorrected = 0, kLensFailed = -9999 };'
+put engine/processing_codes.h 'inline constexpr int32_t kProcessingCancelled = -9999;'
+expect pass check_status_codes.py "one number typed apart in two subsystems"
+put lens/lens_results.h 'enum LensResult : int { kLensCorrected = 0, kLensFailed = -9999 };'
+expect fail check_status_codes.py "one failure number in two subsystems' plain codes"
+put lens/lens_results.h 'inline constexpr int kLensFailed = kProcessingCancelled;'
+expect pass check_status_codes.py "a code written as the other's name"
+put lens/lens_results.h 'enum class LensResult : int { kLensSkipped = -9999, kLensFailed = -9999 };'
+expect fail check_status_codes.py "one number twice in one typed enumeration"
+put lens/lens_results.h 'enum class LensResult : int { kLensCorrected = 0 };'
+put denoise/tv_restoration.h 'inline constexpr int kTvFailed = 0;'
+expect fail check_status_codes.py "a failure numbered as success"
+git -C "$tree" rm -q --cached denoise/tv_restoration.h
+put export/job.cpp 'bool full(int result) { return result == -34; }'
+expect fail check_status_codes.py "a bare errno number"
+put export/job.cpp 'bool full(int result) { return result == kWriterDiskFull; }'
+put scripts/status_codes_pending.txt 'kGone'
+expect fail check_status_codes.py "a waiting name that no longer exists"

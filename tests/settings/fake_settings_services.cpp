@@ -58,15 +58,15 @@ class FakeDngProfile : public DngCameraProfileModel {
   bool hasLookTable() const override { return false; }
   bool hasGainTableMap() const override { return false; }
   std::array<double, 2> getXYforTemperature(float, float) const override { return {0.0, 0.0}; }
-  int32_t colorTransformImageBuffer(const uint16_t*, uint16_t*, uint64_t, uint64_t,
-                                    const DngProfileRenderInputs&, bool,
-                                    const std::atomic<int32_t>*) const override {
-    return -1;
+  ProfileRenderStatus colorTransformImageBuffer(const uint16_t*, uint16_t*, uint64_t, uint64_t,
+                                                const DngProfileRenderInputs&, bool,
+                                                const std::atomic<int32_t>*) const override {
+    return kProfileRenderFailed;
   }
-  int32_t colorTransformPreExposureImageBuffer(const uint16_t*, uint16_t*, uint64_t, uint64_t,
-                                               const DngProfileRenderInputs&,
-                                               const std::atomic<int32_t>*) const override {
-    return -1;
+  ProfileRenderStatus colorTransformPreExposureImageBuffer(
+      const uint16_t*, uint16_t*, uint64_t, uint64_t, const DngProfileRenderInputs&,
+      const std::atomic<int32_t>*) const override {
+    return kProfileRenderFailed;
   }
 
  private:

@@ -188,12 +188,12 @@ TEST_F(DocumentDngColorTest, GainTableMapGoesWithTheCameraProfileAndScalesItsRen
     DngProfileRenderInputs inputs;
     ASSERT_EQ(plain->colorTransformImageBuffer(camera.data(), without.data(), 4, 1, inputs, false,
                                                nullptr),
-              0);
+              kProfileRenderDone);
     // The render with a map takes 4 off the shadows: both then set no black point.
     inputs.shadows = 4.0;
     ASSERT_EQ(
         mapped->colorTransformImageBuffer(camera.data(), with.data(), 4, 1, inputs, false, nullptr),
-        0);
+        kProfileRenderDone);
     for (size_t pixel = 0; pixel < 4; ++pixel) {
       const double mix = without[pixel * 3 + 1] / 65535.0;
       const double gain = 1.0 + 2.0 * mix;
@@ -210,7 +210,7 @@ TEST_F(DocumentDngColorTest, GainTableMapGoesWithTheCameraProfileAndScalesItsRen
       bands[index].resize(ramp.size());
       ASSERT_EQ(mapped->colorTransformImageBuffer(ramp.data(), bands[index].data(), 400, 300,
                                                   inputs, true, nullptr),
-                0);
+                kProfileRenderDone);
     }
     EXPECT_EQ(bands[0], bands[1]);
   }

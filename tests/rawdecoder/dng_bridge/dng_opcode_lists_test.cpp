@@ -34,8 +34,9 @@ std::vector<uint8_t> add_half(uint32_t rows, uint32_t cols, uint32_t planes = 1)
   return w.bytes();
 }
 
-int apply_cfa(Buffer& b, int32_t top, int32_t left, int32_t bottom, int32_t right, uint16_t black,
-              uint16_t white, const std::vector<uint8_t>& list, uint32_t number) {
+DngOpcodeStatus apply_cfa(Buffer& b, int32_t top, int32_t left, int32_t bottom, int32_t right,
+                          uint16_t black, uint16_t white, const std::vector<uint8_t>& list,
+                          uint32_t number) {
   return dng_apply_opcodes_cfa(b.image, top, left, bottom, right, black, white, list.data(),
                                static_cast<uint32_t>(list.size()), number);
 }
@@ -43,9 +44,11 @@ int apply_cfa(Buffer& b, int32_t top, int32_t left, int32_t bottom, int32_t righ
 TEST(OpcodeLists, EmptyListChangesNothingEvenWithLevels) {
   Buffer b(2, 2, 1, 3000);
   for (uint32_t list : {1u, 2u, 3u}) {
-    EXPECT_EQ(dng_apply_opcodes_cfa(b.image, 0, 0, 2, 2, 1024, 16383, nullptr, 0, list), 0);
+    EXPECT_EQ(dng_apply_opcodes_cfa(b.image, 0, 0, 2, 2, 1024, 16383, nullptr, 0, list),
+              kDngOpcodeDone);
     const uint8_t byte = 0;
-    EXPECT_EQ(dng_apply_opcodes_cfa(b.image, 0, 0, 2, 2, 1024, 16383, &byte, 0, list), 0);
+    EXPECT_EQ(dng_apply_opcodes_cfa(b.image, 0, 0, 2, 2, 1024, 16383, &byte, 0, list),
+              kDngOpcodeDone);
   }
   EXPECT_EQ(b.samples, std::vector<uint16_t>(4, 3000));
 }
@@ -53,13 +56,13 @@ TEST(OpcodeLists, EmptyListChangesNothingEvenWithLevels) {
 TEST(OpcodeLists, ListOneNeverRescalesListsTwoAndThreeDo) {
   const std::vector<uint8_t> list = add_half(1, 1);
   Buffer one(1, 1, 1, 8704);
-  EXPECT_EQ(apply_cfa(one, 0, 0, 1, 1, 1024, 16383, list, 1), 0);
+  EXPECT_EQ(apply_cfa(one, 0, 0, 1, 1, 1024, 16383, list, 1), kDngOpcodeDone);
   EXPECT_EQ(one.samples[0], static_cast<uint16_t>(8704 + 32768));  // 8704 / 65535 + 0.5
   Buffer two(1, 1, 1, 8704);
-  EXPECT_EQ(apply_cfa(two, 0, 0, 1, 1, 1024, 16383, list, 2), 0);
+  EXPECT_EQ(apply_cfa(two, 0, 0, 1, 1, 1024, 16383, list, 2), kDngOpcodeDone);
   EXPECT_EQ(two.samples[0], 65535);  // 32770 after the rescale, then + 0.5 clips
   Buffer full(1, 1, 1, 8704);
-  EXPECT_EQ(apply_cfa(full, 0, 0, 1, 1, 0, 65535, list, 2), 0);
+  EXPECT_EQ(apply_cfa(full, 0, 0, 1, 1, 0, 65535, list, 2), kDngOpcodeDone);
   EXPECT_EQ(full.samples[0], static_cast<uint16_t>(8704 + 32768));
 }
 
@@ -68,14 +71,15 @@ TEST(Normalize, MapsBlackToZeroAndWhiteToFullRange) {
   const uint16_t in[] = {0, 1024, 8704, 16383, 20000};
   for (int c = 0; c < 5; ++c) b.at(0, c) = in[c];
   // The area is not used: the whole buffer is rescaled.
-  EXPECT_EQ(dng_normalize_cfa(b.image, 0, 0, 0, 0, 1024, 16383), 0);
+  EXPECT_EQ(dng_normalize_cfa(b.image, 0, 0, 0, 0, 1024, 16383), kDngOpcodeDone);
   EXPECT_EQ(b.samples, (std::vector<uint16_t>{0, 0, 32770, 65535, 65535}));
   Buffer rgb(1, 1, 3, 8704);
-  EXPECT_EQ(dng_normalize_rgb(rgb.image, 0, 0, 1, 1, 1024, 16383), 0);
+  EXPECT_EQ(dng_normalize_rgb(rgb.image, 0, 0, 1, 1, 1024, 16383), kDngOpcodeDone);
   EXPECT_EQ(rgb.samples, std::vector<uint16_t>(3, 32770));
   Buffer untouched(1, 1, 1, 8704);
-  EXPECT_EQ(dng_normalize_cfa(untouched.image, 0, 0, 1, 1, 0, 65535), 0);
-  EXPECT_EQ(dng_normalize_cfa(untouched.image, 0, 0, 1, 1, 500, 500), 0);  // no scale to take
+  EXPECT_EQ(dng_normalize_cfa(untouched.image, 0, 0, 1, 1, 0, 65535), kDngOpcodeDone);
+  EXPECT_EQ(dng_normalize_cfa(untouched.image, 0, 0, 1, 1, 500, 500),
+            kDngOpcodeDone);  // no scale to take
   EXPECT_EQ(untouched.samples[0], 8704);
 }
 
@@ -87,17 +91,17 @@ TEST(Normalize, OneAndEightThreadsAgree) {
   const std::vector<uint16_t> before = one.samples;
   {
     dispatch::ScopedCpuCount cpus(1);
-    EXPECT_EQ(dng_normalize_rgb(one.image, 0, 0, 300, 200, 1024, 16383), 0);
+    EXPECT_EQ(dng_normalize_rgb(one.image, 0, 0, 300, 200, 1024, 16383), kDngOpcodeDone);
   }
   {
     dispatch::ScopedCpuCount cpus(8);
-    EXPECT_EQ(dng_normalize_rgb(eight.image, 0, 0, 300, 200, 1024, 16383), 0);
+    EXPECT_EQ(dng_normalize_rgb(eight.image, 0, 0, 300, 200, 1024, 16383), kDngOpcodeDone);
   }
   EXPECT_EQ(one.samples, eight.samples);
   // Every sample rescaled once, as a lone sample of its value would be.
   Buffer every_value(1, 65536, 1, 0);
   for (uint32_t v = 0; v < 65536; ++v) every_value.samples[v] = static_cast<uint16_t>(v);
-  EXPECT_EQ(dng_normalize_cfa(every_value.image, 0, 0, 1, 65536, 1024, 16383), 0);
+  EXPECT_EQ(dng_normalize_cfa(every_value.image, 0, 0, 1, 65536, 1024, 16383), kDngOpcodeDone);
   for (size_t i = 0; i < before.size(); ++i) {
     ASSERT_EQ(one.samples[i], every_value.samples[before[i]]) << i;
   }
@@ -108,7 +112,7 @@ TEST(OpcodeLists, WarpAndVignetteOpcodesAreLeftToTheLensCorrections) {
   w.begin(dngOpcode_FixVignetteRadial);
   for (double k : {0.5, 0.0, 0.0, 0.0, 0.0, 0.5, 0.5}) w.put_f64(k);
   Buffer b(2, 2, 1, 8704);
-  EXPECT_EQ(apply_cfa(b, 0, 0, 2, 2, 1024, 16383, w.bytes(), 3), 0);
+  EXPECT_EQ(apply_cfa(b, 0, 0, 2, 2, 1024, 16383, w.bytes(), 3), kDngOpcodeDone);
   EXPECT_EQ(b.samples, std::vector<uint16_t>(4, 32770));  // rescaled, nothing else
 }
 
@@ -118,8 +122,8 @@ TEST(OpcodeLists, OptionalNewerOpcodeIsSkippedRequiredOneFails) {
     w.begin(dngOpcode_TrimBounds, flags, 0x01080000).put_u32(0).put_u32(0).put_u32(1).put_u32(1);
     w.begin(dngOpcode_DeltaPerRow).put_area(0, 0, 1, 1).put_u32(1).put_f32(0.5f);
     Buffer b(1, 1, 1, 100);
-    const int status = apply_cfa(b, 0, 0, 1, 1, 0, 65535, w.bytes(), 1);
-    EXPECT_EQ(status, flags ? 0 : kDngOpcodeToolkitFailure);
+    const DngOpcodeStatus status = apply_cfa(b, 0, 0, 1, 1, 0, 65535, w.bytes(), 1);
+    EXPECT_EQ(status, flags ? kDngOpcodeDone : kDngOpcodeToolkitFailure);
     EXPECT_EQ(b.samples[0], flags ? 100 + 32768 : 100);
   }
 }
@@ -141,7 +145,7 @@ TEST(OpcodeLists, AreaOffsetKeepsTheBuffersRowPitch) {
   const std::vector<uint8_t> list = add_half(2, 2, 3);
   EXPECT_EQ(dng_apply_opcodes_rgb(b.image, 1, 2, 3, 4, 0, 65535, list.data(),
                                   static_cast<uint32_t>(list.size()), 1),
-            0);
+            kDngOpcodeDone);
   for (int64_t r = 0; r < 4; ++r) {
     for (int64_t c = 0; c < 5; ++c) {
       const bool inside = r >= 1 && r < 3 && c >= 2 && c < 4;
@@ -171,11 +175,11 @@ TEST(OpcodeLists, OneAndEightThreadsAgree) {
   const std::vector<uint16_t> before = one.samples;
   {
     dispatch::ScopedCpuCount cpus(1);
-    EXPECT_EQ(apply_cfa(one, 0, 0, 600, 700, 0, 65535, list, 1), 0);
+    EXPECT_EQ(apply_cfa(one, 0, 0, 600, 700, 0, 65535, list, 1), kDngOpcodeDone);
   }
   {
     dispatch::ScopedCpuCount cpus(8);
-    EXPECT_EQ(apply_cfa(eight, 0, 0, 600, 700, 0, 65535, list, 1), 0);
+    EXPECT_EQ(apply_cfa(eight, 0, 0, 600, 700, 0, 65535, list, 1), kDngOpcodeDone);
   }
   EXPECT_EQ(one.samples, eight.samples);
   EXPECT_NE(one.samples, before);
@@ -253,7 +257,7 @@ TEST(OpcodeLists, ValueMapsOverTheWholeBufferMatchOpcodesOneByOne) {
       Buffer expected(kRows, kCols + 1, 3, 0);
       fill_gradient(expected, kRows, kCols);
       if (number == 2) {
-        ASSERT_EQ(dng_normalize_rgb(expected.image, 0, 0, 0, 0, 1024, 16383), 0);
+        ASSERT_EQ(dng_normalize_rgb(expected.image, 0, 0, 0, 0, 1024, 16383), kDngOpcodeDone);
       }
       for (const Opcode& opcode : opcodes) {
         OpcodeListWriter one;
@@ -261,7 +265,7 @@ TEST(OpcodeLists, ValueMapsOverTheWholeBufferMatchOpcodesOneByOne) {
         const std::vector<uint8_t> single = one.bytes();
         ASSERT_EQ(dng_apply_opcodes_rgb(expected.image, 0, 0, kRows, kCols, 0, 65535, single.data(),
                                         static_cast<uint32_t>(single.size()), 1),
-                  0)
+                  kDngOpcodeDone)
             << name;
       }
       for (int cpus : {1, 8}) {
@@ -270,7 +274,7 @@ TEST(OpcodeLists, ValueMapsOverTheWholeBufferMatchOpcodesOneByOne) {
         fill_gradient(b, kRows, kCols);
         ASSERT_EQ(dng_apply_opcodes_rgb(b.image, 0, 0, kRows, kCols, 1024, 16383, list.data(),
                                         static_cast<uint32_t>(list.size()), number),
-                  0);
+                  kDngOpcodeDone);
         for (int64_t r = 0; r < kRows; ++r) {
           for (int64_t x = 0; x < kCols; ++x) {
             for (uint32_t p = 0; p < 3; ++p) {

@@ -214,7 +214,7 @@ TEST(DngLevelSequence, BrokenOpcodeListFailsTheLoad) {
   LevelRecord lr({1, 2, 3, 4}, 2, 2);
   lr.record.set_opcode_list(1, {0, 0, 0, 5});  // five opcodes announced, none there
   load_dng_cfa_raw(lr.record.get());
-  EXPECT_EQ(lr.record->error_code, kDngOpcodeToolkitFailure);
+  EXPECT_EQ(lr.record->error_code, dng_opcode_status_code(kDngOpcodeToolkitFailure));
 }
 
 TEST(DngLevelSequence, BufferSmallerThanTheFrameIsRefused) {
