@@ -11,6 +11,8 @@ namespace {
 
 using canon_fixtures::CanonSlices;
 using canon_fixtures::Cr2Spec;
+using canon_fixtures::SrawConversion;
+using canon_fixtures::SrawFrame;
 
 // A CR2 of a camera's model identifier, stored frame, sample precision, JPEG components and
 // slices; the image area leaves the left columns masked, as the cameras do.
@@ -35,6 +37,27 @@ AgreementFile cr2(const Cr2Spec& spec) {
   const std::vector<uint16_t> picture = canon_fixtures::cr2_picture(spec);
   return {canon_fixtures::write_canon_cr2(spec, picture), ".CR2", picture, spec.raw_width,
           spec.raw_height};
+}
+
+// A reduced-size CR2 of the 5D Mark II: `quality` 1 (mRAW, 4:2:0) or 2 (sRAW, 4:2:2) in the
+// camera settings, the colour data's levels and a firmware late enough for the newer hue.
+AgreementFile sraw_cr2(uint16_t quality, const SrawFrame& frame) {
+  constexpr uint32_t k5dMarkIIId = 0x80000218;
+  Cr2Spec spec;
+  spec.model = "Canon EOS 5D Mark II";
+  spec.model_id = k5dMarkIIId;
+  spec.firmware = "Firmware Version 2.1.2";
+  spec.raw_width = frame.width;
+  spec.raw_height = frame.height;
+  spec.slices = frame.slices;
+  spec.image_area = {0, 0, uint16_t(frame.width - 1), uint16_t(frame.height - 1)};
+  spec.sraw_quality = quality;
+  spec.sraw_levels = {1901, 1170, 1170, 1585};
+  // The stream's subsampling code less one (1 for 4:2:2, 3 for 4:2:0), doubled.
+  const int hue = frame.luma_rows == 2 ? 6 : 2;
+  const SrawConversion conversion{.model_id = k5dMarkIIId, .hue = hue, .mul = {1901, 1170, 1585}};
+  return {canon_fixtures::write_canon_cr2_stream(spec, canon_fixtures::sraw_stream(frame)), ".CR2",
+          canon_fixtures::sraw_rgb(frame, conversion), frame.width, frame.height};
 }
 
 // CRW coded data of blocks whose DC difference is zero (table set 0's first-tree code 11110)
@@ -80,6 +103,10 @@ AgreementFile crw(const char* model, uint32_t raw_width, uint32_t raw_height, ui
   return {bytes, ".CRW", samples, int(raw_width), int(raw_height)};
 }
 
+// Measured on these files: LibRaw's unpack leaves the sRAW frame converted to camera RGB.
+constexpr const char* kSrawClip =
+    "LibRaw limits the converted sRAW samples to 0..32767 where we keep 0..65535: every sample that differs is one of ours above 32767 that LibRaw gives as 32767, all other samples agree. Both lie above the white level 16383 the loader sets, so the developed image is the same";
+
 const AgreementCase kCanonCases[] = {
     {"Cr2550dSliced", "load_canon_cr2_raw", load_canon_cr2_raw, "Canon EOS 550D (a quarter)",
      [] {
@@ -93,6 +120,14 @@ const AgreementCase kCanonCases[] = {
     {"Cr220dOneSlice", "load_canon_cr2_raw", load_canon_cr2_raw, "Canon EOS 20D (a quarter)",
      [] { return cr2(cr2_spec("Canon EOS 20D", 0x80000175, 1798, 1180, 12, 2, {0, 0, 0})); },
      LibRawOutcome::kAgrees, ""},
+    {"SrawFiveDMarkIISliced", "load_canon_sraw_raw", load_canon_sraw_raw,
+     "Canon EOS 5D Mark II sRAW (1/8)",
+     [] { return sraw_cr2(2, {.width = 348, .height = 232, .slices = {1, 352, 344}}); },
+     LibRawOutcome::kDiffers, kSrawClip},
+    {"MrawFiveDMarkII", "load_canon_sraw_raw", load_canon_sraw_raw,
+     "Canon EOS 5D Mark II mRAW (1/8)",
+     [] { return sraw_cr2(1, {.width = 484, .height = 324, .luma_rows = 2}); },
+     LibRawOutcome::kDiffers, kSrawClip},
     {"CrwG2LowBits", "load_canon_crw_raw", load_canon_crw_raw, "Canon PowerShot G2",
      [] { return crw("Canon PowerShot G2", 2376, 1728, 12); }, LibRawOutcome::kAgrees, ""},
 };
