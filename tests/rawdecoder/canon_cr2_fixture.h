@@ -51,6 +51,11 @@ struct Cr2Spec {
   // camera settings.
   uint16_t lens_type = 0;
   uint16_t lens_min_focal = 0, lens_max_focal = 0;
+  // The camera-settings reduced-size kind (1 or 2); 0 for full-size raw.
+  uint16_t sraw_quality = 0;
+  // The colour data's reduced-size levels R, G, G, B (the second of 1170 ends the search).
+  std::array<uint16_t, 4> sraw_levels{1024, 1170, 1170, 1024};
+  std::string firmware;  // empty writes no firmware tag
 };
 
 // A picture of raw_width x raw_height samples below 2^precision, distinct by `seed`.
@@ -90,6 +95,7 @@ inline std::vector<int64_t> cr2_color_data(const Cr2Spec& spec) {
   values[0] = 6;
   for (int k = 0; k < 4; ++k) {
     values[63 + k] = spec.as_shot[k];
+    if (spec.sraw_quality != 0) values[78 + k] = spec.sraw_levels[k];
     values[715 + k] = spec.black;
   }
   values[720] = spec.white;
@@ -109,9 +115,10 @@ inline Cr2Spec dual_pixel_cr2_spec() {
   return spec;
 }
 
-// The dual-pixel frame, when the file description asks for one, is cr2_picture(spec, 1).
-inline std::vector<uint8_t> write_canon_cr2(const Cr2Spec& spec,
-                                            const std::vector<uint16_t>& picture) {
+// A CR2 around the raw stream `stream`; the dual-pixel frame, when the file description asks
+// for one, is cr2_picture(spec, 1).
+inline std::vector<uint8_t> write_canon_cr2_stream(const Cr2Spec& spec,
+                                                   const std::vector<uint8_t>& stream) {
   TiffBuilder tiff(spec.order);
   TiffIfd& ifd0 = tiff.add_ifd();
   ifd0.set(TiffTag::kImageWidth, TiffType::u16, {64});
@@ -127,14 +134,16 @@ inline std::vector<uint8_t> write_canon_cr2(const Cr2Spec& spec,
   exif.set_rationals(TiffTag::kFocalLength, {{50, 1}});
   TiffIfd& note = exif.set_maker_note_ifd(MakerNoteLayout{{}, spec.order, std::nullopt});
   note.set(0x0010, TiffType::u32, {spec.model_id});
-  if (spec.lens_type != 0) {
+  if (spec.lens_type != 0 || spec.sraw_quality != 0) {
     std::vector<int64_t> settings(47, 0);
     settings[22] = spec.lens_type;
     settings[23] = spec.lens_max_focal;
     settings[24] = spec.lens_min_focal;
     settings[25] = 1;  // focal units per millimetre
+    settings[46] = spec.sraw_quality;
     note.set(0x0001, TiffType::u16, settings);
   }
+  if (!spec.firmware.empty()) note.set_ascii(0x0007, spec.firmware);
   std::vector<int64_t> sensor(17, 0);
   sensor[0] = 34;
   sensor[1] = spec.raw_width;
@@ -158,9 +167,14 @@ inline std::vector<uint8_t> write_canon_cr2(const Cr2Spec& spec,
   TiffIfd& raw = tiff.add_ifd();
   raw.set(TiffTag::kCompression, TiffType::u16, {6});
   raw.set(TiffTag::kRawImageSegmentation, TiffType::u16, {spec.slices.count, spec.slices.width, spec.slices.last_width});
-  raw.set_strips({cr2_stream(spec, picture)});
+  raw.set_strips({stream});
   if (spec.dual_pixel) tiff.add_ifd().set_strips({cr2_stream(spec, cr2_picture(spec, 1))});
   return tiff.bytes();
+}
+
+inline std::vector<uint8_t> write_canon_cr2(const Cr2Spec& spec,
+                                            const std::vector<uint16_t>& picture) {
+  return write_canon_cr2_stream(spec, cr2_stream(spec, picture));
 }
 
 // Reduced-size (sRAW) streams: luma and chroma in Canon's lossless-JPEG layout.
@@ -223,6 +237,58 @@ inline std::vector<uint8_t> sraw_stream(const SrawFrame& f) {
   o.lines = static_cast<int>(samples.size()) / (o.mcus_per_line * f.components());
   o.restart_lines = f.restart_lines;
   return test_support::encode_lossless_jpeg(o, samples).bytes();
+}
+
+// How a reduced-size frame's luma and chroma become camera RGB: the camera's model identifier,
+// the chroma hue step (matrix models only) and the multipliers in units of 1/1024.
+struct SrawConversion {
+  uint32_t model_id = 0x80000301;
+  const char* firmware = nullptr;
+  int hue = 0;
+  uint16_t mul[3] = {1024, 1024, 1024};
+};
+
+inline bool sraw_matrix_model(uint32_t id) {
+  return id == 0x80000218 || id == 0x80000250 || id == 0x80000261 || id == 0x80000281 ||
+         id == 0x80000287;
+}
+
+inline uint16_t sraw_scaled(int64_t v, uint16_t mul) {
+  return static_cast<uint16_t>(std::clamp<int64_t>((v * mul) >> 10, 0, 65535));
+}
+
+// The camera-RGB value of one pixel from its luma and chroma, by the formulas of each family.
+inline void sraw_pixel_rgb(const SrawConversion& k, int32_t y, int32_t cb, int32_t cr,
+                           uint16_t out[3]) {
+  int64_t rgb[3];
+  if (sraw_matrix_model(k.model_id)) {
+    cb = static_cast<int16_t>(cb * 4 + k.hue);
+    cr = static_cast<int16_t>(cr * 4 + k.hue);
+    rgb[0] = y + ((50 * cb + 22929 * cr) >> 14);
+    rgb[1] = y + ((-5640 * cb - 11751 * cr) >> 14);
+    rgb[2] = y + ((29040 * cb - 101 * cr) >> 14);
+  } else {
+    if (k.model_id < 0x80000218) y -= 512;
+    rgb[0] = y + cr;
+    rgb[1] = y + ((-778 * cb - 2048 * cr) >> 12);
+    rgb[2] = y + cb;
+  }
+  for (int c = 0; c < 3; ++c) out[c] = sraw_scaled(rgb[c], k.mul[c]);
+}
+
+// The frame in camera RGB, three samples a pixel.
+inline std::vector<uint16_t> sraw_rgb(const SrawFrame& f, const SrawConversion& k) {
+  std::vector<uint16_t> out(uint64_t(f.width) * f.height * 3);
+  for (int r = 0; r < f.height; ++r) {
+    for (int c = 0; c < f.width; ++c) {
+      // The last column (odd) copies its left neighbour; a last odd 4:2:0 row the row above.
+      const int cc = c == f.width - 1 ? c - 1 : c;
+      const int rr = f.luma_rows == 2 && r == f.height - 1 && r % 2 == 1 ? r - 1 : r;
+      sraw_pixel_rgb(k, f.y(r, c), f.cb(rr, cc), f.cr(rr, cc),
+                     &out[(uint64_t(r) * f.width + c) * 3]);
+    }
+  }
+  return out;
 }
 
 }  // namespace canon_fixtures

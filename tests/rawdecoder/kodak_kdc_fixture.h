@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "rawdecoder/record/tiff_tag.h"
 #include "tests/support/bit_writer.h"
+#include "tests/support/lossless_jpeg_encoder.h"
 #include "tests/support/tiff_builder.h"
 
 // Kit-made Kodak files: one IFD with the names and the raw strip in each of Kodak's codings,
@@ -23,12 +25,25 @@ using test_support::TiffBuilder;
 using test_support::TiffIfd;
 using test_support::TiffType;
 
-enum class KodakCoding { kEightBit, kDc120, kHuffman262, kBlocksCfa, kBlocksPacked, kBlocksRgb };
+enum class KodakCoding {
+  kEightBit,
+  kDc120,
+  kHuffman262,
+  kBlocksCfa,
+  kBlocksPacked,
+  kBlocksRgb,
+  kBlocksYCbCr,
+  kPacked12,
+  kLosslessJpeg
+};
 
 constexpr uint16_t kCompressionNone = 1;
+constexpr uint16_t kCompressionLosslessJpeg = 7;
+constexpr uint16_t kCompressionPackBits = 32773;
 constexpr uint16_t kCompression262 = 262;
 constexpr uint16_t kCompression65000 = 65000;
 constexpr uint16_t kPhotometricRgb = 2;
+constexpr uint16_t kPhotometricYCbCr = 6;
 constexpr uint16_t kPhotometricCfa = 32803;
 // Where the kit puts the raw data: after the IFD, at a position the 262 strip table can name.
 constexpr uint64_t kDataOffset = 4096;
@@ -182,7 +197,8 @@ inline std::vector<uint8_t> huffman_262_data(const std::vector<uint16_t>& v, int
         if (a < 0 && c > 1) a = b = p - 2;
         const int prediction = a < 0 ? 0 : (buffer[size_t(a)] + buffer[size_t(b)]) >> 1;
         const int target = v[size_t(r * w + uint64_t(c))] & 0xFF;
-        const int difference = int8_t(uint8_t(target - prediction));
+        // The true difference, as the cameras code it: a sum past 8 bits is a data error.
+        const int difference = target - prediction;
         int length = 0;
         while ((1 << length) <= std::abs(difference)) ++length;
         const HuffmanCode& symbol = trees[size_t(chess)][size_t(length)];
@@ -225,6 +241,53 @@ inline std::vector<uint8_t> difference_blocks(const std::vector<uint16_t>& v, in
   return out;
 }
 
+// Row pairs in blocks of 128 columns: per column pair the differences of its four lumas (each
+// row's from the one before it in the block) and of its two chromas. Each pixel is its luma
+// plus the offsets (cr - h, -h, cb - h), h = (cb + cr + 2) >> 2, clamped to 12 bits; some
+// lumas sit low enough to clamp, and no difference needs more than the code's 12 bits.
+// `samples` gets three a pixel.
+inline std::vector<uint8_t> ycbcr_blocks(int32_t width, int32_t height,
+                                         std::vector<uint16_t>& samples) {
+  constexpr int64_t kBlockColumns = 128;
+  constexpr int kTop = 4095;
+  auto luma = [](int64_t r, int64_t c) {
+    return int((r * 37 + c * 11) % 3900) - ((r + c) % 7 == 0 ? 150 : 0);
+  };
+  auto cb_at = [](int64_t r, int64_t c) { return int((r * 5 + c * 3) % 600) - 300; };
+  auto cr_at = [](int64_t r, int64_t c) { return int((r * 7 + c * 13) % 500) - 250; };
+  samples.assign(size_t(width) * size_t(height) * 3, 0);
+  std::vector<uint8_t> out;
+  for (int64_t r = 0; r + 1 < height; r += 2) {
+    for (int64_t x = 0; x < width; x += kBlockColumns) {
+      const int64_t n = std::min<int64_t>(kBlockColumns, width - x);
+      std::vector<int> values;
+      int y0 = 0, y1 = 0, cb = 0, cr = 0;
+      for (int64_t i = 0; i + 1 < n; i += 2) {
+        const int64_t c = x + i;
+        const int lumas[4] = {luma(r, c), luma(r, c + 1), luma(r + 1, c), luma(r + 1, c + 1)};
+        const int next_cb = cb_at(r, c), next_cr = cr_at(r, c);
+        values.insert(values.end(), {lumas[0] - y0, lumas[1] - lumas[0], lumas[2] - y1,
+                                     lumas[3] - lumas[2], next_cb - cb, next_cr - cr});
+        y0 = lumas[1];
+        y1 = lumas[3];
+        cb = next_cb;
+        cr = next_cr;
+        const int h = (cb + cr + 2) >> 2;
+        const int offset[3] = {cr - h, -h, cb - h};
+        for (int k = 0; k < 4; ++k) {
+          const size_t at = (size_t(r + k / 2) * size_t(width) + size_t(c + k % 2)) * 3;
+          for (int j = 0; j < 3; ++j) {
+            samples[at + size_t(j)] = uint16_t(std::clamp(lumas[k] + offset[j], 0, kTop));
+          }
+        }
+      }
+      const std::vector<uint8_t> coded = encode_difference_block(values);
+      out.insert(out.end(), coded.begin(), coded.end());
+    }
+  }
+  return out;
+}
+
 struct KdcFile {
   std::vector<uint8_t> bytes;
   std::vector<uint16_t> samples;  // as the loader must give them, row after row
@@ -239,7 +302,7 @@ inline KdcFile make_kdc(const KdcSpec& spec) {
   ifd.set(TiffTag::kNewSubfileType, TiffType::u32, {0});
   ifd.set(TiffTag::kImageWidth, TiffType::u32, {spec.width});
   ifd.set(TiffTag::kImageLength, TiffType::u32, {spec.height});
-  ifd.set(TiffTag::kBitsPerSample, TiffType::u16, {8});
+  int64_t bits_per_sample = 8;
   uint16_t compression = kCompression65000;
   uint16_t photometric = kPhotometricCfa;
   std::vector<uint8_t> data;
@@ -279,7 +342,35 @@ inline KdcFile make_kdc(const KdcSpec& spec) {
       file.samples = kdc_samples(spec.width, spec.height, 12, 3);
       data = difference_blocks(file.samples, spec.width, spec.height, 3, 256, false, spec.order);
       break;
+    case KodakCoding::kBlocksYCbCr:
+      photometric = kPhotometricYCbCr;
+      data = ycbcr_blocks(spec.width, spec.height, file.samples);
+      break;
+    case KodakCoding::kPacked12: {
+      compression = kCompressionPackBits;
+      bits_per_sample = 12;
+      file.samples = kdc_samples(spec.width, spec.height, 12);
+      BitWriter bits(BitOrder::msb_first);
+      for (uint16_t sample : file.samples) bits.put(sample, 12);
+      data = bits.take();
+      break;
+    }
+    case KodakCoding::kLosslessJpeg: {
+      // Two samples to a JPEG pixel, a row to a JPEG line.
+      compression = kCompressionLosslessJpeg;
+      bits_per_sample = 12;
+      file.samples = kdc_samples(spec.width, spec.height, 12);
+      test_support::LosslessJpegOptions o;
+      o.precision = 12;
+      o.components = {test_support::JpegComponent{1, 1, 1, 0},
+                      test_support::JpegComponent{2, 1, 1, 1}};
+      o.mcus_per_line = spec.width / 2;
+      o.lines = spec.height;
+      data = test_support::encode_lossless_jpeg(o, file.samples);
+      break;
+    }
   }
+  ifd.set(TiffTag::kBitsPerSample, TiffType::u16, {bits_per_sample});
   ifd.set(TiffTag::kCompression, TiffType::u16, {compression});
   ifd.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {photometric});
   ifd.set_strips({std::move(data)}, StripLayout{.at = kDataOffset});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -77,12 +78,29 @@ inline std::vector<uint16_t> radc_literal_samples(int width, int height) {
     for (int y = 0; y < kGroupRows; ++y) {
       for (int x = (y + 1) % 2; x < width; x += 2) {
         int* at = s.data() + size_t(r + y) * size_t(width) + size_t(x);
-        const int t = 2 * at[0] + (at[-1] + at[1]) / 2;
+        // At a row's end its one neighbour in the row stands for both.
+        const int left = x > 0 ? at[-1] : at[1];
+        const int right = x + 1 < width ? at[1] : at[-1];
+        const int t = 2 * at[0] + (left + right) / 2;
         at[0] = t > 4096 ? t - 4096 : 0;
       }
     }
   }
   return {s.begin(), s.end()};
+}
+
+// The camera's tone curve, straight between its knots (rounded to the nearest level, halves
+// up), from decoded values to 14-bit linear light; values past the last knot are white.
+inline uint16_t tone_curve(int value) {
+  constexpr std::array<std::array<int, 2>, 5> kKnots = {
+      {{0, 0}, {1280, 1344}, {2320, 3616}, {3328, 8000}, {4095, 16383}}};
+  const int v = std::min(value, kKnots.back()[0]);
+  size_t k = 1;
+  while (kKnots[k][0] < v) ++k;
+  const auto [from_value, from_level] = kKnots[k - 1];
+  const auto [to_value, to_level] = kKnots[k];
+  const int run = to_value - from_value, rise = to_level - from_level;
+  return uint16_t(from_level + ((v - from_value) * rise * 2 + run) / (2 * run));
 }
 
 inline std::vector<uint8_t> write_pixtura() {

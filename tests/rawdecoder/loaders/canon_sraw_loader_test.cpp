@@ -14,59 +14,14 @@
 namespace {
 
 using canon_fixtures::kChromaOffset;
+using canon_fixtures::sraw_rgb;
 using canon_fixtures::sraw_stream;
 using canon_fixtures::SrawFrame;
+using Conversion = canon_fixtures::SrawConversion;
 using loader_tests::kUntouchedSample;
 using loader_tests::LoaderRecord;
 using test_support::CanonSlices;
 using test_support::LosslessJpegOptions;
-
-struct Conversion {
-  uint32_t model_id = 0x80000301;
-  const char* firmware = nullptr;
-  int hue = 0;  // used by the matrix models
-  uint16_t mul[3] = {1024, 1024, 1024};
-};
-
-bool matrix_model(uint32_t id) {
-  return id == 0x80000218 || id == 0x80000250 || id == 0x80000261 || id == 0x80000281 ||
-         id == 0x80000287;
-}
-
-uint16_t clamp_scaled(int64_t v, uint16_t mul) {
-  return static_cast<uint16_t>(std::clamp<int64_t>((v * mul) >> 10, 0, 65535));
-}
-
-// The camera-RGB value of one pixel from its luma and chroma, by the formulas of each family.
-void expected_rgb(const Conversion& k, int32_t y, int32_t cb, int32_t cr, uint16_t out[3]) {
-  int64_t rgb[3];
-  if (matrix_model(k.model_id)) {
-    cb = static_cast<int16_t>(cb * 4 + k.hue);
-    cr = static_cast<int16_t>(cr * 4 + k.hue);
-    rgb[0] = y + ((50 * cb + 22929 * cr) >> 14);
-    rgb[1] = y + ((-5640 * cb - 11751 * cr) >> 14);
-    rgb[2] = y + ((29040 * cb - 101 * cr) >> 14);
-  } else {
-    if (k.model_id < 0x80000218) y -= 512;
-    rgb[0] = y + cr;
-    rgb[1] = y + ((-778 * cb - 2048 * cr) >> 12);
-    rgb[2] = y + cb;
-  }
-  for (int c = 0; c < 3; ++c) out[c] = clamp_scaled(rgb[c], k.mul[c]);
-}
-
-std::vector<uint16_t> expected_image(const SrawFrame& f, const Conversion& k) {
-  std::vector<uint16_t> out(uint64_t(f.width) * f.height * 3);
-  for (int r = 0; r < f.height; ++r) {
-    for (int c = 0; c < f.width; ++c) {
-      // The last column (odd) copies its left neighbour; a last odd 4:2:0 row the row above.
-      const int cc = c == f.width - 1 ? c - 1 : c;
-      const int rr = f.luma_rows == 2 && r == f.height - 1 && r % 2 == 1 ? r - 1 : r;
-      expected_rgb(k, f.y(r, c), f.cb(rr, cc), f.cr(rr, cc), &out[(uint64_t(r) * f.width + c) * 3]);
-    }
-  }
-  return out;
-}
 
 // A record reading the frame's stream with an img_pix buffer of four samples a pixel.
 class SrawRecord {
@@ -126,7 +81,7 @@ TEST(CanonSrawLoader, DecodesPlacesInterpolatesAndConverts) {
     SrawRecord r(c.frame, c.conversion);
     load_canon_sraw_raw(r.get());
     EXPECT_EQ(r->error_code, 0);
-    EXPECT_EQ(r.rgb(c.frame), expected_image(c.frame, c.conversion));
+    EXPECT_EQ(r.rgb(c.frame), sraw_rgb(c.frame, c.conversion));
     EXPECT_EQ(r->levels.black, 0);
     EXPECT_EQ(r->levels.maximum, 16383);
   }
@@ -145,7 +100,7 @@ TEST(CanonSrawLoader, HueByFirmwareOfTheFirstMatrixModel) {
     SrawRecord r(f, k);
     load_canon_sraw_raw(r.get());
     EXPECT_EQ(r->error_code, 0);
-    EXPECT_EQ(r.rgb(f), expected_image(f, k));
+    EXPECT_EQ(r.rgb(f), sraw_rgb(f, k));
   }
 }
 
@@ -159,7 +114,7 @@ TEST(CanonSrawLoader, ConvertedValuesSaturateAtBothEnds) {
     SrawRecord r(c.frame, c.conversion);
     load_canon_sraw_raw(r.get());
     const auto rgb = r.rgb(c.frame);
-    EXPECT_EQ(rgb, expected_image(c.frame, c.conversion));
+    EXPECT_EQ(rgb, sraw_rgb(c.frame, c.conversion));
     const uint16_t limit = c.name == "Above" ? 65535 : 0;
     EXPECT_NE(std::find(rgb.begin(), rgb.end(), limit), rgb.end());
   }

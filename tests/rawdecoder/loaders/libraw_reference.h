@@ -109,7 +109,15 @@ class IdentifiedDng {
 
   // The stored frame as the loaders leave it, at its own row pitch.
   std::vector<uint16_t> cfa() const { return frame(info_.cfa_pix, info_.cfa_pix_size, 1); }
-  std::vector<uint16_t> rgb() const { return frame(info_.img_pix, info_.img_pix_size, 3); }
+  // Full-colour frames: the RGB buffer, or for the loaders that fill `image` instead the first
+  // three samples of each of its pixels.
+  std::vector<uint16_t> rgb() const {
+    if (info_.img_pix || !info_.image) return frame(info_.img_pix, info_.img_pix_size, 3);
+    std::vector<uint16_t> out;
+    const uint64_t pixels = uint64_t(info_.geometry.width) * uint64_t(info_.geometry.height);
+    for (uint64_t i = 0; i < pixels; ++i) out.insert(out.end(), info_.image[i], info_.image[i] + 3);
+    return out;
+  }
 
  private:
   std::vector<uint16_t> frame(const uint16_t* samples, uint64_t size, uint64_t per_pixel) const {
