@@ -25,13 +25,8 @@ AgreementFile nef(NefSpec spec) {
 
 NefSpec nef_spec(const char* model, NefCoding coding, uint16_t bits, int32_t width,
                  int32_t height, ByteOrder order) {
-  NefSpec spec;
-  spec.model = model;
-  spec.coding = coding;
+  NefSpec spec = kit_spec<NefSpec>(model, coding, width, height, order);
   spec.bits = bits;
-  spec.width = width;
-  spec.height = height;
-  spec.order = order;
   return spec;
 }
 

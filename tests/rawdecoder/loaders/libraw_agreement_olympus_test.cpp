@@ -13,13 +13,7 @@ using olympus_fixtures::OrfSpec;
 
 OrfSpec orf_spec(const char* model, OrfCoding coding, int32_t width, int32_t height,
                  ByteOrder order) {
-  OrfSpec spec;
-  spec.model = model;
-  spec.coding = coding;
-  spec.width = width;
-  spec.height = height;
-  spec.order = order;
-  return spec;
+  return kit_spec<OrfSpec>(model, coding, width, height, order);
 }
 
 AgreementFile orf(const OrfSpec& spec) {

@@ -14,13 +14,8 @@ using pentax_fixtures::PefSpec;
 
 PefSpec pef_spec(const char* model, PefCoding coding, uint16_t bits, int32_t width, int32_t height,
                  ByteOrder order) {
-  PefSpec spec;
-  spec.model = model;
-  spec.coding = coding;
+  PefSpec spec = kit_spec<PefSpec>(model, coding, width, height, order);
   spec.bits = bits;
-  spec.width = width;
-  spec.height = height;
-  spec.order = order;
   return spec;
 }
 
