@@ -136,7 +136,7 @@ TransformPlan plan_color_transform(const ColorWorld& world, ColorEngine engine, 
   Planner plan(world, engine);
   const bool p = plan.compensate();
   const IccProfile* lab = world.labProfile.get();
-  const bool mono = bw_mixes_raw_channels(world.bwType);
+  const bool mono = bwMixesRawChannels(world.bwType);
   switch (kind) {
     case Kind::InputToWorking:
       plan.source();

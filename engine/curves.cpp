@@ -196,20 +196,20 @@ void QVImageProcessor::setAdjustments(const QVSettings& s) {
     clut.splitBalanceFactor = row.splitBalanceFactor;
   }
 
-  const bool brightness = tone_by_lab_profile(tone.brightnessType) &&
+  const bool brightness = toneByLabProfile(tone.brightnessType) &&
                           (tone.brightnessShadows != 0.0f || tone.brightnessMidtones != 0.0f ||
                            tone.brightnessHighlights != 0.0f);
-  const bool contrast = tone_by_lab_profile(tone.contrastType) && tone.contrast != 0.0f;
+  const bool contrast = toneByLabProfile(tone.contrastType) && tone.contrast != 0.0f;
   clut.contrastType = tone.contrastType;
   clut.saturationType = row.saturationType;
   clut.gridPoints =
       clut.toningType == kToningNone && tone.contrastType == 2 && row.saturationType == 2 ? 49 : 65;
-  if (tone_by_lab_profile(tone.brightnessType)) {
+  if (toneByLabProfile(tone.brightnessType)) {
     clut.brightnessShadows = tone.brightnessShadows;
     clut.brightnessMidtones = tone.brightnessMidtones;
     clut.brightnessHighlights = tone.brightnessHighlights;
   }
-  clut.contrast = tone_by_lab_profile(tone.contrastType) ? tone.contrast : 0.0f;
+  clut.contrast = toneByLabProfile(tone.contrastType) ? tone.contrast : 0.0f;
   clut.hue = static_cast<float>(row.hue);
   clut.saturation = static_cast<float>(row.saturation);
   rebuildStageProfile(

@@ -51,7 +51,7 @@ void QVImageProcessor::applyFoveonRule(int32_t kind) {
     }
     return;
   }
-  if (p.usingSigmaMonochrome && !demosaic_sigma_monochrome(p.demosaic.demosaicType)) {
+  if (p.usingSigmaMonochrome && !demosaicSigmaMonochrome(p.demosaic.demosaicType)) {
     p.usingSigmaMonochrome = false;
   }
   p.imageInterpolationNeeded = true;

@@ -232,7 +232,7 @@ int32_t QVImageProcessor::tcaScales(const LensPass& pass, TcaScales& scales) {
   const ProcessingParameters& p = params_;
   const LensCorrectionStage& lens = p.lensCorrection;
   if (lensImageMonochrome() || !lens.tcaEnabled ||
-      demosaic_makes_monochrome(p.demosaic.demosaicType))
+      demosaicMakesMonochrome(p.demosaic.demosaicType))
     return kProcessingOK;
   // Lateral chromatic aberration: scales of red and blue, measured on the demosaiced image and
   // kept on the document per demosaic method, then the user's own.

@@ -125,7 +125,7 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
   }
   if (!needsColorTransformSetup_) return;
   const ColorWorld& world = colorWorld_;
-  const bool blackAndWhite = bw_converts_pixels(world.bwType);
+  const bool blackAndWhite = bwConvertsPixels(world.bwType);
   const bool developStages = develop_stages_run(p);
   const bool luminanceExposure = p.useLuminanceForExposure && p.exposure != 1.0f;
   const bool earlyNoiseReduction =

@@ -43,13 +43,13 @@ core_strip_job core_settings_from_parameters(const ProcessingParameters& p,
   job.red = curve_of(tables.red);
   job.green = curve_of(tables.green);
   job.blue = curve_of(tables.blue);
-  if (tone_by_kernel(p.tone.brightnessType)) {
+  if (toneByKernel(p.tone.brightnessType)) {
     job.brightnessShadows = p.tone.brightnessShadows;
     job.brightnessMidtones = p.tone.brightnessMidtones;
     job.brightnessHighlights = p.tone.brightnessHighlights;
   }
   job.contrastType = p.tone.contrastType;
-  if (tone_by_kernel(p.tone.contrastType)) job.contrast = p.tone.contrast;
+  if (toneByKernel(p.tone.contrastType)) job.contrast = p.tone.contrast;
   job.fillLight = p.tone.fillLight + p.demosaic.fillLightBoost;
   return job;
 }

@@ -141,7 +141,7 @@ void QVImageProcessor::setDemosaicType(const QVSettings& s) {
   p.demosaic = row;
   p.noiseReduction.nrSoftLookEnabled = row.demosaicType == kDemosaicSoftLook;
   p.usingSigmaMonochrome =
-      demosaic_sigma_monochrome(row.demosaicType) || s.srcProfileType() == kInputSecondEmbedded;
+      demosaicSigmaMonochrome(row.demosaicType) || s.srcProfileType() == kInputSecondEmbedded;
   p.imageInterpolationNeeded = true;
   p.whiteBalanceUpdateNeeded = true;
 }
@@ -333,7 +333,7 @@ void QVImageProcessor::setBW(const QVSettings& s) {
   // The transform builders read the type from the colour world.
   colorWorld_.bwType = row.bwType;
   colorWorld_.bwProfile.reset();
-  if (bw_takes_mixer_weights(row.bwType)) {
+  if (bwTakesMixerWeights(row.bwType)) {
     if (row.bwType != kBwChannelMixer) p.whiteBalanceUpdateNeeded = true;
   } else if (row.bwType == kBwGreyProfile) {
     create_lab_grayscale_abstract_profile(&colorWorld_.bwProfile, 0.0f, 0.0f);

@@ -162,7 +162,7 @@ void QVImageProcessor::updateWhiteBalanceValues() {
     std::lock_guard lock(linksMutex_);
     hasWindow = imageWindowController_ != nullptr;
   }
-  if (hasWindow && !white_balance_custom(p.whiteBalance.whiteBalanceType)) {
+  if (hasWindow && !whiteBalanceCustom(p.whiteBalance.whiteBalanceType)) {
     if (ProcessorSettingsPanel* panel = services_->settingsController()) {
       panel->setWBValues(r, g, b, false);
     }
