@@ -162,10 +162,10 @@ struct LabRoundTrip {
           {icc_profile_retain(to.get()), false, to_way, INTENT_RELATIVE_COLORIMETRIC, false});
       return p;
     };
-    if (realise_transform_plan(plan(srgb, TransformDirection::DeviceToPCS, lab,
+    if (realiseTransformPlan(plan(srgb, TransformDirection::DeviceToPCS, lab,
                                     TransformDirection::PCSToDevice, TYPE_RGB_16, TYPE_Lab_16),
                                trip->context.get(), &trip->to_lab) != kColorTransformOK ||
-        realise_transform_plan(plan(lab, TransformDirection::DeviceToPCS, srgb,
+        realiseTransformPlan(plan(lab, TransformDirection::DeviceToPCS, srgb,
                                     TransformDirection::PCSToDevice, TYPE_Lab_16, TYPE_RGB_16),
                                trip->context.get(), &trip->from_lab) != kColorTransformOK)
       return nullptr;

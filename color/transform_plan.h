@@ -19,7 +19,7 @@ inline constexpr int kColorTransformNotBuilt = -2;         // Little CMS refused
 inline constexpr int kColorTransformPlanUnsupported = -3;  // a step direction it cannot follow
 
 // "Color matching failed (Error %d)." for a status.
-std::string color_matching_failed_message(int status);
+std::string colorMatchingFailedMessage(int status);
 
 // Both colour engines run on Little CMS, each with its own step plan: the ColorSync-style
 // engine lists directed steps with one intent for all and compensation by direction; the
@@ -103,5 +103,5 @@ class ColorTransform {
 
 // Opens the plan's profiles in `context` and builds the transform into *out. The ColorSync-
 // style plan must give each step the direction Little CMS takes for it.
-int realise_transform_plan(const TransformPlan& plan, cmsContext context,
+int realiseTransformPlan(const TransformPlan& plan, cmsContext context,
                            ColorTransformHandle* out);

@@ -48,7 +48,7 @@ int32_t QVImageProcessor::getSourcePixelCurveValuesAtX(double x, double y, uint1
         world.engine.useLittleCMS ? ColorEngine::LittleCMS : ColorEngine::ColorSync;
     auto apply = [&](ColorTransformKind kind, const IccProfile* link = nullptr) {
       ColorTransformHandle transform;
-      if (build_color_transform(world, engine, kind, link, lcmsContext_.get(), &transform) != 0)
+      if (buildColorTransform(world, engine, kind, link, lcmsContext_.get(), &transform) != 0)
         return false;
       convert_pixel(*transform, pixel);
       return true;

@@ -139,7 +139,7 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
       world.engine.useLittleCMS ? ColorEngine::LittleCMS : ColorEngine::ColorSync;
   auto build = [&](ColorTransformKind kind, ColorTransformHandle* out,
                    const IccProfile* link = nullptr) {
-    return build_color_transform(world, engine, kind, link, lcmsContext_.get(), out) == 0;
+    return buildColorTransform(world, engine, kind, link, lcmsContext_.get(), out) == 0;
   };
   auto buildInternalToOutput = [&] {
     return world.rgbCurvesProfile

@@ -20,7 +20,7 @@ IccProfileHandle linear_srgb_profile() {
   LcmsToneCurveHandle linear(cmsBuildGamma(nullptr, 1.0));
   IccProfileHandle profile;
   if (!linear ||
-      create_rgb_profile(&profile, "Linear sRGB", white, primaries, linear.get(), 1) != 0)
+      createRgbProfile(&profile, "Linear sRGB", white, primaries, linear.get(), 1) != 0)
     return nullptr;
   return profile;
 }

@@ -201,7 +201,7 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
     rawFile_ = KeptFileBytes::shared().keep(std::move(*rawFile));
   }
   rawFile.reset();
-  build_maker_matrix_profiles(info_.get());
+  buildMakerMatrixProfiles(info_.get());
   originalStarRating_ = read_star_rating(*info_, path);
   takeDNGWhiteBalancePresets();
   if (auto saved = DocumentSettingsFiles(path_).read(&settingsFileProblem_)) {
