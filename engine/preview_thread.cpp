@@ -4,7 +4,7 @@
 
 namespace {
 
-std::shared_ptr<PreviewImage> copy_preview(const QVBitmap& bitmap) {
+std::shared_ptr<PreviewImage> copyPreview(const QVBitmap& bitmap) {
   if (!bitmap.data || bitmap.width == 0 || bitmap.height == 0) return nullptr;
   auto image = std::make_shared<PreviewImage>();
   image->width = bitmap.width;
@@ -55,7 +55,7 @@ void QVImageProcessor::runPreviewPass(bool& lastPassSucceeded) {
     status = setupPreviewBuffers();
     if (status != 0) {
       handleError(kImageProcessorErrorTitle,
-                  processor_error_message("Image preview buffer creation failed", status));
+                  processorErrorMessage("Image preview buffer creation failed", status));
     } else if (!processingCancelled()) {
       previewBufferUpdateNeeded_ = false;
     }
@@ -64,7 +64,7 @@ void QVImageProcessor::runPreviewPass(bool& lastPassSucceeded) {
     status = setupVisPreviewBuffer();
     if (status != 0) {
       handleError(kImageProcessorErrorTitle,
-                  processor_error_message("Image preview (zoom) buffer creation failed", status));
+                  processorErrorMessage("Image preview (zoom) buffer creation failed", status));
     } else if (!processingCancelled()) {
       visPreviewBufferUpdateNeeded_ = false;
     }
@@ -89,9 +89,9 @@ void QVImageProcessor::handOverPreview() {
     std::lock_guard lock(linksMutex_);
     window = imageWindowController_;
   }
-  const auto full = copy_preview(previewDestQVBitmap_);
+  const auto full = copyPreview(previewDestQVBitmap_);
   if (!window || !full) return;
-  const auto vis = copy_preview(visPreviewDestQVBitmap_);
+  const auto vis = copyPreview(visPreviewDestQVBitmap_);
   ViewRect target;
   double offsetX = 0, offsetY = 0;
   if (vis) {
@@ -111,7 +111,7 @@ void QVImageProcessor::handOverPreview() {
 
 void QVImageProcessor::imageViewRectChanged(const ImageViewState* view) {
   cancelCurrentProcessing();
-  const PostedViewState posted = view ? posted_view_state(*view) : PostedViewState{};
+  const PostedViewState posted = view ? postedViewState(*view) : PostedViewState{};
   {
     std::lock_guard lock(imageViewMutex_);
     imageViewNew_ = posted;

@@ -16,7 +16,7 @@ uint32_t cache_count_limit(uint32_t size) { return size < 999 ? size + 1 : 0; }
 std::shared_ptr<ImageCache<QVImageCacheObject>> make_image_cache(uint32_t size) {
   auto cache = std::make_shared<ImageCache<QVImageCacheObject>>();
   cache->setCountLimit(cache_count_limit(size));
-  cache->setTotalCostLimit(preview_cache_cost_limit());
+  cache->setTotalCostLimit(previewCacheCostLimit());
   return cache;
 }
 
@@ -27,7 +27,7 @@ bool raise_flag(std::atomic<int32_t>& flag) {
 
 }  // namespace
 
-std::string processor_error_message(std::string_view text, int code) {
+std::string processorErrorMessage(std::string_view text, int code) {
   return std::string(text) + " (Error " + std::to_string(code) + ").";
 }
 

@@ -19,7 +19,7 @@ constexpr uint32_t kLcmsHighResPrecalc = 0x400;
 constexpr uint32_t kLcmsLowResPrecalc = 0x800;
 
 // The white level of the bit depth the image's white falls in (255 up to 65535).
-float white_level_class_maximum(int32_t final_maximum) {
+float whiteLevelClassMaximum(int32_t final_maximum) {
   for (int bits = 16; bits > 8; --bits) {
     if (final_maximum >= (1 << (bits - 1))) return static_cast<float>((1 << bits) - 1);
   }
@@ -28,7 +28,7 @@ float white_level_class_maximum(int32_t final_maximum) {
 
 // Our intent codes (0 perceptual, 1 relative, 2 saturation, 3 absolute) from the preference;
 // -1 lets each profile's own intent apply.
-int32_t rendering_intent_from_preference(int64_t preference) {
+int32_t renderingIntentFromPreference(int64_t preference) {
   switch (preference) {
     case 2:
       return 0;
@@ -48,7 +48,7 @@ struct Quality {
   uint32_t lcmsFlags;
 };
 
-Quality quality_from_preference(int64_t preference) {
+Quality qualityFromPreference(int64_t preference) {
   switch (preference) {
     case 2:
       return {2, kLcmsNoOptimize};
@@ -64,7 +64,7 @@ Quality quality_from_preference(int64_t preference) {
   }
 }
 
-double ratio_or_zero(uint32_t numerator, uint32_t denominator) {
+double ratioOrZero(uint32_t numerator, uint32_t denominator) {
   return denominator != 0 ? static_cast<double>(numerator) / denominator : 0.0;
 }
 
@@ -152,8 +152,8 @@ void QVImageProcessor::storeLensBlocks(const QVSettings& s) {
   if (imageDocument_) {
     const _QVImageInfo& info = imageDocumentInfo_;
     const double focal =
-        ratio_or_zero(info.metadata.focal_length[0], info.metadata.focal_length[1]);
-    double distance = ratio_or_zero(info.metadata.subj_distance[0], info.metadata.subj_distance[1]);
+        ratioOrZero(info.metadata.focal_length[0], info.metadata.focal_length[1]);
+    double distance = ratioOrZero(info.metadata.subj_distance[0], info.metadata.subj_distance[1]);
     if (distance == 0.0) {
       switch (info.metadata.subj_distance_range) {
         case 1:
@@ -172,10 +172,10 @@ void QVImageProcessor::storeLensBlocks(const QVSettings& s) {
     }
     double aperture = 0.0;
     if (info.metadata.f_number[1] != 0) {
-      aperture = ratio_or_zero(info.metadata.f_number[0], info.metadata.f_number[1]);
+      aperture = ratioOrZero(info.metadata.f_number[0], info.metadata.f_number[1]);
     } else if (info.metadata.aperture[1] != 0) {
       aperture =
-          std::exp2(ratio_or_zero(info.metadata.aperture[0], info.metadata.aperture[1]) / 2.0);
+          std::exp2(ratioOrZero(info.metadata.aperture[0], info.metadata.aperture[1]) / 2.0);
     }
     warp = s.getLensDistortionParamsForFocalLength(focal, distance);
     vignette = s.getLensVignetteParamsForFocalLength(focal, aperture);
@@ -220,7 +220,7 @@ void QVImageProcessor::setLensCorrection(const QVSettings& s) {
 void QVImageProcessor::resolveLevels() {
   ProcessingParameters& p = params_;
   const _QVImageInfo& info = imageDocumentInfo_;
-  const float classMax = white_level_class_maximum(info.levels.final_maximum);
+  const float classMax = whiteLevelClassMaximum(info.levels.final_maximum);
   p.src_max = static_cast<float>(info.levels.final_maximum);
   float candidate = static_cast<float>(info.levels.final_black);
   const ColorMatrixStage& levels = p.colorMatrix;
@@ -282,9 +282,9 @@ void QVImageProcessor::setColorManagementGlobalOptions() {
   foundation::UserDefaults& defaults = services_->userDefaults();
   ColorEngineParameters& engine = colorWorld_.engine;
   const int64_t system = defaults.integer_for_key(kCMSystemKey);
-  const Quality quality = quality_from_preference(defaults.integer_for_key(kCMQualityKey));
+  const Quality quality = qualityFromPreference(defaults.integer_for_key(kCMQualityKey));
   engine.colorMatchRenderingIntent =
-      rendering_intent_from_preference(defaults.integer_for_key(kCMIntentKey));
+      renderingIntentFromPreference(defaults.integer_for_key(kCMIntentKey));
   engine.useBlackPointCompensation = defaults.bool_for_key(kCMBlackPointCompKey);
   engine.colorMatchQuality = quality.colorSyncQuality;
   engine.lcmsQualityFlags = quality.lcmsFlags;
