@@ -411,7 +411,7 @@ std::time_t QVImageDocument::shotDate() const {
           {info_->metadata.date_time_org,
            strnlen(info_->metadata.date_time_org, sizeof info_->metadata.date_time_org)}))
     return std::mktime(&*local);
-  if (const std::optional<int64_t> capture = record_capture_time(*info_)) {
+  if (const std::optional<int64_t> capture = recordCaptureTime(*info_)) {
     std::time_t stamp = static_cast<std::time_t>(*capture);
     std::tm utc{};
     if (gmtime_r(&stamp, &utc)) {

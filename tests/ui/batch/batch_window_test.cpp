@@ -253,10 +253,10 @@ TEST_F(BatchWindowTest, TheCreatorCodeFollowsItsBoxAndField) {
   use->click();
   EXPECT_TRUE(text->isEnabled());
   type(text, " 8BI");
-  EXPECT_EQ(code(), four_char_code("8BI "));
+  EXPECT_EQ(code(), fourCharCode("8BI "));
   type(text, "-ab-");
   emit text->editingFinished();
-  EXPECT_EQ(code(), four_char_code("ab  "));
+  EXPECT_EQ(code(), fourCharCode("ab  "));
   EXPECT_EQ(text->text(), "ab");  // the code as stored, less its blanks
   use->click();
   EXPECT_EQ(code(), 0u);
