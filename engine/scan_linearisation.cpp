@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "engine/standard_image_profiles.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
+#include "rawdecoder/loaders/rgb_loaders.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 
