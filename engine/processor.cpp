@@ -11,16 +11,16 @@
 namespace {
 
 // The cache keeps one more entry than the preference names; 999 and above mean no limit.
-uint32_t cache_count_limit(uint32_t size) { return size < 999 ? size + 1 : 0; }
+uint32_t cacheCountLimit(uint32_t size) { return size < 999 ? size + 1 : 0; }
 
-std::shared_ptr<ImageCache<QVImageCacheObject>> make_image_cache(uint32_t size) {
+std::shared_ptr<ImageCache<QVImageCacheObject>> makeImageCache(uint32_t size) {
   auto cache = std::make_shared<ImageCache<QVImageCacheObject>>();
-  cache->setCountLimit(cache_count_limit(size));
+  cache->setCountLimit(cacheCountLimit(size));
   cache->setTotalCostLimit(previewCacheCostLimit());
   return cache;
 }
 
-bool raise_flag(std::atomic<int32_t>& flag) {
+bool raiseFlag(std::atomic<int32_t>& flag) {
   int32_t expected = 0;
   return flag.compare_exchange_strong(expected, 1);
 }
@@ -71,7 +71,7 @@ void QVImageProcessor::startInteractive() {
   {
     std::lock_guard lock(cacheMutex_);
     imageCacheSize_ = readPreviewCacheSize();
-    if (imageCacheSize_ != 0) imageCache_ = make_image_cache(imageCacheSize_);
+    if (imageCacheSize_ != 0) imageCache_ = makeImageCache(imageCacheSize_);
   }
   {
     std::lock_guard lock(passState().mutex);
@@ -99,14 +99,14 @@ void QVImageProcessor::flagProcessingUpdateNeeded() {
   }
   // A pass is running; it starts one more when it ends. The flag goes up before the thread's
   // state is read, so a thread that is only looking for work sees it or is woken here.
-  raise_flag(passState().updateNeeded);
+  raiseFlag(passState().updateNeeded);
   if (passState().idle.load()) {
     std::lock_guard idle(passState().mutex);
     passState().condition.notify_all();
   }
 }
 
-void QVImageProcessor::cancelCurrentProcessing() { raise_flag(cancelProcessing_); }
+void QVImageProcessor::cancelCurrentProcessing() { raiseFlag(cancelProcessing_); }
 
 void QVImageProcessor::clearCancelProcessing() {
   int32_t expected = 1;
@@ -116,7 +116,7 @@ void QVImageProcessor::clearCancelProcessing() {
 bool QVImageProcessor::processingCancelled() const { return cancelProcessing_.load() != 0; }
 
 void QVImageProcessor::killProcessingThread() {
-  raise_flag(cancelProcessing_);
+  raiseFlag(cancelProcessing_);
   {
     std::lock_guard lock(passState().mutex);
     imageDocument_.reset();
@@ -210,9 +210,9 @@ void QVImageProcessor::handleGeneralOptionsChange(const foundation::Notification
     imageCache_.reset();
     return;
   }
-  const uint32_t limit = cache_count_limit(imageCacheSize_);
+  const uint32_t limit = cacheCountLimit(imageCacheSize_);
   if (!imageCache_) {
-    imageCache_ = make_image_cache(imageCacheSize_);
+    imageCache_ = makeImageCache(imageCacheSize_);
   } else if (imageCache_->countLimit() != limit) {
     imageCache_->setCountLimit(limit);
   }
