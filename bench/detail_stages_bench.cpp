@@ -83,7 +83,7 @@ void BM_Vibrance(benchmark::State& state) {
       state,
       [&](const ImageBuffer& b) {
         auto* pixels = static_cast<uint16_t*>(b.data);
-        run_band_pass(kWidth, kHeight, pixels, pixels, stages, [] { return true; });
+        runBandPass(kWidth, kHeight, pixels, pixels, stages, [] { return true; });
       },
       state.range(0));
 }

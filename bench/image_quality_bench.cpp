@@ -73,7 +73,7 @@ std::optional<Developed> develop(const std::filesystem::path& file,
   d.width = int64_t(source.width);
   d.height = int64_t(source.height);
   d.pixels.assign(size_t(d.width * d.height * 3), 0);
-  if (processor->processImage(source, rgb48_bitmap(d.pixels.data(), source.width, source.height),
+  if (processor->processImage(source, rgb48Bitmap(d.pixels.data(), source.width, source.height),
                               true, true) != 0) {
     return std::nullopt;
   }
@@ -158,7 +158,7 @@ void count_clipping(const _QVImageInfo& info, const ProcessingParameters& p, Raw
   const int64_t per_pixel = colour ? 3 : 1;
   const int64_t cell = colour || info.filters == kFiltersXTrans ? 1 : 2;
   const double gain =
-      std::exp2(double(p.exposureControls.set_exp_comp) + std::min(0.0f, camera_compensation(p)));
+      std::exp2(double(p.exposureControls.set_exp_comp) + std::min(0.0f, cameraCompensation(p)));
   const double multipliers[3] = {p.redMultiplier, p.greenMultiplier, p.blueMultiplier};
   const double scale = 1.0 / (double(p.src_max) - p.black);
   auto colour_at = [&](int64_t y, int64_t x, int64_t c) -> int {

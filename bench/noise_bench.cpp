@@ -162,10 +162,10 @@ struct LabRoundTrip {
           {icc_profile_retain(to.get()), false, to_way, INTENT_RELATIVE_COLORIMETRIC, false});
       return p;
     };
-    if (realise_transform_plan(plan(srgb, TransformDirection::DeviceToPCS, lab,
+    if (realiseTransformPlan(plan(srgb, TransformDirection::DeviceToPCS, lab,
                                     TransformDirection::PCSToDevice, TYPE_RGB_16, TYPE_Lab_16),
                                trip->context.get(), &trip->to_lab) != kColorTransformOK ||
-        realise_transform_plan(plan(lab, TransformDirection::DeviceToPCS, srgb,
+        realiseTransformPlan(plan(lab, TransformDirection::DeviceToPCS, srgb,
                                     TransformDirection::PCSToDevice, TYPE_Lab_16, TYPE_RGB_16),
                                trip->context.get(), &trip->from_lab) != kColorTransformOK)
       return nullptr;
@@ -179,7 +179,7 @@ void convert_in_place(std::vector<uint16_t>& image, int64_t width, int64_t heigh
   const std::vector<BandStage> stage{[&](const uint16_t* in, uint16_t* out, uint64_t pixels) {
     transform.convert(in, pixels * 6, out, pixels * 6, static_cast<uint32_t>(pixels), 1);
   }};
-  run_band_pass(static_cast<uint64_t>(width), static_cast<uint64_t>(height), image.data(),
+  runBandPass(static_cast<uint64_t>(width), static_cast<uint64_t>(height), image.data(),
                 image.data(), stage, [] { return true; });
 }
 
@@ -249,7 +249,7 @@ class BatchRoad {
     const QVBitmap& source = processor_->sourceBitmap();
     rendered_.assign(source.width * source.height * 3, 0);
     if (processor_->processImage(
-            source, rgb48_bitmap(rendered_.data(), source.width, source.height), true, true) != 0)
+            source, rgb48Bitmap(rendered_.data(), source.width, source.height), true, true) != 0)
       return std::nullopt;
     return Timing{
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),

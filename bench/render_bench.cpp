@@ -133,7 +133,7 @@ void batch_render(benchmark::State& state, const std::filesystem::path& raw,
     const auto prepEnd = Clock::now();
     const QVBitmap& source = processor->sourceBitmap();
     std::vector<uint16_t> rendered(source.width * source.height * 3);
-    const QVBitmap destination = rgb48_bitmap(rendered.data(), source.width, source.height);
+    const QVBitmap destination = rgb48Bitmap(rendered.data(), source.width, source.height);
     const auto renderStart = Clock::now();
     if (processor->processImage(source, destination, true, true) != 0) {
       state.SkipWithError(("render failed: " + job->error()).c_str());

@@ -46,10 +46,10 @@ constexpr ApplicationProfile kProfiles[] = {
      Curve::Srgb},
 };
 
-LcmsToneCurveHandle tone_curve(Curve curve) {
+LcmsToneCurveHandle toneCurve(Curve curve) {
   switch (curve) {
     case Curve::Srgb:
-      return srgb_tone_curve();
+      return srgbToneCurve();
     case Curve::Gamma18:
       return LcmsToneCurveHandle(cmsBuildGamma(nullptr, 1.8));
     case Curve::Gamma22:
@@ -86,7 +86,7 @@ struct RawInputProfile {
 // for livelier colour from cameras that render flat. "Generic RAW" is the typical camera as
 // measured; its "Ext Gamut" twin pushes the primaries a tenth out, so that strongly saturated
 // scene colours keep more of their chroma.
-std::vector<RawInputProfile> raw_input_profiles() {
+std::vector<RawInputProfile> rawInputProfiles() {
   constexpr double kSmall = 0.8, kMedium = 1.0, kWide = 1.2, kExtended = 1.1;
   std::vector<RawInputProfile> profiles = {{"Generic RAW", kMedium, 1.0},
                                            {"Generic RAW Ext Gamut", kExtended, 1.0}};
@@ -102,16 +102,16 @@ std::vector<RawInputProfile> raw_input_profiles() {
 
 }  // namespace
 
-bool write_raw_input_profiles(const fs::path& icc_folder, const ColorMatrix3& cameraToSrgb) {
-  const ColorMatrix3 cameraToXyz = multiply(srgb_to_xyz(), cameraToSrgb);
-  for (const RawInputProfile& spec : raw_input_profiles()) {
-    const ColorMatrix3 m = scale_gamut(cameraToXyz, spec.gamut);
+bool writeRawInputProfiles(const fs::path& icc_folder, const ColorMatrix3& cameraToSrgb) {
+  const ColorMatrix3 cameraToXyz = multiply(srgbToXyz(), cameraToSrgb);
+  for (const RawInputProfile& spec : rawInputProfiles()) {
+    const ColorMatrix3 m = scaleGamut(cameraToXyz, spec.gamut);
     const cmsCIExyYTRIPLE primaries = {chromaticity(m, 0), chromaticity(m, 1), chromaticity(m, 2)};
     LcmsToneCurveHandle curve(cmsBuildGamma(nullptr, spec.gamma));
     IccProfileHandle profile;
     // Little CMS adapts the D65 colorants to the D50 connection space (Bradford).
     if (curve == nullptr ||
-        create_rgb_profile(&profile, spec.description.c_str(), kD65Chromaticity, primaries,
+        createRgbProfile(&profile, spec.description.c_str(), kD65Chromaticity, primaries,
                            curve.get(), 1) != 0 ||
         !write(icc_folder / "InputProfiles", spec.description, profile.get())) {
       return false;
@@ -120,12 +120,12 @@ bool write_raw_input_profiles(const fs::path& icc_folder, const ColorMatrix3& ca
   return true;
 }
 
-bool write_application_profiles(const fs::path& icc_folder) {
+bool writeApplicationProfiles(const fs::path& icc_folder) {
   for (const ApplicationProfile& spec : kProfiles) {
-    LcmsToneCurveHandle curve = tone_curve(spec.curve);
+    LcmsToneCurveHandle curve = toneCurve(spec.curve);
     IccProfileHandle profile;
     if (curve == nullptr ||
-        create_rgb_profile(&profile, spec.description, spec.white, spec.primaries, curve.get(),
+        createRgbProfile(&profile, spec.description, spec.white, spec.primaries, curve.get(),
                            0) != 0 ||
         !write(icc_folder / spec.folder, spec.file, profile.get())) {
       return false;

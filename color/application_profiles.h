@@ -9,11 +9,11 @@
 // "OutputProfiles" (ProPhoto primaries with the sRGB curve, and the internal RGB space with
 // the sRGB curve) as the catalogue and the application look for them. False when a profile
 // cannot be built or written.
-bool write_application_profiles(const std::filesystem::path& icc_folder);
+bool writeApplicationProfiles(const std::filesystem::path& icc_folder);
 
 // Writes the fourteen raw input profiles the settings know by description ("Generic RAW",
 // "Generic RAW Ext Gamut" and "RAW Small|Medium|Wide Gamut - Gamma 1.0|1.4|1.8|2.2") into
 // `icc_folder`'s "InputProfiles": matrix profiles of the white-balanced camera RGB that
 // `cameraToSrgb` turns into linear sRGB. False when a profile cannot be built or written.
-bool write_raw_input_profiles(const std::filesystem::path& icc_folder,
+bool writeRawInputProfiles(const std::filesystem::path& icc_folder,
                               const ColorMatrix3& cameraToSrgb);

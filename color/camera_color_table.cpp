@@ -23,17 +23,17 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
   return parts;
 }
 
-bool parse_integer(std::string_view text, int64_t& value) {
+bool parseInteger(std::string_view text, int64_t& value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size();
 }
 
-bool parse_matrix(std::string_view text, CameraColorEntry& entry) {
+bool parseMatrix(std::string_view text, CameraColorEntry& entry) {
   size_t count = 0;
   for (std::string_view item : split(text, ' ')) {
     if (item.empty()) continue;
     int64_t value = 0;
-    if (count == entry.xyzToCamera.size() || !parse_integer(item, value)) return false;
+    if (count == entry.xyzToCamera.size() || !parseInteger(item, value)) return false;
     entry.xyzToCamera[count++] = static_cast<double>(value) / 10000.0;
   }
   if (count != 9 && count != 12) return false;
@@ -41,14 +41,14 @@ bool parse_matrix(std::string_view text, CameraColorEntry& entry) {
   return true;
 }
 
-std::optional<CameraColorEntry> parse_row(std::string_view line) {
+std::optional<CameraColorEntry> parseRow(std::string_view line) {
   const std::vector<std::string_view> fields = split(line, '\t');
   if (fields.size() != kColumns || fields[0].empty()) return std::nullopt;
   CameraColorEntry entry;
   entry.maker = fields[0];
   entry.model = fields[1];
-  if (!parse_integer(fields[2], entry.black) || !parse_integer(fields[3], entry.white) ||
-      !parse_matrix(fields[4], entry)) {
+  if (!parseInteger(fields[2], entry.black) || !parseInteger(fields[3], entry.white) ||
+      !parseMatrix(fields[4], entry)) {
     return std::nullopt;
   }
   return entry;
@@ -56,7 +56,7 @@ std::optional<CameraColorEntry> parse_row(std::string_view line) {
 
 }  // namespace
 
-std::optional<std::vector<CameraColorEntry>> read_camera_color_table(
+std::optional<std::vector<CameraColorEntry>> readCameraColorTable(
     const std::filesystem::path& path, std::string* error) {
   const auto bytes = foundation::read_whole_file(path, kMaxTableBytes);
   if (!bytes) {
@@ -75,7 +75,7 @@ std::optional<std::vector<CameraColorEntry>> read_camera_color_table(
       header_seen = true;
       continue;
     }
-    auto entry = parse_row(line);
+    auto entry = parseRow(line);
     if (!entry) {
       *error = path.string() + ":" + std::to_string(line_number) + ": not a camera row";
       return std::nullopt;

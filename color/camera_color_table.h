@@ -25,5 +25,5 @@ struct CameraColorEntry {
 
 // The rows of the table at `path`; nullopt, with the reason in *error, when the file cannot
 // be read or a row is not of the form above.
-std::optional<std::vector<CameraColorEntry>> read_camera_color_table(
+std::optional<std::vector<CameraColorEntry>> readCameraColorTable(
     const std::filesystem::path& path, std::string* error);

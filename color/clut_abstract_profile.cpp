@@ -72,7 +72,7 @@ struct ToneWeights {
   }
 };
 
-void add_tints(const ToneWeights& t, float shadows, float midtones, float highlights, float& a,
+void addTints(const ToneWeights& t, float shadows, float midtones, float highlights, float& a,
                float& b) {
   if (shadows == 0 && midtones == 0 && highlights == 0) return;
   const float tint = t.shadows * shadows + t.midtones * midtones + t.highlights * highlights;
@@ -89,7 +89,7 @@ void monotone(const LabClutParameters& p, const ToneWeights& t, float& a, float&
   b = (1 - c1) * b + c1 * e * std::sin(hue);
 }
 
-void split_tone(const LabClutParameters& p, const ToneWeights& t, float lightness, float& a,
+void splitTone(const LabClutParameters& p, const ToneWeights& t, float lightness, float& a,
                 float& b) {
   const float shadow_balance = p.splitBalance1, highlight_balance = p.splitBalance2;
   const float factor = p.splitBalanceFactor;
@@ -127,11 +127,11 @@ void split_tone(const LabClutParameters& p, const ToneWeights& t, float lightnes
 }
 
 // vImage's gamma keeps the sign of negative values.
-float signed_power(float x, float exponent) {
+float signedPower(float x, float exponent) {
   return x < 0 ? -std::pow(-x, exponent) : std::pow(x, exponent);
 }
 
-void hsv_colour_step(float saturation, float hue, float lightness, float& a, float& b) {
+void hsvColourStep(float saturation, float hue, float lightness, float& a, float& b) {
   if (hue == 0 && saturation == 0) return;
   if (saturation != 0 && saturation > -100) {
     cmsCIEXYZ xyz;
@@ -141,7 +141,7 @@ void hsv_colour_step(float saturation, float hue, float lightness, float& a, flo
                z = static_cast<float>(xyz.Z);
     float rgb[3] = {1.3459433f * x - 0.2556075f * y - 0.0511118f * z,
                     -0.5445989f * x + 1.5081673f * y + 0.0205351f * z, 1.2118129f * z};
-    for (float& c : rgb) c = signed_power(c, 0.45454544f);
+    for (float& c : rgb) c = signedPower(c, 0.45454544f);
 
     const float value = std::max({rgb[0], rgb[1], rgb[2]});
     const float d = value - std::min({rgb[0], rgb[1], rgb[2]});
@@ -170,7 +170,7 @@ void hsv_colour_step(float saturation, float hue, float lightness, float& a, flo
                                  {p, q, value}, {t, p, value}, {value, p, q}};
       for (int c = 0; c < 3; ++c) rgb[c] = table[i][c];
     }
-    for (float& c : rgb) c = signed_power(c, 2.2f);
+    for (float& c : rgb) c = signedPower(c, 2.2f);
     const cmsCIEXYZ back = {0.7976749f * rgb[0] + 0.1351917f * rgb[1] + 0.0313534f * rgb[2],
                             0.2880402f * rgb[0] + 0.7118741f * rgb[1] + 0.0000857f * rgb[2],
                             0.82521f * rgb[2]};
@@ -186,7 +186,7 @@ void hsv_colour_step(float saturation, float hue, float lightness, float& a, flo
   b = c * std::sin(angle * kRadiansPerDegree);
 }
 
-float ciecam_stretch(float x, float saturation) {
+float ciecamStretch(float x, float saturation) {
   if (saturation > 0) {
     const float lambda = 0.5f * (saturation / 12 + 0.25f);
     const float low = std::tanh(-lambda / 2), high = std::tanh(lambda / 2);
@@ -196,13 +196,13 @@ float ciecam_stretch(float x, float saturation) {
   return 0.5f;
 }
 
-float nan_to_zero(double v) { return std::isnan(v) ? 0.0f : static_cast<float>(v); }
+float nanToZero(double v) { return std::isnan(v) ? 0.0f : static_cast<float>(v); }
 
-void ciecam_colour_step(cmsHANDLE model, float saturation, float hue, float lightness, float& a,
+void ciecamColourStep(cmsHANDLE model, float saturation, float hue, float lightness, float& a,
                         float& b) {
   if (saturation != 0) {
-    a = 256 * ciecam_stretch((a + 128) / 256, saturation) - 128;
-    b = 256 * ciecam_stretch((b + 128) / 256, saturation) - 128;
+    a = 256 * ciecamStretch((a + 128) / 256, saturation) - 128;
+    b = 256 * ciecamStretch((b + 128) / 256, saturation) - 128;
   }
   if (hue == 0) return;
   cmsCIEXYZ xyz;
@@ -218,8 +218,8 @@ void ciecam_colour_step(cmsHANDLE model, float saturation, float hue, float ligh
   for (double* c : {&xyz.X, &xyz.Y, &xyz.Z}) *c = *c <= 0 ? 0 : (*c >= 100 ? 1 : *c / 100);
   cmsCIELab out;
   cmsXYZ2Lab(&kLabWhite, &out, &xyz);
-  a = nan_to_zero(out.a);
-  b = nan_to_zero(out.b);
+  a = nanToZero(out.a);
+  b = nanToZero(out.b);
 }
 
 struct ClutFill {
@@ -243,10 +243,10 @@ struct ClutFill {
         monotone(p, weights, a, b);
         break;
       case 2:
-        split_tone(p, weights, l, a, b);
+        splitTone(p, weights, l, a, b);
         break;
       case 3:
-        add_tints(weights, p.tintShadows, p.tintMidtones, p.tintHighlights, a, b);
+        addTints(weights, p.tintShadows, p.tintMidtones, p.tintHighlights, a, b);
         break;
       default:
         colour_step = false;
@@ -254,18 +254,18 @@ struct ClutFill {
     if (colour_step) {
       // Tints of toning type 3 were applied above.
       if (p.toningType != 3)
-        add_tints(weights, p.tintShadows, p.tintMidtones, p.tintHighlights, a, b);
+        addTints(weights, p.tintShadows, p.tintMidtones, p.tintHighlights, a, b);
       if (p.saturationType < 3) {
-        hsv_colour_step(p.saturation, p.hue, l, a, b);
+        hsvColourStep(p.saturation, p.hue, l, a, b);
       } else {
-        ciecam_colour_step(model, p.saturation, p.hue, l, a, b);
+        ciecamColourStep(model, p.saturation, p.hue, l, a, b);
       }
     }
-    table.set(li, ai, bi, encode_lab_lightness(lightness), encode_lab_ab(a), encode_lab_ab(b));
+    table.set(li, ai, bi, encodeLabLightness(lightness), encodeLabAb(a), encodeLabAb(b));
   }
 
   void slab(int first, int last) const {
-    const int n = table.grid_points();
+    const int n = table.gridPoints();
     for (int li = first; li < last; ++li) {
       for (int ai = 0; ai < n; ++ai) {
         for (int bi = 0; bi < n; ++bi) point(li, ai, bi);
@@ -279,7 +279,7 @@ struct ClutFill {
 int create_lab_clut_abstract_profile(IccProfileHandle* out, const LabClutParameters& p) {
   if (p.gridPoints < 2 || p.gridPoints > kLabClutMaxGridPoints) return -1;
   try {
-    LcmsProfileHandle profile = create_abstract_lab_profile("Lab CLUT Abstract Profile");
+    LcmsProfileHandle profile = createAbstractLabProfile("Lab CLUT Abstract Profile");
     if (profile == nullptr) return -1;
     cmsViewingConditions conditions{};
     conditions.whitePoint = {cmsD50_XYZ()->X * 100, cmsD50_XYZ()->Y * 100, cmsD50_XYZ()->Z * 100};
@@ -305,8 +305,8 @@ int create_lab_clut_abstract_profile(IccProfileHandle* out, const LabClutParamet
       fill.slab(first, band == bands - 1 ? n : first + per_band);
     });
 
-    if (!write_raw_a2b0(profile.get(), table.bytes())) return -1;
-    return store_built_profile(profile.get(), out);
+    if (!writeRawA2b0(profile.get(), table.bytes())) return -1;
+    return storeBuiltProfile(profile.get(), out);
   } catch (const std::bad_alloc&) {
     return -1;
   }

@@ -7,7 +7,7 @@ namespace {
 
 constexpr double kFallbackTemperature = 5500.0;
 
-void take_matrix(const _TIFFSRational* values, std::optional<QVDNGColorSpec::Matrix>& block) {
+void takeMatrix(const _TIFFSRational* values, std::optional<QVDNGColorSpec::Matrix>& block) {
   if (!values) return;
   QVDNGColorSpec::Matrix m;
   for (size_t i = 0; i < m.size(); ++i) m[i] = rational_quotient(values[i]);
@@ -15,11 +15,11 @@ void take_matrix(const _TIFFSRational* values, std::optional<QVDNGColorSpec::Mat
 }
 
 template <class Rational>
-void take_quotient(const Rational& r, float& field) {
+void takeQuotient(const Rational& r, float& field) {
   if (rational_is_set(r)) field = rational_quotient(r);
 }
 
-bool is_identity(const QVDNGColorSpec::Matrix& m) {
+bool isIdentity(const QVDNGColorSpec::Matrix& m) {
   for (size_t i = 0; i < m.size(); ++i)
     if (!(m[i] == (i % 4 == 0 ? 1.0f : 0.0f))) return false;
   return true;
@@ -39,18 +39,18 @@ std::shared_ptr<QVDNGColorSpec> QVDNGColorSpec::initWithDNGImageData(const _DNG_
   if (data->unique_camera_model) spec->uniqueCameraModel_ = data->unique_camera_model;
   spec->calibrationIlluminant1_ = data->calibration_illuminant1;
   spec->calibrationIlluminant2_ = data->calibration_illuminant2;
-  take_matrix(data->color_matrix1, spec->colorMatrix1_);
-  take_matrix(data->color_matrix2, spec->colorMatrix2_);
-  take_matrix(data->camera_calibration1, spec->cameraCalibration1_);
-  take_matrix(data->camera_calibration2, spec->cameraCalibration2_);
+  takeMatrix(data->color_matrix1, spec->colorMatrix1_);
+  takeMatrix(data->color_matrix2, spec->colorMatrix2_);
+  takeMatrix(data->camera_calibration1, spec->cameraCalibration1_);
+  takeMatrix(data->camera_calibration2, spec->cameraCalibration2_);
   if (data->analog_balance)
-    for (size_t c = 0; c < 3; ++c) take_quotient(data->analog_balance[c], spec->analogBalance_[c]);
-  take_quotient(data->baseline_exposure, spec->baselineExposure_);
-  take_quotient(data->baseline_noise, spec->baselineNoise_);
-  take_quotient(data->baseline_sharpness, spec->baselineSharpness_);
-  take_quotient(data->linear_response_limit, spec->linearResponseLimit_);
-  take_quotient(data->chroma_blur_radius, spec->chromaBlurRadius_);
-  take_quotient(data->anti_alias_strength, spec->antialiasStrength_);
+    for (size_t c = 0; c < 3; ++c) takeQuotient(data->analog_balance[c], spec->analogBalance_[c]);
+  takeQuotient(data->baseline_exposure, spec->baselineExposure_);
+  takeQuotient(data->baseline_noise, spec->baselineNoise_);
+  takeQuotient(data->baseline_sharpness, spec->baselineSharpness_);
+  takeQuotient(data->linear_response_limit, spec->linearResponseLimit_);
+  takeQuotient(data->chroma_blur_radius, spec->chromaBlurRadius_);
+  takeQuotient(data->anti_alias_strength, spec->antialiasStrength_);
   spec->bayerGreenSplit_ = data->bayer_green_split;
   spec->dngProfile_ = std::make_unique<QV_DNGColorProfile>();
   if (!spec->setupDNGProfile()) return nullptr;
@@ -67,11 +67,11 @@ std::shared_ptr<QVDNGColorSpec> QVDNGColorSpec::initWithDictionary(
 }
 
 bool QVDNGColorSpec::hasCameraCalibration1() const {
-  return cameraCalibration1_ && !is_identity(*cameraCalibration1_);
+  return cameraCalibration1_ && !isIdentity(*cameraCalibration1_);
 }
 
 bool QVDNGColorSpec::hasCameraCalibration2() const {
-  return cameraCalibration2_ && !is_identity(*cameraCalibration2_);
+  return cameraCalibration2_ && !isIdentity(*cameraCalibration2_);
 }
 
 void QVDNGColorSpec::widen(const std::optional<Matrix>& block, double m[3][3]) {

@@ -27,7 +27,7 @@ struct FileCloser {
 
 // Reads the file at `path` with `read`; null when it cannot be opened or read.
 template <class Read>
-std::shared_ptr<QVDNGCameraProfile> read_file(const char* path, Read read) {
+std::shared_ptr<QVDNGCameraProfile> readFile(const char* path, Read read) {
   if (path == nullptr) return nullptr;
   std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
   if (!file) return nullptr;
@@ -48,7 +48,7 @@ double quantised(float coordinate) {
   return static_cast<int32_t>(r) / kWhiteXYScale;
 }
 
-dng_vector_3 vector_of(const std::array<float, 3>& v) { return {v[0], v[1], v[2]}; }
+dng_vector_3 vectorOf(const std::array<float, 3>& v) { return {v[0], v[1], v[2]}; }
 
 }  // namespace
 
@@ -73,15 +73,15 @@ QVDNGCameraProfile::QVDNGCameraProfile() = default;
 QVDNGCameraProfile::~QVDNGCameraProfile() = default;
 
 std::shared_ptr<QVDNGCameraProfile> QVDNGCameraProfile::initWithDcpFileAtPath(const char* path) {
-  return read_file(path, [](dng_stream& stream) { return read(stream, kDCPMagic, true); });
+  return readFile(path, [](dng_stream& stream) { return read(stream, kDCPMagic, true); });
 }
 
 std::shared_ptr<QVDNGCameraProfile> QVDNGCameraProfile::initWithDngFileAtPath(const char* path) {
-  return read_file(path, [](dng_stream& stream) { return read(stream, kTIFFMagic, true); });
+  return readFile(path, [](dng_stream& stream) { return read(stream, kTIFFMagic, true); });
 }
 
 std::shared_ptr<QVDNGCameraProfile> QVDNGCameraProfile::initWithFileAtPath(const char* path) {
-  return read_file(path, [](dng_stream& stream) -> std::shared_ptr<QVDNGCameraProfile> {
+  return readFile(path, [](dng_stream& stream) -> std::shared_ptr<QVDNGCameraProfile> {
     const uint16_t magic = dng_camera_profile_info::ReadHeader(stream);
     if (magic != kTIFFMagic && magic != kDCPMagic) return nullptr;
     return read(stream, magic, true);
@@ -177,9 +177,9 @@ ProfileRenderStatus QVDNGCameraProfile::transform(const uint16_t* source, uint16
     std::unique_ptr<qv_dng_render_task> task;
     const auto make = [&]<class Task>() {
       return std::make_unique<Task>(
-          src, dst, fProfile, vector_of(inputs.analogBalance), white, inputs.exposure, shadows,
+          src, dst, fProfile, vectorOf(inputs.analogBalance), white, inputs.exposure, shadows,
           inputs.baselineExposure, inputs.stage3Gain, inputs.shadowScale,
-          vector_of(inputs.whiteRGB), inputs.colorimetricReference, applyToneCurve,
+          vectorOf(inputs.whiteRGB), inputs.colorimetricReference, applyToneCurve,
           fGainTableMap.get());
     };
     if (whole) {

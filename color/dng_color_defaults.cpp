@@ -18,36 +18,36 @@ using foundation::PlistValue;
 constexpr std::string_view kDefaultsFolder = "DNG Color Defaults";
 
 // A camera name that is usable as a file name in one folder.
-bool usable_name(const std::string& camera) {
+bool usableName(const std::string& camera) {
   return !camera.empty() && camera != "." && camera != ".." &&
          camera.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
 }
 
-std::filesystem::path file_name(const std::string& camera) { return camera + ".plist"; }
+std::filesystem::path fileName(const std::string& camera) { return camera + ".plist"; }
 
-std::filesystem::path user_defaults_folder() {
+std::filesystem::path userDefaultsFolder() {
   return foundation::user_data_folder() / foundation::kApplicationFolderName / kDefaultsFolder;
 }
 
-bool is_folder(const std::filesystem::path& path) {
+bool isFolder(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::is_directory(path, error);
 }
 
-bool is_file_entry(const std::filesystem::path& path) {
+bool isFileEntry(const std::filesystem::path& path) {
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
   return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 // The user's file, else the application's; a user file is taken even when it will not parse.
-std::optional<std::filesystem::path> find_default_file(const std::string& camera) {
-  if (!usable_name(camera)) return std::nullopt;
-  if (const auto folder = user_defaults_folder(); is_folder(folder)) {
-    if (const auto file = folder / file_name(camera); is_file_entry(file)) return file;
+std::optional<std::filesystem::path> findDefaultFile(const std::string& camera) {
+  if (!usableName(camera)) return std::nullopt;
+  if (const auto folder = userDefaultsFolder(); isFolder(folder)) {
+    if (const auto file = folder / fileName(camera); isFileEntry(file)) return file;
   }
-  if (const auto folder = foundation::resources_folder() / kDefaultsFolder; is_folder(folder)) {
-    if (const auto file = folder / file_name(camera); is_file_entry(file)) return file;
+  if (const auto folder = foundation::resources_folder() / kDefaultsFolder; isFolder(folder)) {
+    if (const auto file = folder / fileName(camera); isFileEntry(file)) return file;
   }
   return std::nullopt;
 }
@@ -62,24 +62,24 @@ struct DefaultCache {
   }
 };
 
-DefaultCache& default_cache() {
+DefaultCache& defaultCache() {
   static DefaultCache cache;
   return cache;
 }
 
-void clear_default_cache() {
-  DefaultCache& cache = default_cache();
+void clearDefaultCache() {
+  DefaultCache& cache = defaultCache();
   std::lock_guard guard(cache.lock);
   cache.clear();
 }
 
-PlistValue matrix_value(const QVDNGColorSpec::Matrix& m) {
+PlistValue matrixValue(const QVDNGColorSpec::Matrix& m) {
   PlistArray items;
   for (float v : m) items.emplace_back(v);
   return items;
 }
 
-bool read_float(const PlistDictionary& d, std::string_view key, float& field) {
+bool readFloat(const PlistDictionary& d, std::string_view key, float& field) {
   const auto found = d.find(key);
   if (found == d.end()) return true;
   const auto number = found->second.to_real();
@@ -88,7 +88,7 @@ bool read_float(const PlistDictionary& d, std::string_view key, float& field) {
   return true;
 }
 
-bool read_matrix(const PlistDictionary& d, std::string_view key,
+bool readMatrix(const PlistDictionary& d, std::string_view key,
                  std::optional<QVDNGColorSpec::Matrix>& block) {
   const auto found = d.find(key);
   if (found == d.end()) return true;
@@ -104,7 +104,7 @@ bool read_matrix(const PlistDictionary& d, std::string_view key,
   return true;
 }
 
-bool read_illuminant(const PlistDictionary& d, std::string_view key, uint16_t& field) {
+bool readIlluminant(const PlistDictionary& d, std::string_view key, uint16_t& field) {
   const auto found = d.find(key);
   if (found == d.end()) return true;
   const auto number = found->second.to_integer();
@@ -124,10 +124,10 @@ PlistDictionary QVDNGColorSpec::storeToDictionary() const {
   if (uniqueCameraModel_) d["UniqueCameraModel"] = *uniqueCameraModel_;
   if (calibrationIlluminant1_ != 0) d["CalibrationIlluminant1"] = calibrationIlluminant1_;
   if (calibrationIlluminant2_ != 0) d["CalibrationIlluminant2"] = calibrationIlluminant2_;
-  if (colorMatrix1_) d["ColorMatrix1"] = matrix_value(*colorMatrix1_);
-  if (colorMatrix2_) d["ColorMatrix2"] = matrix_value(*colorMatrix2_);
-  if (hasCameraCalibration1()) d["CameraCalibration1"] = matrix_value(*cameraCalibration1_);
-  if (hasCameraCalibration2()) d["CameraCalibration2"] = matrix_value(*cameraCalibration2_);
+  if (colorMatrix1_) d["ColorMatrix1"] = matrixValue(*colorMatrix1_);
+  if (colorMatrix2_) d["ColorMatrix2"] = matrixValue(*colorMatrix2_);
+  if (hasCameraCalibration1()) d["CameraCalibration1"] = matrixValue(*cameraCalibration1_);
+  if (hasCameraCalibration2()) d["CameraCalibration2"] = matrixValue(*cameraCalibration2_);
   put("AnalogBalanceRed", analogBalance_[0], 1.0f);
   put("AnalogBalanceGreen", analogBalance_[1], 1.0f);
   put("AnalogBalanceBlue", analogBalance_[2], 1.0f);
@@ -148,22 +148,22 @@ bool QVDNGColorSpec::loadFromDictionary(const PlistDictionary& d) {
   }
   float greenSplit = 0;
   const bool hasGreenSplit = d.find("BayerGreenSplit") != d.end();
-  if (!read_illuminant(d, "CalibrationIlluminant1", calibrationIlluminant1_) ||
-      !read_illuminant(d, "CalibrationIlluminant2", calibrationIlluminant2_) ||
-      !read_matrix(d, "ColorMatrix1", colorMatrix1_) ||
-      !read_matrix(d, "ColorMatrix2", colorMatrix2_) ||
-      !read_matrix(d, "CameraCalibration1", cameraCalibration1_) ||
-      !read_matrix(d, "CameraCalibration2", cameraCalibration2_) ||
-      !read_float(d, "AnalogBalanceRed", analogBalance_[0]) ||
-      !read_float(d, "AnalogBalanceGreen", analogBalance_[1]) ||
-      !read_float(d, "AnalogBalanceBlue", analogBalance_[2]) ||
-      !read_float(d, "BaselineExposure", baselineExposure_) ||
-      !read_float(d, "BaselineNoise", baselineNoise_) ||
-      !read_float(d, "BaselineSharpness", baselineSharpness_) ||
-      !read_float(d, "BayerGreenSplit", greenSplit) ||
-      !read_float(d, "LinearResponseLimit", linearResponseLimit_) ||
-      !read_float(d, "ChromaBlurRadius", chromaBlurRadius_) ||
-      !read_float(d, "AntialiasStrength", antialiasStrength_))
+  if (!readIlluminant(d, "CalibrationIlluminant1", calibrationIlluminant1_) ||
+      !readIlluminant(d, "CalibrationIlluminant2", calibrationIlluminant2_) ||
+      !readMatrix(d, "ColorMatrix1", colorMatrix1_) ||
+      !readMatrix(d, "ColorMatrix2", colorMatrix2_) ||
+      !readMatrix(d, "CameraCalibration1", cameraCalibration1_) ||
+      !readMatrix(d, "CameraCalibration2", cameraCalibration2_) ||
+      !readFloat(d, "AnalogBalanceRed", analogBalance_[0]) ||
+      !readFloat(d, "AnalogBalanceGreen", analogBalance_[1]) ||
+      !readFloat(d, "AnalogBalanceBlue", analogBalance_[2]) ||
+      !readFloat(d, "BaselineExposure", baselineExposure_) ||
+      !readFloat(d, "BaselineNoise", baselineNoise_) ||
+      !readFloat(d, "BaselineSharpness", baselineSharpness_) ||
+      !readFloat(d, "BayerGreenSplit", greenSplit) ||
+      !readFloat(d, "LinearResponseLimit", linearResponseLimit_) ||
+      !readFloat(d, "ChromaBlurRadius", chromaBlurRadius_) ||
+      !readFloat(d, "AntialiasStrength", antialiasStrength_))
     return false;
   if (hasGreenSplit) {
     // Truncated toward zero; out-of-range values are held at the ends of the type.
@@ -180,23 +180,23 @@ bool QVDNGColorSpec::saveToFile(const std::filesystem::path& path) const {
 }
 
 bool QVDNGColorSpec::saveAsUserDefault() const {
-  clear_default_cache();
-  if (!uniqueCameraModel_ || !usable_name(*uniqueCameraModel_)) return false;
+  clearDefaultCache();
+  if (!uniqueCameraModel_ || !usableName(*uniqueCameraModel_)) return false;
   const auto data = foundation::user_data_folder();
-  if (!is_folder(data)) return false;
-  const auto folder = user_defaults_folder();
+  if (!isFolder(data)) return false;
+  const auto folder = userDefaultsFolder();
   std::error_code error;
-  if (!is_folder(folder) && !std::filesystem::create_directories(folder, error)) return false;
-  return saveToFile(folder / file_name(*uniqueCameraModel_));
+  if (!isFolder(folder) && !std::filesystem::create_directories(folder, error)) return false;
+  return saveToFile(folder / fileName(*uniqueCameraModel_));
 }
 
 bool QVDNGColorSpec::hasDefaultDNGColorSpecForCamera(const std::string& camera) {
-  return find_default_file(camera).has_value();
+  return findDefaultFile(camera).has_value();
 }
 
 std::shared_ptr<QVDNGColorSpec> QVDNGColorSpec::getDefaultDNGColorSpecForCamera(
     const std::string& camera, bool clearCachedColorSpec) {
-  DefaultCache& cache = default_cache();
+  DefaultCache& cache = defaultCache();
   std::lock_guard guard(cache.lock);
   if (clearCachedColorSpec) {
     cache.clear();
@@ -204,7 +204,7 @@ std::shared_ptr<QVDNGColorSpec> QVDNGColorSpec::getDefaultDNGColorSpecForCamera(
   }
   if (cache.camera && cache.spec && *cache.camera == camera) return cache.spec;
   cache.clear();
-  if (const auto file = find_default_file(camera)) {
+  if (const auto file = findDefaultFile(camera)) {
     const auto list = foundation::read_property_list(*file);
     const PlistDictionary* dictionary = list ? list->as_dictionary() : nullptr;
     if (dictionary) {
@@ -218,10 +218,10 @@ std::shared_ptr<QVDNGColorSpec> QVDNGColorSpec::getDefaultDNGColorSpecForCamera(
 }
 
 void QVDNGColorSpec::deleteUserDefaultDNGColorSpecForCamera(const std::string& camera) {
-  clear_default_cache();
-  if (!usable_name(camera)) return;
-  const auto file = user_defaults_folder() / file_name(camera);
-  if (!is_file_entry(file)) return;
+  clearDefaultCache();
+  if (!usableName(camera)) return;
+  const auto file = userDefaultsFolder() / fileName(camera);
+  if (!isFileEntry(file)) return;
   if (!foundation::move_to_trash(file)) {
     std::error_code error;
     std::filesystem::remove(file, error);

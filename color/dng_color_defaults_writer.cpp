@@ -15,7 +15,7 @@ constexpr uint16_t kLightSourceD65 = 21;  // the EXIF light source code
 
 }  // namespace
 
-bool write_dng_color_defaults(const std::filesystem::path& folder,
+bool writeDngColorDefaults(const std::filesystem::path& folder,
                               const std::vector<CameraColorEntry>& table) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);

@@ -10,5 +10,5 @@
 // camera matrix as colour matrix 1 under D65, and the table's black and white levels
 // ("BlackLevel", "WhiteLevel") where it gives them. Four-colour cameras are left out: the
 // colour specification holds three-colour matrices only. False when a file cannot be written.
-bool write_dng_color_defaults(const std::filesystem::path& folder,
+bool writeDngColorDefaults(const std::filesystem::path& folder,
                               const std::vector<CameraColorEntry>& table);

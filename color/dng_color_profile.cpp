@@ -9,14 +9,14 @@
 
 namespace {
 
-dng_matrix_3by3 to_matrix(const double m[3][3]) {
+dng_matrix_3by3 toMatrix(const double m[3][3]) {
   dng_matrix_3by3 r;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) r[i][j] = m[i][j];
   return r;
 }
 
-void copy_matrix(const dng_matrix_3by3& from, double to[3][3]) {
+void copyMatrix(const dng_matrix_3by3& from, double to[3][3]) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) to[i][j] = from[i][j];
 }
@@ -37,19 +37,19 @@ bool toolkit(Step&& step) {
 }  // namespace
 
 bool QV_DNGColorProfile::setColorMatrix1(const double m[3][3]) {
-  return toolkit([&] { dng_profile.SetColorMatrix1(to_matrix(m)); });
+  return toolkit([&] { dng_profile.SetColorMatrix1(toMatrix(m)); });
 }
 
 bool QV_DNGColorProfile::setColorMatrix2(const double m[3][3]) {
-  return toolkit([&] { dng_profile.SetColorMatrix2(to_matrix(m)); });
+  return toolkit([&] { dng_profile.SetColorMatrix2(toMatrix(m)); });
 }
 
 bool QV_DNGColorProfile::setCameraCalibration1(const double m[3][3]) {
-  return toolkit([&] { dng_profile.SetCameraCalibration1(to_matrix(m)); });
+  return toolkit([&] { dng_profile.SetCameraCalibration1(toMatrix(m)); });
 }
 
 bool QV_DNGColorProfile::setCameraCalibration2(const double m[3][3]) {
-  return toolkit([&] { dng_profile.SetCameraCalibration2(to_matrix(m)); });
+  return toolkit([&] { dng_profile.SetCameraCalibration2(toMatrix(m)); });
 }
 
 bool QV_DNGColorProfile::getWhiteXYForRed(double red, double green, double blue, double* x,
@@ -95,7 +95,7 @@ bool QV_DNGColorProfile::getCameraToPCS(double m[3][3], double red, double green
   return toolkit([&] {
     dng_color_spec spec(3, analog_balance, dng_profile);
     spec.SetWhiteXY(spec.NeutralToXY({red, green, blue}));
-    copy_matrix(spec.CameraToPCS(), m);
+    copyMatrix(spec.CameraToPCS(), m);
   });
 }
 
@@ -104,6 +104,6 @@ bool QV_DNGColorProfile::getCameraToRIMM(double m[3][3], double red, double gree
   return toolkit([&] {
     dng_color_spec spec(3, analog_balance, dng_profile);
     spec.SetWhiteXY(spec.NeutralToXY({red, green, blue}));
-    copy_matrix(dng_space_ProPhoto::Get().MatrixFromPCS() * spec.CameraToPCS(), m);
+    copyMatrix(dng_space_ProPhoto::Get().MatrixFromPCS() * spec.CameraToPCS(), m);
   });
 }

@@ -33,7 +33,7 @@ FolderWatcher::FolderWatcher(const std::vector<fs::path>& folders,
   inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (inotify_ < 0 || wake_ < 0) return;
-  for (const fs::path& folder : existing) add_tree(folder);
+  for (const fs::path& folder : existing) addTree(folder);
   if (!watches_.empty()) thread_ = std::thread([this] { run(); });
 }
 
@@ -47,7 +47,7 @@ FolderWatcher::~FolderWatcher() {
   if (wake_ >= 0) close(wake_);
 }
 
-void FolderWatcher::add_tree(const fs::path& folder) {
+void FolderWatcher::addTree(const fs::path& folder) {
   const auto add = [this](const fs::path& path) {
     if (watches_.size() >= kFolderWatcherMaxWatches) return;
     const int wd = inotify_add_watch(inotify_, path.c_str(), kWatchedEvents | IN_ONLYDIR);
@@ -62,7 +62,7 @@ void FolderWatcher::add_tree(const fs::path& folder) {
   }
 }
 
-void FolderWatcher::read_events(bool& changed) {
+void FolderWatcher::readEvents(bool& changed) {
   alignas(inotify_event) char buffer[4096];
   for (;;) {
     const ssize_t length = read(inotify_, buffer, sizeof buffer);
@@ -75,7 +75,7 @@ void FolderWatcher::read_events(bool& changed) {
       const bool new_folder = (event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO));
       const auto parent = watches_.find(event->wd);
       if (new_folder && event->len > 0 && parent != watches_.end()) {
-        add_tree(parent->second / event->name);
+        addTree(parent->second / event->name);
       }
     }
   }
@@ -97,7 +97,7 @@ void FolderWatcher::run() {
     if (fds[0].revents & POLLIN) return;
     if (fds[1].revents & POLLIN) {
       bool changed = false;
-      read_events(changed);
+      readEvents(changed);
       if (changed) {
         const auto now = Clock::now();
         if (!pending) latest = now + kLongestDelayInLatencies * latency_;

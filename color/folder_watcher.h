@@ -22,8 +22,8 @@ class FolderWatcher {
 
  private:
   void run();
-  void add_tree(const std::filesystem::path& folder);
-  void read_events(bool& changed);
+  void addTree(const std::filesystem::path& folder);
+  void readEvents(bool& changed);
 
   std::chrono::milliseconds latency_;
   std::function<void()> changed_;

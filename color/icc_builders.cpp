@@ -9,15 +9,15 @@
 
 namespace {
 
-cmsCIExyY xy_of(const cmsCIEXYZ& xyz) {
+cmsCIExyY xyOf(const cmsCIEXYZ& xyz) {
   cmsCIExyY xyy;
   cmsXYZ2xyY(&xyy, &xyz);
   return xyy;
 }
 
-cmsCIExyY d50_xy() { return xy_of({kD50X, kD50Y, kD50Z}); }
+cmsCIExyY d50Xy() { return xyOf({kD50X, kD50Y, kD50Z}); }
 
-cmsProfileClassSignature class_of(int32_t input_class) {
+cmsProfileClassSignature classOf(int32_t input_class) {
   return input_class != 0 ? cmsSigInputClass : cmsSigDisplayClass;
 }
 
@@ -33,7 +33,7 @@ struct RgbProfileSpec {
 
 // The shared road of the RGB builders: Little CMS makes the matrix profile, we add the texts,
 // the header, our 'chad' tag and the identifier.
-int build_rgb_profile(IccProfileHandle* out, const RgbProfileSpec& spec) {
+int buildRgbProfile(IccProfileHandle* out, const RgbProfileSpec& spec) {
   LcmsProfileHandle profile(
       cmsCreateRGBProfileTHR(nullptr, &spec.white, &spec.primaries, spec.curves));
   if (profile == nullptr) return -1;
@@ -44,50 +44,50 @@ int build_rgb_profile(IccProfileHandle* out, const RgbProfileSpec& spec) {
       !cmsWriteTag(profile.get(), cmsSigMediaBlackPointTag, spec.black_point)) {
     return -1;
   }
-  set_built_profile_header(profile.get());
+  setBuiltProfileHeader(profile.get());
   cmsSetDeviceClass(profile.get(), spec.device_class);
   cmsCIEXYZ white;
   cmsxyY2XYZ(&white, &spec.white);
-  if (!write_chromatic_adaptation_tag(profile.get(), static_cast<float>(white.X),
+  if (!writeChromaticAdaptationTag(profile.get(), static_cast<float>(white.X),
                                       static_cast<float>(white.Y), static_cast<float>(white.Z))) {
     return -1;
   }
-  return store_built_profile(profile.get(), out);
+  return storeBuiltProfile(profile.get(), out);
 }
 
-int build_gamma_profile(IccProfileHandle* out, double gamma, RgbProfileSpec spec) {
+int buildGammaProfile(IccProfileHandle* out, double gamma, RgbProfileSpec spec) {
   LcmsToneCurveHandle curve(cmsBuildGamma(nullptr, gamma));
   if (curve == nullptr) return -1;
   spec.curves[0] = spec.curves[1] = spec.curves[2] = curve.get();
-  return build_rgb_profile(out, spec);
+  return buildRgbProfile(out, spec);
 }
 
 // AP0 primaries and the ACES white, passed through our colorant computation as the
 // internal profiles have always been made.
-void aces_white_and_primaries(cmsCIExyY& white, cmsCIExyYTRIPLE& primaries) {
+void acesWhiteAndPrimaries(cmsCIExyY& white, cmsCIExyYTRIPLE& primaries) {
   const double ap0[8] = {0.7347, 0.2653, 0.0, 1.0, 0.0001, -0.0770, 0.32168, 0.33767};
   double colorants[12];
   create_colorant_matrix_from_primaries(ap0, colorants);
-  primaries.Red = xy_of({colorants[0], colorants[1], colorants[2]});
-  primaries.Green = xy_of({colorants[3], colorants[4], colorants[5]});
-  primaries.Blue = xy_of({colorants[6], colorants[7], colorants[8]});
-  white = xy_of({colorants[9], colorants[10], colorants[11]});
+  primaries.Red = xyOf({colorants[0], colorants[1], colorants[2]});
+  primaries.Green = xyOf({colorants[3], colorants[4], colorants[5]});
+  primaries.Blue = xyOf({colorants[6], colorants[7], colorants[8]});
+  white = xyOf({colorants[9], colorants[10], colorants[11]});
 }
 
-const char* or_default(const char* text, const char* fallback) {
+const char* orDefault(const char* text, const char* fallback) {
   return text != nullptr ? text : fallback;
 }
 
 // Input profiles from colorant XYZs; `black` is kept by reference.
-RgbProfileSpec generic_input_spec(const char* description, const char* copyright,
+RgbProfileSpec genericInputSpec(const char* description, const char* copyright,
                                   const cmsCIEXYZ& red, const cmsCIEXYZ& green,
                                   const cmsCIEXYZ& blue, const cmsCIEXYZ& white,
                                   const cmsCIEXYZ& black) {
   RgbProfileSpec spec{};
-  spec.white = xy_of(white);
-  spec.primaries = {xy_of(red), xy_of(green), xy_of(blue)};
-  spec.description = or_default(description, "Generic Input");
-  spec.copyright = or_default(copyright, kProfileCopyright);
+  spec.white = xyOf(white);
+  spec.primaries = {xyOf(red), xyOf(green), xyOf(blue)};
+  spec.description = orDefault(description, "Generic Input");
+  spec.copyright = orDefault(copyright, kProfileCopyright);
   spec.device_class = cmsSigInputClass;
   spec.black_point = &black;
   return spec;
@@ -101,11 +101,11 @@ int guarded(const std::function<int()>& build) {
   }
 }
 
-int build_color_space_profile(IccProfileHandle* out, cmsColorSpaceSignature space,
+int buildColorSpaceProfile(IccProfileHandle* out, cmsColorSpaceSignature space,
                               const char* description) {
   LcmsProfileHandle profile(cmsCreateProfilePlaceholder(nullptr));
   if (profile == nullptr) return -1;
-  set_built_profile_header(profile.get());
+  setBuiltProfileHeader(profile.get());
   cmsSetDeviceClass(profile.get(), cmsSigColorSpaceClass);
   cmsSetColorSpace(profile.get(), space);
   cmsSetPCS(profile.get(), space);
@@ -115,30 +115,30 @@ int build_color_space_profile(IccProfileHandle* out, cmsColorSpaceSignature spac
   if (!cmsWriteTag(profile.get(), cmsSigMediaWhitePointTag, &d50)) return -1;
 
   const uint16_t identity[3][2] = {{0, 65535}, {0, 65535}, {0, 65535}};
-  const std::vector<uint8_t> a2b = make_b_curves_tag("mAB ", identity);
-  const std::vector<uint8_t> b2a = make_b_curves_tag("mBA ", identity);
+  const std::vector<uint8_t> a2b = makeBCurvesTag("mAB ", identity);
+  const std::vector<uint8_t> b2a = makeBCurvesTag("mBA ", identity);
   const bool tags_written =
-      write_raw_a2b0(profile.get(), a2b) &&
+      writeRawA2b0(profile.get(), a2b) &&
       cmsLinkTag(profile.get(), cmsSigAToB1Tag, cmsSigAToB0Tag) &&
       cmsLinkTag(profile.get(), cmsSigAToB2Tag, cmsSigAToB0Tag) &&
       cmsWriteRawTag(profile.get(), cmsSigBToA0Tag, b2a.data(),
                      static_cast<cmsUInt32Number>(b2a.size())) &&
       cmsLinkTag(profile.get(), cmsSigBToA1Tag, cmsSigBToA0Tag) &&
       cmsLinkTag(profile.get(), cmsSigBToA2Tag, cmsSigBToA0Tag) &&
-      write_chromatic_adaptation_tag(profile.get(), static_cast<float>(kD50X),
+      writeChromaticAdaptationTag(profile.get(), static_cast<float>(kD50X),
                                      static_cast<float>(kD50Y), static_cast<float>(kD50Z));
   if (!tags_written) return -1;
-  return store_built_profile(profile.get(), out);
+  return storeBuiltProfile(profile.get(), out);
 }
 
 }  // namespace
 
-LcmsToneCurveHandle srgb_tone_curve() {
+LcmsToneCurveHandle srgbToneCurve() {
   const double srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
   return LcmsToneCurveHandle(cmsBuildParametricToneCurve(nullptr, 4, srgb));
 }
 
-int create_rgb_profile(IccProfileHandle* out, const char* description, const cmsCIExyY& white,
+int createRgbProfile(IccProfileHandle* out, const char* description, const cmsCIExyY& white,
                        const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve, int32_t input_class) {
   return guarded([&] {
     RgbProfileSpec spec{};
@@ -147,12 +147,12 @@ int create_rgb_profile(IccProfileHandle* out, const char* description, const cms
     spec.curves[0] = spec.curves[1] = spec.curves[2] = curve;
     spec.description = description;
     spec.copyright = kProfileCopyright;
-    spec.device_class = class_of(input_class);
-    return build_rgb_profile(out, spec);
+    spec.device_class = classOf(input_class);
+    return buildRgbProfile(out, spec);
   });
 }
 
-LcmsToneCurveHandle tone_curve_from_record(const CurveRecord& record) {
+LcmsToneCurveHandle toneCurveFromRecord(const CurveRecord& record) {
   const size_t count = record.entries.size();
   if (count < 2 || count > kCurveRecordMaxEntries) return nullptr;
   return LcmsToneCurveHandle(cmsBuildTabulatedToneCurve16(
@@ -167,60 +167,60 @@ int create_custom_input_profile(IccProfileHandle* out, const char* description,
     RgbProfileSpec spec{};
     spec.white = {white_x, white_y, 1.0};
     spec.primaries = {{red_x, red_y, 1.0}, {green_x, green_y, 1.0}, {blue_x, blue_y, 1.0}};
-    spec.description = or_default(description, "Custom Input");
-    spec.copyright = or_default(copyright, kProfileCopyright);
+    spec.description = orDefault(description, "Custom Input");
+    spec.copyright = orDefault(copyright, kProfileCopyright);
     spec.device_class = cmsSigInputClass;
-    return build_gamma_profile(out, gamma, spec);
+    return buildGammaProfile(out, gamma, spec);
   });
 }
 
 int create_identity_linear_profile(IccProfileHandle* out, int32_t input_class, float gamma) {
   return guarded([&] {
     RgbProfileSpec spec{};
-    spec.white = d50_xy();
-    spec.primaries = {xy_of({kD50X, 0, 0}), xy_of({0, kD50Y, 0}), xy_of({0, 0, kD50Z})};
+    spec.white = d50Xy();
+    spec.primaries = {xyOf({kD50X, 0, 0}), xyOf({0, kD50Y, 0}), xyOf({0, 0, kD50Z})};
     spec.description = "Identity With Linear TRC";
     spec.copyright = kProfileCopyright;
-    spec.device_class = class_of(input_class);
-    return build_gamma_profile(out, gamma, spec);
+    spec.device_class = classOf(input_class);
+    return buildGammaProfile(out, gamma, spec);
   });
 }
 
 int create_internal_rgb_profile_srgb_trc(IccProfileHandle* out, int32_t input_class) {
   return guarded([&] {
-    LcmsToneCurveHandle curve = srgb_tone_curve();
+    LcmsToneCurveHandle curve = srgbToneCurve();
     if (curve == nullptr) return -1;
     RgbProfileSpec spec{};
-    aces_white_and_primaries(spec.white, spec.primaries);
+    acesWhiteAndPrimaries(spec.white, spec.primaries);
     spec.curves[0] = spec.curves[1] = spec.curves[2] = curve.get();
     spec.description = "Ostravel Internal RGB (ACES with sRGB TRC)";
     spec.copyright = kProfileCopyright;
-    spec.device_class = class_of(input_class);
-    return build_rgb_profile(out, spec);
+    spec.device_class = classOf(input_class);
+    return buildRgbProfile(out, spec);
   });
 }
 
 int create_internal_rgb_profile_gamma(IccProfileHandle* out, int32_t input_class, float gamma) {
   return guarded([&] {
     RgbProfileSpec spec{};
-    aces_white_and_primaries(spec.white, spec.primaries);
+    acesWhiteAndPrimaries(spec.white, spec.primaries);
     spec.description = "Ostravel Internal RGB (ACES with gamma)";
     spec.copyright = kProfileCopyright;
-    spec.device_class = class_of(input_class);
-    return build_gamma_profile(out, gamma, spec);
+    spec.device_class = classOf(input_class);
+    return buildGammaProfile(out, gamma, spec);
   });
 }
 
 int create_prophoto_gamma_profile(IccProfileHandle* out, int32_t input_class, float gamma) {
   return guarded([&] {
     RgbProfileSpec spec{};
-    spec.white = d50_xy();
-    spec.primaries = {xy_of({0.797675, 0.288040, 0}), xy_of({0.135192, 0.711874, 0}),
-                      xy_of({0.031353, 0.000086, 0.825210})};
+    spec.white = d50Xy();
+    spec.primaries = {xyOf({0.797675, 0.288040, 0}), xyOf({0.135192, 0.711874, 0}),
+                      xyOf({0.031353, 0.000086, 0.825210})};
     spec.description = "ProPhoto (gamma)";
     spec.copyright = kProfileCopyright;
-    spec.device_class = class_of(input_class);
-    return build_gamma_profile(out, gamma, spec);
+    spec.device_class = classOf(input_class);
+    return buildGammaProfile(out, gamma, spec);
   });
 }
 
@@ -234,14 +234,14 @@ int create_generic_input_profile_with_curves(IccProfileHandle* out, const char* 
     const CurveRecord* records[3] = {red_curve, green_curve, blue_curve};
     LcmsToneCurveHandle curves[3];
     RgbProfileSpec spec =
-        generic_input_spec(description, copyright, red, green, blue, white, black);
+        genericInputSpec(description, copyright, red, green, blue, white, black);
     for (int c = 0; c < 3; ++c) {
-      curves[c] = records[c] != nullptr ? tone_curve_from_record(*records[c])
+      curves[c] = records[c] != nullptr ? toneCurveFromRecord(*records[c])
                                         : LcmsToneCurveHandle(cmsBuildGamma(nullptr, 1.0));
       if (curves[c] == nullptr) return -1;
       spec.curves[c] = curves[c].get();
     }
-    return build_rgb_profile(out, spec);
+    return buildRgbProfile(out, spec);
   });
 }
 
@@ -250,17 +250,17 @@ int create_generic_input_profile(IccProfileHandle* out, const char* description,
                                  const cmsCIEXYZ& green, const cmsCIEXYZ& blue,
                                  const cmsCIEXYZ& white, const cmsCIEXYZ& black, double gamma) {
   return guarded([&] {
-    return build_gamma_profile(
-        out, gamma, generic_input_spec(description, copyright, red, green, blue, white, black));
+    return buildGammaProfile(
+        out, gamma, genericInputSpec(description, copyright, red, green, blue, white, black));
   });
 }
 
 int create_xyz_v4_profile(IccProfileHandle* out) {
   return guarded(
-      [&] { return build_color_space_profile(out, cmsSigXYZData, "XYZ ColorSpace Profile v4"); });
+      [&] { return buildColorSpaceProfile(out, cmsSigXYZData, "XYZ ColorSpace Profile v4"); });
 }
 
 int create_lab_v4_profile(IccProfileHandle* out) {
   return guarded(
-      [&] { return build_color_space_profile(out, cmsSigLabData, "Lab ColorSpace Profile v4"); });
+      [&] { return buildColorSpaceProfile(out, cmsSigLabData, "Lab ColorSpace Profile v4"); });
 }

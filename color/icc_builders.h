@@ -44,11 +44,11 @@ int create_lab_v4_profile(IccProfileHandle* out);
 
 // An RGB matrix profile of the given white and primaries with one tone curve for all three
 // channels, and the texts, header and tags of every profile built here.
-int create_rgb_profile(IccProfileHandle* out, const char* description, const cmsCIExyY& white,
+int createRgbProfile(IccProfileHandle* out, const char* description, const cmsCIExyY& white,
                        const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve, int32_t input_class);
 
 // The sRGB tone curve (IEC 61966-2-1) as a parametric curve.
-LcmsToneCurveHandle srgb_tone_curve();
+LcmsToneCurveHandle srgbToneCurve();
 
 // A tone curve from a record's entries; null when the record has too few or too many.
-LcmsToneCurveHandle tone_curve_from_record(const CurveRecord& record);
+LcmsToneCurveHandle toneCurveFromRecord(const CurveRecord& record);

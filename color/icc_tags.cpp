@@ -39,14 +39,14 @@ void make_fixed_chromatic_adaptation_tag(uint8_t* out, float white_x, float whit
   }
 }
 
-bool write_chromatic_adaptation_tag(cmsHPROFILE profile, float white_x, float white_y,
+bool writeChromaticAdaptationTag(cmsHPROFILE profile, float white_x, float white_y,
                                     float white_z) {
   uint8_t tag[kChadTagBytes];
   make_fixed_chromatic_adaptation_tag(tag, white_x, white_y, white_z);
   return cmsWriteRawTag(profile, cmsSigChromaticAdaptationTag, tag, sizeof tag);
 }
 
-bool set_profile_id(std::span<uint8_t> bytes) {
+bool setProfileId(std::span<uint8_t> bytes) {
   if (bytes.size() < kProfileIdOffset + 16) return false;
   // Little CMS's own cmsMD5computeID clears the device attributes instead of the profile
   // flags, which gives a wrong identifier for our flags 0x20000; this follows ICC.1 7.2.18.
@@ -63,14 +63,14 @@ bool set_profile_id(std::span<uint8_t> bytes) {
   return true;
 }
 
-int store_built_profile(cmsHPROFILE profile, IccProfileHandle* out) {
+int storeBuiltProfile(cmsHPROFILE profile, IccProfileHandle* out) {
   const cmsProfileID no_id{};
   cmsSetHeaderProfileID(profile, const_cast<cmsUInt8Number*>(no_id.ID8));
   cmsUInt32Number size = 0;
   if (!cmsSaveProfileToMem(profile, nullptr, &size) || size == 0) return -1;
   try {
     std::vector<uint8_t> bytes(size);
-    if (!cmsSaveProfileToMem(profile, bytes.data(), &size) || !set_profile_id(bytes)) return -1;
+    if (!cmsSaveProfileToMem(profile, bytes.data(), &size) || !setProfileId(bytes)) return -1;
     *out = icc_profile_create(bytes);
   } catch (const std::bad_alloc&) {
     *out = nullptr;
@@ -78,7 +78,7 @@ int store_built_profile(cmsHPROFILE profile, IccProfileHandle* out) {
   return *out != nullptr ? 0 : -1;
 }
 
-void set_built_profile_header(cmsHPROFILE profile) {
+void setBuiltProfileHeader(cmsHPROFILE profile) {
   cmsSetHeaderRenderingIntent(profile, INTENT_PERCEPTUAL);
   cmsSetProfileVersion(profile, kBuiltProfileVersion);
   cmsSetHeaderFlags(profile, kBuiltProfileFlags);

@@ -31,17 +31,17 @@ int set_profile_description_and_copyright(cmsHPROFILE profile, const char* descr
 void make_fixed_chromatic_adaptation_tag(uint8_t* out, float white_x, float white_y, float white_z);
 
 // Writes that tag as 'chad', replacing any that Little CMS made; false on failure.
-bool write_chromatic_adaptation_tag(cmsHPROFILE profile, float white_x, float white_y,
+bool writeChromaticAdaptationTag(cmsHPROFILE profile, float white_x, float white_y,
                                     float white_z);
 
 // Writes the MD5 profile identifier of the saved profile `bytes` into them (bytes 84 to 99),
 // as ICC.1 defines it; false when the bytes are too short or the digest cannot be made.
 inline constexpr size_t kProfileIdOffset = 84;
-bool set_profile_id(std::span<uint8_t> bytes);
+bool setProfileId(std::span<uint8_t> bytes);
 
 // The last steps of every builder: save, the MD5 profile identifier, the new IccProfile in
 // *out. 0 with *out set, else -1 (and *out null when only the conversion failed).
-int store_built_profile(cmsHPROFILE profile, IccProfileHandle* out);
+int storeBuiltProfile(cmsHPROFILE profile, IccProfileHandle* out);
 
 // Version 4.3, header flags 0x20000, rendering intent 0.
-void set_built_profile_header(cmsHPROFILE profile);
+void setBuiltProfileHeader(cmsHPROFILE profile);

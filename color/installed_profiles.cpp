@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool has_profile_extension(const fs::path& file) {
+bool hasProfileExtension(const fs::path& file) {
   std::string extension = file.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -18,7 +18,7 @@ bool has_profile_extension(const fs::path& file) {
 }
 
 // The profile files under `folder`, by path.
-std::vector<fs::path> profile_files(const fs::path& folder, size_t room) {
+std::vector<fs::path> profileFiles(const fs::path& folder, size_t room) {
   std::vector<fs::path> files;
   std::error_code error;
   fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
@@ -26,7 +26,7 @@ std::vector<fs::path> profile_files(const fs::path& folder, size_t room) {
        it.increment(error)) {
     if (it.depth() >= kProfileFolderMaxDepth) it.disable_recursion_pending();
     std::error_code type_error;
-    if (it->is_regular_file(type_error) && has_profile_extension(it->path())) {
+    if (it->is_regular_file(type_error) && hasProfileExtension(it->path())) {
       files.push_back(it->path());
     }
   }
@@ -60,7 +60,7 @@ uint32_t InstalledProfileScanner::scan(std::vector<InstalledProfile>& profiles) 
   Seed seed;
   size_t files = 0;
   for (const fs::path& folder : folders_) {
-    for (const fs::path& file : profile_files(folder, kProfileFolderMaxFiles - files)) {
+    for (const fs::path& file : profileFiles(folder, kProfileFolderMaxFiles - files)) {
       ++files;
       std::error_code error;
       const uintmax_t size = fs::file_size(file, error);

@@ -28,11 +28,11 @@ constexpr double kColourZero = 128.0;
 constexpr double kProbeTolerance = 2.0;
 constexpr int kProbeSteps = 16;
 
-double lab_inverse(double u) { return u > kCubeLimit ? u * u * u : (u - kIntercept) / kSlope; }
+double labInverse(double u) { return u > kCubeLimit ? u * u * u : (u - kIntercept) / kSlope; }
 
 // The cube root of t >= kLinearLimit: a first guess from the float's bits (a third of the
 // exponent), then three Newton steps, which take its 4% error to the float's own.
-float cube_root(float t) {
+float cubeRoot(float t) {
   constexpr uint32_t kThirdOfOneBias = 709921077;  // (127 - 127 / 3) x 2^23, tuned
   float y = std::bit_cast<float>(std::bit_cast<uint32_t>(t) / 3 + kThirdOfOneBias);
   for (int step = 0; step < 3; ++step) y = (2.0f * y + t / (y * y)) * (1.0f / 3.0f);
@@ -43,7 +43,7 @@ uint16_t code(float value) {
   return static_cast<uint16_t>(std::clamp(value, 0.0f, kMaxCode) + 0.5f);
 }
 
-bool lab_colour_space(cmsHPROFILE profile) {
+bool labColourSpace(cmsHPROFILE profile) {
   return cmsGetDeviceClass(profile) == cmsSigColorSpaceClass &&
          cmsGetColorSpace(profile) == cmsSigLabData && cmsGetPCS(profile) == cmsSigLabData;
 }
@@ -57,21 +57,21 @@ cmsMAT3 diagonal(double x, double y, double z) {
 }
 
 // A table over every 16-bit code.
-shaper::InputTable code_table(double (*value)(uint32_t)) {
+shaper::InputTable codeTable(double (*value)(uint32_t)) {
   auto table = std::make_shared<std::vector<float>>(shaper::kCodes);
   for (uint32_t c = 0; c < shaper::kCodes; ++c) (*table)[c] = static_cast<float>(value(c));
   return table;
 }
 
-double lightness_term(uint32_t c) { return (c * kLightnessPerCode + 16.0) / 116.0; }
-double a_term(uint32_t c) { return (c / kColourCodesPerUnit - kColourZero) / 500.0; }
-double b_term(uint32_t c) { return (c / kColourCodesPerUnit - kColourZero) / 200.0; }
+double lightnessTerm(uint32_t c) { return (c * kLightnessPerCode + 16.0) / 116.0; }
+double aTerm(uint32_t c) { return (c / kColourCodesPerUnit - kColourZero) / 500.0; }
+double bTerm(uint32_t c) { return (c / kColourCodesPerUnit - kColourZero) / 200.0; }
 
-std::unique_ptr<const LabShaperTransform> rgb_to_lab(cmsHPROFILE rgb, cmsHPROFILE lab,
+std::unique_ptr<const LabShaperTransform> rgbToLab(cmsHPROFILE rgb, cmsHPROFILE lab,
                                                      cmsUInt32Number intent, bool compensate) {
   cmsMAT3 to_xyz, scale, step, whole;
   cmsVEC3 offset, whole_offset;
-  if (!shaper::read_colorants(rgb, &to_xyz)) return nullptr;
+  if (!shaper::readColorants(rgb, &to_xyz)) return nullptr;
   shaper::connection(rgb, lab, intent, compensate, &scale, &offset);
   const cmsCIEXYZ* white = cmsD50_XYZ();
   const cmsMAT3 over_white = diagonal(1 / white->X, 1 / white->Y, 1 / white->Z);
@@ -80,7 +80,7 @@ std::unique_ptr<const LabShaperTransform> rgb_to_lab(cmsHPROFILE rgb, cmsHPROFIL
   _cmsMAT3eval(&whole_offset, &over_white, &offset);
   std::array<shaper::InputTable, 3> input;
   std::array<float, 3> low{}, high{};
-  if (!shaper::input_tables(rgb, &input, &low, &high)) return nullptr;
+  if (!shaper::inputTables(rgb, &input, &low, &high)) return nullptr;
   std::array<float, 9> matrix{};
   std::array<float, 3> matrix_offset{};
   for (int r = 0; r < 3; ++r) {
@@ -91,11 +91,11 @@ std::unique_ptr<const LabShaperTransform> rgb_to_lab(cmsHPROFILE rgb, cmsHPROFIL
                                                     std::array<std::vector<float>, 3>{});
 }
 
-std::unique_ptr<const LabShaperTransform> lab_to_rgb(cmsHPROFILE lab, cmsHPROFILE rgb,
+std::unique_ptr<const LabShaperTransform> labToRgb(cmsHPROFILE lab, cmsHPROFILE rgb,
                                                      cmsUInt32Number intent, bool compensate) {
   cmsMAT3 to_xyz, from_xyz, scale, step, whole;
   cmsVEC3 offset, whole_offset;
-  if (!shaper::read_colorants(rgb, &to_xyz) || !_cmsMAT3inverse(&to_xyz, &from_xyz))
+  if (!shaper::readColorants(rgb, &to_xyz) || !_cmsMAT3inverse(&to_xyz, &from_xyz))
     return nullptr;
   shaper::connection(lab, rgb, intent, compensate, &scale, &offset);
   const cmsCIEXYZ* white = cmsD50_XYZ();
@@ -104,25 +104,25 @@ std::unique_ptr<const LabShaperTransform> lab_to_rgb(cmsHPROFILE lab, cmsHPROFIL
   _cmsMAT3per(&whole, &from_xyz, &step);
   _cmsMAT3eval(&whole_offset, &from_xyz, &offset);
   // The range of each XYZ over the white that 16-bit Lab codes reach.
-  const double lowest_y = lightness_term(0), highest_y = lightness_term(shaper::kCodes - 1);
-  const double a_low = a_term(0), a_high = a_term(shaper::kCodes - 1);
-  const double b_low = b_term(0), b_high = b_term(shaper::kCodes - 1);
-  const std::array<double, 3> low = {lab_inverse(lowest_y + a_low), lab_inverse(lowest_y),
-                                     lab_inverse(lowest_y - b_high)};
-  const std::array<double, 3> high = {lab_inverse(highest_y + a_high), lab_inverse(highest_y),
-                                      lab_inverse(highest_y - b_low)};
+  const double lowest_y = lightnessTerm(0), highest_y = lightnessTerm(shaper::kCodes - 1);
+  const double a_low = aTerm(0), a_high = aTerm(shaper::kCodes - 1);
+  const double b_low = bTerm(0), b_high = bTerm(shaper::kCodes - 1);
+  const std::array<double, 3> low = {labInverse(lowest_y + a_low), labInverse(lowest_y),
+                                     labInverse(lowest_y - b_high)};
+  const std::array<double, 3> high = {labInverse(highest_y + a_high), labInverse(highest_y),
+                                      labInverse(highest_y - b_low)};
   std::array<float, 9> matrix{};
   std::array<float, 3> matrix_offset{};
   std::array<std::vector<float>, 3> output;
-  if (!matrix_output_stage(rgb, whole, whole_offset, low, high, &matrix, &matrix_offset, &output))
+  if (!matrixOutputStage(rgb, whole, whole_offset, low, high, &matrix, &matrix_offset, &output))
     return nullptr;
   return std::make_unique<const LabShaperTransform>(
-      false, std::array{code_table(lightness_term), code_table(a_term), code_table(b_term)},
+      false, std::array{codeTable(lightnessTerm), codeTable(aTerm), codeTable(bTerm)},
       matrix, matrix_offset, std::move(output));
 }
 
 // Codes on a grid of every channel, corners included.
-std::vector<uint16_t> probe_codes() {
+std::vector<uint16_t> probeCodes() {
   std::vector<uint16_t> codes;
   for (int r = 0; r <= kProbeSteps; ++r)
     for (int g = 0; g <= kProbeSteps; ++g)
@@ -133,7 +133,7 @@ std::vector<uint16_t> probe_codes() {
 }
 
 // Whether `fast` meets Little CMS's floating-point evaluation of the chain on the probe grid.
-bool agrees_with_little_cms(const LabShaperTransform& fast, cmsContext context,
+bool agreesWithLittleCms(const LabShaperTransform& fast, cmsContext context,
                             std::span<const cmsHPROFILE> profiles,
                             std::span<const cmsUInt32Number> intents,
                             std::span<const cmsBool> compensation, bool to_lab) {
@@ -146,7 +146,7 @@ bool agrees_with_little_cms(const LabShaperTransform& fast, cmsContext context,
       chain_intents.data(), adaptation.data(), nullptr, 0, to_lab ? TYPE_RGB_DBL : TYPE_Lab_DBL,
       to_lab ? TYPE_Lab_DBL : TYPE_RGB_DBL, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
   if (reference == nullptr) return false;
-  const std::vector<uint16_t> codes = probe_codes();
+  const std::vector<uint16_t> codes = probeCodes();
   const size_t count = codes.size() / 3;
   std::vector<double> in(codes.size()), out(codes.size());
   for (size_t i = 0; i < codes.size(); ++i) {
@@ -176,18 +176,18 @@ std::unique_ptr<const LabShaperTransform> LabShaperTransform::build(
     cmsContext context, std::span<const cmsHPROFILE> profiles,
     std::span<const cmsUInt32Number> intents, std::span<const cmsBool> compensation,
     uint32_t input_format, uint32_t output_format, uint32_t flags) {
-  if (!shaper::plain_chain(profiles, intents, compensation, flags)) return nullptr;
+  if (!shaper::plainChain(profiles, intents, compensation, flags)) return nullptr;
   const bool to_lab = input_format == TYPE_RGB_16 && output_format == TYPE_Lab_16;
   const bool from_lab = input_format == TYPE_Lab_16 && output_format == TYPE_RGB_16;
   cmsHPROFILE rgb = to_lab ? profiles[0] : profiles[1];
   cmsHPROFILE lab = to_lab ? profiles[1] : profiles[0];
-  if (!(to_lab || from_lab) || !shaper::plain_matrix_shaper(rgb) || !lab_colour_space(lab))
+  if (!(to_lab || from_lab) || !shaper::plainMatrixShaper(rgb) || !labColourSpace(lab))
     return nullptr;
   std::unique_ptr<const LabShaperTransform> fast =
-      to_lab ? rgb_to_lab(rgb, lab, intents[1], compensation[1] != 0)
-             : lab_to_rgb(lab, rgb, intents[1], compensation[1] != 0);
+      to_lab ? rgbToLab(rgb, lab, intents[1], compensation[1] != 0)
+             : labToRgb(lab, rgb, intents[1], compensation[1] != 0);
   if (!fast ||
-      !agrees_with_little_cms(*fast, context, profiles, intents, compensation, to_lab))
+      !agreesWithLittleCms(*fast, context, profiles, intents, compensation, to_lab))
     return nullptr;
   return fast;
 }
@@ -208,7 +208,7 @@ const LabShaperTransform* LabShaperTransform::of(cmsHTRANSFORM transform) {
       _cmsGetTransformUserData(static_cast<_cmstransform_struct*>(transform)));
 }
 
-void LabShaperTransform::rgb_to_lab_row(const uint16_t* source, uint16_t* target,
+void LabShaperTransform::rgbToLabRow(const uint16_t* source, uint16_t* target,
                                         uint32_t width) const {
   shaper::ChunkPlanes planes;
   float* x = planes.first;
@@ -222,10 +222,10 @@ void LabShaperTransform::rgb_to_lab_row(const uint16_t* source, uint16_t* target
   const auto colour_zero = static_cast<float>(kColourZero * kColourCodesPerUnit);
   for (uint32_t start = 0; start < width; start += kChunk) {
     const uint32_t n = std::min(kChunk, width - start);
-    shaper::look_up(input_, source + size_t{3} * start, n, planes);
+    shaper::lookUp(input_, source + size_t{3} * start, n, planes);
     // One statement a plane, so that the loop vectorises.
     auto lab_function = [&](float t) {
-      const float root = cube_root(std::max(t, linear_limit));
+      const float root = cubeRoot(std::max(t, linear_limit));
       return t > linear_limit ? root : slope * t + intercept;
     };
     for (uint32_t i = 0; i < n; ++i) {
@@ -243,7 +243,7 @@ void LabShaperTransform::rgb_to_lab_row(const uint16_t* source, uint16_t* target
   }
 }
 
-void LabShaperTransform::lab_to_rgb_row(const uint16_t* source, uint16_t* target,
+void LabShaperTransform::labToRgbRow(const uint16_t* source, uint16_t* target,
                                         uint32_t width) const {
   shaper::ChunkPlanes planes;
   const float* lightness = input_[0]->data();
@@ -261,18 +261,18 @@ void LabShaperTransform::lab_to_rgb_row(const uint16_t* source, uint16_t* target
       planes.second[i] = inverse(fy);
       planes.third[i] = inverse(fy - b_terms[in[3 * i + 2]]);
     }
-    shaper::matrix_and_encode(matrix_, offset_, output_, planes.all(), n,
+    shaper::matrixAndEncode(matrix_, offset_, output_, planes.all(), n,
                               target + size_t{3} * start);
   }
 }
 
 void LabShaperTransform::convert(const void* source, size_t source_row_bytes, void* target,
                                  size_t target_row_bytes, uint32_t width, uint32_t height) const {
-  shaper::for_each_row(source, source_row_bytes, target, target_row_bytes, height,
+  shaper::forEachRow(source, source_row_bytes, target, target_row_bytes, height,
                        [&](const uint16_t* in, uint16_t* out) {
                          if (to_lab_)
-                           rgb_to_lab_row(in, out, width);
+                           rgbToLabRow(in, out, width);
                          else
-                           lab_to_rgb_row(in, out, width);
+                           labToRgbRow(in, out, width);
                        });
 }

@@ -51,8 +51,8 @@ class LabShaperTransform {
         output_(std::move(output)) {}
 
  private:
-  void rgb_to_lab_row(const uint16_t* source, uint16_t* target, uint32_t width) const;
-  void lab_to_rgb_row(const uint16_t* source, uint16_t* target, uint32_t width) const;
+  void rgbToLabRow(const uint16_t* source, uint16_t* target, uint32_t width) const;
+  void labToRgbRow(const uint16_t* source, uint16_t* target, uint32_t width) const;
 
   bool to_lab_;
   std::array<shaper::InputTable, 3> input_;

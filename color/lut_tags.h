@@ -9,20 +9,20 @@
 
 // ICC v4 16-bit Lab: L* 0..100 to 0..65535, a* and b* -128..127 to 0..65535 (x + 128) 257;
 // out-of-range values are clamped and NaN gives 0.
-uint16_t encode_lab_lightness(double l);
-uint16_t encode_lab_ab(double x);
+uint16_t encodeLabLightness(double l);
+uint16_t encodeLabAb(double x);
 
 // The 84-byte tag with B curves only: signature ("mAB " or "mBA "), 3 in, 3 out, the B
 // curves at offset 32, each a two-entry 'curv' (first and last entry of `curves[c]`).
-std::vector<uint8_t> make_b_curves_tag(const char* signature, const uint16_t (&curves)[3][2]);
+std::vector<uint8_t> makeBCurvesTag(const char* signature, const uint16_t (&curves)[3][2]);
 
 // The "mAB " tag with identity A and B curves and an n x n x n table of 16-bit L*, a*, b*
 // (L* slowest, b* fastest): 6 n^3 + 126 bytes.
 class ClutTag {
  public:
-  explicit ClutTag(int grid_points);  // throws std::bad_alloc
+  explicit ClutTag(int gridPoints);  // throws std::bad_alloc
 
-  int grid_points() const { return n_; }
+  int gridPoints() const { return n_; }
   void set(int l, int a, int b, uint16_t out_l, uint16_t out_a, uint16_t out_b);
   const std::vector<uint8_t>& bytes() const { return bytes_; }
 
@@ -37,4 +37,4 @@ class ClutTag {
 };
 
 // Writes `tag` as the raw 'A2B0' tag; false on failure.
-bool write_raw_a2b0(cmsHPROFILE profile, const std::vector<uint8_t>& tag);
+bool writeRawA2b0(cmsHPROFILE profile, const std::vector<uint8_t>& tag);

@@ -44,7 +44,7 @@ Matrix product(const Matrix& x, const Matrix& y) {
 }
 
 // The adaptation taking `white` to D50.
-Matrix adaptation_to_d50(ChromaticAdaptationMethod method, const std::array<float, 3>& white) {
+Matrix adaptationToD50(ChromaticAdaptationMethod method, const std::array<float, 3>& white) {
   Matrix a{};
   mat3_chromatic_adaptation(method, a.data(), white[0], white[1], white[2], float(kD50White.X),
                             float(kD50White.Y), float(kD50White.Z));
@@ -52,13 +52,13 @@ Matrix adaptation_to_d50(ChromaticAdaptationMethod method, const std::array<floa
 }
 
 // Where camera white (1, 1, 1) lands: the row sums.
-std::array<float, 3> row_sums(const Matrix& m) {
+std::array<float, 3> rowSums(const Matrix& m) {
   return {m[0] + m[1] + m[2], m[3] + m[4] + m[5], m[6] + m[7] + m[8]};
 }
 
 // The same matrix, adapted so that camera white lands on D50.
-Matrix white_onto_d50(ChromaticAdaptationMethod method, const Matrix& m) {
-  return product(adaptation_to_d50(method, row_sums(m)), m);
+Matrix whiteOntoD50(ChromaticAdaptationMethod method, const Matrix& m) {
+  return product(adaptationToD50(method, rowSums(m)), m);
 }
 
 // An input profile whose primaries are the columns of `to_xyz`; none when they are not finite.
@@ -79,7 +79,7 @@ IccProfileHandle build(const char* name, const Matrix& to_xyz, const cmsCIEXYZ& 
   return profile;
 }
 
-bool gives_profile_one(const char* model) {
+bool givesProfileOne(const char* model) {
   const std::string_view name(model, strnlen(model, kNameTextSize));
   for (std::string_view prefix : kProfileOneModels) {
     if (name.starts_with(prefix)) return true;
@@ -91,7 +91,7 @@ void store(IccProfile*& slot, IccProfileHandle profile) {
   if (profile) replace_profile(slot, std::move(profile));
 }
 
-void build_one(_QVImageInfo* info, MakerMatrixProfile kind, const MakerColourMatrix& kept) {
+void buildOne(_QVImageInfo* info, MakerMatrixProfile kind, const MakerColourMatrix& kept) {
   Matrix m{};
   std::copy(std::begin(kept.m), std::end(kept.m), m.begin());
   switch (kind) {
@@ -104,12 +104,12 @@ void build_one(_QVImageInfo* info, MakerMatrixProfile kind, const MakerColourMat
       return store(info->colour.embedded_icc_profile1,
                    build("Olympus ORF Profile 1A", product(kOlympusAdobeRgb, m), kD65White));
     case MakerMatrixProfile::kOlympusAdapted: {
-      const Matrix to_d50 = adaptation_to_d50(
+      const Matrix to_d50 = adaptationToD50(
           kAdaptationXyzScaling, kept.adobe_rgb ? kOlympusAdobeWhite : kOlympusSrgbWhite);
       const Matrix p =
           product(product(to_d50, kept.adobe_rgb ? kOlympusAdobeRgb : kOlympusSrgb), m);
-      const Matrix p2 = white_onto_d50(kAdaptationXyzScaling, p);
-      if (gives_profile_one(info->metadata.model)) {
+      const Matrix p2 = whiteOntoD50(kAdaptationXyzScaling, p);
+      if (givesProfileOne(info->metadata.model)) {
         return store(info->colour.embedded_icc_profile1,
                      build("Olympus ORF Profile 1", p2, kD50White));
       }
@@ -119,12 +119,12 @@ void build_one(_QVImageInfo* info, MakerMatrixProfile kind, const MakerColourMat
     case MakerMatrixProfile::kSamsungColour:
       return store(info->colour.embedded_icc_profile1,
                    build("Samsung Color 1",
-                         white_onto_d50(kAdaptationCat02, product(kSamsungSrgb, m)), kD50White));
+                         whiteOntoD50(kAdaptationCat02, product(kSamsungSrgb, m)), kD50White));
     case MakerMatrixProfile::kSamsungWideGamut:
       return store(
           info->colour.embedded_icc_profile2,
           build("Samsung Color 2 (wide gamut)",
-                white_onto_d50(kAdaptationCat02, product(kSamsungAdobeRgb, m)), kD50White));
+                whiteOntoD50(kAdaptationCat02, product(kSamsungAdobeRgb, m)), kD50White));
     case MakerMatrixProfile::kCount:
       return;
   }
@@ -132,9 +132,9 @@ void build_one(_QVImageInfo* info, MakerMatrixProfile kind, const MakerColourMat
 
 }  // namespace
 
-void build_maker_matrix_profiles(_QVImageInfo* info) {
+void buildMakerMatrixProfiles(_QVImageInfo* info) {
   for (size_t k = 0; k < kMakerMatrixProfiles; ++k) {
     const MakerColourMatrix& kept = info->colour.maker_colour_matrices[k];
-    if (kept.present) build_one(info, static_cast<MakerMatrixProfile>(k), kept);
+    if (kept.present) buildOne(info, static_cast<MakerMatrixProfile>(k), kept);
   }
 }

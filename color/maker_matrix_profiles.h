@@ -13,4 +13,4 @@ struct _QVImageInfo;
 // A matrix whose primaries or white come out non-finite, or that Little CMS cannot make into a
 // profile, leaves its slot as it was. Runs once the file is open, before the develop road
 // chooses its input profile.
-void build_maker_matrix_profiles(_QVImageInfo* info);
+void buildMakerMatrixProfiles(_QVImageInfo* info);

@@ -5,7 +5,7 @@
 
 #include "color/matrix_shaper_parts.h"
 
-bool matrix_output_stage(cmsHPROFILE to, const cmsMAT3& whole, const cmsVEC3& whole_offset,
+bool matrixOutputStage(cmsHPROFILE to, const cmsMAT3& whole, const cmsVEC3& whole_offset,
                          const std::array<double, 3>& low, const std::array<double, 3>& high,
                          std::array<float, 9>* matrix, std::array<float, 3>* offset,
                          std::array<std::vector<float>, 3>* output) {
@@ -22,5 +22,5 @@ bool matrix_output_stage(cmsHPROFILE to, const cmsMAT3& whole, const cmsVEC3& wh
     }
     (*offset)[r] = static_cast<float>(whole_offset.n[r]);
   }
-  return shaper::output_curves(to, reach_low, reach_high, output);
+  return shaper::outputCurves(to, reach_low, reach_high, output);
 }

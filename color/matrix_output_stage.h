@@ -9,7 +9,7 @@
 // in float, and each output channel's inverse curve on the logarithmic grid over the range
 // the matrix reaches from inputs within [low, high]. False when a value is not finite or a
 // curve cannot be held so.
-bool matrix_output_stage(cmsHPROFILE to, const cmsMAT3& whole, const cmsVEC3& whole_offset,
+bool matrixOutputStage(cmsHPROFILE to, const cmsMAT3& whole, const cmsVEC3& whole_offset,
                          const std::array<double, 3>& low, const std::array<double, 3>& high,
                          std::array<float, 9>* matrix, std::array<float, 3>* offset,
                          std::array<std::vector<float>, 3>* output);

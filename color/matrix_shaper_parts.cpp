@@ -46,7 +46,7 @@ constexpr cmsTagSignature kCurveTags[] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cm
 // Sets (*table)[i] = value(i) for i in [first, table->size()), the indices shared out among the
 // processors (evaluating a curve only reads it); false when a value is not finite.
 template <typename Value>
-bool fill_finite(std::vector<float>* table, uint32_t first, Value value) {
+bool fillFinite(std::vector<float>* table, uint32_t first, Value value) {
   const auto count = static_cast<int64_t>(table->size()) - first;
   if (count <= 0) return true;
   const int64_t blocks = std::clamp<int64_t>(dispatch::active_cpu_count(), 1, kMaxBlocks);
@@ -68,9 +68,9 @@ bool fill_finite(std::vector<float>* table, uint32_t first, Value value) {
 
 // Linear values of every 16-bit code, as Little CMS reads them into its float pipeline. A
 // power for each code makes this the slowest step of building a transform.
-bool input_table(const cmsToneCurve* curve, std::vector<float>* table, float* low, float* high) {
+bool inputTable(const cmsToneCurve* curve, std::vector<float>* table, float* low, float* high) {
   table->resize(kCodes);
-  if (!fill_finite(table, 0, [curve](uint32_t code) {
+  if (!fillFinite(table, 0, [curve](uint32_t code) {
         return cmsEvalToneCurveFloat(curve, static_cast<float>(code) / kMaxCode);
       }))
     return false;
@@ -81,7 +81,7 @@ bool input_table(const cmsToneCurve* curve, std::vector<float>* table, float* lo
 }
 
 // Profiles mostly give their three channels one curve.
-bool same_curve(const cmsToneCurve* a, const cmsToneCurve* b) {
+bool sameCurve(const cmsToneCurve* a, const cmsToneCurve* b) {
   if (a == b) return true;
   const cmsInt32Number type = cmsGetToneCurveParametricType(a);
   if (type != 0) {
@@ -99,21 +99,21 @@ bool same_curve(const cmsToneCurve* a, const cmsToneCurve* b) {
 
 // Unclamped: a curve lifted off black crosses zero between two nodes, and interpolating
 // clamped nodes would cut that corner by tens of codes.
-float output_value(const cmsToneCurve* curve, float v) {
+float outputValue(const cmsToneCurve* curve, float v) {
   return cmsEvalToneCurveFloat(curve, v) * kMaxCode;
 }
 
-float output_code(const cmsToneCurve* curve, float v) {
-  return std::clamp(output_value(curve, v), 0.0f, kMaxCode);
+float outputCode(const cmsToneCurve* curve, float v) {
+  return std::clamp(outputValue(curve, v), 0.0f, kMaxCode);
 }
 
-float grid_node(uint32_t index) { return std::bit_cast<float>((index + kGridBase) << kGridShift); }
+float gridNode(uint32_t index) { return std::bit_cast<float>((index + kGridBase) << kGridShift); }
 
 // The inverse of a parametric curve over [low, high], the range the matrix can reach, in output
 // codes. Values below the grid must give what its first node gives (up to rounding), as they
 // do for curves through black. `evaluated` holds the nodes of `inverse` evaluated so far, for
 // channels sharing the curve.
-bool inverse_table(const cmsToneCurve* inverse, double low, double high,
+bool inverseTable(const cmsToneCurve* inverse, double low, double high,
                    std::vector<float>* evaluated, std::vector<float>* out) {
   // Little CMS reads a tabulated curve at 16-bit codes only: where the inverse is steep, the
   // last bit of rounding in the linear value moves the result by several codes, so only
@@ -126,16 +126,16 @@ bool inverse_table(const cmsToneCurve* inverse, double low, double high,
   const auto known = static_cast<uint32_t>(evaluated->size());
   if (known <= nodes) {
     evaluated->resize(nodes + 1);
-    if (!fill_finite(evaluated, known,
-                     [inverse](uint32_t i) { return output_value(inverse, grid_node(i)); }))
+    if (!fillFinite(evaluated, known,
+                     [inverse](uint32_t i) { return outputValue(inverse, gridNode(i)); }))
       return false;
   }
   out->assign(evaluated->begin(), evaluated->begin() + nodes + 1);
   const float floor_code = std::clamp((*out)[0], 0.0f, kMaxCode);
   for (double v = std::min(low, 0.0); v<0; v = v * 0.5> - 1e-12 ? 0 : v * 0.5) {
-    if (std::abs(output_code(inverse, static_cast<float>(v)) - floor_code) > 0.5f) return false;
+    if (std::abs(outputCode(inverse, static_cast<float>(v)) - floor_code) > 0.5f) return false;
   }
-  return std::abs(output_code(inverse, 0.0f) - floor_code) <= 0.5f;
+  return std::abs(outputCode(inverse, 0.0f) - floor_code) <= 0.5f;
 }
 
 // The grid node and the fraction past it of a linear value, clamped as floats below the grid
@@ -146,46 +146,46 @@ struct GridPosition {
   float fraction;
 };
 
-[[gnu::always_inline]] inline float highest_on_grid(size_t size) {
+[[gnu::always_inline]] inline float highestOnGrid(size_t size) {
   const auto last = static_cast<uint32_t>(size - 2);
   return std::bit_cast<float>(((last + 1 + kGridBase) << kGridShift) - 1);
 }
 
-[[gnu::always_inline]] inline GridPosition grid_position(float linear, float highest) {
+[[gnu::always_inline]] inline GridPosition gridPosition(float linear, float highest) {
   const auto bits = std::bit_cast<int32_t>(std::min(std::max(kGridLowest, linear), highest));
   return {(bits >> kGridShift) - static_cast<int32_t>(kGridBase),
           static_cast<float>(bits & ((1 << kGridShift) - 1)) * kGridFraction};
 }
 
-[[gnu::always_inline]] inline uint16_t code_between(float lo, float hi, float fraction) {
+[[gnu::always_inline]] inline uint16_t codeBetween(float lo, float hi, float fraction) {
   return static_cast<uint16_t>(std::clamp(lo + fraction * (hi - lo), 0.0f, kMaxCode) + 0.5f);
 }
 
 // Codes of `n` linear values through an output table of `size` values, every third sample of
 // `out`. The positions come first, in a loop that vectorises.
-[[gnu::always_inline]] inline void encode_lanes(const float* values, size_t size,
+[[gnu::always_inline]] inline void encodeLanes(const float* values, size_t size,
                                                 const float* linear, uint32_t n, uint16_t* out) {
-  const float highest = highest_on_grid(size);
+  const float highest = highestOnGrid(size);
   int32_t index[shaper::kChunk];
   float fraction[shaper::kChunk];
   for (uint32_t i = 0; i < n; ++i) {
-    const GridPosition at = grid_position(linear[i], highest);
+    const GridPosition at = gridPosition(linear[i], highest);
     index[i] = at.index;
     fraction[i] = at.fraction;
   }
   for (uint32_t i = 0; i < n; ++i) {
-    out[3 * i] = code_between(values[index[i]], values[index[i] + 1], fraction[i]);
+    out[3 * i] = codeBetween(values[index[i]], values[index[i] + 1], fraction[i]);
   }
 }
 
 #if defined(__x86_64__)
-// encode_lanes eight values at a time with gathered table reads, which compilers do not make
+// encodeLanes eight values at a time with gathered table reads, which compilers do not make
 // of the loop above. Each lane does the baseline's operations in its order (no fused
 // multiply-add), so the codes are the same.
-[[gnu::target("avx2")]] void encode_lanes_gathered(const float* values, size_t size,
+[[gnu::target("avx2")]] void encodeLanesGathered(const float* values, size_t size,
                                                    const float* linear, uint32_t n,
                                                    uint16_t* out) {
-  const float highest = highest_on_grid(size);
+  const float highest = highestOnGrid(size);
   const __m256 lowest_lanes = _mm256_set1_ps(kGridLowest);
   const __m256 highest_lanes = _mm256_set1_ps(highest);
   const __m256i base = _mm256_set1_epi32(static_cast<int32_t>(kGridBase));
@@ -215,8 +215,8 @@ struct GridPosition {
       out[3 * (i + lane)] = static_cast<uint16_t>(codes[lane]);
   }
   for (; i < n; ++i) {
-    const GridPosition at = grid_position(linear[i], highest);
-    out[3 * i] = code_between(values[at.index], values[at.index + 1], at.fraction);
+    const GridPosition at = gridPosition(linear[i], highest);
+    out[3 * i] = codeBetween(values[at.index], values[at.index + 1], at.fraction);
   }
 }
 #endif
@@ -225,7 +225,7 @@ struct GridPosition {
 
 namespace shaper {
 
-bool plain_chain(std::span<const cmsHPROFILE> profiles, std::span<const cmsUInt32Number> intents,
+bool plainChain(std::span<const cmsHPROFILE> profiles, std::span<const cmsUInt32Number> intents,
                  std::span<const cmsBool> compensation, uint32_t flags) {
   if (profiles.size() != 2 || intents.size() != 2 || compensation.size() != 2) return false;
   if ((flags & (cmsFLAGS_GAMUTCHECK | cmsFLAGS_SOFTPROOFING | cmsFLAGS_NULLTRANSFORM)) != 0)
@@ -237,7 +237,7 @@ bool plain_chain(std::span<const cmsHPROFILE> profiles, std::span<const cmsUInt3
 }
 
 // Little CMS takes the colorants and curves of such a profile for every intent.
-bool plain_matrix_shaper(cmsHPROFILE profile) {
+bool plainMatrixShaper(cmsHPROFILE profile) {
   const cmsProfileClassSignature device_class = cmsGetDeviceClass(profile);
   if (device_class == cmsSigLinkClass || device_class == cmsSigAbstractClass ||
       device_class == cmsSigNamedColorClass)
@@ -249,7 +249,7 @@ bool plain_matrix_shaper(cmsHPROFILE profile) {
                       [&](cmsTagSignature tag) { return cmsIsTag(profile, tag); });
 }
 
-bool read_colorants(cmsHPROFILE profile, cmsMAT3* m) {
+bool readColorants(cmsHPROFILE profile, cmsMAT3* m) {
   const auto* red = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigRedColorantTag));
   const auto* green = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigGreenColorantTag));
   const auto* blue = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigBlueColorantTag));
@@ -288,14 +288,14 @@ void connection(cmsHPROFILE from, cmsHPROFILE to, cmsUInt32Number intent, bool c
   }
 }
 
-bool input_tables(cmsHPROFILE profile, std::array<InputTable, 3>* tables, std::array<float, 3>* low,
+bool inputTables(cmsHPROFILE profile, std::array<InputTable, 3>* tables, std::array<float, 3>* low,
                   std::array<float, 3>* high) {
   const cmsToneCurve* curves[3] = {};
   for (int c = 0; c < 3; ++c) {
     curves[c] = static_cast<const cmsToneCurve*>(cmsReadTag(profile, kCurveTags[c]));
     if (curves[c] == nullptr) return false;
     for (int earlier = 0; earlier < c && !(*tables)[c]; ++earlier) {
-      if (same_curve(curves[earlier], curves[c])) {
+      if (sameCurve(curves[earlier], curves[c])) {
         (*tables)[c] = (*tables)[earlier];
         (*low)[c] = (*low)[earlier];
         (*high)[c] = (*high)[earlier];
@@ -303,13 +303,13 @@ bool input_tables(cmsHPROFILE profile, std::array<InputTable, 3>* tables, std::a
     }
     if ((*tables)[c]) continue;
     auto table = std::make_shared<std::vector<float>>();
-    if (!input_table(curves[c], table.get(), &(*low)[c], &(*high)[c])) return false;
+    if (!inputTable(curves[c], table.get(), &(*low)[c], &(*high)[c])) return false;
     (*tables)[c] = std::move(table);
   }
   return true;
 }
 
-bool output_curves(cmsHPROFILE profile, const std::array<double, 3>& low,
+bool outputCurves(cmsHPROFILE profile, const std::array<double, 3>& low,
                    const std::array<double, 3>& high, std::array<std::vector<float>, 3>* tables) {
   const cmsToneCurve* curves[3] = {};
   for (int c = 0; c < 3; ++c) {
@@ -324,7 +324,7 @@ bool output_curves(cmsHPROFILE profile, const std::array<double, 3>& low,
     const cmsToneCurve* inverse = nullptr;
     int owner = c;
     for (int earlier = 0; earlier < c && inverse == nullptr; ++earlier) {
-      if (inverses[earlier] && same_curve(curves[earlier], curves[c])) {
+      if (inverses[earlier] && sameCurve(curves[earlier], curves[c])) {
         owner = earlier;
         inverse = inverses[earlier].get();
       }
@@ -334,14 +334,14 @@ bool output_curves(cmsHPROFILE profile, const std::array<double, 3>& low,
       inverse = inverses[c].get();
     }
     if (inverse == nullptr ||
-        !inverse_table(inverse, low[c], high[c], &evaluated[owner], &(*tables)[c])) {
+        !inverseTable(inverse, low[c], high[c], &evaluated[owner], &(*tables)[c])) {
       return false;
     }
   }
   return true;
 }
 
-void look_up(const std::array<InputTable, 3>& input, const uint16_t* in, uint32_t n,
+void lookUp(const std::array<InputTable, 3>& input, const uint16_t* in, uint32_t n,
              ChunkPlanes& planes) {
   dispatch::run_widest(
       [](const float* red, const float* green, const float* blue, const uint16_t* samples,
@@ -355,7 +355,7 @@ void look_up(const std::array<InputTable, 3>& input, const uint16_t* in, uint32_
       input[0]->data(), input[1]->data(), input[2]->data(), in, n, &planes);
 }
 
-void matrix_and_encode(const std::array<float, 9>& m, const std::array<float, 3>& offset,
+void matrixAndEncode(const std::array<float, 9>& m, const std::array<float, 3>& offset,
                        const std::array<std::vector<float>, 3>& output,
                        const std::array<float*, 3>& planes, uint32_t n, uint16_t* out) {
   const bool gathered = dispatch::vector_isa() == dispatch::VectorIsa::kAvx2;
@@ -379,11 +379,11 @@ void matrix_and_encode(const std::array<float, 9>& m, const std::array<float, 3>
           const std::vector<float>& table = (*tables)[c];
 #if defined(__x86_64__)
           if (gather) {
-            encode_lanes_gathered(table.data(), table.size(), (*lanes)[c], count, codes + c);
+            encodeLanesGathered(table.data(), table.size(), (*lanes)[c], count, codes + c);
             continue;
           }
 #endif
-          encode_lanes(table.data(), table.size(), (*lanes)[c], count, codes + c);
+          encodeLanes(table.data(), table.size(), (*lanes)[c], count, codes + c);
         }
       },
       &m, &offset, &output, &planes, n, out, gathered);

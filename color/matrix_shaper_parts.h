@@ -24,15 +24,15 @@ using InputTable = std::shared_ptr<const std::vector<float>>;
 
 // An RGB profile made of colorants and tone curves over an XYZ connection, which Little CMS
 // takes for every intent (no tables, links or abstract profiles).
-bool plain_matrix_shaper(cmsHPROFILE profile);
+bool plainMatrixShaper(cmsHPROFILE profile);
 
 // A chain of two profiles with one of the three intents our own stages follow, no gamut check,
 // proofing or null transform.
-bool plain_chain(std::span<const cmsHPROFILE> profiles, std::span<const cmsUInt32Number> intents,
+bool plainChain(std::span<const cmsHPROFILE> profiles, std::span<const cmsUInt32Number> intents,
                  std::span<const cmsBool> compensation, uint32_t flags);
 
 // The colorants as the columns of a matrix.
-bool read_colorants(cmsHPROFILE profile, cmsMAT3* m);
+bool readColorants(cmsHPROFILE profile, cmsMAT3* m);
 
 // The connection-space step between two profiles: identity, or black-point compensation as
 // Little CMS applies it.
@@ -41,12 +41,12 @@ void connection(cmsHPROFILE from, cmsHPROFILE to, cmsUInt32Number intent, bool c
 
 // The three input curves of a plain matrix/TRC profile as tables, with the range each gives;
 // false when a curve is missing or gives values that are not finite.
-bool input_tables(cmsHPROFILE profile, std::array<InputTable, 3>* tables,
+bool inputTables(cmsHPROFILE profile, std::array<InputTable, 3>* tables,
                   std::array<float, 3>* low, std::array<float, 3>* high);
 
 // Output codes of each channel's inverse curve of `profile` for linear values in
 // [low, high] of that channel on the logarithmic grid; false when a curve cannot be held so.
-bool output_curves(cmsHPROFILE profile, const std::array<double, 3>& low,
+bool outputCurves(cmsHPROFILE profile, const std::array<double, 3>& low,
                    const std::array<double, 3>& high, std::array<std::vector<float>, 3>* tables);
 
 // A chunk of pixels as three planes.
@@ -58,20 +58,20 @@ struct ChunkPlanes {
 };
 
 // `n` pixels of three 16-bit samples through the three input tables into `planes`.
-void look_up(const std::array<InputTable, 3>& input, const uint16_t* in, uint32_t n,
+void lookUp(const std::array<InputTable, 3>& input, const uint16_t* in, uint32_t n,
              ChunkPlanes& planes);
 
 // The last steps of a chain into an RGB profile: `n` pixels of three planes through a
 // row-major 3x3 matrix (on column vectors) and an offset, in place, then through the output
 // tables into interleaved codes.
-void matrix_and_encode(const std::array<float, 9>& m, const std::array<float, 3>& offset,
+void matrixAndEncode(const std::array<float, 9>& m, const std::array<float, 3>& offset,
                        const std::array<std::vector<float>, 3>& output,
                        const std::array<float*, 3>& planes, uint32_t n, uint16_t* out);
 
 // Calls `row(source_row, target_row)` for each of `height` rows of 16-bit samples; rows may
 // have padding.
 template <typename RowFunction>
-void for_each_row(const void* source, size_t source_row_bytes, void* target,
+void forEachRow(const void* source, size_t source_row_bytes, void* target,
                   size_t target_row_bytes, uint32_t height, RowFunction row) {
   for (uint32_t y = 0; y < height; ++y)
     row(reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(source) +

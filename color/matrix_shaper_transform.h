@@ -43,7 +43,7 @@ class MatrixShaperTransform {
       : input_(std::move(input)), matrix_(matrix), offset_(offset), output_(std::move(output)) {}
 
  private:
-  void convert_row(const uint16_t* source, uint16_t* target, uint32_t width) const;
+  void convertRow(const uint16_t* source, uint16_t* target, uint32_t width) const;
 
   std::array<InputTable, 3> input_;
   std::array<float, 9> matrix_;  // row-major, acting on column vectors

@@ -19,13 +19,13 @@ constexpr uint32_t signature(const char (&text)[5]) {
 }
 
 // Control characters: C0, DEL, C1 and the invisible format characters.
-bool is_control(char32_t c) {
+bool isControl(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || (c >= 0x200B && c <= 0x200F) ||
          (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
 }
 
 // The code point starting at `at` and its length in bytes; a broken sequence is one byte.
-std::pair<char32_t, size_t> decode_utf8(const std::string& text, size_t at) {
+std::pair<char32_t, size_t> decodeUtf8(const std::string& text, size_t at) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
   const size_t length = lead < 0x80    ? 1
@@ -42,25 +42,25 @@ std::pair<char32_t, size_t> decode_utf8(const std::string& text, size_t at) {
   return {c, length};
 }
 
-std::string trim_control_characters(const std::string& text) {
+std::string trimControlCharacters(const std::string& text) {
   size_t first = 0;
   while (first < text.size()) {
-    const auto [c, length] = decode_utf8(text, first);
-    if (!is_control(c)) break;
+    const auto [c, length] = decodeUtf8(text, first);
+    if (!isControl(c)) break;
     first += length;
   }
   size_t last = text.size();
   while (last > first) {
     size_t start = last - 1;
     while (start > first && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    const auto [c, length] = decode_utf8(text, start);
-    if (start + length != last || !is_control(c)) break;
+    const auto [c, length] = decodeUtf8(text, start);
+    if (start + length != last || !isControl(c)) break;
     last = start;
   }
   return text.substr(first, last - first);
 }
 
-bool less_ignoring_case(const std::string& a, const std::string& b) {
+bool lessIgnoringCase(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) <
            std::tolower(static_cast<unsigned char>(y));
@@ -68,7 +68,7 @@ bool less_ignoring_case(const std::string& a, const std::string& b) {
 }
 
 // "D", else "D-01", "D-02", ... whichever no map holds yet.
-std::string unique_name(const std::string& description,
+std::string uniqueName(const std::string& description,
                         std::initializer_list<const QVProfilesList::ProfileMap*> maps) {
   const auto taken = [&](const std::string& name) {
     return std::any_of(maps.begin(), maps.end(), [&](auto* map) { return map->count(name) > 0; });
@@ -82,7 +82,7 @@ std::string unique_name(const std::string& description,
   return name;
 }
 
-std::vector<fs::path> resource_profiles(const fs::path& folder) {
+std::vector<fs::path> resourceProfiles(const fs::path& folder) {
   std::vector<fs::path> files;
   std::error_code error;
   for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator();
@@ -172,7 +172,7 @@ void QVProfilesList::findDefaultProfiles() {
       {"ObsoleteProfiles", &obsoleteProfiles_},
   };
   for (const auto& [folder, map] : folders) {
-    for (const fs::path& file : resource_profiles(resources_ / folder)) {
+    for (const fs::path& file : resourceProfiles(resources_ / folder)) {
       IccProfileHandle profile = icc_profile_create_from_file(file);
       if (profile == nullptr) continue;
       (*map)[getProfileDescription(profile.get())] = file;
@@ -217,7 +217,7 @@ void QVProfilesList::installed_profile_callback(const InstalledProfile& profile)
   const std::string& description = *profile.description;
 
   if (device_class == signature("scnr")) {
-    inputProfiles_[unique_name(description, {&defaultInputProfiles_, &inputProfiles_})] =
+    inputProfiles_[uniqueName(description, {&defaultInputProfiles_, &inputProfiles_})] =
         profile.file;
   } else if (device_class == signature("link")) {
     if (profile.pcs == signature("Lab ") || profile.pcs == signature("XYZ ") ||
@@ -226,7 +226,7 @@ void QVProfilesList::installed_profile_callback(const InstalledProfile& profile)
     }
   } else {
     ProfileMap& map = device_class == signature("prtr") ? outputProfiles_ : displayProfiles_;
-    map[unique_name(description, {&defaultOutputProfiles_, &displayProfiles_, &outputProfiles_})] =
+    map[uniqueName(description, {&defaultOutputProfiles_, &displayProfiles_, &outputProfiles_})] =
         profile.file;
   }
 }
@@ -242,7 +242,7 @@ std::vector<std::string> QVProfilesList::names(const ProfileMap& map) const {
     std::lock_guard lock(profilesLock_);
     for (const auto& entry : map) list.push_back(entry.first);
   }
-  std::stable_sort(list.begin(), list.end(), less_ignoring_case);
+  std::stable_sort(list.begin(), list.end(), lessIgnoringCase);
   return list;
 }
 
@@ -311,7 +311,7 @@ IccProfileHandle QVProfilesList::load(Cache& cache, const std::string& name,
     return nullptr;
   };
   const fs::path* file = find(exact, name);
-  if (file == nullptr) file = find(trimmed, trim_control_characters(name));
+  if (file == nullptr) file = find(trimmed, trimControlCharacters(name));
   if (file == nullptr) return nullptr;
 
   IccProfileHandle profile = icc_profile_create_from_file(*file);

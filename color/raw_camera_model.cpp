@@ -10,7 +10,7 @@ namespace {
 constexpr double kSrgbPrimariesAndWhite[8] = {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 0.3127, 0.3290};
 
 // Divides each row by its sum; false when a sum is not a usable divisor.
-bool balance_rows(ColorMatrix3& m) {
+bool balanceRows(ColorMatrix3& m) {
   for (size_t r = 0; r < 3; ++r) {
     const double sum = m[3 * r] + m[3 * r + 1] + m[3 * r + 2];
     if (!std::isfinite(sum) || std::fabs(sum) < 1e-9) return false;
@@ -41,7 +41,7 @@ std::optional<ColorMatrix3> invert(const ColorMatrix3& m) {
   return inverse;
 }
 
-ColorMatrix3 srgb_to_xyz() {
+ColorMatrix3 srgbToXyz() {
   double colorants[12];
   create_colorant_matrix_from_primaries(kSrgbPrimariesAndWhite, colorants);
   // The colorants come red, green, blue: they are the matrix's columns.
@@ -51,8 +51,8 @@ ColorMatrix3 srgb_to_xyz() {
   return m;
 }
 
-std::optional<ColorMatrix3> mean_camera_to_srgb(const std::vector<CameraColorEntry>& table) {
-  const ColorMatrix3 fromSrgb = srgb_to_xyz();
+std::optional<ColorMatrix3> meanCameraToSrgb(const std::vector<CameraColorEntry>& table) {
+  const ColorMatrix3 fromSrgb = srgbToXyz();
   ColorMatrix3 sum{};
   size_t cameras = 0;
   for (const CameraColorEntry& entry : table) {
@@ -60,7 +60,7 @@ std::optional<ColorMatrix3> mean_camera_to_srgb(const std::vector<CameraColorEnt
     ColorMatrix3 xyzToCamera;
     for (size_t i = 0; i < 9; ++i) xyzToCamera[i] = entry.xyzToCamera[i];
     ColorMatrix3 cameraFromSrgb = multiply(xyzToCamera, fromSrgb);
-    if (!balance_rows(cameraFromSrgb)) continue;
+    if (!balanceRows(cameraFromSrgb)) continue;
     const auto toSrgb = invert(cameraFromSrgb);
     if (!toSrgb) continue;
     for (size_t i = 0; i < 9; ++i) sum[i] += (*toSrgb)[i];
@@ -71,7 +71,7 @@ std::optional<ColorMatrix3> mean_camera_to_srgb(const std::vector<CameraColorEnt
   return sum;
 }
 
-ColorMatrix3 scale_gamut(const ColorMatrix3& cameraToXyz, double factor) {
+ColorMatrix3 scaleGamut(const ColorMatrix3& cameraToXyz, double factor) {
   ColorMatrix3 q;
   for (size_t r = 0; r < 3; ++r)
     for (size_t c = 0; c < 3; ++c)

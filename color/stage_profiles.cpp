@@ -11,32 +11,32 @@ namespace {
 
 constexpr int kChromaGridPoints = 33;
 
-bool tone_curves(const CurveRecord* const (&records)[3], LcmsToneCurveHandle (&curves)[3],
+bool toneCurves(const CurveRecord* const (&records)[3], LcmsToneCurveHandle (&curves)[3],
                  cmsToneCurve* (&raw)[3]) {
   for (int c = 0; c < 3; ++c) {
     if (records[c] == nullptr) return false;
-    curves[c] = tone_curve_from_record(*records[c]);
+    curves[c] = toneCurveFromRecord(*records[c]);
     if (curves[c] == nullptr) return false;
     raw[c] = curves[c].get();
   }
   return true;
 }
 
-float clamp_ab(float v) { return v < -128.0f ? -128.0f : (v > 127.0f ? 127.0f : v); }
+float clampAb(float v) { return v < -128.0f ? -128.0f : (v > 127.0f ? 127.0f : v); }
 
 }  // namespace
 
-LcmsProfileHandle create_abstract_lab_profile(const char* description) {
+LcmsProfileHandle createAbstractLabProfile(const char* description) {
   LcmsProfileHandle profile(cmsCreateProfilePlaceholder(nullptr));
   if (profile == nullptr) return nullptr;
-  set_built_profile_header(profile.get());
+  setBuiltProfileHeader(profile.get());
   cmsSetDeviceClass(profile.get(), cmsSigAbstractClass);
   cmsSetColorSpace(profile.get(), cmsSigLabData);
   cmsSetPCS(profile.get(), cmsSigLabData);
   const cmsCIEXYZ d50 = {kD50X, kD50Y, kD50Z};
   if (!set_profile_description_and_copyright(profile.get(), description, kProfileCopyright) ||
       !cmsWriteTag(profile.get(), cmsSigMediaWhitePointTag, &d50) ||
-      !write_chromatic_adaptation_tag(profile.get(), static_cast<float>(kD50X),
+      !writeChromaticAdaptationTag(profile.get(), static_cast<float>(kD50X),
                                       static_cast<float>(kD50Y), static_cast<float>(kD50Z))) {
     return nullptr;
   }
@@ -48,7 +48,7 @@ int create_devlink_curves_profile(IccProfileHandle* out, const CurveRecord* red,
   try {
     LcmsToneCurveHandle curves[3];
     cmsToneCurve* raw[3];
-    if (!tone_curves({red, green, blue}, curves, raw)) return -1;
+    if (!toneCurves({red, green, blue}, curves, raw)) return -1;
     LcmsProfileHandle profile(cmsCreateLinearizationDeviceLinkTHR(nullptr, cmsSigRgbData, raw));
     if (profile == nullptr ||
         !set_profile_description_and_copyright(profile.get(), "DevLink Curves Profile",
@@ -57,8 +57,8 @@ int create_devlink_curves_profile(IccProfileHandle* out, const CurveRecord* red,
         !cmsLinkTag(profile.get(), cmsSigAToB2Tag, cmsSigAToB0Tag)) {
       return -1;
     }
-    set_built_profile_header(profile.get());
-    return store_built_profile(profile.get(), out);
+    setBuiltProfileHeader(profile.get());
+    return storeBuiltProfile(profile.get(), out);
   } catch (const std::bad_alloc&) {
     return -1;
   }
@@ -69,8 +69,8 @@ int create_lab_curves_profile(IccProfileHandle* out, const CurveRecord* lightnes
   try {
     LcmsToneCurveHandle curves[3];
     cmsToneCurve* raw[3];
-    if (!tone_curves({lightness, a, b}, curves, raw)) return -1;
-    LcmsProfileHandle profile = create_abstract_lab_profile("Lab Curves Profile");
+    if (!toneCurves({lightness, a, b}, curves, raw)) return -1;
+    LcmsProfileHandle profile = createAbstractLabProfile("Lab Curves Profile");
     if (profile == nullptr) return -1;
     LcmsPipelineHandle pipeline(cmsPipelineAlloc(nullptr, 3, 3));
     if (pipeline == nullptr) return -1;
@@ -81,7 +81,7 @@ int create_lab_curves_profile(IccProfileHandle* out, const CurveRecord* lightnes
       return -1;
     }
     if (!cmsWriteTag(profile.get(), cmsSigAToB0Tag, pipeline.get())) return -1;
-    return store_built_profile(profile.get(), out);
+    return storeBuiltProfile(profile.get(), out);
   } catch (const std::bad_alloc&) {
     return -1;
   }
@@ -93,14 +93,14 @@ int create_lab_chroma_curve_profile(IccProfileHandle* out, const CurveRecord* ch
         chroma->entries.size() > kCurveRecordMaxEntries) {
       return -1;
     }
-    LcmsProfileHandle profile = create_abstract_lab_profile("Lab Chroma Curve Profile");
+    LcmsProfileHandle profile = createAbstractLabProfile("Lab Chroma Curve Profile");
     if (profile == nullptr) return -1;
 
     const auto last = static_cast<int64_t>(chroma->entries.size() - 1);
     const double index_scale = static_cast<double>(last) * 0.005524271728019902;  // c / 128 sqrt 2
     ClutTag table(kChromaGridPoints);
     for (int li = 0; li < kChromaGridPoints; ++li) {
-      const uint16_t l = encode_lab_lightness(table.lightness(li));
+      const uint16_t l = encodeLabLightness(table.lightness(li));
       for (int ai = 0; ai < kChromaGridPoints; ++ai) {
         const auto a = static_cast<float>(table.ab(ai));
         for (int bi = 0; bi < kChromaGridPoints; ++bi) {
@@ -111,15 +111,15 @@ int create_lab_chroma_curve_profile(IccProfileHandle* out, const CurveRecord* ch
           const float mapped = chroma->entries[static_cast<size_t>(index)] * 0.002762178f;
           const auto angle = static_cast<float>(std::atan2(static_cast<double>(b), a));
           const float a2 =
-              clamp_ab(static_cast<float>(std::cos(static_cast<double>(angle)) * mapped));
+              clampAb(static_cast<float>(std::cos(static_cast<double>(angle)) * mapped));
           const float b2 =
-              clamp_ab(static_cast<float>(std::sin(static_cast<double>(angle)) * mapped));
-          table.set(li, ai, bi, l, encode_lab_ab(a2), encode_lab_ab(b2));
+              clampAb(static_cast<float>(std::sin(static_cast<double>(angle)) * mapped));
+          table.set(li, ai, bi, l, encodeLabAb(a2), encodeLabAb(b2));
         }
       }
     }
-    if (!write_raw_a2b0(profile.get(), table.bytes())) return -1;
-    return store_built_profile(profile.get(), out);
+    if (!writeRawA2b0(profile.get(), table.bytes())) return -1;
+    return storeBuiltProfile(profile.get(), out);
   } catch (const std::bad_alloc&) {
     return -1;
   }
@@ -127,19 +127,19 @@ int create_lab_chroma_curve_profile(IccProfileHandle* out, const CurveRecord* ch
 
 int create_lab_grayscale_abstract_profile(IccProfileHandle* out, float hue, float chroma) {
   try {
-    LcmsProfileHandle profile = create_abstract_lab_profile("Lab Grayscale Abstract Profile");
+    LcmsProfileHandle profile = createAbstractLabProfile("Lab Grayscale Abstract Profile");
     if (profile == nullptr) return -1;
     uint16_t a = 32896, b = 32896;  // a* = b* = 0
     if (chroma != 0.0f) {
       const double radians = static_cast<double>(hue * 0.017453292f);
-      const double ca = clamp_ab(static_cast<float>(chroma * std::cos(radians)));
-      const double cb = clamp_ab(static_cast<float>(chroma * std::sin(radians)));
+      const double ca = clampAb(static_cast<float>(chroma * std::cos(radians)));
+      const double cb = clampAb(static_cast<float>(chroma * std::sin(radians)));
       a = static_cast<uint16_t>((ca + 128) * 257 + 0.5);
       b = static_cast<uint16_t>((cb + 128) * 257 + 0.5);
     }
     const uint16_t curves[3][2] = {{0, 65535}, {a, a}, {b, b}};
-    if (!write_raw_a2b0(profile.get(), make_b_curves_tag("mAB ", curves))) return -1;
-    return store_built_profile(profile.get(), out);
+    if (!writeRawA2b0(profile.get(), makeBCurvesTag("mAB ", curves))) return -1;
+    return storeBuiltProfile(profile.get(), out);
   } catch (const std::bad_alloc&) {
     return -1;
   }

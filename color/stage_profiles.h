@@ -50,4 +50,4 @@ int create_lab_grayscale_abstract_profile(IccProfileHandle* out, float hue, floa
 
 // The abstract-profile start shared by the builders: placeholder, header, class 'abst' Lab to
 // Lab, texts, 'wtpt' D50 and our 'chad'. Null on failure.
-LcmsProfileHandle create_abstract_lab_profile(const char* description);
+LcmsProfileHandle createAbstractLabProfile(const char* description);

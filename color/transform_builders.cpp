@@ -9,7 +9,7 @@ constexpr uint32_t kRgbSignature = 0x52474220;  // 'RGB '
 using Kind = ColorTransformKind;
 using Dir = TransformDirection;
 
-const IccProfile* srgb_standby() {
+const IccProfile* srgbStandby() {
   static const IccProfileHandle srgb = icc_profile_create_srgb();
   return srgb.get();
 }
@@ -34,8 +34,8 @@ class Planner {
     plan_.inputFormat = input;
     plan_.outputFormat = output;
   }
-  void force_best_quality() { forced_best_ = true; }
-  void intents_from_header_of(const IccProfile* profile) { intent_source_ = profile; }
+  void forceBestQuality() { forced_best_ = true; }
+  void intentsFromHeaderOf(const IccProfile* profile) { intent_source_ = profile; }
 
   // `lcms_compensation`: whether the Little CMS engine compensates this profile; the
   // ColorSync-style engine compensates by direction.
@@ -46,14 +46,14 @@ class Planner {
     }
     TransformStep step;
     step.profile = icc_profile_retain(profile);
-    step.builtinSRGB = profile == srgb_standby();
+    step.builtinSRGB = profile == srgbStandby();
     step.direction = direction;
     step.blackPointCompensation = lcms_compensation;
     plan_.steps.push_back(std::move(step));
   }
 
-  void add_or_srgb(const IccProfile* profile, Dir direction) {
-    add(profile != nullptr ? profile : srgb_standby(), direction, compensate());
+  void addOrSrgb(const IccProfile* profile, Dir direction) {
+    add(profile != nullptr ? profile : srgbStandby(), direction, compensate());
   }
 
   // An RGB-output device link enters the ColorSync-style chain as itself and then the output
@@ -67,14 +67,14 @@ class Planner {
       add(world_.destProfile.get(), Dir::DeviceToPCS, compensate());
       return;
     }
-    add_or_srgb(source, Dir::DeviceToPCS);
+    addOrSrgb(source, Dir::DeviceToPCS);
   }
 
   void stage(const IccProfileHandle& profile, bool lcms_compensation) {
     if (profile) add(profile.get(), Dir::PCSToPCS, lcms_compensation);
   }
 
-  void lab_stages(bool lcms_compensation) {
+  void labStages(bool lcms_compensation) {
     stage(world_.bwProfile, lcms_compensation);
     stage(world_.fxProfile, lcms_compensation);
     stage(world_.labCurvesProfile, lcms_compensation);
@@ -82,7 +82,7 @@ class Planner {
   }
 
   // W leaving, the curves link, W entering again.
-  void curves_in_working_space(const IccProfile* link) {
+  void curvesInWorkingSpace(const IccProfile* link) {
     add(working(), Dir::PCSToDevice, compensate());
     add(link, Dir::DeviceToDevice, false);
     add(working(), Dir::DeviceToPCS, compensate());
@@ -131,12 +131,12 @@ class Planner {
 
 }  // namespace
 
-TransformPlan plan_color_transform(const ColorWorld& world, ColorEngine engine, Kind kind,
+TransformPlan planColorTransform(const ColorWorld& world, ColorEngine engine, Kind kind,
                                    const IccProfile* device_link) {
   Planner plan(world, engine);
   const bool p = plan.compensate();
   const IccProfile* lab = world.labProfile.get();
-  const bool mono = bw_mixes_raw_channels(world.bwType);
+  const bool mono = bwMixesRawChannels(world.bwType);
   switch (kind) {
     case Kind::InputToWorking:
       plan.source();
@@ -177,54 +177,54 @@ TransformPlan plan_color_transform(const ColorWorld& world, ColorEngine engine, 
       } else {
         plan.add(plan.working(), Dir::DeviceToPCS, p);
       }
-      plan.lab_stages(p);
+      plan.labStages(p);
       plan.add(lab, Dir::PCSToDevice, p);
       break;
     case Kind::LabToOutput:
       plan.formats(TYPE_Lab_16, TYPE_RGB_16);
       plan.add(lab, Dir::DeviceToPCS, p);
       if (world.rgbCurvesProfile) {
-        plan.curves_in_working_space(world.rgbCurvesProfile.get());
+        plan.curvesInWorkingSpace(world.rgbCurvesProfile.get());
         plan.add(world.destProfile.get(), Dir::PCSToDevice, p);
-        plan.force_best_quality();
-        plan.intents_from_header_of(world.rgbCurvesProfile.get());
+        plan.forceBestQuality();
+        plan.intentsFromHeaderOf(world.rgbCurvesProfile.get());
       } else {
-        plan.add_or_srgb(world.destProfile.get(), Dir::PCSToDevice);
+        plan.addOrSrgb(world.destProfile.get(), Dir::PCSToDevice);
       }
       break;
     case Kind::MinimalInternalToOutput:
       plan.add(plan.internal(), Dir::DeviceToPCS, p);
-      plan.add_or_srgb(world.destProfile.get(), Dir::PCSToDevice);
+      plan.addOrSrgb(world.destProfile.get(), Dir::PCSToDevice);
       break;
     case Kind::RGBCurves:
       plan.add(plan.internal(), Dir::DeviceToPCS, p);
-      plan.curves_in_working_space(device_link);
+      plan.curvesInWorkingSpace(device_link);
       plan.add(world.destProfile.get(), Dir::PCSToDevice, p);
-      plan.force_best_quality();
-      plan.intents_from_header_of(device_link);
+      plan.forceBestQuality();
+      plan.intentsFromHeaderOf(device_link);
       break;
     case Kind::DeviceLink:
       plan.add(device_link, Dir::DeviceToDevice, false);
-      plan.force_best_quality();
+      plan.forceBestQuality();
       break;
     case Kind::InternalToWorking:
       plan.add(plan.internal(), Dir::DeviceToPCS, p);
-      plan.add_or_srgb(world.workingProfile.get(), Dir::PCSToDevice);
+      plan.addOrSrgb(world.workingProfile.get(), Dir::PCSToDevice);
       break;
     case Kind::WholeChain:
       plan.source();
-      plan.lab_stages(p);
-      if (world.rgbCurvesProfile) plan.curves_in_working_space(world.rgbCurvesProfile.get());
-      plan.add_or_srgb(world.destProfile.get(), Dir::PCSToDevice);
+      plan.labStages(p);
+      if (world.rgbCurvesProfile) plan.curvesInWorkingSpace(world.rgbCurvesProfile.get());
+      plan.addOrSrgb(world.destProfile.get(), Dir::PCSToDevice);
       break;
   }
   return plan.finish();
 }
 
-ColorTransformStatus build_color_transform(const ColorWorld& world, ColorEngine engine, Kind kind,
+ColorTransformStatus buildColorTransform(const ColorWorld& world, ColorEngine engine, Kind kind,
                                            const IccProfile* device_link, cmsContext lcms_context,
                                            ColorTransformHandle* out) {
-  const TransformPlan plan = plan_color_transform(world, engine, kind, device_link);
-  return realise_transform_plan(plan, engine == ColorEngine::LittleCMS ? lcms_context : nullptr,
+  const TransformPlan plan = planColorTransform(world, engine, kind, device_link);
+  return realiseTransformPlan(plan, engine == ColorEngine::LittleCMS ? lcms_context : nullptr,
                                 out);
 }

@@ -29,13 +29,13 @@ enum class ColorTransformKind {
 // The step plan of `kind` for `engine`; `device_link` is D of RGBCurves and DeviceLink. A
 // profile the chain needs that is absent gives a plan with status
 // kColorTransformProfileMissing and no steps.
-TransformPlan plan_color_transform(const ColorWorld& world, ColorEngine engine,
+TransformPlan planColorTransform(const ColorWorld& world, ColorEngine engine,
                                    ColorTransformKind kind,
                                    const IccProfile* device_link = nullptr);
 
 // Plans and builds; the Little CMS engine builds in `lcms_context` (the processor's), the
 // ColorSync-style engine in the default context. A transform that cannot be built is an
 // error: the status says why and *out stays null.
-ColorTransformStatus build_color_transform(const ColorWorld& world, ColorEngine engine,
+ColorTransformStatus buildColorTransform(const ColorWorld& world, ColorEngine engine,
                                            ColorTransformKind kind, const IccProfile* device_link,
                                            cmsContext lcms_context, ColorTransformHandle* out);

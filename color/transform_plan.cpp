@@ -7,12 +7,12 @@
 
 namespace {
 
-bool is_pcs(cmsColorSpaceSignature space) {
+bool isPcs(cmsColorSpaceSignature space) {
   return space == cmsSigXYZData || space == cmsSigLabData;
 }
 
 // The direction in which Little CMS will use each profile of a chain.
-bool directions_match(const TransformPlan& plan, const std::vector<LcmsProfileHandle>& opened) {
+bool directionsMatch(const TransformPlan& plan, const std::vector<LcmsProfileHandle>& opened) {
   cmsColorSpaceSignature current = cmsSigRgbData;
   for (size_t i = 0; i < opened.size(); ++i) {
     cmsHPROFILE profile = opened[i].get();
@@ -24,7 +24,7 @@ bool directions_match(const TransformPlan& plan, const std::vector<LcmsProfileHa
     } else if (device_class == cmsSigAbstractClass) {
       expected = TransformDirection::PCSToPCS;
       current = cmsGetPCS(profile);
-    } else if (i == 0 || !is_pcs(current)) {
+    } else if (i == 0 || !isPcs(current)) {
       expected = TransformDirection::DeviceToPCS;
       current = cmsGetPCS(profile);
     } else {
@@ -36,13 +36,13 @@ bool directions_match(const TransformPlan& plan, const std::vector<LcmsProfileHa
   return true;
 }
 
-bool pcs_input(uint32_t format) {
+bool pcsInput(uint32_t format) {
   return T_COLORSPACE(format) == PT_Lab || T_COLORSPACE(format) == PT_XYZ;
 }
 
 }  // namespace
 
-std::string color_matching_failed_message(ColorTransformStatus status) {
+std::string colorMatchingFailedMessage(ColorTransformStatus status) {
   char text[64];
   std::snprintf(text, sizeof text, "Color matching failed (Error %d).", static_cast<int>(status));
   return text;
@@ -50,7 +50,7 @@ std::string color_matching_failed_message(ColorTransformStatus status) {
 
 namespace {
 
-LcmsTransformHandle create_transform(const LcmsChain& chain, uint32_t input_format,
+LcmsTransformHandle createTransform(const LcmsChain& chain, uint32_t input_format,
                                      uint32_t output_format) {
   std::vector<cmsHPROFILE> profiles;
   for (const LcmsProfileHandle& profile : chain.profiles) profiles.push_back(profile.get());
@@ -67,7 +67,7 @@ LcmsTransformHandle create_transform(const LcmsChain& chain, uint32_t input_form
 
 cmsHTRANSFORM ColorTransform::handle() const {
   std::call_once(deferred_built_, [this] {
-    if (chain_) transform_ = create_transform(*chain_, input_format_, output_format_);
+    if (chain_) transform_ = createTransform(*chain_, input_format_, output_format_);
   });
   return transform_.get();
 }
@@ -114,13 +114,13 @@ ColorTransformStatus realise(const TransformPlan& plan, cmsContext context,
 
   cmsUInt32Number flags = plan.flags | cmsFLAGS_NOCACHE;
   if (plan.engine == ColorEngine::ColorSync) {
-    if (!directions_match(plan, chain.profiles)) return kColorTransformPlanUnsupported;
+    if (!directionsMatch(plan, chain.profiles)) return kColorTransformPlanUnsupported;
     if (plan.bestQuality) flags |= cmsFLAGS_HIGHRESPRECALC;
   }
   // A table sampled over Lab or XYZ has most of its nodes outside the output gamut; they are
   // clipped, and interpolating between them moves saturated colours by hundreds of codes.
   // Such inputs are evaluated pixel by pixel instead.
-  if (pcs_input(plan.inputFormat)) flags |= cmsFLAGS_NOOPTIMIZE;
+  if (pcsInput(plan.inputFormat)) flags |= cmsFLAGS_NOOPTIMIZE;
   chain.flags = flags;
   std::unique_ptr<const MatrixShaperTransform> fast = MatrixShaperTransform::build(
       profiles, chain.intents, chain.compensation, plan.inputFormat, plan.outputFormat, flags);
@@ -129,7 +129,7 @@ ColorTransformStatus realise(const TransformPlan& plan, cmsContext context,
                                             std::move(fast));
     return kColorTransformOK;
   }
-  LcmsTransformHandle transform = create_transform(chain, plan.inputFormat, plan.outputFormat);
+  LcmsTransformHandle transform = createTransform(chain, plan.inputFormat, plan.outputFormat);
   if (transform == nullptr) return kColorTransformNotBuilt;
   LabShaperTransform::attach(transform.get(),
                              LabShaperTransform::build(context, profiles, chain.intents,
@@ -142,7 +142,7 @@ ColorTransformStatus realise(const TransformPlan& plan, cmsContext context,
 
 }  // namespace
 
-ColorTransformStatus realise_transform_plan(const TransformPlan& plan, cmsContext context,
+ColorTransformStatus realiseTransformPlan(const TransformPlan& plan, cmsContext context,
                                             ColorTransformHandle* out) {
   *out = nullptr;
   try {

@@ -22,7 +22,7 @@ enum class ColorTransformStatus : int32_t {
 using enum ColorTransformStatus;
 
 // "Color matching failed (Error %d)." for a status.
-std::string color_matching_failed_message(ColorTransformStatus status);
+std::string colorMatchingFailedMessage(ColorTransformStatus status);
 
 // Both colour engines run on Little CMS, each with its own step plan: the ColorSync-style
 // engine lists directed steps with one intent for all and compensation by direction; the
@@ -106,5 +106,5 @@ class ColorTransform {
 
 // Opens the plan's profiles in `context` and builds the transform into *out. The ColorSync-
 // style plan must give each step the direction Little CMS takes for it.
-ColorTransformStatus realise_transform_plan(const TransformPlan& plan, cmsContext context,
+ColorTransformStatus realiseTransformPlan(const TransformPlan& plan, cmsContext context,
                                             ColorTransformHandle* out);

@@ -5,5 +5,5 @@
 
 DemosaicStage DemosaicStage::from_settings(const QVSettings& s) {
   const int32_t code = s.demosaicType();
-  return {code, demosaic_boosts_fill_light(code) ? 50.0f : 0.0f};
+  return {code, demosaicBoostsFillLight(code) ? 50.0f : 0.0f};
 }

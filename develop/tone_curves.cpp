@@ -5,10 +5,10 @@
 #include "settings/settings_codes.h"
 
 ToneCurvesStage ToneCurvesStage::from_settings(const QVSettings& s) {
-  return {input_is_camera_profile(s.srcProfileType()),
+  return {inputIsCameraProfile(s.srcProfileType()),
           s.useEmbeddedToneCurve(),
           s.hasToneCurves(),
-          bw_mixes_raw_channels(s.bwType()),
+          bwMixesRawChannels(s.bwType()),
           {s.toneCurveRGBCurve(), s.toneCurveRGBCurveGamma()},
           {s.toneCurveRedCurve(), s.toneCurveRedCurveGamma()},
           {s.toneCurveGreenCurve(), s.toneCurveGreenCurveGamma()},

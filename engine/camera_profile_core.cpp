@@ -30,7 +30,7 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
   const uint64_t height = source.height;
   auto failed = [&] {
     handleError(kImageProcessorErrorTitle,
-                processor_error_message("DNG Camera Profile processing failed", -1));
+                processorErrorMessage("DNG Camera Profile processing failed", -1));
     return -1;
   };
   auto cancelled = [&] {

@@ -8,7 +8,7 @@
 
 namespace {
 
-uint64_t even_strip_rows(uint64_t height, uint64_t cpus) {
+uint64_t evenStripRows(uint64_t height, uint64_t cpus) {
   uint64_t rows = (height / cpus) & ~uint64_t{1};
   return rows < 17 ? 16 : rows;
 }
@@ -21,7 +21,7 @@ int64_t core_processing_strips(uint64_t width, uint64_t height, const uint16_t* 
   const CoreKernelPlan plan(settings);
   if (!plan.ready()) return -1;
   auto cpus = static_cast<uint64_t>(std::clamp<int64_t>(dispatch::active_cpu_count(), 2, 24));
-  uint64_t rows = std::min(even_strip_rows(height, cpus), height);
+  uint64_t rows = std::min(evenStripRows(height, cpus), height);
   uint64_t pieces = std::min<uint64_t>(height / rows, 24);
   const uint64_t rowSamples = width * 3;
   dispatch::parallel_bands(static_cast<int64_t>(pieces), [&](int64_t band) {

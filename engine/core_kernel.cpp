@@ -20,7 +20,7 @@ struct TablePlace {
   float fraction;
 };
 
-inline TablePlace place_in_table(int32_t count, float value, float min, float max) {
+inline TablePlace placeInTable(int32_t count, float value, float min, float max) {
   const float x = std::clamp(value, min, max);
   float position = (x - min) / (max - min) * static_cast<float>(count);
   position = position > 0.0f ? position : 0.0f;
@@ -31,19 +31,19 @@ inline TablePlace place_in_table(int32_t count, float value, float min, float ma
 // Linear interpolation in `table` over min..max, the input clamped. The table holds count + 2
 // entries, the last a copy of the one before, so that the top end needs no branch; count > 0.
 inline float lookup(const float* table, int32_t count, float value, float min, float max) {
-  const TablePlace at = place_in_table(count, value, min, max);
+  const TablePlace at = placeInTable(count, value, min, max);
   return table[at.index] + at.fraction * (table[at.index + 1] - table[at.index]);
 }
 
 // lookup() of `n` values into `out` (which may be `values`), in two loops: the places, which
 // vectorise, then the reads and interpolations.
 template <uint64_t kMaxValues>
-void lookup_all(const float* table, int32_t count, const float* values, float* out, uint32_t n,
+void lookupAll(const float* table, int32_t count, const float* values, float* out, uint32_t n,
                 float min, float max) {
   alignas(64) int32_t index[kMaxValues];
   alignas(64) float fraction[kMaxValues];
   for (uint32_t i = 0; i < n; ++i) {
-    const TablePlace at = place_in_table(count, values[i], min, max);
+    const TablePlace at = placeInTable(count, values[i], min, max);
     index[i] = at.index;
     fraction[i] = at.fraction;
   }
@@ -68,12 +68,12 @@ std::vector<float> padded(std::vector<float> table) {
 }
 
 // The count lookup() takes for a table that padded() extended.
-int32_t padded_count(const std::vector<float>& table) {
+int32_t paddedCount(const std::vector<float>& table) {
   return static_cast<int32_t>(table.size() - 2);
 }
 
 // Tables end with a copy of the entry before their last used one.
-std::vector<float> try_table(uint64_t entries) {
+std::vector<float> tryTable(uint64_t entries) {
   std::vector<float> table;
   try {
     table.assign(entries, 0.0f);
@@ -89,7 +89,7 @@ struct HighlightPair {
   int level = -1;     // desaturation level; -1 when the correction is off
 };
 
-HighlightPair highlight_pair(int32_t hc, bool foveon, float ec) {
+HighlightPair highlightPair(int32_t hc, bool foveon, float ec) {
   static constexpr int kLevels[] = {10, 25, 50, 75, 100};
   static constexpr float kOther[][2] = {
       {0.62f, 0.97f}, {0.55f, 0.95f}, {0.45f, 0.90f}, {0.35f, 0.85f}, {0.28f, 0.78f}};
@@ -105,7 +105,7 @@ HighlightPair highlight_pair(int32_t hc, bool foveon, float ec) {
   return {kOther[index][0], kOther[index][1], kLevels[index]};
 }
 
-double contrast_step(double x, double cz, double a, double d) {
+double contrastStep(double x, double cz, double a, double d) {
   if (cz > 0) return (std::tanh((x - 0.5) * cz / 2) - a) / d;
   if (cz < 0) {
     double y =
@@ -115,7 +115,7 @@ double contrast_step(double x, double cz, double a, double d) {
   return x;
 }
 
-double shape_amount(double amount, double divisor) {
+double shapeAmount(double amount, double divisor) {
   if (amount > 0) return amount / divisor + 0.25;
   if (amount < 0) return amount / divisor - 0.25;
   return 0.0;
@@ -184,7 +184,7 @@ CoreKernelPlan::Derived derive(const core_strip_job& job) {
   return d;
 }
 
-std::vector<float> shadow_table(int32_t sc, double eu, float* threshold) {
+std::vector<float> shadowTable(int32_t sc, double eu, float* threshold) {
   float t = 0, f = 0;
   switch (sc) {
     case 1:
@@ -208,7 +208,7 @@ std::vector<float> shadow_table(int32_t sc, double eu, float* threshold) {
   }
   if (sc != 1 && t != 0) f = t * 0.125f;
   *threshold = t;
-  std::vector<float> table = try_table(513);
+  std::vector<float> table = tryTable(513);
   for (int i = 0; i < static_cast<int>(table.size()); ++i) {
     float q = t == 0 ? 0.0f : std::max(0.0f, (0.25f * t + i * (t / 512) * 0.5f) / (0.75f * t));
     float power = q > 0 ? t * std::pow(q, 2.2f) : 0.0f;
@@ -217,7 +217,7 @@ std::vector<float> shadow_table(int32_t sc, double eu, float* threshold) {
   return table;
 }
 
-std::vector<float> recovery_table(const core_strip_job& job, const CoreKernelPlan::Derived& d) {
+std::vector<float> recoveryTable(const core_strip_job& job, const CoreKernelPlan::Derived& d) {
   int32_t sft = job.shadowFineTune;
   float a = sft > 0 ? 1 - sft / 400.0f : (sft < 0 ? 1 - sft / 200.0f : 1.0f);
   double nr = std::exp2(d.recoveryStops + 4);
@@ -235,7 +235,7 @@ std::vector<float> recovery_table(const core_strip_job& job, const CoreKernelPla
       lo = mid;
   }
   double k = (lo + hi) / 2;
-  std::vector<float> table = try_table(16385);
+  std::vector<float> table = tryTable(16385);
   if (table.empty()) return table;
   table[0] = 1;
   double x = 0;
@@ -253,14 +253,14 @@ std::vector<float> recovery_table(const core_strip_job& job, const CoreKernelPla
   return table;
 }
 
-std::vector<float> tone_table(const CoreCurve* curve, const core_strip_job& job,
+std::vector<float> toneTable(const CoreCurve* curve, const core_strip_job& job,
                               const CoreKernelPlan::Derived& d) {
   uint64_t count = curve != nullptr ? curve->count : 4096;
-  std::vector<float> table = try_table(count + 1);
+  std::vector<float> table = tryTable(count + 1);
   if (table.empty()) return table;
-  double cz = shape_amount(job.contrast, 15);
+  double cz = shapeAmount(job.contrast, 15);
   double ca = std::tanh(-cz / 4), cd = std::tanh(cz / 4) - ca;
-  double fz = shape_amount(job.fillLight, 20);
+  double fz = shapeAmount(job.fillLight, 20);
   for (uint64_t j = 0; j < count; ++j) {
     double x = curve != nullptr ? curve->table[j] : static_cast<double>(j) / 4095;
     if (fz < 0)
@@ -273,23 +273,23 @@ std::vector<float> tone_table(const CoreCurve* curve, const core_strip_job& job,
       double y = x * d.bScale + d.bOffset;
       x = y > 1 ? 1 : (y < 0 ? 0 : std::pow(y, d.bPower));
     }
-    x = contrast_step(x, cz, ca, cd);
+    x = contrastStep(x, cz, ca, cd);
     table[j] = static_cast<float>(std::pow(x, 2.35));
   }
   table[count] = count > 0 ? table[count - 1] : 0.0f;
   return table;
 }
 
-std::vector<float> luminance_contrast_table(float contrast) {
-  std::vector<float> table = try_table(4096);
+std::vector<float> luminanceContrastTable(float contrast) {
+  std::vector<float> table = tryTable(4096);
   if (table.empty()) return table;
-  double cz = shape_amount(contrast, 15);
+  double cz = shapeAmount(contrast, 15);
   double ca = std::tanh(-cz / 4), cd = std::tanh(cz / 4) - ca;
   table[0] = 1;
   double x = 0;
   for (int j = 1; j <= 4094; ++j) {
     x += 1.0 / 4094;
-    double y = contrast_step(std::pow(x, 0.4166666666666667), cz, ca, cd);
+    double y = contrastStep(std::pow(x, 0.4166666666666667), cz, ca, cd);
     table[j] = static_cast<float>(std::pow(y, 2.4) / x);
   }
   table[4095] = table[4094];
@@ -334,7 +334,7 @@ namespace {
 
 // Copies the curve, padded for lookup(), into `store` and points it there; false when the
 // curve is too long to look up.
-bool keep_curve(CoreCurve& curve, std::vector<float>& store) {
+bool keepCurve(CoreCurve& curve, std::vector<float>& store) {
   if (curve.table == nullptr) return true;
   if (curve.count > kMaxCurveEntries) return false;
   store.assign(curve.table, curve.table + curve.count + 1);
@@ -352,8 +352,8 @@ CoreKernelPlan::CoreKernelPlan(const core_strip_job& settings) : settings_(setti
   Tables& t = *tables;
   core_strip_job& job = settings_;
   try {
-    if (!keep_curve(job.red, t.red) || !keep_curve(job.green, t.green) ||
-        !keep_curve(job.blue, t.blue))
+    if (!keepCurve(job.red, t.red) || !keepCurve(job.green, t.green) ||
+        !keepCurve(job.blue, t.blue))
       return;
   } catch (const std::bad_alloc&) {
     return;
@@ -366,11 +366,11 @@ CoreKernelPlan::CoreKernelPlan(const core_strip_job& settings) : settings_(setti
 
   bool complete = true;
   if (job.shadowCorrection > 0) {
-    t.shadow = shadow_table(job.shadowCorrection, d.eu, &t.shadowT);
+    t.shadow = shadowTable(job.shadowCorrection, d.eu, &t.shadowT);
     complete = complete && !t.shadow.empty();
   }
 
-  HighlightPair pair = highlight_pair(hc, t.foveon, d.ec);
+  HighlightPair pair = highlightPair(hc, t.foveon, d.ec);
   if (pair.level >= 0) {
     t.low16 = static_cast<uint16_t>(static_cast<int64_t>(d.white * pair.low));
     t.high16 = static_cast<uint16_t>(static_cast<int64_t>(d.white * pair.high + 0.5f));
@@ -385,26 +385,26 @@ CoreKernelPlan::CoreKernelPlan(const core_strip_job& settings) : settings_(setti
   t.hardClip = hc == 1 && !t.foveon;
 
   if (d.recoveryStops > 0 || job.shadowFineTune != 0 || d.highlightFactor != 1) {
-    t.recovery = padded(recovery_table(job, d));
+    t.recovery = padded(recoveryTable(job, d));
     complete = complete && !t.recovery.empty();
   }
 
   if (d.brightness || (job.contrast != 0 && job.contrastType == kToneByKernel) ||
       job.fillLight != 0) {
     t.toneR =
-        padded(tone_table(job.red.table != nullptr && !d.inverted ? &job.red : nullptr, job, d));
+        padded(toneTable(job.red.table != nullptr && !d.inverted ? &job.red : nullptr, job, d));
     complete = complete && !t.toneR.empty();
     if (job.green.table != nullptr && !d.inverted) {
-      t.toneG = padded(tone_table(&job.green, job, d));
+      t.toneG = padded(toneTable(&job.green, job, d));
       complete = complete && !t.toneG.empty();
     }
     if (job.blue.table != nullptr && !d.inverted) {
-      t.toneB = padded(tone_table(&job.blue, job, d));
+      t.toneB = padded(toneTable(&job.blue, job, d));
       complete = complete && !t.toneB.empty();
     }
   }
   if (job.contrastType == kContrastOnLuminance && job.contrast != 0) {
-    t.lumContrast = padded(luminance_contrast_table(job.contrast));
+    t.lumContrast = padded(luminanceContrastTable(job.contrast));
     complete = complete && !t.lumContrast.empty();
   }
   if (!complete) return;
@@ -554,7 +554,7 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
     alignas(64) float gain[kChunkPixels];
     for (uint32_t i = 0; i < n; ++i)
       gain[i] = 0.2126f * v[0][i] + 0.7152f * v[1][i] + 0.0722f * v[2][i];
-    lookup_all<kChunkPixels>(table.data(), padded_count(table), gain, gain, n, 0.0f, max);
+    lookupAll<kChunkPixels>(table.data(), paddedCount(table), gain, gain, n, 0.0f, max);
     for (int c = 0; c < 3; ++c)
       for (uint32_t i = 0; i < n; ++i) v[c][i] *= gain[i];
   };
@@ -562,7 +562,7 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
   // A curve over one plane; one of no entries leaves it as it is.
   auto curve = [&](int c, const float* table, uint64_t count) {
     if (count == 0) return;
-    lookup_all<kChunkPixels>(table, static_cast<int32_t>(count), v[c], v[c], n, 0.0f, 1.0f);
+    lookupAll<kChunkPixels>(table, static_cast<int32_t>(count), v[c], v[c], n, 0.0f, 1.0f);
   };
   if (t.anyTable) {
     const bool redForAll = !t.toneR.empty() && t.toneG.empty() && t.toneB.empty();
@@ -570,7 +570,7 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
     for (int c = 0; c < 3; ++c) {
       const std::vector<float>& tone = redForAll ? t.toneR : *tables[c];
       if (!tone.empty())
-        curve(c, tone.data(), static_cast<uint64_t>(padded_count(tone)));
+        curve(c, tone.data(), static_cast<uint64_t>(paddedCount(tone)));
       else if (curves[c]->table != nullptr && !d.inverted)
         curve(c, curves[c]->table, curves[c]->count);
     }

@@ -12,7 +12,7 @@ constexpr double kKnotYScale = 257.0;               // 65535 / 255
 constexpr size_t kLastEntry = kTRCEntryCount - 1;
 
 // Knots index the record by their abscissas, so only lists that stay on the grid are used.
-bool knots_usable(const std::vector<double>& knots) {
+bool knotsUsable(const std::vector<double>& knots) {
   const size_t count = knots.size() / 2;
   if (count < 2) return false;
   for (size_t i = 0; i < 2 * count; ++i) {
@@ -24,7 +24,7 @@ bool knots_usable(const std::vector<double>& knots) {
   return true;
 }
 
-uint16_t limit_and_round(double value) {
+uint16_t limitAndRound(double value) {
   if (!(value >= 0.0)) return 0;
   if (value > 65535.0) return 65535;
   return static_cast<uint16_t>(value + 0.5);
@@ -32,7 +32,7 @@ uint16_t limit_and_round(double value) {
 
 // Replaces a sag of the first rise out of black, where the curve stays below the straight
 // ramp from its base to its first value above 128, by the mean of curve and ramp.
-void smooth_shadows(std::vector<uint16_t>& entries, size_t j0, double last_x, double first_y) {
+void smoothShadows(std::vector<uint16_t>& entries, size_t j0, double last_x, double first_y) {
   const double base = std::max({16.0, first_y, static_cast<double>(entries[j0])});
   size_t a = 0;
   while (entries[j0 + a] <= 128) {
@@ -48,9 +48,9 @@ void smooth_shadows(std::vector<uint16_t>& entries, size_t j0, double last_x, do
   }
 }
 
-std::optional<CurveRecord> make_record(const std::vector<double>& knots, bool smooth,
+std::optional<CurveRecord> makeRecord(const std::vector<double>& knots, bool smooth,
                                        std::optional<double> gamma) {
-  if (!knots_usable(knots)) return std::nullopt;
+  if (!knotsUsable(knots)) return std::nullopt;
   const size_t k = knots.size() / 2;
   std::vector<double> x(k), y(k);
   for (size_t i = 0; i < k; ++i) {
@@ -83,13 +83,13 @@ std::optional<CurveRecord> make_record(const std::vector<double>& knots, bool sm
     const double step = (y[1] - y[0]) / (x[1] - x[0]);
     for (; static_cast<double>(j) < x.back(); ++j) {
       v += step;
-      entries[j] = limit_and_round(bend(v));
+      entries[j] = limitAndRound(bend(v));
     }
   } else {
     for (; static_cast<double>(j) < x.back(); ++j) {
-      entries[j] = limit_and_round(bend(curve_value_at(x, y, static_cast<double>(j))));
+      entries[j] = limitAndRound(bend(curve_value_at(x, y, static_cast<double>(j))));
     }
-    if (smooth && x.back() > static_cast<double>(j0)) smooth_shadows(entries, j0, x.back(), first);
+    if (smooth && x.back() > static_cast<double>(j0)) smoothShadows(entries, j0, x.back(), first);
   }
   const auto trail = static_cast<uint16_t>(last + 0.5);
   for (; j <= kLastEntry; ++j) entries[j] = trail;
@@ -100,7 +100,7 @@ std::optional<CurveRecord> make_record(const std::vector<double>& knots, bool sm
 
 std::optional<CurveRecord> createTRCFromKnots(const std::vector<double>& knots,
                                               bool smoothExtremeShadows) {
-  return make_record(knots, smoothExtremeShadows, std::nullopt);
+  return makeRecord(knots, smoothExtremeShadows, std::nullopt);
 }
 
 std::optional<CurveRecord> createTRCFromKnots(const std::vector<double>& knots,
@@ -108,10 +108,10 @@ std::optional<CurveRecord> createTRCFromKnots(const std::vector<double>& knots,
   // A gamma of 0, below 0 or not finite has no curve; the knots are used as they are.
   if (!(gamma > 0.0f) || !std::isfinite(gamma))
     return createTRCFromKnots(knots, smoothExtremeShadows);
-  return make_record(knots, smoothExtremeShadows, static_cast<double>(gamma));
+  return makeRecord(knots, smoothExtremeShadows, static_cast<double>(gamma));
 }
 
-CurveRecord compose_curve_records(const CurveRecord& channel, const CurveRecord& master) {
+CurveRecord composeCurveRecords(const CurveRecord& channel, const CurveRecord& master) {
   if (master.entries.empty()) return channel;
   const size_t top = master.entries.size() - 1;
   const float factor = static_cast<float>(top) / 65535.0f;
@@ -124,7 +124,7 @@ CurveRecord compose_curve_records(const CurveRecord& channel, const CurveRecord&
   return composed;
 }
 
-std::vector<float> tone_table_from_record(const CurveRecord& record) {
+std::vector<float> toneTableFromRecord(const CurveRecord& record) {
   std::vector<float> table;
   if (record.entries.empty()) return table;
   table.reserve(record.entries.size() + 1);
@@ -133,7 +133,7 @@ std::vector<float> tone_table_from_record(const CurveRecord& record) {
   return table;
 }
 
-std::optional<std::vector<double>> knots_from_camera_tone_curve(int32_t count,
+std::optional<std::vector<double>> knotsFromCameraToneCurve(int32_t count,
                                                                 const uint16_t* inputs,
                                                                 const uint16_t* outputs) {
   if (count < 1 || inputs == nullptr || outputs == nullptr) return std::nullopt;

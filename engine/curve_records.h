@@ -23,15 +23,15 @@ std::optional<CurveRecord> createTRCFromKnots(const std::vector<double>& knots,
                                               bool smoothExtremeShadows, float gamma);
 
 // The channel record followed by the master record: entry i = master at the channel's entry.
-CurveRecord compose_curve_records(const CurveRecord& channel, const CurveRecord& master);
+CurveRecord composeCurveRecords(const CurveRecord& channel, const CurveRecord& master);
 
 // The tone-curve table of a record: entry i = record entry i / 65535, plus one more entry
 // repeating the last (count + 1 floats).
-std::vector<float> tone_table_from_record(const CurveRecord& record);
+std::vector<float> toneTableFromRecord(const CurveRecord& record);
 
 // Knots on the 0 to 255 grid resampled from a camera's tone curve of `count` points (inputs
 // on 0 to 16383, outputs on 0 to 65535, inputs strictly increasing) through a spline with
 // flat ends; nullopt when the points cannot make a spline.
-std::optional<std::vector<double>> knots_from_camera_tone_curve(int32_t count,
+std::optional<std::vector<double>> knotsFromCameraToneCurve(int32_t count,
                                                                 const uint16_t* inputs,
                                                                 const uint16_t* outputs);

@@ -13,23 +13,23 @@
 
 namespace {
 
-std::optional<CurveRecord> record_of(const SettingsCurve& knots, float gamma, bool smooth) {
+std::optional<CurveRecord> recordOf(const SettingsCurve& knots, float gamma, bool smooth) {
   return gamma != 1.0f ? createTRCFromKnots(knots, smooth, gamma)
                        : createTRCFromKnots(knots, smooth);
 }
 
 // The curve stages' curves are not smoothed.
-std::optional<CurveRecord> record_of(const StageCurve& curve) {
-  return record_of(curve.knots, curve.gamma, false);
+std::optional<CurveRecord> recordOf(const StageCurve& curve) {
+  return recordOf(curve.knots, curve.gamma, false);
 }
 
-bool is_flat_curve(const SettingsCurve& knots) {
+bool isFlatCurve(const SettingsCurve& knots) {
   return knots == SettingsCurve{0.0, 0.0, 255.0, 255.0};
 }
 
 // The hue angle in the Lab a*b* plane of the fully saturated, full-brightness colour of hue
 // `degrees`.
-float lab_hue_angle(int32_t degrees) {
+float labHueAngle(int32_t degrees) {
   const double h = std::fmod(std::fmod(degrees / 360.0, 1.0) + 1.0, 1.0) * 6.0;
   const auto sector = static_cast<int>(h) % 6;
   const double f = h - std::floor(h);
@@ -56,7 +56,7 @@ void QVImageProcessor::rebuildStageProfile(IccProfileHandle& slot, bool wanted,
   if (wanted) {
     IccProfileHandle profile;
     if (const int status = build(&profile); status != 0) {
-      handleError(kImageProcessorErrorTitle, processor_error_message(failure, status));
+      handleError(kImageProcessorErrorTitle, processorErrorMessage(failure, status));
       return;
     }
     slot = std::move(profile);
@@ -70,14 +70,14 @@ void QVImageProcessor::setRGBCurves(const QVSettings& s) {
   curveStages_.rgb = row;
   rebuildStageProfile(colorWorld_.rgbCurvesProfile, row.applies, "RGB curves creation failed",
                       [&](IccProfileHandle* out) {
-                        const auto master = record_of(row.master);
-                        const auto red = record_of(row.red);
-                        const auto green = record_of(row.green);
-                        const auto blue = record_of(row.blue);
+                        const auto master = recordOf(row.master);
+                        const auto red = recordOf(row.red);
+                        const auto green = recordOf(row.green);
+                        const auto blue = recordOf(row.blue);
                         if (!master || !red || !green || !blue) return -1;
-                        const CurveRecord r = compose_curve_records(*red, *master);
-                        const CurveRecord g = compose_curve_records(*green, *master);
-                        const CurveRecord b = compose_curve_records(*blue, *master);
+                        const CurveRecord r = composeCurveRecords(*red, *master);
+                        const CurveRecord g = composeCurveRecords(*green, *master);
+                        const CurveRecord b = composeCurveRecords(*blue, *master);
                         // Whatever the builder answers, this stage reports -1.
                         return create_devlink_curves_profile(out, &r, &g, &b) == 0 ? 0 : -1;
                       });
@@ -89,9 +89,9 @@ void QVImageProcessor::setLabCurves(const QVSettings& s) {
   curveStages_.lab = row;
   rebuildStageProfile(colorWorld_.labCurvesProfile, row.applies, "Lab curves creation failed",
                       [&](IccProfileHandle* out) {
-                        const auto lightness = record_of(row.lightness);
-                        const auto a = record_of(row.a);
-                        const auto b = record_of(row.b);
+                        const auto lightness = recordOf(row.lightness);
+                        const auto a = recordOf(row.a);
+                        const auto b = recordOf(row.b);
                         if (!lightness || !a || !b) return -1;
                         return create_lab_curves_profile(out, &*lightness, &*a, &*b);
                       });
@@ -103,7 +103,7 @@ void QVImageProcessor::setChromaCurve(const QVSettings& s) {
   curveStages_.chroma = row;
   rebuildStageProfile(colorWorld_.chromaCurveProfile, row.applies, "Chroma curves creation failed",
                       [&](IccProfileHandle* out) {
-                        const auto chroma = record_of(row.chroma);
+                        const auto chroma = recordOf(row.chroma);
                         return chroma ? create_lab_chroma_curve_profile(out, &*chroma) : -1;
                       });
 }
@@ -111,12 +111,12 @@ void QVImageProcessor::setChromaCurve(const QVSettings& s) {
 bool QVImageProcessor::buildCameraToneCurve() {
   const _QVImageInfo& info = imageDocumentInfo_;
   const auto knots =
-      knots_from_camera_tone_curve(info.leaf.leaf_tone_curve_npts, info.leaf.leaf_tone_curve_in_pts,
+      knotsFromCameraToneCurve(info.leaf.leaf_tone_curve_npts, info.leaf.leaf_tone_curve_in_pts,
                                    info.leaf.leaf_tone_curve_out_pts);
   if (!knots) return false;
   const auto record = createTRCFromKnots(*knots, true);
   if (!record) return false;
-  toneTables_.red = tone_table_from_record(*record);
+  toneTables_.red = toneTableFromRecord(*record);
   return true;
 }
 
@@ -124,13 +124,13 @@ void QVImageProcessor::buildSettingsToneCurves(const ToneCurvesStage& row) {
   if (!row.hasToneCurves) return;
   // The raw-channel mixers see linear channels; a gamma there would bend the mix.
   const auto record = [&](const StageCurve& curve) {
-    return record_of(curve.knots, row.linear ? 1.0f : curve.gamma, true);
+    return recordOf(curve.knots, row.linear ? 1.0f : curve.gamma, true);
   };
   const auto master = record(row.master);
   if (!master) return;
   bool rgbOnly = true;
   const auto channel = [&](const StageCurve& curve) {
-    if ((!row.linear && curve.gamma != 1.0f) || !is_flat_curve(curve.knots)) rgbOnly = false;
+    if ((!row.linear && curve.gamma != 1.0f) || !isFlatCurve(curve.knots)) rgbOnly = false;
     return record(curve);
   };
   const auto red = channel(row.red);
@@ -139,12 +139,12 @@ void QVImageProcessor::buildSettingsToneCurves(const ToneCurvesStage& row) {
   if (!red || !green || !blue) return;
   params_.cameraCurveRGBOnly = rgbOnly;
   if (rgbOnly) {
-    toneTables_.red = tone_table_from_record(*master);
+    toneTables_.red = toneTableFromRecord(*master);
     return;
   }
-  toneTables_.red = tone_table_from_record(compose_curve_records(*red, *master));
-  toneTables_.green = tone_table_from_record(compose_curve_records(*green, *master));
-  toneTables_.blue = tone_table_from_record(compose_curve_records(*blue, *master));
+  toneTables_.red = toneTableFromRecord(composeCurveRecords(*red, *master));
+  toneTables_.green = toneTableFromRecord(composeCurveRecords(*green, *master));
+  toneTables_.blue = toneTableFromRecord(composeCurveRecords(*blue, *master));
 }
 
 void QVImageProcessor::setToneCurves(const QVSettings& s) {
@@ -167,7 +167,7 @@ void QVImageProcessor::setToneCurves(const QVSettings& s) {
 
 void QVImageProcessor::setAdjustments(const QVSettings& s) {
   ProcessingParameters& p = params_;
-  set_develop_stages(p, s);
+  setDevelopStages(p, s);
   const ToneStage tone = ToneStage::from_settings(s);
   const HueSaturationToningStage row = HueSaturationToningStage::from_settings(s);
   // Whether the develop stages run decides the colour chain, so the transforms are always
@@ -185,31 +185,31 @@ void QVImageProcessor::setAdjustments(const QVSettings& s) {
   clut.tintHighlights = row.tintHighlights;
   clut.toningType = row.toningType;
   if (row.toningType == kToningSplitTone || row.toningType == kToningMonotone) {
-    clut.toningHue1 = lab_hue_angle(row.toningHue1);
+    clut.toningHue1 = labHueAngle(row.toningHue1);
     clut.toningSaturation1 = row.toningSaturation1;
   }
   if (row.toningType == kToningSplitTone) {
-    clut.toningHue2 = lab_hue_angle(row.toningHue2);
+    clut.toningHue2 = labHueAngle(row.toningHue2);
     clut.toningSaturation2 = row.toningSaturation2;
     clut.splitBalance1 = row.splitBalance1;
     clut.splitBalance2 = row.splitBalance2;
     clut.splitBalanceFactor = row.splitBalanceFactor;
   }
 
-  const bool brightness = tone_by_lab_profile(tone.brightnessType) &&
+  const bool brightness = toneByLabProfile(tone.brightnessType) &&
                           (tone.brightnessShadows != 0.0f || tone.brightnessMidtones != 0.0f ||
                            tone.brightnessHighlights != 0.0f);
-  const bool contrast = tone_by_lab_profile(tone.contrastType) && tone.contrast != 0.0f;
+  const bool contrast = toneByLabProfile(tone.contrastType) && tone.contrast != 0.0f;
   clut.contrastType = tone.contrastType;
   clut.saturationType = row.saturationType;
   clut.gridPoints =
       clut.toningType == kToningNone && tone.contrastType == 2 && row.saturationType == 2 ? 49 : 65;
-  if (tone_by_lab_profile(tone.brightnessType)) {
+  if (toneByLabProfile(tone.brightnessType)) {
     clut.brightnessShadows = tone.brightnessShadows;
     clut.brightnessMidtones = tone.brightnessMidtones;
     clut.brightnessHighlights = tone.brightnessHighlights;
   }
-  clut.contrast = tone_by_lab_profile(tone.contrastType) ? tone.contrast : 0.0f;
+  clut.contrast = toneByLabProfile(tone.contrastType) ? tone.contrast : 0.0f;
   clut.hue = static_cast<float>(row.hue);
   clut.saturation = static_cast<float>(row.saturation);
   rebuildStageProfile(

@@ -21,7 +21,7 @@ uint16_t level16(int32_t level) { return static_cast<uint16_t>(std::clamp(level,
 
 // DNG opcode list 3 works on the demosaiced image of the current size, in place: done, or the
 // toolkit's failure, which leaves the image as far as the list got.
-DngOpcodeStatus apply_demosaiced_image_opcodes(const _QVImageInfo& info, uint16_t* pixels,
+DngOpcodeStatus applyDemosaicedImageOpcodes(const _QVImageInfo& info, uint16_t* pixels,
                                                uint64_t width, uint64_t height) {
   if (info.dng.dng_opcode_list3_length == 0 || info.dng.dng_opcode_list3 == nullptr)
     return kDngOpcodeDone;
@@ -46,7 +46,7 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
   _QVImageInfo& info = imageDocumentInfo_;
   info.interpolatedImageCacheIsInvalid = true;
   // Trims that leave nothing (or more than the image) are a broken record, not an empty image.
-  const std::optional<SourceSize> trimmed = trimmed_source_size(info);
+  const std::optional<SourceSize> trimmed = trimmedSourceSize(info);
   if (!trimmed) return kStatusUnusableInput;
   const uint64_t width = trimmed->width, height = trimmed->height;
   SourceSize current = *trimmed;
@@ -95,7 +95,7 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
       if (cut != 0) return cut;
     }
   } else if (info.sigma.is_foveon) {
-    if (source_buffer() == nullptr || foveon_develop(&info, info.img_pix, params_) != 0) return -1;
+    if (source_buffer() == nullptr || foveonDevelop(&info, info.img_pix, params_) != 0) return -1;
   } else {
     if (info.image == nullptr) return kStatusOutOfMemory;
     const int status = demosaic_dispatch(&info, 0);
@@ -132,11 +132,11 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
     });
   }
   // The image is still worth showing without the list; the render says what it lacks.
-  if (apply_demosaiced_image_opcodes(info, rendered, current.width, current.height) !=
+  if (applyDemosaicedImageOpcodes(info, rendered, current.width, current.height) !=
       kDngOpcodeDone)
     noteSkipped(SkippedStage::DngOpcodeList3);
-  const SourceSize target = target_source_size(info, current);
-  const ResizeRoute route = resize_route(info);
+  const SourceSize target = targetSourceSize(info, current);
+  const ResizeRoute route = resizeRoute(info);
   if (target == current || route == ResizeRoute::KeepSize) {
     setupSourceBitmap(rendered, current.width, current.height);
     return 0;
@@ -146,16 +146,16 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
 
 int32_t QVImageProcessor::cutSuperCcdPicture(SourceSize& current) {
   _QVImageInfo& info = imageDocumentInfo_;
-  const std::optional<SourceSize> picture = superccd_output_size(info.geometry.width);
+  const std::optional<SourceSize> picture = superccdOutputSize(info.geometry.width);
   if (!picture) return kSuperCcdWidthUnknown;
   const std::optional<SuperCcdWindow> window =
-      superccd_window_for(current.width, current, *picture);
+      superccdWindowFor(current.width, current, *picture);
   if (!window) return kSuperCcdWidthUnknown;
-  const std::optional<uint64_t> bytes = source_buffer_bytes(picture->width, picture->height, 3, 16);
+  const std::optional<uint64_t> bytes = sourceBufferBytes(picture->width, picture->height, 3, 16);
   std::shared_ptr<PixelBlock> block = bytes ? PixelBlock::allocate(*bytes) : nullptr;
   if (!block) return -1;
   auto* out = static_cast<uint16_t*>(block->data());
-  if (!cut_superccd_picture(info.img_pix, current, *window, out)) return kStatusOutOfMemory;
+  if (!cutSuperccdPicture(info.img_pix, current, *window, out)) return kStatusOutOfMemory;
   if (srcBuffer_ && srcQVBitmap_.data == srcBuffer_->data()) srcQVBitmap_ = QVBitmap{};
   srcBuffer_ = std::move(block);
   srcBufferSize_ = *bytes;

@@ -15,7 +15,7 @@ struct ProcessingParameters;
 // clang-format on
 
 // Every stage's parameters from the develop settings.
-void set_develop_stages(ProcessingParameters& parameters, const QVSettings& settings);
+void setDevelopStages(ProcessingParameters& parameters, const QVSettings& settings);
 
 // Whether a stage runs, so the pipeline must leave the whole colour chain for internal RGB.
-bool develop_stages_run(const ProcessingParameters& parameters);
+bool developStagesRun(const ProcessingParameters& parameters);

@@ -2,7 +2,7 @@
 
 #include "color/dng_camera_color_model.h"
 
-bool apply_dng_color_model_matrix(core_strip_job& job, const DngColorSpecModel& model,
+bool applyDngColorModelMatrix(core_strip_job& job, const DngColorSpecModel& model,
                                   const ProcessingParameters& p) {
   double m[3][3];
   if (!model.getCameraToRIMM(m, 1.0 / p.redMultiplier, 1.0 / p.greenMultiplier,

@@ -54,7 +54,7 @@ struct PresetData {
   float gains[3];
 };
 
-Preset as_shot_preset(const _QVImageInfo& info) {
+Preset asShotPreset(const _QVImageInfo& info) {
   if (info.metadata.white_balance == kExifWhiteBalanceAuto) return Preset::Auto;
   switch (info.metadata.light_source) {
     case kLightCustom:
@@ -76,10 +76,10 @@ Preset as_shot_preset(const _QVImageInfo& info) {
   }
 }
 
-Preset chosen_preset(const _QVImageInfo& info, int32_t white_balance_type) {
+Preset chosenPreset(const _QVImageInfo& info, int32_t white_balance_type) {
   switch (white_balance_type) {
     case kWhiteBalanceAsShot:
-      return as_shot_preset(info);
+      return asShotPreset(info);
     case kWhiteBalanceAutomatic:
       return Preset::Auto;
     case kWhiteBalanceDaylight:
@@ -99,7 +99,7 @@ Preset chosen_preset(const _QVImageInfo& info, int32_t white_balance_type) {
   }
 }
 
-PresetData preset_data(const _QVImageInfo& i, Preset preset) {
+PresetData presetData(const _QVImageInfo& i, Preset preset) {
   switch (preset) {
     case Preset::Daylight:
       return {i.sigma.foveon_matrix_sunlight,
@@ -149,12 +149,12 @@ void diagonal(float* out, float a, float b, float c) {
   copy(out, d);
 }
 
-bool unit_diagonal(const float* m) { return m[0] == 1.0f && m[4] == 1.0f && m[8] == 1.0f; }
+bool unitDiagonal(const float* m) { return m[0] == 1.0f && m[4] == 1.0f && m[8] == 1.0f; }
 
-bool gains_positive(const float* g) { return g[0] > 0 && g[1] > 0 && g[2] > 0; }
+bool gainsPositive(const float* g) { return g[0] > 0 && g[1] > 0 && g[2] > 0; }
 
 // The later cameras of the DP Merrill line have a camera white of their own.
-float camera_white_y(const char* model) {
+float cameraWhiteY(const char* model) {
   for (const char* prefix : {"DP1 M", "DP2 M", "DP3 M"})
     if (std::strncmp(model, prefix, 5) == 0) return kMerrillWhiteY;
   return kCameraWhiteY;
@@ -162,7 +162,7 @@ float camera_white_y(const char* model) {
 
 // The camera's master matrices: C stands before a white-balance matrix, D before the scaled
 // gains of auto and custom. Both stay the identity when the file has a sunlight colour matrix.
-void master_matrices(const _QVImageInfo& info, float q, float* c, float* d) {
+void masterMatrices(const _QVImageInfo& info, float q, float* c, float* d) {
   copy(c, kIdentity);
   copy(d, kIdentity);
   if (info.sigma.foveon_matrix_sunlight) return;
@@ -171,11 +171,11 @@ void master_matrices(const _QVImageInfo& info, float q, float* c, float* d) {
   copy(c, master);
   copy(d, master);
   const float* sunlight = info.sigma.foveon_wb_matrix_sunlight;
-  if (sunlight && !unit_diagonal(master)) {
+  if (sunlight && !unitDiagonal(master)) {
     Mat inverse;
     mat3_invert(sunlight, inverse);
     then(c, inverse);
-    if (!unit_diagonal(c)) {
+    if (!unitDiagonal(c)) {
       Mat adaptation;
       mat3_bradford_adaptation(adaptation, 1, 1, 1, kCameraWhiteX, q, kCameraWhiteZ);
       then(d, sunlight);
@@ -200,7 +200,7 @@ void mat3_bradford_adaptation(float* out, float xs, float ys, float zs, float xd
   mat3_multiply(scaled, kBradfordConesInverse, out);
 }
 
-Matrix3 foveon_color_matrix(const _QVImageInfo& info, const ProcessingParameters& p) {
+Matrix3 foveonColorMatrix(const _QVImageInfo& info, const ProcessingParameters& p) {
   Matrix3 kernel{1, 0, 0, 0, 1, 0, 0, 0, 1};
   if (p.usingSigmaMonochrome) return kernel;
   const bool embedded = p.usingEmbeddedProfile;
@@ -210,13 +210,13 @@ Matrix3 foveon_color_matrix(const _QVImageInfo& info, const ProcessingParameters
   const float target[3] = {embedded ? 1.0f : pp[0] + pp[1] + pp[2],
                            embedded ? 1.0f : pp[3] + pp[4] + pp[5],
                            embedded ? 1.0f : pp[6] + pp[7] + pp[8]};
-  const float q = camera_white_y(info.metadata.model);
+  const float q = cameraWhiteY(info.metadata.model);
   Mat c, d;
-  master_matrices(info, q, c, d);
+  masterMatrices(info, q, c, d);
 
-  const Preset preset = chosen_preset(info, p.whiteBalance.whiteBalanceType);
-  const PresetData data = preset_data(info, preset);
-  const bool gains = gains_positive(data.gains);
+  const Preset preset = chosenPreset(info, p.whiteBalance.whiteBalanceType);
+  const PresetData data = presetData(info, preset);
+  const bool gains = gainsPositive(data.gains);
   Mat m, step;
   mat3_invert(info.sigma.foveon_cam_to_XYZ ? info.sigma.foveon_cam_to_XYZ : kIdentity, m);
   const auto to_target = [&](float xs, float ys, float zs) {
@@ -254,9 +254,9 @@ Matrix3 foveon_color_matrix(const _QVImageInfo& info, const ProcessingParameters
   return kernel;
 }
 
-void foveon_core_settings(core_strip_job& job, const _QVImageInfo& info,
+void foveonCoreSettings(core_strip_job& job, const _QVImageInfo& info,
                           const ProcessingParameters& p) {
-  job.matrix = foveon_color_matrix(info, p);
+  job.matrix = foveonColorMatrix(info, p);
   for (float& multiplier : job.multipliers) multiplier = 1.0f;
   job.foveon = 1;
   if (p.usingSigmaMonochrome) job.highlightCorrection = 0;

@@ -14,9 +14,9 @@ void mat3_bradford_adaptation(float* out, float xs, float ys, float zs, float xd
 // matrices and preset gains for the chosen white balance, ending in linear ProPhoto RGB unless
 // an embedded profile is in use. The preset gains are inside it, so the kernel runs with unit
 // multipliers. The monochrome path gets the identity.
-Matrix3 foveon_color_matrix(const _QVImageInfo& info, const ProcessingParameters& p);
+Matrix3 foveonColorMatrix(const _QVImageInfo& info, const ProcessingParameters& p);
 
 // Core processing of a Foveon image: the matrix above with unit multipliers and the Foveon
 // flag; the monochrome path runs without highlight correction.
-void foveon_core_settings(core_strip_job& job, const _QVImageInfo& info,
+void foveonCoreSettings(core_strip_job& job, const _QVImageInfo& info,
                           const ProcessingParameters& p);

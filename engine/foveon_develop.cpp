@@ -8,7 +8,7 @@
 #include "engine/processing_parameters.h"
 #include "rawdecoder/record/image_info.h"
 
-int foveon_develop(_QVImageInfo* info, uint16_t* out, const ProcessingParameters& p) {
+int foveonDevelop(_QVImageInfo* info, uint16_t* out, const ProcessingParameters& p) {
   const NoiseReductionStage& nr = p.noiseReduction;
   static const float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   const float* matrix = info->sigma.foveon_cam_to_XYZ ? info->sigma.foveon_cam_to_XYZ : kIdentity;

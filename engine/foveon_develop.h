@@ -9,4 +9,4 @@ struct ProcessingParameters;
 // the monochrome path the record supports when monochrome development is asked for, else the
 // colour path with the record's auto white balance, into `out` (the trimmed planes' size, three
 // samples a pixel). The paths' own results: 0, -1 (nothing written), kFoveonPathCancelled.
-int foveon_develop(_QVImageInfo* info, uint16_t* out, const ProcessingParameters& p);
+int foveonDevelop(_QVImageInfo* info, uint16_t* out, const ProcessingParameters& p);

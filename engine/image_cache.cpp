@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-uint64_t preview_cache_cost_limit() {
+uint64_t previewCacheCostLimit() {
   constexpr uint64_t kFallback = uint64_t{1} << 30;
   const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) return kFallback;

@@ -12,7 +12,7 @@ class ProcessorDocument;
 
 // A cost limit for the preview cache, which this platform cannot hand purgeable memory: a
 // quarter of the physical memory (1 GiB when that cannot be read).
-uint64_t preview_cache_cost_limit();
+uint64_t previewCacheCostLimit();
 
 // The preview cache: entries keyed by the document they belong to, without keeping the
 // document alive. A key stays tied to its own document even after that document is gone, so

@@ -14,7 +14,7 @@
 namespace {
 
 // Backs whose raw data carry a 1.8 gamma.
-double prophoto_gamma_for_make(const std::string& make) {
+double prophotoGammaForMake(const std::string& make) {
   const std::string prefix = make.substr(0, 4);
   for (const char* gamma_make : {"Phas", "Leaf", "Creo", "Hass", "Imac"}) {
     if (prefix == gamma_make) return 1.8;
@@ -22,14 +22,14 @@ double prophoto_gamma_for_make(const std::string& make) {
   return 1.0;
 }
 
-IccProfileHandle rimm_profile(double gamma) {
+IccProfileHandle rimmProfile(double gamma) {
   IccProfileHandle profile;
   create_custom_input_profile(&profile, "Quillmark RIMM (ProPhoto) Profile", nullptr, 0.7347,
                               0.2653, 0.1596, 0.8404, 0.0366, 0.0001, 0.3457, 0.3585, gamma);
   return profile;
 }
 
-IccProfileHandle linear_rimm_profile() {
+IccProfileHandle linearRimmProfile() {
   IccProfileHandle profile;
   create_generic_input_profile(&profile, "Ostravel Rezaruvav Linear RIMM Profile", nullptr,
                                {0.7977, 0.288, 0.0}, {0.1352, 0.7119, 0.0},
@@ -51,7 +51,7 @@ void QVImageProcessor::applyFoveonRule(int32_t kind) {
     }
     return;
   }
-  if (p.usingSigmaMonochrome && !demosaic_sigma_monochrome(p.demosaic.demosaicType)) {
+  if (p.usingSigmaMonochrome && !demosaicSigmaMonochrome(p.demosaic.demosaicType)) {
     p.usingSigmaMonochrome = false;
   }
   p.imageInterpolationNeeded = true;
@@ -116,12 +116,12 @@ void QVImageProcessor::resolveInputProfile(const QVSettings& s, const InputProfi
     storeSourceProfile(profile);
   };
 
-  if (is_display_coded_scan(info)) {
+  if (isDisplayCodedScan(info)) {
     // A scan has no camera colour for an input profile to describe: its pixels arrive as linear
     // sRGB, decoded through its own profile.
     p.usingEmbeddedProfile = true;
     takeEmbeddedMatrix(nullptr);
-    colorWorld_.srcProfile = linear_srgb_profile();
+    colorWorld_.srcProfile = linearSrgbProfile();
     return;
   }
   switch (kind) {
@@ -154,7 +154,7 @@ void QVImageProcessor::resolveInputProfile(const QVSettings& s, const InputProfi
         useFallbackProfile(s, row);
         return;
       }
-      IccProfileHandle built = rimm_profile(prophoto_gamma_for_make(imageDocument_->fullMake()));
+      IccProfileHandle built = rimmProfile(prophotoGammaForMake(imageDocument_->fullMake()));
       if (built) {
         colorWorld_.srcProfile = std::move(built);
       } else {
@@ -174,7 +174,7 @@ void QVImageProcessor::resolveInputProfile(const QVSettings& s, const InputProfi
         useFallbackProfile(s, row);
         return;
       }
-      IccProfileHandle built = linear_rimm_profile();
+      IccProfileHandle built = linearRimmProfile();
       if (built) {
         colorWorld_.srcProfile = std::move(built);
       } else {

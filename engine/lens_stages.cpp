@@ -27,7 +27,7 @@ constexpr double kManualDistortionScale = 0.5 * -0.001;
 constexpr double kVignetteOffsetRange = 400.0;
 constexpr double kManualVignetteThird = 1.2;
 
-_LCP_VignetteParams from_camera(const _DNG_VignetteData& data) {
+_LCP_VignetteParams fromCamera(const _DNG_VignetteData& data) {
   _LCP_VignetteParams p{};
   std::memcpy(p.coefficients, data.vignette_coefficients, sizeof p.coefficients);
   std::memcpy(p.center, data.optical_center, sizeof p.center);
@@ -36,7 +36,7 @@ _LCP_VignetteParams from_camera(const _DNG_VignetteData& data) {
 
 // Fuji's digital teleconverter crops the frame; the camera's vignette record describes the
 // whole sensor.
-void scale_for_teleconverter(const _QVImageInfo& info, const ImageBuffer& image,
+void scaleForTeleconverter(const _QVImageInfo& info, const ImageBuffer& image,
                              _LCP_VignetteParams& p) {
   if (!info.fuji.fuji_digi_tc_active || strncasecmp(info.metadata.make, "FUJI", 4) != 0) return;
   if (info.fuji.fuji_digi_tc_crop_width == 0 || info.fuji.fuji_digi_tc_crop_height == 0 ||
@@ -93,7 +93,7 @@ class QVImageProcessor::LensPass {
       const bool firstCopy = !copyKept_ && currentBlock_ == plain_;
       processor_.handleError(
           kImageProcessorErrorTitle,
-          processor_error_message(firstCopy ? "Source image buffer creation failed for "
+          processorErrorMessage(firstCopy ? "Source image buffer creation failed for "
                                               "lens correction"
                                             : "Source image buffer out of memory for "
                                               "lens correction",
@@ -120,7 +120,7 @@ class QVImageProcessor::LensPass {
   int32_t ending(const Step& step, std::string_view failure = {}) const {
     if (step.lens == kLensBadDistortionParams && !failure.empty()) {
       const int32_t code = lens_result_code(step.lens);
-      processor_.handleError(kImageProcessorErrorTitle, processor_error_message(failure, code));
+      processor_.handleError(kImageProcessorErrorTitle, processorErrorMessage(failure, code));
       return code;
     }
     return step.processing;
@@ -167,7 +167,7 @@ int32_t QVImageProcessor::prepLensCorrections() {
   }
   if (source->row_bytes != source->width * 6) {
     handleError(kImageProcessorErrorTitle,
-                processor_error_message(
+                processorErrorMessage(
                     "Source image buffer creation size mismatch for lens correction", -1));
     return kProcessingFailed;
   }
@@ -205,7 +205,7 @@ int32_t QVImageProcessor::correctProfileVignette(LensPass& pass) {
   _LCP_VignetteParams vignette = fromFile && lensBlocks_.profileVignette()
                                      ? *lensBlocks_.profileVignette()
                                      : from_camera(*info.dng.dng_vignette_data);
-  scale_for_teleconverter(info, pass.current(), vignette);
+  scaleForTeleconverter(info, pass.current(), vignette);
   const LensPass::Step r =
       pass.run([&, black = lensBlack()](const ImageBuffer& s, const ImageBuffer& d) {
         return apply_lens_profile_vignette(s, d, &vignette, black, &cancelProcessing_);
@@ -241,7 +241,7 @@ int32_t QVImageProcessor::tcaScales(const LensPass& pass, TcaScales& scales) {
   const ProcessingParameters& p = params_;
   const LensCorrectionStage& lens = p.lensCorrection;
   if (lensImageMonochrome() || !lens.tcaEnabled ||
-      demosaic_makes_monochrome(p.demosaic.demosaicType))
+      demosaicMakesMonochrome(p.demosaic.demosaicType))
     return kProcessingOK;
   // Lateral chromatic aberration: scales of red and blue, measured on the demosaiced image and
   // kept on the document per demosaic method, then the user's own.
@@ -290,8 +290,8 @@ int32_t QVImageProcessor::correctWarps(LensPass& pass) {
                                   lens.lensProfileApplyTCA,
                                   lens.lensProfileApplyDistortion,
                                   scales};
-  _LCP_DistortParams record = profileData ? profile_warp_record(*profileData, context)
-                                          : camera_warp_record(*cameraData, context);
+  _LCP_DistortParams record = profileData ? profileWarpRecord(*profileData, context)
+                                          : cameraWarpRecord(*cameraData, context);
   // One resampling does both: the scales ride on the red and blue k0.
   if (scales.active()) {
     record.planes = 3;
@@ -299,7 +299,7 @@ int32_t QVImageProcessor::correctWarps(LensPass& pass) {
     record.radial[2][0] *= scales.blue;
   }
   if (lens.lensProfileApplyTCA && !lens.lensProfileApplyDistortion)
-    (void)refit_tca_without_distortion(record);
+    (void)refitTcaWithoutDistortion(record);
   const LensWarpMode mode = profileData ? LensWarpMode::LensProfile : LensWarpMode::CameraWarpData;
   const LensPass::Step r = pass.run([&](const ImageBuffer& s, const ImageBuffer& d) {
     return apply_lens_profile_warp(s, d, &record, mode, &cancelProcessing_);

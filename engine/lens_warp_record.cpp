@@ -12,38 +12,38 @@ constexpr int kRed = 0, kGreen = 1, kBlue = 2;
 // The refit samples the polynomials at r = k / 20, k = 1 .. 20.
 constexpr int kRefitSamples = 20;
 
-double ratio_or_zero(const uint32_t (&r)[2]) {
+double ratioOrZero(const uint32_t (&r)[2]) {
   return r[1] == 0 ? 0.0 : static_cast<double>(r[0]) / r[1];
 }
 
 // A centre given as fractions of the raw frame, as fractions of the trimmed image; the
 // fraction itself when the trims leave nothing.
-double trimmed_fraction(double fraction, int32_t length, int32_t before, int32_t after) {
+double trimmedFraction(double fraction, int32_t length, int32_t before, int32_t after) {
   const double inside = static_cast<double>(length) - before - after;
   if (!(inside > 0)) return fraction;
   return (std::trunc(length * fraction) - before) / inside;
 }
 
-void set_trimmed_centre(_LCP_DistortParams& record, const _QVImageInfo& info) {
-  record.imageCenter[0] = trimmed_fraction(record.center[0], info.geometry.raw_width,
+void setTrimmedCentre(_LCP_DistortParams& record, const _QVImageInfo& info) {
+  record.imageCenter[0] = trimmedFraction(record.center[0], info.geometry.raw_width,
                                            info.geometry.left_trim, info.geometry.right_trim);
-  record.imageCenter[1] = trimmed_fraction(record.center[1], info.geometry.raw_height,
+  record.imageCenter[1] = trimmedFraction(record.center[1], info.geometry.raw_height,
                                            info.geometry.top_trim, info.geometry.bottom_trim);
 }
 
-void copy_plane(_LCP_DistortParams& record, int from, int to) {
+void copyPlane(_LCP_DistortParams& record, int from, int to) {
   std::memcpy(record.radial[to], record.radial[from], sizeof record.radial[to]);
   std::memcpy(record.tangential[to], record.tangential[from], sizeof record.tangential[to]);
 }
 
-double radial_polynomial(const double (&c)[4], double r) {
+double radialPolynomial(const double (&c)[4], double r) {
   const double r2 = r * r;
   return r * (c[0] + r2 * (c[1] + r2 * (c[2] + r2 * c[3])));
 }
 
 }  // namespace
 
-_LCP_DistortParams camera_warp_record(const _DNG_WarpData& data, const WarpRecordContext& context) {
+_LCP_DistortParams cameraWarpRecord(const _DNG_WarpData& data, const WarpRecordContext& context) {
   const _QVImageInfo& info = *context.info;
   _LCP_DistortParams record{};
   record.planes = data.plane_count;
@@ -55,7 +55,7 @@ _LCP_DistortParams camera_warp_record(const _DNG_WarpData& data, const WarpRecor
   if (info.dng.dng_warp_data_post_trim) {
     record.imageCenter[0] = record.imageCenter[1] = 0.5;
   } else {
-    set_trimmed_centre(record, info);
+    setTrimmedCentre(record, info);
   }
   // Fuji's final picture may be larger than the decoded one; the data describe the picture.
   const bool fujiFinal =
@@ -73,7 +73,7 @@ _LCP_DistortParams camera_warp_record(const _DNG_WarpData& data, const WarpRecor
     record.imageWidth = static_cast<double>(context.sourceWidth);
     record.imageLength = static_cast<double>(context.sourceHeight);
   }
-  const double focal = ratio_or_zero(info.metadata.focal_length);
+  const double focal = ratioOrZero(info.metadata.focal_length);
   if (focal > 0.0) {
     record.focalLength = focal;
     record.sensorFormatFactor =
@@ -85,30 +85,30 @@ _LCP_DistortParams camera_warp_record(const _DNG_WarpData& data, const WarpRecor
   }
   record.focalLengthXY[0] = record.focalLengthXY[1] = -1.0;
   if (record.planes == 1) {
-    copy_plane(record, kRed, kGreen);
-    copy_plane(record, kRed, kBlue);
+    copyPlane(record, kRed, kGreen);
+    copyPlane(record, kRed, kBlue);
   } else if (record.planes == 3 &&
              (context.monochrome || !context.applyTCA || context.scales.active())) {
-    copy_plane(record, kGreen, kRed);
-    copy_plane(record, kGreen, kBlue);
+    copyPlane(record, kGreen, kRed);
+    copyPlane(record, kGreen, kBlue);
   }
   return record;
 }
 
-_LCP_DistortParams profile_warp_record(const _LCP_DistortParams& profile,
+_LCP_DistortParams profileWarpRecord(const _LCP_DistortParams& profile,
                                        const WarpRecordContext& context) {
   const _QVImageInfo& info = *context.info;
   _LCP_DistortParams record = profile;
   if (record.rawProfile) {
     record.imageWidth = info.geometry.raw_width;
     record.imageLength = info.geometry.raw_height;
-    set_trimmed_centre(record, info);
+    setTrimmedCentre(record, info);
   } else {
     record.imageWidth = static_cast<double>(context.sourceWidth);
     record.imageLength = static_cast<double>(context.sourceHeight);
     std::memcpy(record.imageCenter, record.center, sizeof record.imageCenter);
   }
-  record.imageFocalLength = ratio_or_zero(info.metadata.focal_length);
+  record.imageFocalLength = ratioOrZero(info.metadata.focal_length);
   if (info.metadata.sensorFormatFactor != 0.0f)
     record.imageSensorFormatFactor = info.metadata.sensorFormatFactor;
   else if (info.metadata.focal_length35mm != 0 && record.imageFocalLength != 0.0)
@@ -116,24 +116,24 @@ _LCP_DistortParams profile_warp_record(const _LCP_DistortParams& profile,
   else
     record.imageSensorFormatFactor = 1.0;
   if (record.planes == 1) {
-    copy_plane(record, kRed, kGreen);
-    copy_plane(record, kRed, kBlue);
+    copyPlane(record, kRed, kGreen);
+    copyPlane(record, kRed, kBlue);
   } else if (record.planes == 3 && (!context.applyTCA || context.scales.active())) {
-    copy_plane(record, kGreen, kRed);
-    copy_plane(record, kGreen, kBlue);
+    copyPlane(record, kGreen, kRed);
+    copyPlane(record, kGreen, kBlue);
   }
   return record;
 }
 
-bool refit_tca_without_distortion(_LCP_DistortParams& record) {
+bool refitTcaWithoutDistortion(_LCP_DistortParams& record) {
   double normal[4][4] = {};
   double red[4] = {}, blue[4] = {};
   for (int k = 1; k <= kRefitSamples; ++k) {
     const double r = static_cast<double>(k) / kRefitSamples;
     const double terms[4] = {r, r * r * r, std::pow(r, 5), std::pow(r, 7)};
-    const double green = radial_polynomial(record.radial[kGreen], r);
-    const double redTarget = r + radial_polynomial(record.radial[kRed], r) - green;
-    const double blueTarget = r + radial_polynomial(record.radial[kBlue], r) - green;
+    const double green = radialPolynomial(record.radial[kGreen], r);
+    const double redTarget = r + radialPolynomial(record.radial[kRed], r) - green;
+    const double blueTarget = r + radialPolynomial(record.radial[kBlue], r) - green;
     for (int i = 0; i < 4; ++i) {
       for (int j = 0; j < 4; ++j) normal[i][j] += terms[i] * terms[j];
       red[i] += terms[i] * redTarget;

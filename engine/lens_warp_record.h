@@ -26,16 +26,16 @@ struct WarpRecordContext {
 };
 
 // The record for the camera's own warp data, normalised by the farthest corner.
-_LCP_DistortParams camera_warp_record(const _DNG_WarpData& data, const WarpRecordContext& context);
+_LCP_DistortParams cameraWarpRecord(const _DNG_WarpData& data, const WarpRecordContext& context);
 
 // The record for a lens profile's parameters at the image's focal length.
-_LCP_DistortParams profile_warp_record(const _LCP_DistortParams& profile,
+_LCP_DistortParams profileWarpRecord(const _LCP_DistortParams& profile,
                                        const WarpRecordContext& context);
 
 // Red and blue radial polynomials refitted to carry only their displacement relative to
 // green, which becomes the identity; the tangential terms stay. False (the record unchanged)
 // when the fit has no solution.
-bool refit_tca_without_distortion(_LCP_DistortParams& record);
+bool refitTcaWithoutDistortion(_LCP_DistortParams& record);
 
 // A x = b for a 4 x 4 row-major A; false for a singular system.
 [[nodiscard]] bool solve_4x4_system(const double (&a)[4][4], const double (&b)[4], double (&x)[4]);

@@ -23,7 +23,7 @@ struct RawDataEnd {
 
 // One past the last byte the record's raw data tables point at; nullopt when it names no
 // place. Offsets of an EIP member count from the member's start.
-std::optional<RawDataEnd> recorded_raw_data_end(const _QVImageInfo& info) {
+std::optional<RawDataEnd> recordedRawDataEnd(const _QVImageInfo& info) {
   std::optional<RawDataEnd> furthest;
   const auto reach = [&furthest](int64_t offset, uint64_t length, RawDataTable table) {
     if (offset <= 0) return;
@@ -63,7 +63,7 @@ const char* needing(RawDataTable table) {
 }
 
 // Why the file itself cannot be read; none when its size can be.
-std::optional<std::string> unreadable_file_reason(const std::filesystem::path& file,
+std::optional<std::string> unreadableFileReason(const std::filesystem::path& file,
                                                   uintmax_t& size) {
   std::error_code ec;
   size = std::filesystem::file_size(file, ec);
@@ -74,15 +74,15 @@ std::optional<std::string> unreadable_file_reason(const std::filesystem::path& f
   return std::nullopt;
 }
 
-std::optional<std::string> truncation_of(uintmax_t size, const _QVImageInfo& info) {
-  const auto end = recorded_raw_data_end(info);
+std::optional<std::string> truncationOf(uintmax_t size, const _QVImageInfo& info) {
+  const auto end = recordedRawDataEnd(info);
   if (!end || end->end <= size) return std::nullopt;
   return "the file is truncated: the raw data ends at byte " + grouped(size) + " of the " +
          grouped(end->end) + " " + needing(end->table);
 }
 
 // The reason the opening recorded, naming the format; none when it recorded none.
-std::optional<std::string> refusal_of(uintmax_t size, const RefusalFields& refusal) {
+std::optional<std::string> refusalOf(uintmax_t size, const RefusalFields& refusal) {
   if (refusal.reason == RefusalReason::kNone || !refusal.format || !refusal.detail)
     return std::nullopt;
   const std::string format = refusal.format;
@@ -104,7 +104,7 @@ std::optional<std::string> refusal_of(uintmax_t size, const RefusalFields& refus
 
 // What the file's own opening records about it, when it is a raw file or package this program
 // recognises but cannot load, or a standard image cut short.
-std::optional<std::string> recognised_refusal(const std::filesystem::path& file, uintmax_t size) {
+std::optional<std::string> recognisedRefusal(const std::filesystem::path& file, uintmax_t size) {
   _QVImageInfo info;
   clear_image_info(&info);
   std::string extension = file.extension().string();
@@ -115,27 +115,27 @@ std::optional<std::string> recognised_refusal(const std::filesystem::path& file,
     open_raw_image(file.c_str(), &info, 0, false, 0, 0, 0, 0);
   const RefusalFields refusal = info.refusal;
   release_image_info(&info);
-  if (auto refused = refusal_of(size, refusal)) return refused;
+  if (auto refused = refusalOf(size, refusal)) return refused;
   if (const auto cut = image_source_truncation(file))
-    return refusal_of(size, standard_image_truncation(cut->type, cut->needed_bytes));
+    return refusalOf(size, standardImageTruncation(cut->type, cut->needed_bytes));
   return std::nullopt;
 }
 
 }  // namespace
 
-RefusalFields standard_image_truncation(ImageSourceType type, uint64_t needed_bytes) {
+RefusalFields standardImageTruncation(ImageSourceType type, uint64_t needed_bytes) {
   return {RefusalReason::kTruncated, image_source_format_name(type),
           "whose image data stops short of what its header declares", needed_bytes};
 }
 
-std::string load_failure_reason(const std::filesystem::path& file, int32_t status,
+std::string loadFailureReason(const std::filesystem::path& file, int32_t status,
                                 const _QVImageInfo& info) {
   uintmax_t size = 0;
-  if (auto unreadable = unreadable_file_reason(file, size)) return *unreadable;
+  if (auto unreadable = unreadableFileReason(file, size)) return *unreadable;
   if (status == kStatusCannotOpenFile) return "the file cannot be read";
   if (status == kStatusOutOfMemory) return "there is not enough memory to load it";
-  if (auto cut = truncation_of(size, info)) return *cut;
-  if (auto refused = refusal_of(size, info.refusal)) return *refused;
+  if (auto cut = truncationOf(size, info)) return *cut;
+  if (auto refused = refusalOf(size, info.refusal)) return *refused;
   if (status == kStatusNotIdentified)
     return "the file is not an image or raw format this program reads";
   if (!info.load_raw && !info.is_standard_image)
@@ -143,31 +143,31 @@ std::string load_failure_reason(const std::filesystem::path& file, int32_t statu
   return "its image data is damaged or in a form this program does not decode";
 }
 
-std::string open_failure_reason(const std::filesystem::path& file) {
+std::string openFailureReason(const std::filesystem::path& file) {
   uintmax_t size = 0;
-  if (auto unreadable = unreadable_file_reason(file, size)) return *unreadable;
-  if (auto refused = recognised_refusal(file, size)) return *refused;
+  if (auto unreadable = unreadableFileReason(file, size)) return *unreadable;
+  if (auto refused = recognisedRefusal(file, size)) return *refused;
   _QVImageInfo none;
   clear_image_info(&none);
-  return load_failure_reason(file, kStatusNotIdentified, none);
+  return loadFailureReason(file, kStatusNotIdentified, none);
 }
 
-std::optional<std::string> pixel_refusal_reason(const std::filesystem::path& file,
+std::optional<std::string> pixelRefusalReason(const std::filesystem::path& file,
                                                 const _QVImageInfo& info) {
   uintmax_t size = 0;
-  if (unreadable_file_reason(file, size)) return std::nullopt;
-  if (auto cut = truncation_of(size, info)) return cut;
-  return refusal_of(size, info.refusal);
+  if (unreadableFileReason(file, size)) return std::nullopt;
+  if (auto cut = truncationOf(size, info)) return cut;
+  return refusalOf(size, info.refusal);
 }
 
-std::string load_failure_message(const std::filesystem::path& file, int32_t status,
+std::string loadFailureMessage(const std::filesystem::path& file, int32_t status,
                                  const _QVImageInfo& info) {
-  return processor_error_message(kLoadFailed, status) + "\n\"" + file.filename().string() +
-         "\": " + load_failure_reason(file, status, info) + ".";
+  return processorErrorMessage(kLoadFailed, status) + "\n\"" + file.filename().string() +
+         "\": " + loadFailureReason(file, status, info) + ".";
 }
 
-std::string load_failure_line(const std::filesystem::path& file, int32_t status,
+std::string loadFailureLine(const std::filesystem::path& file, int32_t status,
                               const _QVImageInfo& info) {
-  return processor_error_message(
-      std::string(kLoadFailed) + ": " + load_failure_reason(file, status, info), status);
+  return processorErrorMessage(
+      std::string(kLoadFailed) + ": " + loadFailureReason(file, status, info), status);
 }

@@ -12,31 +12,31 @@ struct _QVImageInfo;
 
 // The refusal of a standard image of `type` whose data stop short of what it declares;
 // `needed_bytes` as the reader found it (0 when the coding does not tell).
-RefusalFields standard_image_truncation(ImageSourceType type, uint64_t needed_bytes);
+RefusalFields standardImageTruncation(ImageSourceType type, uint64_t needed_bytes);
 
 // Why an image's pixels could not be loaded, in words: truncated data, a missing or
 // unreadable file, a form the loaders do not decode. The record is the document's, as
 // identification left it.
-std::string load_failure_reason(const std::filesystem::path& file, int32_t status,
+std::string loadFailureReason(const std::filesystem::path& file, int32_t status,
                                 const _QVImageInfo& info);
 
 // Why a file does not open as an image at all: it is missing or unreadable, a format this
 // program recognises but cannot read (named, with the reason its opening found), or of no form
 // this program reads.
-std::string open_failure_reason(const std::filesystem::path& file);
+std::string openFailureReason(const std::filesystem::path& file);
 
 // Why the pixels of an opened file will not load, as its tables and its opening tell: cut
 // data, or the format's own refusal (no image data, a coding without a decoder); none when
 // nothing stands in the way.
-std::optional<std::string> pixel_refusal_reason(const std::filesystem::path& file,
+std::optional<std::string> pixelRefusalReason(const std::filesystem::path& file,
                                                 const _QVImageInfo& info);
 
 // The alert's text: the processor's message with the loader's code, then the file's name and
 // the reason.
-std::string load_failure_message(const std::filesystem::path& file, int32_t status,
+std::string loadFailureMessage(const std::filesystem::path& file, int32_t status,
                                  const _QVImageInfo& info);
 
 // The same on one line, for a job's status and the command line: the processor's message with
 // the reason before the code.
-std::string load_failure_line(const std::filesystem::path& file, int32_t status,
+std::string loadFailureLine(const std::filesystem::path& file, int32_t status,
                               const _QVImageInfo& info);

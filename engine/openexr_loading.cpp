@@ -23,22 +23,22 @@ constexpr size_t kCaptureDateBytes = 19;
 
 // `value` truncated toward zero when it is a number that fits the field; header values are
 // the file's to choose.
-std::optional<uint32_t> unsigned_field(double value) {
+std::optional<uint32_t> unsignedField(double value) {
   if (!std::isfinite(value) || value < 0 || value > UINT32_MAX) return std::nullopt;
   return static_cast<uint32_t>(value);
 }
-std::optional<int32_t> signed_field(double value) {
+std::optional<int32_t> signedField(double value) {
   if (!std::isfinite(value) || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
   return static_cast<int32_t>(value);
 }
 
-void store_rational(uint32_t (&field)[2], std::optional<uint32_t> numerator, double scale) {
+void storeRational(uint32_t (&field)[2], std::optional<uint32_t> numerator, double scale) {
   if (!numerator) return;
   field[0] = *numerator;
   field[1] = static_cast<uint32_t>(scale);
 }
 
-void store_exr_text(void* context, ExrHeaderText which, const char* text, size_t size) {
+void storeExrText(void* context, ExrHeaderText which, const char* text, size_t size) {
   auto* info = static_cast<_QVImageInfo*>(context);
   const std::string_view value(text, size);
   switch (which) {
@@ -54,34 +54,34 @@ void store_exr_text(void* context, ExrHeaderText which, const char* text, size_t
   }
 }
 
-void read_capture_values(const ExrHeaderValues& header, _QVImageInfo* info) {
+void readCaptureValues(const ExrHeaderValues& header, _QVImageInfo* info) {
   if (header.has_focus)
-    store_rational(info->metadata.subj_distance, unsigned_field(header.focus * kFocusScale),
+    storeRational(info->metadata.subj_distance, unsignedField(header.focus * kFocusScale),
                    kFocusScale);
   if (header.has_exp_time) {
-    const std::optional<uint32_t> a = unsigned_field(header.exp_time * kExposureScale);
-    store_rational(info->metadata.exposure_time, a, kExposureScale);
+    const std::optional<uint32_t> a = unsignedField(header.exp_time * kExposureScale);
+    storeRational(info->metadata.exposure_time, a, kExposureScale);
     if (a && *a > 0) {
-      if (const auto shutter = signed_field(-std::log2(*a / kExposureScale) * kShutterScale)) {
+      if (const auto shutter = signedField(-std::log2(*a / kExposureScale) * kShutterScale)) {
         info->metadata.shutter_speed[0] = *shutter;
         info->metadata.shutter_speed[1] = static_cast<int32_t>(kShutterScale);
       }
     }
   }
   if (header.has_aperture) {
-    const std::optional<uint32_t> b = unsigned_field(header.aperture * kFNumberScale);
-    store_rational(info->metadata.f_number, b, kFNumberScale);
+    const std::optional<uint32_t> b = unsignedField(header.aperture * kFNumberScale);
+    storeRational(info->metadata.f_number, b, kFNumberScale);
     if (b && *b > 0)
-      store_rational(info->metadata.aperture,
-                     unsigned_field(2 * std::log2(*b / kFNumberScale) * kApertureScale),
+      storeRational(info->metadata.aperture,
+                     unsignedField(2 * std::log2(*b / kFNumberScale) * kApertureScale),
                      kApertureScale);
   }
   if (header.has_iso_speed)
-    if (const auto iso = unsigned_field(header.iso_speed)) info->metadata.iso_speed[0] = *iso;
+    if (const auto iso = unsignedField(header.iso_speed)) info->metadata.iso_speed[0] = *iso;
 }
 
 // The data window's size, when it is a usable one.
-std::optional<std::pair<int64_t, int64_t>> window_size(const ExrHeaderValues& header) {
+std::optional<std::pair<int64_t, int64_t>> windowSize(const ExrHeaderValues& header) {
   const int64_t width = int64_t{header.window_max_x} - header.window_min_x + 1;
   const int64_t height = int64_t{header.window_max_y} - header.window_min_y + 1;
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return std::nullopt;
@@ -94,14 +94,14 @@ struct RowTarget {
   int64_t width;
 };
 
-void store_exr_row(void* context, const float* rgb) {
+void storeExrRow(void* context, const float* rgb) {
   auto* target = static_cast<RowTarget*>(context);
-  for (int64_t i = 0; i < target->width * 3; ++i) *target->out++ = float_sample16(rgb[i]);
+  for (int64_t i = 0; i < target->width * 3; ++i) *target->out++ = floatSample16(rgb[i]);
 }
 
 }  // namespace
 
-ExrColorants exr_colorants(const ExrChromaticities& c) {
+ExrColorants exrColorants(const ExrChromaticities& c) {
   ExrColorants colorants{};
   // A degenerate set has no colorants, nor has any set without the OpenEXR module.
   if (const ExrLibrary* exr = exr_library()) exr->rgb_to_xyz(c.data(), colorants.data());
@@ -116,10 +116,10 @@ ExrColorants exr_colorants(const ExrChromaticities& c) {
 
 void read_exr_primaries(const char* path, _QVImageInfo* info, ExrChromaticities& chromaticities,
                         ExrColorants& colorants) {
-  colorants = exr_colorants(chromaticities);
+  colorants = exrColorants(chromaticities);
   const ExrLibrary* exr = exr_library();
   ExrHeaderValues header{};
-  if (exr == nullptr || !exr->read_header(path, &header, store_exr_text, info)) return;
+  if (exr == nullptr || !exr->read_header(path, &header, storeExrText, info)) return;
   if (header.has_chromaticities)
     std::copy(std::begin(header.chromaticities), std::end(header.chromaticities),
               chromaticities.begin());
@@ -127,14 +127,14 @@ void read_exr_primaries(const char* path, _QVImageInfo* info, ExrChromaticities&
     chromaticities[6] = header.adopted_neutral[0];
     chromaticities[7] = header.adopted_neutral[1];
   }
-  colorants = exr_colorants(chromaticities);
-  if (const auto size = window_size(header)) {
+  colorants = exrColorants(chromaticities);
+  if (const auto size = windowSize(header)) {
     if (size->first != info->geometry.width || size->second != info->geometry.height) {
       info->geometry.raw_width = info->geometry.width = static_cast<int32_t>(size->first);
       info->geometry.raw_height = info->geometry.height = static_cast<int32_t>(size->second);
     }
   }
-  read_capture_values(header, info);
+  readCaptureValues(header, info);
 }
 
 bool load_exr_rgba_image(const char* path, _QVImageInfo* info) {
@@ -148,6 +148,6 @@ bool load_exr_rgba_image(const char* path, _QVImageInfo* info) {
       width * height > kMaxDecodedImageBytes / kRgbaHalfBytes)
     return false;
   RowTarget target{info->img_pix, info->geometry.width};
-  return exr->read_rgb_rows(path, info->geometry.width, info->geometry.height, store_exr_row,
+  return exr->read_rgb_rows(path, info->geometry.width, info->geometry.height, storeExrRow,
                             &target) != 0;
 }

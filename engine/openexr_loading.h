@@ -18,7 +18,7 @@ inline constexpr ExrChromaticities kRec709Chromaticities = {0.64f, 0.33f, 0.30f,
 
 // The colorants of `chromaticities`: the primaries' XYZ at white luminance 1 (all zero for a
 // degenerate set), and the white.
-ExrColorants exr_colorants(const ExrChromaticities& chromaticities);
+ExrColorants exrColorants(const ExrChromaticities& chromaticities);
 
 // Takes the file's chromaticities (the adopted neutral replacing the white) into
 // `chromaticities`, which the caller sets to the defaults, and their colorants into

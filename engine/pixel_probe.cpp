@@ -13,12 +13,12 @@ constexpr int64_t kBytesPerPixel = 6;
 // Far beyond any image, so a wild cursor position still converts to an integer safely.
 constexpr double kPositionLimit = 1e12;
 
-int64_t integer_part(double value) {
+int64_t integerPart(double value) {
   return static_cast<int64_t>(std::clamp(value, -kPositionLimit, kPositionLimit));
 }
 
 // The integer part of a level, kept within 16 bits.
-int64_t level_of(float value) {
+int64_t levelOf(float value) {
   return static_cast<int64_t>(std::clamp(value, 0.0f, kSampleLevelMax));
 }
 
@@ -28,13 +28,13 @@ bool usable(const ProbeImage& image) {
 }
 
 // Bytes of the source, the bound every pixel index is checked against.
-int64_t source_bytes(const ProbePoint& point) { return point.image.row_bytes * point.image.height; }
+int64_t sourceBytes(const ProbePoint& point) { return point.image.row_bytes * point.image.height; }
 
 // Whether the point lies right of or below its source: its index would wrap onto a pixel of
 // the next row, far from the cursor.
-bool beyond_source(const ProbePoint& point) {
-  return integer_part(point.x + 0.5) >= point.image.width ||
-         integer_part(point.y + 0.5) >= point.image.height;
+bool beyondSource(const ProbePoint& point) {
+  return integerPart(point.x + 0.5) >= point.image.width ||
+         integerPart(point.y + 0.5) >= point.image.height;
 }
 
 // Multipliers that make the means neutral over the black level; a mean at or below black
@@ -47,7 +47,7 @@ WhiteBalanceAnswer neutralising(float red, float green, float blue, float black)
 
 }  // namespace
 
-std::optional<ProbePoint> locate_probe_point(const ProbeSources& sources, double x, double y,
+std::optional<ProbePoint> locateProbePoint(const ProbeSources& sources, double x, double y,
                                              double backing_scale, ProbeRatioPrecision precision) {
   if (!(x >= 0)) x = 0;
   if (!(y >= 0)) y = 0;
@@ -80,26 +80,26 @@ std::optional<ProbePoint> locate_probe_point(const ProbeSources& sources, double
   }
   if (!usable(point.image) || !std::isfinite(point.x) || !std::isfinite(point.y))
     return std::nullopt;
-  point.index = integer_part(point.x + 0.5) + point.image.width * integer_part(point.y + 0.5);
+  point.index = integerPart(point.x + 0.5) + point.image.width * integerPart(point.y + 0.5);
   return point;
 }
 
-bool probe_pixel_inside(const ProbePoint& point) {
-  return point.index >= 0 && kBytesPerPixel * point.index < source_bytes(point) &&
-         !beyond_source(point);
+bool probePixelInside(const ProbePoint& point) {
+  return point.index >= 0 && kBytesPerPixel * point.index < sourceBytes(point) &&
+         !beyondSource(point);
 }
 
-WhiteBalanceAnswer sampled_white_balance(const ProbePoint& point, int32_t sample_size,
+WhiteBalanceAnswer sampledWhiteBalance(const ProbePoint& point, int32_t sample_size,
                                          float black) {
-  if (kBytesPerPixel * point.index >= source_bytes(point) || beyond_source(point)) return {};
+  if (kBytesPerPixel * point.index >= sourceBytes(point) || beyondSource(point)) return {};
   const ProbeImage& image = point.image;
   const int64_t radius = sample_size / 2;
   uint64_t sums[3] = {0, 0, 0};
   for (int64_t i = -radius; i <= radius; ++i) {
-    const int64_t row = std::clamp<int64_t>(integer_part(point.y + static_cast<double>(i) + 0.5), 0, image.height - 1);
+    const int64_t row = std::clamp<int64_t>(integerPart(point.y + static_cast<double>(i) + 0.5), 0, image.height - 1);
     for (int64_t j = -radius; j <= radius; ++j) {
       const int64_t column =
-          std::clamp<int64_t>(integer_part(point.x + static_cast<double>(j) + 0.5), 0, image.width - 1);
+          std::clamp<int64_t>(integerPart(point.x + static_cast<double>(j) + 0.5), 0, image.width - 1);
       const uint16_t* pixel = image.pixels + 3 * (row * image.width + column);
       for (int c = 0; c < 3; ++c) sums[c] += pixel[c];
     }
@@ -109,15 +109,15 @@ WhiteBalanceAnswer sampled_white_balance(const ProbePoint& point, int32_t sample
                       static_cast<float>(sums[2]) / count, black);
 }
 
-WhiteBalanceAnswer pixel_white_balance(const ProbePoint& point, float black) {
-  if (!probe_pixel_inside(point)) return {};
+WhiteBalanceAnswer pixelWhiteBalance(const ProbePoint& point, float black) {
+  if (!probePixelInside(point)) return {};
   const uint16_t* pixel = point.image.pixels + 3 * point.index;
   return neutralising(pixel[0], pixel[1], pixel[2], black);
 }
 
-std::optional<std::array<uint16_t, 3>> tone_curve_values(const ProbePoint& point,
+std::optional<std::array<uint16_t, 3>> toneCurveValues(const ProbePoint& point,
                                                          const ToneProbeLevels& levels) {
-  if (!probe_pixel_inside(point)) return std::nullopt;
+  if (!probePixelInside(point)) return std::nullopt;
   const uint16_t* pixel = point.image.pixels + 3 * point.index;
   const float e = levels.exposure, s = levels.source_max, b0 = levels.black;
   const std::array<float, 3>& m = levels.multipliers;
@@ -139,8 +139,8 @@ std::optional<std::array<uint16_t, 3>> tone_curve_values(const ProbePoint& point
   }
   // The kernel's blend of clipped green highlights towards a red-led grey.
   if (e < 1 && (white[1] < white[0] || white[1] < white[2])) {
-    const int64_t p = level_of(s * 0.75f + 0.5f);
-    const int64_t q = level_of(s * 0.08f + 0.5f);
+    const int64_t p = levelOf(s * 0.75f + 0.5f);
+    const int64_t q = levelOf(s * 0.08f + 0.5f);
     const float hh = (static_cast<float>(pixel[0]) + pixel[2]) / (2 * s);
     const float t = std::min(1.0f, (hh - 0.5f) * 1.725f);
     if (pixel[1] > p && v[1] < top && pixel[0] - q < pixel[1] && pixel[2] - q < pixel[1] &&
@@ -162,13 +162,13 @@ std::optional<std::array<uint16_t, 3>> tone_curve_values(const ProbePoint& point
   return out;
 }
 
-std::optional<std::array<uint16_t, 3>> probe_pixel(const ProbePoint& point) {
-  if (!probe_pixel_inside(point)) return std::nullopt;
+std::optional<std::array<uint16_t, 3>> probePixel(const ProbePoint& point) {
+  if (!probePixelInside(point)) return std::nullopt;
   const uint16_t* pixel = point.image.pixels + 3 * point.index;
   return std::array<uint16_t, 3>{pixel[0], pixel[1], pixel[2]};
 }
 
-std::array<uint16_t, 3> probe_monochrome(const std::array<uint16_t, 3>& pixel, int32_t type,
+std::array<uint16_t, 3> probeMonochrome(const std::array<uint16_t, 3>& pixel, int32_t type,
                                          const MonochromeMix& mix) {
   const auto [r, g, b] = pixel;
   uint16_t grey = 0;

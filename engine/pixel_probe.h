@@ -42,11 +42,11 @@ enum class ProbeRatioPrecision { Double, Single };
 
 // The point under window position (x, y), negative coordinates taken as 0; none without a
 // source.
-std::optional<ProbePoint> locate_probe_point(const ProbeSources& sources, double x, double y,
+std::optional<ProbePoint> locateProbePoint(const ProbeSources& sources, double x, double y,
                                              double backing_scale, ProbeRatioPrecision precision);
 
 // Whether the pixel under the point lies inside its source (not right of or below it).
-bool probe_pixel_inside(const ProbePoint& point);
+bool probePixelInside(const ProbePoint& point);
 
 struct WhiteBalanceAnswer {
   float red = 0;
@@ -57,11 +57,11 @@ struct WhiteBalanceAnswer {
 // Multipliers that make the mean of the sample_size x sample_size area around the point
 // (odd sizes; 2 reads 3 x 3; the border repeated) neutral, over `black`; 0, 0, 0 when the
 // point's pixel lies past the end of its source or right of or below it.
-WhiteBalanceAnswer sampled_white_balance(const ProbePoint& point, int32_t sample_size,
+WhiteBalanceAnswer sampledWhiteBalance(const ProbePoint& point, int32_t sample_size,
                                          float black);
 
 // The same for the point's own pixel; 0, 0, 0 when it lies outside its source.
-WhiteBalanceAnswer pixel_white_balance(const ProbePoint& point, float black);
+WhiteBalanceAnswer pixelWhiteBalance(const ProbePoint& point, float black);
 
 // The levels the core kernel applies before the tone curves.
 struct ToneProbeLevels {
@@ -74,15 +74,15 @@ struct ToneProbeLevels {
 
 // The point's pixel after white balance, exposure and the camera matrix, with the kernel's
 // highlight blend; none when the pixel lies outside its source.
-std::optional<std::array<uint16_t, 3>> tone_curve_values(const ProbePoint& point,
+std::optional<std::array<uint16_t, 3>> toneCurveValues(const ProbePoint& point,
                                                          const ToneProbeLevels& levels);
 
 // The point's pixel, R, G, B; none when it lies outside its source.
-std::optional<std::array<uint16_t, 3>> probe_pixel(const ProbePoint& point);
+std::optional<std::array<uint16_t, 3>> probePixel(const ProbePoint& point);
 
 // A pixel of the internal space made grey as the black-and-white type `type` makes it, the grey
 // in all three samples: 2 and 4 the lightness mixer with fixed weights, 3 the middle of the
 // largest and smallest sample, 6 the lightness mixer with `mix`, 7 the linear mixer, 9 and 10
 // green times the mix of the sRGB-encoded samples over encoded green. Other types leave it.
-std::array<uint16_t, 3> probe_monochrome(const std::array<uint16_t, 3>& pixel, int32_t type,
+std::array<uint16_t, 3> probeMonochrome(const std::array<uint16_t, 3>& pixel, int32_t type,
                                          const MonochromeMix& mix);

@@ -12,7 +12,7 @@ namespace {
 constexpr size_t kPixelBytes = 6;
 
 // Converts one pixel in place.
-void convert_pixel(const ColorTransform& transform, std::array<uint16_t, 3>& pixel) {
+void convertPixel(const ColorTransform& transform, std::array<uint16_t, 3>& pixel) {
   transform.convert(pixel.data(), kPixelBytes, pixel.data(), kPixelBytes, 1, 1);
 }
 
@@ -29,7 +29,7 @@ int32_t QVImageProcessor::getSourcePixelCurveValuesAtX(double x, double y, uint1
     const std::optional<ProbePoint> point =
         probePoint(x, y, backingScaleFactor, ProbeRatioPrecision::Single);
     const std::optional<std::array<uint16_t, 3>> source =
-        point ? probe_pixel(*point) : std::nullopt;
+        point ? probePixel(*point) : std::nullopt;
     std::optional<core_strip_job> core = probeCoreSettings(toneTables_);
     if (!source || !core) return;
     // Brightness and contrast go through the core whatever method the render gives them.
@@ -48,15 +48,15 @@ int32_t QVImageProcessor::getSourcePixelCurveValuesAtX(double x, double y, uint1
         world.engine.useLittleCMS ? ColorEngine::LittleCMS : ColorEngine::ColorSync;
     auto apply = [&](ColorTransformKind kind, const IccProfile* link = nullptr) {
       ColorTransformHandle transform;
-      if (build_color_transform(world, engine, kind, link, lcmsContext_.get(), &transform) !=
+      if (buildColorTransform(world, engine, kind, link, lcmsContext_.get(), &transform) !=
           kColorTransformOK)
         return false;
-      convert_pixel(*transform, pixel);
+      convertPixel(*transform, pixel);
       return true;
     };
     if (world.bwType != kBwColour) {
       if (!apply(ColorTransformKind::InputToInternal)) return;
-      pixel = probe_monochrome(pixel, world.bwType,
+      pixel = probeMonochrome(pixel, world.bwType,
                                {p.blackAndWhite.bwRed, p.blackAndWhite.bwGreen,
                                 p.blackAndWhite.bwBlue, p.blackAndWhite.bwConstant});
       if (!apply(ColorTransformKind::InternalToWorking)) return;

@@ -7,7 +7,7 @@
 
 namespace {
 
-ProbeImage probe_image(const std::shared_ptr<PixelBlock>& block, const QVBitmap& bitmap) {
+ProbeImage probeImage(const std::shared_ptr<PixelBlock>& block, const QVBitmap& bitmap) {
   if (!block || bitmap.data == nullptr) return {};
   // A descriptor that claims more than its block holds is not read.
   if (bitmap.rowBytes * bitmap.height > block->size()) return {};
@@ -20,14 +20,14 @@ ProbeImage probe_image(const std::shared_ptr<PixelBlock>& block, const QVBitmap&
 std::optional<ProbePoint> QVImageProcessor::probePoint(double x, double y, double backingScale,
                                                        ProbeRatioPrecision precision) const {
   ProbeSources sources;
-  sources.visible = probe_image(visPreviewSrcBuffer_, visPreviewSrcQVBitmap_);
+  sources.visible = probeImage(visPreviewSrcBuffer_, visPreviewSrcQVBitmap_);
   sources.visible_origin_x = visPreviewOriginX_;
   sources.visible_origin_y = visPreviewOriginY_;
   sources.view_scale = imageView_.adopted().scale;
-  sources.preview = probe_image(previewSrcBuffer_, previewSrcQVBitmap_);
+  sources.preview = probeImage(previewSrcBuffer_, previewSrcQVBitmap_);
   sources.source_width = static_cast<int64_t>(srcQVBitmap_.width);
   sources.source_height = static_cast<int64_t>(srcQVBitmap_.height);
-  return locate_probe_point(sources, x, y, backingScale, precision);
+  return locateProbePoint(sources, x, y, backingScale, precision);
 }
 
 float QVImageProcessor::probeBlack() const {
@@ -37,10 +37,10 @@ float QVImageProcessor::probeBlack() const {
 std::optional<core_strip_job> QVImageProcessor::probeCoreSettings(
     const ToneCurveTables& curves) const {
   const ProcessingParameters& p = params_;
-  core_strip_job job = core_settings_from_parameters(p, curves);
+  core_strip_job job = coreSettingsFromParameters(p, curves);
   if (p.processingDisabled) return job;
   if (dngColorSpec_) {
-    if (!apply_dng_color_model_matrix(job, *dngColorSpec_, p)) return std::nullopt;
+    if (!applyDngColorModelMatrix(job, *dngColorSpec_, p)) return std::nullopt;
   } else if (dngCameraProfile_) {
     return std::nullopt;
   }
@@ -54,7 +54,7 @@ void QVImageProcessor::getSourcePixelWBValuesAtX(double x, double y, int32_t sam
   readBetweenPasses([&] {
     const std::optional<ProbePoint> point =
         probePoint(x, y, backingScaleFactor, ProbeRatioPrecision::Double);
-    if (point) answer = sampled_white_balance(*point, sampleSize, probeBlack());
+    if (point) answer = sampledWhiteBalance(*point, sampleSize, probeBlack());
   });
   *red = answer.red;
   *green = answer.green;
@@ -67,7 +67,7 @@ void QVImageProcessor::getSourcePixelWBValuesAtX(double x, double y, float* red,
   readBetweenPasses([&] {
     const std::optional<ProbePoint> point =
         probePoint(x, y, backingScaleFactor, ProbeRatioPrecision::Single);
-    if (point) answer = pixel_white_balance(*point, probeBlack());
+    if (point) answer = pixelWhiteBalance(*point, probeBlack());
   });
   *red = answer.red;
   *green = answer.green;
@@ -84,12 +84,12 @@ int32_t QVImageProcessor::getSourcePixelToneCurveValuesAtX(double x, double y, u
     const ToneCurveTables noCurves;
     const std::optional<core_strip_job> core = probeCoreSettings(noCurves);
     if (!point || !core) return;
-    const ToneProbeLevels levels{exposure_factor(params_),
+    const ToneProbeLevels levels{exposureFactor(params_),
                                  params_.src_max,
                                  probeBlack(),
                                  {core->multipliers[0], core->multipliers[1], core->multipliers[2]},
                                  core->matrix};
-    values = tone_curve_values(*point, levels);
+    values = toneCurveValues(*point, levels);
   });
   if (!values) return kProcessingFailed;
   *red = (*values)[0];

@@ -22,7 +22,7 @@ void describe(QVBitmap& bitmap, void* data, uint64_t width, uint64_t height,
 int32_t QVImageProcessor::setupPreviewBuffers() {
   if (!interactive_) return 0;
   const QVBitmap& src = srcQVBitmap_;
-  const PreviewSize size = full_preview_size(src.width, src.height);
+  const PreviewSize size = fullPreviewSize(src.width, src.height);
   if (!src.data || size.width == 0) return 0;
   const uint64_t bytes = 6 * size.width * size.height;
   if (!previewSrcBuffer_ || previewSrcBuffer_->size() < bytes) {
@@ -57,7 +57,7 @@ int32_t QVImageProcessor::setupVisPreviewBuffer() {
     ViewRect full{std::floor(r.x / s * k), std::floor(r.y / s * k), 0, 0};
     full.width = std::ceil((r.x + r.width) / s * k) - full.x;
     full.height = std::ceil((r.y + r.height) / s * k) - full.y;
-    const VisiblePreviewArea area = visible_preview_area(full, s, src.width, src.height);
+    const VisiblePreviewArea area = visiblePreviewArea(full, s, src.width, src.height);
     imageViewOffsetX_ = area.originX;
     imageViewOffsetY_ = static_cast<double>(src.height) -
                         std::min(static_cast<double>(src.height), area.originY + full.height);

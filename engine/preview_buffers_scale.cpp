@@ -20,7 +20,7 @@ struct AxisTaps {
   std::vector<float> weights;
 };
 
-AxisTaps axis_taps(uint64_t sourceLength, uint64_t destinationLength) {
+AxisTaps axisTaps(uint64_t sourceLength, uint64_t destinationLength) {
   AxisTaps taps;
   taps.first.reserve(destinationLength);
   taps.begin.reserve(destinationLength + 1);
@@ -70,8 +70,8 @@ void scale_rgb48_buffer(const void* source, uint64_t sourceWidth, uint64_t sourc
   AxisTaps columns, rows;
   std::vector<std::vector<float>> sums(bands.size());
   try {
-    columns = axis_taps(sourceWidth, destinationWidth);
-    rows = axis_taps(sourceHeight, destinationHeight);
+    columns = axisTaps(sourceWidth, destinationWidth);
+    rows = axisTaps(sourceHeight, destinationHeight);
     for (std::vector<float>& sum : sums) sum.resize(sourceWidth * kSamplesPerPixel);
   } catch (const std::bad_alloc&) {
     return;

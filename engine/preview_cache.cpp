@@ -13,7 +13,7 @@ namespace {
 // to the first touch of fresh pages, which the processors then share.
 constexpr uint64_t kCopySliceBytes = uint64_t{4} << 20;
 
-void copy_in_slices(void* target, const void* source, uint64_t size) {
+void copyInSlices(void* target, const void* source, uint64_t size) {
   const auto slices = static_cast<int64_t>((size + kCopySliceBytes - 1) / kCopySliceBytes);
   dispatch::parallel_bands(slices, [&](int64_t slice) {
     const uint64_t at = static_cast<uint64_t>(slice) * kCopySliceBytes;
@@ -22,7 +22,7 @@ void copy_in_slices(void* target, const void* source, uint64_t size) {
   });
 }
 
-std::unique_ptr<PurgeableBytes> copy_closed(const void* data, uint64_t size) {
+std::unique_ptr<PurgeableBytes> copyClosed(const void* data, uint64_t size) {
   try {
     auto copy = std::make_unique<PurgeableBytes>(data, size);
     copy->endContentAccess();
@@ -33,9 +33,9 @@ std::unique_ptr<PurgeableBytes> copy_closed(const void* data, uint64_t size) {
 }
 
 // Copies `data` into `target` when their sizes agree; the access is closed either way.
-bool copy_back(PurgeableBytes& data, void* target, uint64_t size) {
+bool copyBack(PurgeableBytes& data, void* target, uint64_t size) {
   const bool fits = data.bytes().size() == size;
-  if (fits) copy_in_slices(target, data.bytes().data(), size);
+  if (fits) copyInSlices(target, data.bytes().data(), size);
   data.endContentAccess();
   return fits;
 }
@@ -44,7 +44,7 @@ bool copy_back(PurgeableBytes& data, void* target, uint64_t size) {
 
 PurgeableBytes::PurgeableBytes(const void* data, uint64_t size)
     : bytes_(std::make_unique_for_overwrite<uint8_t[]>(size)), size_(size) {
-  copy_in_slices(bytes_.get(), data, size);
+  copyInSlices(bytes_.get(), data, size);
 }
 
 bool PurgeableBytes::beginContentAccess() {
@@ -84,9 +84,9 @@ std::shared_ptr<QVImageCacheObject> QVImageCacheObject::initWithImageInfo(
   if (!info) return nullptr;
   std::unique_ptr<PurgeableBytes> copy;
   if (info->cfa_pix && info->cfa_pix_size) {
-    copy = copy_closed(info->cfa_pix, info->cfa_pix_size);
+    copy = copyClosed(info->cfa_pix, info->cfa_pix_size);
   } else if (info->img_pix && info->img_pix_size) {
-    copy = copy_closed(info->img_pix, info->img_pix_size);
+    copy = copyClosed(info->img_pix, info->img_pix_size);
   }
   if (!copy) return nullptr;
   auto entry = std::make_shared<QVImageCacheObject>();
@@ -107,7 +107,7 @@ void QVImageCacheObject::saveInterpolatedData(const _QVImageInfo* info) {
     interpolationType_ = -1;
   }
   if (info->img_pix && info->img_pix_size) {
-    interpolatedData_ = copy_closed(info->img_pix, info->img_pix_size);
+    interpolatedData_ = copyClosed(info->img_pix, info->img_pix_size);
     if (interpolatedData_) interpolationType_ = info->demosaicType;
   }
 }
@@ -124,7 +124,7 @@ bool QVImageCacheObject::checkForMatchAndCopyImageData(_QVImageInfo* info) {
     return false;
   }
   if (!imageData_ || !imageData_->beginContentAccess()) return false;
-  if (copy_back(*imageData_, target, size)) return true;
+  if (copyBack(*imageData_, target, size)) return true;
   imageData_.reset();
   return false;
 }
@@ -138,7 +138,7 @@ bool QVImageCacheObject::checkForMatchAndCopyInterpolatedData(_QVImageInfo* info
   }
   if (!info->img_pix || !info->img_pix_size || !interpolatedData_->beginContentAccess())
     return false;
-  if (copy_back(*interpolatedData_, info->img_pix, info->img_pix_size)) return true;
+  if (copyBack(*interpolatedData_, info->img_pix, info->img_pix_size)) return true;
   interpolatedData_.reset();
   return false;
 }

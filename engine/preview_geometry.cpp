@@ -20,7 +20,7 @@ struct Point {
 // convention x' = a x + c y + tx, y' = b x + d y + ty.
 struct Affine {
   double a, b, c, d, tx, ty;
-  static Affine rotation_about(double degrees, double cx, double cy) {
+  static Affine rotationAbout(double degrees, double cx, double cy) {
     const double r = degrees * std::numbers::pi / 180.0;
     const double cs = std::cos(r), sn = std::sin(r);
     return {cs, sn, -sn, cs, cx - (cs * cx - sn * cy), cy - (sn * cx + cs * cy)};
@@ -30,7 +30,7 @@ struct Affine {
 
 }  // namespace
 
-ViewRect visible_source_rect(const ImageViewState& view) {
+ViewRect visibleSourceRect(const ImageViewState& view) {
   const ViewRect& f = view.frame;
   const ViewRect& v = view.visibleRect;
   const double r0 = view.rotationDegrees;
@@ -47,8 +47,8 @@ ViewRect visible_source_rect(const ImageViewState& view) {
   const double sh = view.fullImageHeight * view.scale / k;
   double r = r0;
   if (fh != fv && r > 0) r = std::abs(r - 360.0);
-  const Affine t1 = Affine::rotation_about(r, f.width / 2, f.height / 2);
-  const Affine t2 = Affine::rotation_about(-r, sw / 2, sh / 2);
+  const Affine t1 = Affine::rotationAbout(r, f.width / 2, f.height / 2);
+  const Affine t2 = Affine::rotationAbout(-r, sw / 2, sh / 2);
   double mx = INFINITY, my = INFINITY;
   for (Point corner : std::array<Point, 4>{{{0, 0}, {0, sh}, {sw, sh}, {sw, 0}}}) {
     const Point p = t2(corner);
@@ -72,17 +72,17 @@ ViewRect visible_source_rect(const ImageViewState& view) {
   return {fh ? sw - (ox + w) : ox, fv ? sh - (oy + h) : oy, w, h};
 }
 
-PostedViewState posted_view_state(const ImageViewState& view) {
+PostedViewState postedViewState(const ImageViewState& view) {
   const double k = view.backingScale > 0 ? view.backingScale : 1.0;
   const double sw = view.fullImageWidth * view.scale / k;
   const double sh = view.fullImageHeight * view.scale / k;
   if (view.scale == -1.0f || (view.scale < 0.5f && sw < kMinViewSide && sh < kMinViewSide)) {
     return {};
   }
-  return {view.scale, visible_source_rect(view), view.visibleRect, k};
+  return {view.scale, visibleSourceRect(view), view.visibleRect, k};
 }
 
-PreviewSize full_preview_size(uint64_t width, uint64_t height) {
+PreviewSize fullPreviewSize(uint64_t width, uint64_t height) {
   if (width == 0 || height == 0) return {};
   const double x =
       std::sqrt(static_cast<double>(width) * static_cast<double>(height) / kPreviewPixels);
@@ -90,7 +90,7 @@ PreviewSize full_preview_size(uint64_t width, uint64_t height) {
           even(static_cast<uint64_t>(std::lround(static_cast<double>(height) / x)))};
 }
 
-VisiblePreviewArea visible_preview_area(const ViewRect& rect, double scale, uint64_t width,
+VisiblePreviewArea visiblePreviewArea(const ViewRect& rect, double scale, uint64_t width,
                                         uint64_t height) {
   VisiblePreviewArea area;
   const double w = static_cast<double>(width), h = static_cast<double>(height);

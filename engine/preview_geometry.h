@@ -32,10 +32,10 @@ struct PostedViewState {
 
 // The posted state of one view report; a view too small to need its own render gives a zero
 // scale and zero rectangles.
-PostedViewState posted_view_state(const ImageViewState& view);
+PostedViewState postedViewState(const ImageViewState& view);
 
 // The visible rectangle in scaled-image pixels for any rotation and flips.
-ViewRect visible_source_rect(const ImageViewState& view);
+ViewRect visibleSourceRect(const ImageViewState& view);
 
 struct PreviewSize {
   uint64_t width = 0, height = 0;
@@ -43,7 +43,7 @@ struct PreviewSize {
 };
 
 // The full preview of a width x height source: about 307200 pixels, even sides.
-PreviewSize full_preview_size(uint64_t width, uint64_t height);
+PreviewSize fullPreviewSize(uint64_t width, uint64_t height);
 
 // Where the visible rectangle's source lies in the full-size image and how large its buffer is.
 struct VisiblePreviewArea {
@@ -54,5 +54,5 @@ struct VisiblePreviewArea {
 
 // `rect` is the adopted rectangle already in full-image pixels (divided by the scale, in
 // backing pixels and made integral); the area is clipped to the width x height source.
-VisiblePreviewArea visible_preview_area(const ViewRect& rect, double scale, uint64_t width,
+VisiblePreviewArea visiblePreviewArea(const ViewRect& rect, double scale, uint64_t width,
                                         uint64_t height);

@@ -9,7 +9,7 @@ bool consume(std::atomic<int32_t>& flag) {
   return flag.compare_exchange_strong(expected, 0);
 }
 
-void run_loop(const std::shared_ptr<PreviewPassState>& state, const PreviewThread::Pass& pass) {
+void runLoop(const std::shared_ptr<PreviewPassState>& state, const PreviewThread::Pass& pass) {
   std::unique_lock lock(state->mutex);
   while (state->running) {
     state->idle = true;
@@ -44,7 +44,7 @@ void PreviewThread::start(Pass pass) {
     std::lock_guard running(state_->mutex);
     if (!state_->running) return;
   }
-  thread_ = std::thread([state = state_, pass = std::move(pass)] { run_loop(state, pass); });
+  thread_ = std::thread([state = state_, pass = std::move(pass)] { runLoop(state, pass); });
 }
 
 void PreviewThread::stop() {

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::shared_ptr<PreviewImage> copy_preview(const QVBitmap& bitmap) {
+std::shared_ptr<PreviewImage> copyPreview(const QVBitmap& bitmap) {
   if (!bitmap.data || bitmap.width == 0 || bitmap.height == 0) return nullptr;
   auto image = std::make_shared<PreviewImage>();
   image->width = bitmap.width;
@@ -57,7 +57,7 @@ void QVImageProcessor::runPreviewPass(bool& lastPassSucceeded) {
     status = setupPreviewBuffers();
     if (status != 0) {
       handleError(kImageProcessorErrorTitle,
-                  processor_error_message("Image preview buffer creation failed", status));
+                  processorErrorMessage("Image preview buffer creation failed", status));
     } else if (!processingCancelled()) {
       previewBufferUpdateNeeded_ = false;
     }
@@ -66,7 +66,7 @@ void QVImageProcessor::runPreviewPass(bool& lastPassSucceeded) {
     status = setupVisPreviewBuffer();
     if (status != 0) {
       handleError(kImageProcessorErrorTitle,
-                  processor_error_message("Image preview (zoom) buffer creation failed", status));
+                  processorErrorMessage("Image preview (zoom) buffer creation failed", status));
     } else if (!processingCancelled()) {
       visPreviewBufferUpdateNeeded_ = false;
     }
@@ -91,9 +91,9 @@ void QVImageProcessor::handOverPreview() {
     std::lock_guard lock(linksMutex_);
     window = imageWindowController_;
   }
-  const auto full = copy_preview(previewDestQVBitmap_);
+  const auto full = copyPreview(previewDestQVBitmap_);
   if (!window || !full) return;
-  const auto vis = copy_preview(visPreviewDestQVBitmap_);
+  const auto vis = copyPreview(visPreviewDestQVBitmap_);
   ViewRect target;
   double offsetX = 0, offsetY = 0;
   if (vis) {
@@ -113,7 +113,7 @@ void QVImageProcessor::handOverPreview() {
 
 void QVImageProcessor::imageViewRectChanged(const ImageViewState* view) {
   cancelCurrentProcessing();
-  const PostedViewState posted = view ? posted_view_state(*view) : PostedViewState{};
+  const PostedViewState posted = view ? postedViewState(*view) : PostedViewState{};
   imageView_.post(posted);
   flagProcessingUpdateNeeded();
 }

@@ -17,7 +17,7 @@ namespace {
 // The flag argument of the last preparation, shared by every processor.
 std::atomic<bool> lastPrepFlag{false};
 
-bool is_set(float value) { return value != 0.0f; }
+bool isSet(float value) { return value != 0.0f; }
 
 }  // namespace
 
@@ -51,8 +51,8 @@ int32_t QVImageProcessor::prepLoad() {
           std::to_string(status) + ").";
       reportLoadFailure(message, message);
     } else {
-      reportLoadFailure(load_failure_message(path, status, imageDocumentInfo_),
-                        load_failure_line(path, status, imageDocumentInfo_));
+      reportLoadFailure(loadFailureMessage(path, status, imageDocumentInfo_),
+                        loadFailureLine(path, status, imageDocumentInfo_));
     }
     return status;
   }
@@ -101,7 +101,7 @@ int32_t QVImageProcessor::prepDemosaic(bool flag) {
   info.cfa_pix = kept;
   if (status != 0) {
     handleError(kImageProcessorErrorTitle,
-                processor_error_message("Interpolation of image failed", status));
+                processorErrorMessage("Interpolation of image failed", status));
     return status;
   }
   p.imageInterpolationNeeded = false;
@@ -126,21 +126,21 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
   }
   if (!needsColorTransformSetup_) return;
   const ColorWorld& world = colorWorld_;
-  const bool blackAndWhite = bw_converts_pixels(world.bwType);
-  const bool developStages = develop_stages_run(p);
+  const bool blackAndWhite = bwConvertsPixels(world.bwType);
+  const bool developStages = developStagesRun(p);
   const bool luminanceExposure = p.useLuminanceForExposure && p.exposure != 1.0f;
   const bool earlyNoiseReduction =
       nr.nrVersion >= kNoiseReductionOpponent &&
       (nr.nrEarlyStage > 0 || nr.nrChromalogic >= 1 || nr.nrARadius > 0 || nr.nrBRadius > 0);
   const bool detail =
-      flag && (is_set(p.sharpening.clarityAmount) || p.sharpening.sharpenType != kSharpenNone ||
+      flag && (isSet(p.sharpening.clarityAmount) || p.sharpening.sharpenType != kSharpenNone ||
                earlyNoiseReduction || (nr.nrVersion >= 1 && nr.nrChromalogic >= 1) ||
                nr.nrARadius > 0 || nr.nrBRadius > 0);
   const ColorEngine engine =
       world.engine.useLittleCMS ? ColorEngine::LittleCMS : ColorEngine::ColorSync;
   auto build = [&](ColorTransformKind kind, ColorTransformHandle* out,
                    const IccProfile* link = nullptr) {
-    return build_color_transform(world, engine, kind, link, lcmsContext_.get(), out) ==
+    return buildColorTransform(world, engine, kind, link, lcmsContext_.get(), out) ==
            kColorTransformOK;
   };
   auto buildInternalToOutput = [&] {
@@ -193,7 +193,7 @@ void QVImageProcessor::buildRenderPlan() {
   plan->kind = pipelineType_;
   plan->curves = toneTables_;
   core_strip_job& job = plan->coreSettings;
-  job = core_settings_from_parameters(p, plan->curves);
+  job = coreSettingsFromParameters(p, plan->curves);
   plan->black = job.black;
   if (!p.processingDisabled)
     plan->outputProfile = icc_profile_retain(colorWorld_.destProfile.get());
@@ -201,9 +201,9 @@ void QVImageProcessor::buildRenderPlan() {
   const bool dngColorSpec = dngColorSpec_ && !p.processingDisabled;
   const bool cameraProfile = !dngColorSpec && dngCameraProfile_ && !p.processingDisabled;
   if (!dngColorSpec && !cameraProfile && imageDocument_ && imageDocumentInfo_.sigma.is_foveon)
-    foveon_core_settings(job, imageDocumentInfo_, p);
-  if (dngColorSpec && !apply_dng_color_model_matrix(job, *dngColorSpec_, p)) {
-    plan->coreFailure = processor_error_message("DNG color specification failed", -1);
+    foveonCoreSettings(job, imageDocumentInfo_, p);
+  if (dngColorSpec && !applyDngColorModelMatrix(job, *dngColorSpec_, p)) {
+    plan->coreFailure = processorErrorMessage("DNG color specification failed", -1);
     plan->coreStatus = kProcessingFailed;
   }
   if (cameraProfile) {

@@ -9,14 +9,14 @@
 
 namespace {
 
-bool raise_flag(std::atomic<int32_t>& flag) {
+bool raiseFlag(std::atomic<int32_t>& flag) {
   int32_t expected = 0;
   return flag.compare_exchange_strong(expected, 1);
 }
 
 }  // namespace
 
-std::string processor_error_message(std::string_view text, int code) {
+std::string processorErrorMessage(std::string_view text, int code) {
   return std::string(text) + " (Error " + std::to_string(code) + ").";
 }
 
@@ -84,14 +84,14 @@ void QVImageProcessor::flagProcessingUpdateNeeded() {
   }
   // A pass is running; it starts one more when it ends. The flag goes up before the thread's
   // state is read, so a thread that is only looking for work sees it or is woken here.
-  raise_flag(passState().updateNeeded);
+  raiseFlag(passState().updateNeeded);
   if (passState().idle.load()) {
     std::lock_guard idle(passState().mutex);
     passState().condition.notify_all();
   }
 }
 
-void QVImageProcessor::cancelCurrentProcessing() { raise_flag(cancelProcessing_); }
+void QVImageProcessor::cancelCurrentProcessing() { raiseFlag(cancelProcessing_); }
 
 void QVImageProcessor::clearCancelProcessing() {
   int32_t expected = 1;
@@ -101,7 +101,7 @@ void QVImageProcessor::clearCancelProcessing() {
 bool QVImageProcessor::processingCancelled() const { return cancelProcessing_.load() != 0; }
 
 void QVImageProcessor::killProcessingThread() {
-  raise_flag(cancelProcessing_);
+  raiseFlag(cancelProcessing_);
   {
     std::lock_guard lock(passState().mutex);
     imageDocument_.reset();

@@ -49,7 +49,7 @@ enum class ProcessorMode : uint8_t {
 inline constexpr std::string_view kImageProcessorErrorTitle = "Image Processor Error";
 
 // The processor's messages: "<text> (Error <code>)."
-std::string processor_error_message(std::string_view text, int code);
+std::string processorErrorMessage(std::string_view text, int code);
 
 // The image processor: one document's decoder record and pixel buffers, the processing
 // parameters made from one set of develop settings, the colour profiles built from them and

@@ -18,7 +18,7 @@ std::shared_ptr<PixelBlock> PixelBlock::allocate(uint64_t bytes) {
   }
 }
 
-QVBitmap rgb48_bitmap(void* data, uint64_t width, uint64_t height) {
+QVBitmap rgb48Bitmap(void* data, uint64_t width, uint64_t height) {
   QVBitmap bitmap;
   bitmap.data = data;
   bitmap.width = width;

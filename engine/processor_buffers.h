@@ -52,7 +52,7 @@ struct QVBitmap {
 };
 
 // Packed interleaved 16-bit RGB over `data`.
-QVBitmap rgb48_bitmap(void* data, uint64_t width, uint64_t height);
+QVBitmap rgb48Bitmap(void* data, uint64_t width, uint64_t height);
 
 // A scratch area that only grows: an operation asks for the bytes it needs and gets the area,
 // reallocated when it was smaller.

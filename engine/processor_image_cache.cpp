@@ -25,7 +25,7 @@ void ProcessorImageCache::resize(uint32_t size) {
   if (!cache_) {
     cache_ = std::make_shared<Cache>();
     cache_->setCountLimit(limit);
-    cache_->setTotalCostLimit(preview_cache_cost_limit());
+    cache_->setTotalCostLimit(previewCacheCostLimit());
   } else if (cache_->countLimit() != limit) {
     cache_->setCountLimit(limit);
   }

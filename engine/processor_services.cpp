@@ -8,7 +8,7 @@
 
 namespace {
 
-std::atomic<std::shared_ptr<ProcessorServices>>& installed_services() {
+std::atomic<std::shared_ptr<ProcessorServices>>& installedServices() {
   static std::atomic<std::shared_ptr<ProcessorServices>> services{
       std::make_shared<ProcessorServices>()};
   return services;
@@ -17,11 +17,11 @@ std::atomic<std::shared_ptr<ProcessorServices>>& installed_services() {
 }  // namespace
 
 std::shared_ptr<ProcessorServices> ProcessorServices::shared() {
-  return installed_services().load();
+  return installedServices().load();
 }
 
 void ProcessorServices::install(std::shared_ptr<ProcessorServices> services) {
-  installed_services().store(services ? std::move(services)
+  installedServices().store(services ? std::move(services)
                                       : std::make_shared<ProcessorServices>());
 }
 

@@ -12,15 +12,15 @@ constexpr uint64_t kRgb16PixelBytes = 6;
 
 }  // namespace
 
-uint64_t cache_band_rows(uint64_t width) {
+uint64_t cacheBandRows(uint64_t width) {
   if (width == 0) return 1;
   return std::max<uint64_t>(1, kBandBytes / (width * kRgb16PixelBytes));
 }
 
-void run_band_pass(uint64_t width, uint64_t height, const uint16_t* in, uint16_t* out,
+void runBandPass(uint64_t width, uint64_t height, const uint16_t* in, uint16_t* out,
                    const std::vector<BandStage>& stages, const std::function<bool()>& keepGoing) {
   if (width == 0 || height == 0 || stages.empty()) return;
-  const uint64_t rows = cache_band_rows(width);
+  const uint64_t rows = cacheBandRows(width);
   const uint64_t bands = (height + rows - 1) / rows;
   dispatch::parallel_bands(static_cast<int64_t>(bands), [&](int64_t band) {
     if (!keepGoing()) return;

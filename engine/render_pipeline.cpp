@@ -29,19 +29,19 @@ constexpr double kOutputAfterLabProgress = 86;
 
 // The scale that gates and scales the detail stages: none without them, the view's scale for
 // an interactive render of a reduced view, else 1.
-double render_detail_scale(bool applySharpNR, bool interactive, float viewScale) {
+double renderDetailScale(bool applySharpNR, bool interactive, float viewScale) {
   if (!applySharpNR) return 0.0;
   return interactive && viewScale > 0 && viewScale < 1 ? viewScale : 1.0;
 }
 
-ImageBuffer to_image_buffer(const QVBitmap& image) {
+ImageBuffer toImageBuffer(const QVBitmap& image) {
   return ImageBuffer{image.data, static_cast<int64_t>(image.height),
                      static_cast<int64_t>(image.width), static_cast<int64_t>(image.rowBytes)};
 }
 
 // The noise stages' planes in the processor's scratch block, which grows when an image needs
 // more and is kept between renders; descriptors without data when memory runs out.
-NoisePlanes noise_planes(ProcessingScratch& scratch, const QVBitmap& image,
+NoisePlanes noisePlanes(ProcessingScratch& scratch, const QVBitmap& image,
                          int64_t bregman_planes) {
   const uint64_t plane_floats = image.width * image.height;
   const uint64_t set_floats = 3 * plane_floats;
@@ -60,7 +60,7 @@ NoisePlanes noise_planes(ProcessingScratch& scratch, const QVBitmap& image,
           {a + 2 * set_floats, bregman_planes * h, w, row_bytes}};
 }
 
-BandStage transform_stage(const ColorTransform* transform) {
+BandStage transformStage(const ColorTransform* transform) {
   return [transform](const uint16_t* in, uint16_t* out, uint64_t pixels) {
     const uint64_t bytes = pixels * 6;
     transform->convert(in, bytes, out, bytes, static_cast<uint32_t>(pixels), 1);
@@ -93,7 +93,7 @@ class QVImageProcessor::RenderStepList final : public RenderSteps {
     step.progress = progress;
   }
   void fail(std::string_view failure, int32_t code) override {
-    failWith(processor_error_message(failure, code), code);
+    failWith(processorErrorMessage(failure, code), code);
   }
   // A failure whose message is made already (or none).
   void failWith(std::string failure, int32_t code) {
@@ -106,10 +106,10 @@ class QVImageProcessor::RenderStepList final : public RenderSteps {
                std::function<int64_t(const ImageBuffer&)> stage) override {
     steps_.emplace_back().wholeImage = [&processor = processor_, &destination = destination_,
                                         failure, stage = std::move(stage)] {
-      const auto result = static_cast<int32_t>(stage(to_image_buffer(destination)));
+      const auto result = static_cast<int32_t>(stage(toImageBuffer(destination)));
       if (result != kProcessingOK)
         processor.handleError(kImageProcessorErrorTitle,
-                              processor_error_message(failure, result));
+                              processorErrorMessage(failure, result));
       return result;
     };
   }
@@ -117,8 +117,8 @@ class QVImageProcessor::RenderStepList final : public RenderSteps {
              int64_t bregman_planes) override {
     steps_.emplace_back().wholeImage = [&processor = processor_, &destination = destination_,
                                         stage = std::move(stage), bregman_planes] {
-      stage(to_image_buffer(destination),
-            noise_planes(processor.processingScratch_, destination, bregman_planes));
+      stage(toImageBuffer(destination),
+            noisePlanes(processor.processingScratch_, destination, bregman_planes));
       return kProcessingOK;
     };
   }
@@ -129,7 +129,7 @@ class QVImageProcessor::RenderStepList final : public RenderSteps {
   void transform(const ColorTransformHandle& handle, std::string_view failure,
                  bool required = false) {
     if (handle)
-      pixels(transform_stage(handle.get()));
+      pixels(transformStage(handle.get()));
     else if (required)
       fail(failure, kProcessingFailed);
   }
@@ -145,7 +145,7 @@ RenderFacts QVImageProcessor::renderFacts(const RenderPlan& plan, bool applyShar
   RenderFacts facts;
   facts.info = &imageDocumentInfo_;
   const PostedViewState& view = imageView_.adopted();
-  facts.detailScale = render_detail_scale(applySharpNR, interactive_, view.scale);
+  facts.detailScale = renderDetailScale(applySharpNR, interactive_, view.scale);
   bool window = false;
   {
     std::lock_guard lock(linksMutex_);
@@ -237,7 +237,7 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
                                        bool applySharpNR, bool doStatus) {
   // The exposure of this render; the next preparation reads it.
   params_.useLuminanceForExposure = false;
-  params_.exposure = exposure_factor(params_);
+  params_.exposure = exposureFactor(params_);
   if (source.data == nullptr || destination.data == nullptr) return kProcessingOK;
   auto finish = [&](int32_t status) {
     return processingCancelled() ? kProcessingCancelled : status;
@@ -252,7 +252,7 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
   std::vector<BandStage> pass;
   const QVBitmap* passInput = &source;
   auto runPass = [&] {
-    run_band_pass(source.width, source.height, static_cast<const uint16_t*>(passInput->data),
+    runBandPass(source.width, source.height, static_cast<const uint16_t*>(passInput->data),
                   static_cast<uint16_t*>(destination.data), pass,
                   [this] { return !processingCancelled(); });
     pass.clear();

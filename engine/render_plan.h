@@ -18,16 +18,16 @@ struct ToneCurveTables {
 
 // The camera's exposure compensation in stops: the baseline (or its override) plus the ISO and
 // dynamic-range terms.
-float camera_compensation(const ProcessingParameters& p);
+float cameraCompensation(const ProcessingParameters& p);
 
 // The linear exposure factor of the user's and the camera's compensation.
-float exposure_factor(const ProcessingParameters& p);
+float exposureFactor(const ProcessingParameters& p);
 
 // The core kernel's settings for the parameters, before any colour specification: levels,
 // multipliers, matrix, exposure, highlight and shadow handling, tone and the brightness and
 // contrast the kernel does (those of the Lab adjustment profile are left out). The curves point
 // into `tables`.
-core_strip_job core_settings_from_parameters(const ProcessingParameters& p,
+core_strip_job coreSettingsFromParameters(const ProcessingParameters& p,
                                              const ToneCurveTables& tables);
 
 // Where the core stage of a render runs.

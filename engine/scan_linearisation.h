@@ -8,10 +8,10 @@
 // works on linear light.
 
 // A Nikon Coolscan scan: the record the film-scanner loader reads.
-bool is_display_coded_scan(const _QVImageInfo& info);
+bool isDisplayCodedScan(const _QVImageInfo& info);
 
 // Converts the loaded img_pix (raw_width x raw_height interleaved 16-bit RGB) of a display-coded
-// scan from the scan's own RGB profile, else from sRGB, to linear sRGB (linear_srgb_profile),
+// scan from the scan's own RGB profile, else from sRGB, to linear sRGB (linearSrgbProfile),
 // in place; other records are left alone. False, with error_code set, when the buffer does not
 // hold the frame or the conversion cannot be built.
-bool linearise_display_coded_scan(_QVImageInfo* info);
+bool lineariseDisplayCodedScan(_QVImageInfo* info);

@@ -19,7 +19,7 @@ constexpr uint32_t kLcmsHighResPrecalc = 0x400;
 constexpr uint32_t kLcmsLowResPrecalc = 0x800;
 
 // The white level of the bit depth the image's white falls in (255 up to 65535).
-float white_level_class_maximum(int32_t final_maximum) {
+float whiteLevelClassMaximum(int32_t final_maximum) {
   for (int bits = 16; bits > 8; --bits) {
     if (final_maximum >= (1 << (bits - 1))) return static_cast<float>((1 << bits) - 1);
   }
@@ -28,7 +28,7 @@ float white_level_class_maximum(int32_t final_maximum) {
 
 // Our intent codes (0 perceptual, 1 relative, 2 saturation, 3 absolute) from the preference;
 // -1 lets each profile's own intent apply.
-int32_t rendering_intent_from_preference(int64_t preference) {
+int32_t renderingIntentFromPreference(int64_t preference) {
   switch (preference) {
     case 2:
       return 0;
@@ -48,7 +48,7 @@ struct Quality {
   uint32_t lcmsFlags;
 };
 
-Quality quality_from_preference(int64_t preference) {
+Quality qualityFromPreference(int64_t preference) {
   switch (preference) {
     case 2:
       return {2, kLcmsNoOptimize};
@@ -64,7 +64,7 @@ Quality quality_from_preference(int64_t preference) {
   }
 }
 
-double ratio_or_zero(uint32_t numerator, uint32_t denominator) {
+double ratioOrZero(uint32_t numerator, uint32_t denominator) {
   return denominator != 0 ? static_cast<double>(numerator) / denominator : 0.0;
 }
 
@@ -144,7 +144,7 @@ void QVImageProcessor::setDemosaicType(const QVSettings& s) {
   p.demosaic = row;
   p.noiseReduction.nrSoftLookEnabled = row.demosaicType == kDemosaicSoftLook;
   p.usingSigmaMonochrome =
-      demosaic_sigma_monochrome(row.demosaicType) || s.srcProfileType() == kInputSecondEmbedded;
+      demosaicSigmaMonochrome(row.demosaicType) || s.srcProfileType() == kInputSecondEmbedded;
   p.imageInterpolationNeeded = true;
   p.whiteBalanceUpdateNeeded = true;
 }
@@ -155,8 +155,8 @@ void QVImageProcessor::storeLensBlocks(const QVSettings& s) {
   if (imageDocument_) {
     const _QVImageInfo& info = imageDocumentInfo_;
     const double focal =
-        ratio_or_zero(info.metadata.focal_length[0], info.metadata.focal_length[1]);
-    double distance = ratio_or_zero(info.metadata.subj_distance[0], info.metadata.subj_distance[1]);
+        ratioOrZero(info.metadata.focal_length[0], info.metadata.focal_length[1]);
+    double distance = ratioOrZero(info.metadata.subj_distance[0], info.metadata.subj_distance[1]);
     if (distance == 0.0) {
       switch (info.metadata.subj_distance_range) {
         case 1:
@@ -175,10 +175,10 @@ void QVImageProcessor::storeLensBlocks(const QVSettings& s) {
     }
     double aperture = 0.0;
     if (info.metadata.f_number[1] != 0) {
-      aperture = ratio_or_zero(info.metadata.f_number[0], info.metadata.f_number[1]);
+      aperture = ratioOrZero(info.metadata.f_number[0], info.metadata.f_number[1]);
     } else if (info.metadata.aperture[1] != 0) {
       aperture =
-          std::exp2(ratio_or_zero(info.metadata.aperture[0], info.metadata.aperture[1]) / 2.0);
+          std::exp2(ratioOrZero(info.metadata.aperture[0], info.metadata.aperture[1]) / 2.0);
     }
     warp = s.getLensDistortionParamsForFocalLength(focal, distance);
     vignette = s.getLensVignetteParamsForFocalLength(focal, aperture);
@@ -213,7 +213,7 @@ void QVImageProcessor::setLensCorrection(const QVSettings& s) {
 void QVImageProcessor::resolveLevels() {
   ProcessingParameters& p = params_;
   const _QVImageInfo& info = imageDocumentInfo_;
-  const float classMax = white_level_class_maximum(info.levels.final_maximum);
+  const float classMax = whiteLevelClassMaximum(info.levels.final_maximum);
   p.src_max = static_cast<float>(info.levels.final_maximum);
   float candidate = static_cast<float>(info.levels.final_black);
   const ColorMatrixStage& levels = p.colorMatrix;
@@ -275,9 +275,9 @@ void QVImageProcessor::setColorManagementGlobalOptions() {
   foundation::UserDefaults& defaults = services_->userDefaults();
   ColorEngineParameters& engine = colorWorld_.engine;
   const int64_t system = defaults.integer_for_key(kCMSystemKey);
-  const Quality quality = quality_from_preference(defaults.integer_for_key(kCMQualityKey));
+  const Quality quality = qualityFromPreference(defaults.integer_for_key(kCMQualityKey));
   engine.colorMatchRenderingIntent =
-      rendering_intent_from_preference(defaults.integer_for_key(kCMIntentKey));
+      renderingIntentFromPreference(defaults.integer_for_key(kCMIntentKey));
   engine.useBlackPointCompensation = defaults.bool_for_key(kCMBlackPointCompKey);
   engine.colorMatchQuality = quality.colorSyncQuality;
   engine.lcmsQualityFlags = quality.lcmsFlags;
@@ -326,7 +326,7 @@ void QVImageProcessor::setBW(const QVSettings& s) {
   // The transform builders read the type from the colour world.
   colorWorld_.bwType = row.bwType;
   colorWorld_.bwProfile.reset();
-  if (bw_takes_mixer_weights(row.bwType)) {
+  if (bwTakesMixerWeights(row.bwType)) {
     if (row.bwType != kBwChannelMixer) p.whiteBalanceUpdateNeeded = true;
   } else if (row.bwType == kBwGreyProfile) {
     create_lab_grayscale_abstract_profile(&colorWorld_.bwProfile, 0.0f, 0.0f);

@@ -1,6 +1,6 @@
 #include "engine/skipped_stages.h"
 
-std::string_view skipped_stage_name(SkippedStage stage) {
+std::string_view skippedStageName(SkippedStage stage) {
   switch (stage) {
     case SkippedStage::DngOpcodeList3:
       return "DNG opcode list 3";

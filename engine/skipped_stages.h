@@ -14,4 +14,4 @@ enum class SkippedStage : uint8_t {
 
 using SkippedStages = std::vector<SkippedStage>;
 
-std::string_view skipped_stage_name(SkippedStage stage);
+std::string_view skippedStageName(SkippedStage stage);

@@ -53,7 +53,7 @@ int32_t QVImageProcessor::loadDCRawImage(const std::string& path) {
            : rawFile                ? load_raw_image_on_bytes(rawFile->bytes(), path.c_str(), &info)
                                     : load_raw_image(path.c_str(), &info);
   if (status == kStatusSuccess) status = finish_pixel_shift(&info);
-  if (status == kStatusSuccess && !linearise_display_coded_scan(&info)) status = info.error_code;
+  if (status == kStatusSuccess && !lineariseDisplayCodedScan(&info)) status = info.error_code;
   if (loading_cancelled(&info)) {
     // Stopped on request: no failure, and the next preparation loads again.
     lastImageLoadingFullyCompleted_ = false;
@@ -94,7 +94,7 @@ bool QVImageProcessor::loadInterpolatedImageFromCache() {
   _QVImageInfo& info = imageDocumentInfo_;
   if (info.dng.is_dng_full_image || info.canon.canon_sraw_type) return false;
   if (!info.use_bag_interpolation && !info.sigma.is_foveon) return false;
-  const std::optional<SourceSize> driven = driver_source_size(info);
+  const std::optional<SourceSize> driven = driverSourceSize(info);
   if (!driven) return false;
   const SourceSize size = *driven;
   void* buffer = getSourceBufferForWidth(size.width, size.height, 3, 16);
@@ -118,8 +118,8 @@ bool QVImageProcessor::loadInterpolatedImageFromCache() {
 void* QVImageProcessor::getSourceBufferForWidth(uint64_t width, uint64_t height,
                                                 uint32_t samplesPerPixel, uint32_t bitsPerSample) {
   const std::optional<uint64_t> needed =
-      source_buffer_bytes(width, height, samplesPerPixel, bitsPerSample);
-  if (srcBuffer_ && needed && source_buffer_reusable(srcBufferSize_, *needed) &&
+      sourceBufferBytes(width, height, samplesPerPixel, bitsPerSample);
+  if (srcBuffer_ && needed && sourceBufferReusable(srcBufferSize_, *needed) &&
       srcBuffer_->size() >= *needed) {
     return srcBuffer_->data();
   }
@@ -143,7 +143,7 @@ std::shared_ptr<PixelBlock> QVImageProcessor::releaseSourceBuffer() {
 void QVImageProcessor::setupSourceBitmap(void* buffer, uint64_t width, uint64_t height) {
   if (srcQVBitmap_.data == buffer && srcQVBitmap_.width == width && srcQVBitmap_.height == height)
     return;
-  srcQVBitmap_ = rgb48_bitmap(buffer, width, height);
+  srcQVBitmap_ = rgb48Bitmap(buffer, width, height);
   previewBufferUpdateNeeded_ = true;
   visPreviewBufferUpdateNeeded_ = true;
 }

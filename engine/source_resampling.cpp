@@ -51,7 +51,7 @@ constexpr float kRowDoublingKernel[3][3] = {
 
 // Row y of `plane` filtered with the row-doubling kernel, pixels beyond the edges repeating
 // the edge.
-void smooth_doubled_row(PaddedFloatPlane& plane, int64_t y, float* out) {
+void smoothDoubledRow(PaddedFloatPlane& plane, int64_t y, float* out) {
   const ImageBuffer& image = plane.image();
   const int64_t last = image.height - 1;
   const float* rows[3] = {plane.row(std::max<int64_t>(y - 1, 0)), plane.row(y),
@@ -69,7 +69,7 @@ void smooth_doubled_row(PaddedFloatPlane& plane, int64_t y, float* out) {
 // `source` resampled into the interleaved rows of `dest`, all three channels at once so each
 // row is written whole; for the doubled rows, a channel at a time through `doubled` to be
 // smoothed. 0, or the resampler's failure.
-int resample_into(const SixteenBitChannelResampler& resampler, const ImageBuffer& source,
+int resampleInto(const SixteenBitChannelResampler& resampler, const ImageBuffer& source,
                   uint16_t* dest, SourceSize target, PaddedFloatPlane* doubled) {
   const uint64_t row_samples = target.width * kSourceChannels;
   const auto channels = static_cast<int64_t>(kSourceChannels);
@@ -90,7 +90,7 @@ int resample_into(const SixteenBitChannelResampler& resampler, const ImageBuffer
     for_each_row_band(static_cast<int64_t>(target.height), [&](int64_t begin, int64_t end) {
       std::vector<float> smoothed(target.width);
       for (int64_t y = begin; y < end; ++y) {
-        smooth_doubled_row(*doubled, y, smoothed.data());
+        smoothDoubledRow(*doubled, y, smoothed.data());
         uint16_t* line = dest + static_cast<uint64_t>(y) * row_samples;
         for (uint64_t x = 0; x < target.width; ++x)
           line[x * kSourceChannels + c] = rounded_sample(smoothed[x], kSampleCeiling);
@@ -105,7 +105,7 @@ int resample_into(const SixteenBitChannelResampler& resampler, const ImageBuffer
 int32_t QVImageProcessor::resampleSource(const uint16_t* pixels, SourceSize current,
                                          SourceSize target, ResizeRoute route) {
   _QVImageInfo& info = imageDocumentInfo_;
-  const std::optional<uint64_t> bytes = source_buffer_bytes(target.width, target.height, 3, 16);
+  const std::optional<uint64_t> bytes = sourceBufferBytes(target.width, target.height, 3, 16);
   std::shared_ptr<PixelBlock> resized = bytes ? PixelBlock::allocate(*bytes) : nullptr;
   const bool rowDoubling = route == ResizeRoute::RowDoubling;
   PaddedFloatPlane doubled;
@@ -123,7 +123,7 @@ int32_t QVImageProcessor::resampleSource(const uint16_t* pixels, SourceSize curr
   const ImageBuffer source{const_cast<uint16_t*>(pixels), static_cast<int64_t>(current.height),
                            static_cast<int64_t>(current.width),
                            static_cast<int64_t>(current.width * kSourceChannels * 2)};
-  if (resample_into(resampler, source, dest, target, rowDoubling ? &doubled : nullptr) != 0)
+  if (resampleInto(resampler, source, dest, target, rowDoubling ? &doubled : nullptr) != 0)
     return -1;
   // A demosaic made in the source buffer lives on as the resized image; a loaded full-colour
   // image stays in its load buffer for the next demosaic.

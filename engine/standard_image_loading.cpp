@@ -20,7 +20,7 @@ constexpr double kGrayGamma = 2.2;
 constexpr cmsUInt32Number kConversionFlags =
     cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_HIGHRESPRECALC | cmsFLAGS_NOCACHE;
 
-float half_to_float(uint16_t half) {
+float halfToFloat(uint16_t half) {
   const uint32_t sign = static_cast<uint32_t>(half & 0x8000u) << 16;
   const uint32_t exponent = (half >> 10) & 0x1Fu;
   const uint32_t mantissa = half & 0x3FFu;
@@ -39,11 +39,11 @@ uint16_t sample16(const DecodedImage& image, const uint8_t* row, uint64_t index)
   if (image.bits_per_component == 16) {
     uint16_t value;
     std::memcpy(&value, row + index * 2, sizeof value);
-    return image.floating ? float_sample16(half_to_float(value)) : value;
+    return image.floating ? floatSample16(halfToFloat(value)) : value;
   }
   float value;
   std::memcpy(&value, row + index * 4, sizeof value);
-  return float_sample16(value);
+  return floatSample16(value);
 }
 
 bool convertible(const DecodedImage& image) {
@@ -65,13 +65,13 @@ int32_t fail(_QVImageInfo* info) {
 }
 
 // Little CMS's layout of the decoded samples: `channels` colour channels, the rest extra.
-cmsUInt32Number lcms_format(const DecodedImage& image, cmsUInt32Number space, uint32_t channels) {
+cmsUInt32Number lcmsFormat(const DecodedImage& image, cmsUInt32Number space, uint32_t channels) {
   return COLORSPACE_SH(space) | CHANNELS_SH(channels) | EXTRA_SH(image.components - channels) |
          BYTES_SH(image.bits_per_component / 8) | FLOAT_SH(image.floating ? 1 : 0);
 }
 
 // The image's own profile when it describes the decoded colour space.
-IccProfileHandle embedded_profile(const DecodedImage& image, uint32_t color_space) {
+IccProfileHandle embeddedProfile(const DecodedImage& image, uint32_t color_space) {
   if (image.icc.empty()) return nullptr;
   IccProfileHandle profile = icc_profile_create(image.icc);
   if (!profile || icc_profile_header(profile.get()).color_space != color_space) return nullptr;
@@ -81,7 +81,7 @@ IccProfileHandle embedded_profile(const DecodedImage& image, uint32_t color_spac
 // Converts `height` rows of `width` pixels from `source` (layout `in_format`, rows `in_stride`
 // bytes apart) into 16-bit RGB in `destination`; in place when `in` is img_pix itself. Without
 // `source` the Little CMS profile `fallback_source` is taken (and closed).
-LcmsTransformHandle rgb16_transform(const IccProfile* source, cmsHPROFILE fallback_source,
+LcmsTransformHandle rgb16Transform(const IccProfile* source, cmsHPROFILE fallback_source,
                                     cmsUInt32Number in_format, const IccProfile* destination) {
   LcmsProfileHandle from =
       source != nullptr ? icc_profile_open(source, nullptr) : LcmsProfileHandle(fallback_source);
@@ -91,11 +91,11 @@ LcmsTransformHandle rgb16_transform(const IccProfile* source, cmsHPROFILE fallba
                                                 INTENT_RELATIVE_COLORIMETRIC, kConversionFlags));
 }
 
-bool convert_rows(const IccProfile* source, cmsHPROFILE fallback_source, cmsUInt32Number in_format,
+bool convertRows(const IccProfile* source, cmsHPROFILE fallback_source, cmsUInt32Number in_format,
                   const void* in, uint64_t in_stride, const IccProfile* destination, uint16_t* out,
                   uint64_t width, uint64_t height) {
   const LcmsTransformHandle transform =
-      rgb16_transform(source, fallback_source, in_format, destination);
+      rgb16Transform(source, fallback_source, in_format, destination);
   if (!transform) return false;
   const uint64_t out_stride = width * kRgbSamples * sizeof(uint16_t);
   for (uint64_t y = 0; y < height; ++y)
@@ -107,26 +107,26 @@ bool convert_rows(const IccProfile* source, cmsHPROFILE fallback_source, cmsUInt
 
 // `in_source_primaries`: the samples stay in the image's own primaries, which the record's input
 // profile describes (Radiance pictures).
-bool load_rgb(const DecodedImage& image, _QVImageInfo* info, bool in_source_primaries) {
+bool loadRgb(const DecodedImage& image, _QVImageInfo* info, bool in_source_primaries) {
   const bool ten_bit_heif = info->standard_image_type == kStandardImageHEIF &&
                             info->standard_image_bps == kTenBitHeifDepth;
   const uint64_t width = image.width, height = image.height;
   for (uint64_t y = 0; y < height; ++y)
-    if (!standard_image_row_to_rgb16(image, y, ten_bit_heif, info->img_pix + y * width * 3))
+    if (!standardImageRowToRgb16(image, y, ten_bit_heif, info->img_pix + y * width * 3))
       return false;
   if (ten_bit_heif) info->levels.camera_edr_exp = kFloatSourceExposure;
   if (in_source_primaries) return true;
-  IccProfileHandle source = embedded_profile(image, cmsSigRgbData);
+  IccProfileHandle source = embeddedProfile(image, cmsSigRgbData);
   // Floating-point samples are linear light.
-  if (!source) source = image.floating ? linear_srgb_profile() : icc_profile_create_srgb();
-  const IccProfileHandle destination = build_standard_image_profile(kStandardImageProfileName);
+  if (!source) source = image.floating ? linearSrgbProfile() : icc_profile_create_srgb();
+  const IccProfileHandle destination = buildStandardImageProfile(kStandardImageProfileName);
   if (!source || !destination) return false;
-  return convert_rows(source.get(), nullptr, TYPE_RGB_16, info->img_pix, width * 6,
+  return convertRows(source.get(), nullptr, TYPE_RGB_16, info->img_pix, width * 6,
                       destination.get(), info->img_pix, width, height);
 }
 
 // Grey without a profile: a calibrated grey of gamma 2.2 on the D50 white.
-cmsHPROFILE calibrated_gray() {
+cmsHPROFILE calibratedGray() {
   cmsCIExyY white;
   const cmsCIEXYZ white_xyz{0.9642, 1.0, 0.8249};
   cmsXYZ2xyY(&white, &white_xyz);
@@ -134,18 +134,18 @@ cmsHPROFILE calibrated_gray() {
   return curve ? cmsCreateGrayProfile(&white, curve.get()) : nullptr;
 }
 
-bool load_gray(const DecodedImage& image, _QVImageInfo* info) {
-  const IccProfileHandle source = embedded_profile(image, cmsSigGrayData);
-  const IccProfileHandle destination = build_standard_image_profile(kStandardImageGrayProfileName);
+bool loadGray(const DecodedImage& image, _QVImageInfo* info) {
+  const IccProfileHandle source = embeddedProfile(image, cmsSigGrayData);
+  const IccProfileHandle destination = buildStandardImageProfile(kStandardImageGrayProfileName);
   if (!destination) return false;
-  return convert_rows(source.get(), source ? nullptr : calibrated_gray(),
-                      lcms_format(image, PT_GRAY, 1), image.pixels.data(), image.row_bytes,
+  return convertRows(source.get(), source ? nullptr : calibratedGray(),
+                      lcmsFormat(image, PT_GRAY, 1), image.pixels.data(), image.row_bytes,
                       destination.get(), info->img_pix, image.width, image.height);
 }
 
 // CMYK without a profile is taken as plain device inks: each ink takes its share of the
 // light off sRGB white, black from all three.
-void device_cmyk_row_to_srgb(const DecodedImage& image, const uint8_t* row, uint16_t* out) {
+void deviceCmykRowToSrgb(const DecodedImage& image, const uint8_t* row, uint16_t* out) {
   for (uint64_t x = 0; x < image.width; ++x) {
     const uint64_t at = x * image.components;
     const double black = 1.0 - sample16(image, row, at + 3) / 65535.0;
@@ -156,39 +156,39 @@ void device_cmyk_row_to_srgb(const DecodedImage& image, const uint8_t* row, uint
   }
 }
 
-bool load_cmyk(const DecodedImage& image, _QVImageInfo* info) {
+bool loadCmyk(const DecodedImage& image, _QVImageInfo* info) {
   if (!convertible(image)) return false;
-  const IccProfileHandle destination = build_standard_image_profile(kStandardImageCMYKProfileName);
+  const IccProfileHandle destination = buildStandardImageProfile(kStandardImageCMYKProfileName);
   if (!destination) return false;
-  if (const IccProfileHandle source = embedded_profile(image, cmsSigCmykData))
-    return convert_rows(source.get(), nullptr, lcms_format(image, PT_CMYK, kCmykInks),
+  if (const IccProfileHandle source = embeddedProfile(image, cmsSigCmykData))
+    return convertRows(source.get(), nullptr, lcmsFormat(image, PT_CMYK, kCmykInks),
                         image.pixels.data(), image.row_bytes, destination.get(), info->img_pix,
                         image.width, image.height);
   for (uint64_t y = 0; y < image.height; ++y)
-    device_cmyk_row_to_srgb(image, image.pixels.data() + y * image.row_bytes,
+    deviceCmykRowToSrgb(image, image.pixels.data() + y * image.row_bytes,
                             info->img_pix + y * uint64_t{image.width} * 3);
   const IccProfileHandle srgb = icc_profile_create_srgb();
   return srgb &&
-         convert_rows(srgb.get(), nullptr, TYPE_RGB_16, info->img_pix, uint64_t{image.width} * 6,
+         convertRows(srgb.get(), nullptr, TYPE_RGB_16, info->img_pix, uint64_t{image.width} * 6,
                       destination.get(), info->img_pix, image.width, image.height);
 }
 
 // Lab through the image's own Lab profile or the Lab colour-space profile, one row of floats at
 // a time.
-bool load_lab(const DecodedImage& image, _QVImageInfo* info) {
+bool loadLab(const DecodedImage& image, _QVImageInfo* info) {
   if (image.floating || image.components < kRgbSamples ||
       image.components > kRgbSamples + kMaxExtraChannels)
     return false;
-  IccProfileHandle source = embedded_profile(image, cmsSigLabData);
+  IccProfileHandle source = embeddedProfile(image, cmsSigLabData);
   if (!source && create_lab_v4_profile(&source) != 0) return false;
-  const IccProfileHandle destination = build_standard_image_profile(kStandardImageProfileName);
+  const IccProfileHandle destination = buildStandardImageProfile(kStandardImageProfileName);
   if (!destination) return false;
   const LcmsTransformHandle transform =
-      rgb16_transform(source.get(), nullptr, TYPE_Lab_FLT, destination.get());
+      rgb16Transform(source.get(), nullptr, TYPE_Lab_FLT, destination.get());
   if (!transform) return false;
   std::vector<float> lab(uint64_t{image.width} * kRgbSamples);
   for (uint64_t y = 0; y < image.height; ++y) {
-    standard_image_lab_row(image, y, lab.data());
+    standardImageLabRow(image, y, lab.data());
     cmsDoTransform(transform.get(), lab.data(), info->img_pix + y * uint64_t{image.width} * 3,
                    image.width);
   }
@@ -196,7 +196,7 @@ bool load_lab(const DecodedImage& image, _QVImageInfo* info) {
 }
 
 // CIE L*a*b* on the D50 white to display-coded sRGB, for the thumbnail.
-void lab_to_srgb16(const float* lab, uint16_t* out) {
+void labToSrgb16(const float* lab, uint16_t* out) {
   constexpr double kEpsilon = 216.0 / 24389.0, kKappa = 24389.0 / 27.0;
   const double fy = (lab[0] + 16.0) / 116.0, fx = fy + lab[1] / 500.0, fz = fy - lab[2] / 200.0;
   const auto inverse = [&](double f) {
@@ -220,7 +220,7 @@ void lab_to_srgb16(const float* lab, uint16_t* out) {
 
 }  // namespace
 
-void standard_image_lab_row(const DecodedImage& image, uint64_t y, float* out) {
+void standardImageLabRow(const DecodedImage& image, uint64_t y, float* out) {
   const uint8_t* row = image.pixels.data() + y * image.row_bytes;
   const bool sixteen = image.bits_per_component == 16;
   const double lightness_scale = 100.0 / (sixteen ? 65535.0 : 255.0);
@@ -240,25 +240,25 @@ void standard_image_lab_row(const DecodedImage& image, uint64_t y, float* out) {
   }
 }
 
-uint16_t float_sample16(float value) {
+uint16_t floatSample16(float value) {
   const float scaled = value * kFloatSampleScale;
   if (!(scaled > 0.0f)) return 0;  // negatives and NaN
   if (scaled >= 65535.0f) return 65535;
   return static_cast<uint16_t>(std::lround(scaled));
 }
 
-bool standard_image_row_to_rgb16(const DecodedImage& image, uint64_t y, bool ten_bit_heif,
+bool standardImageRowToRgb16(const DecodedImage& image, uint64_t y, bool ten_bit_heif,
                                  uint16_t* out) {
   if (!convertible(image) || y >= image.height) return false;
   const uint8_t* row = image.pixels.data() + y * image.row_bytes;
   if (image.color_model == ImageColorModel::kCMYK) {
-    device_cmyk_row_to_srgb(image, row, out);
+    deviceCmykRowToSrgb(image, row, out);
     return true;
   }
   if (image.color_model == ImageColorModel::kLab) {
     std::vector<float> lab(uint64_t{image.width} * kRgbSamples);
-    standard_image_lab_row(image, y, lab.data());
-    for (uint64_t x = 0; x < image.width; ++x) lab_to_srgb16(lab.data() + x * 3, out + x * 3);
+    standardImageLabRow(image, y, lab.data());
+    for (uint64_t x = 0; x < image.width; ++x) labToSrgb16(lab.data() + x * 3, out + x * 3);
     return true;
   }
   const uint32_t components = image.components;
@@ -301,16 +301,16 @@ int32_t load_standard_image(const char* path, _QVImageInfo* info) {
     bool loaded = false;
     switch (image->color_model) {
       case ImageColorModel::kRGB:
-        loaded = load_rgb(*image, info, type == ImageSourceType::kRadiance);
+        loaded = loadRgb(*image, info, type == ImageSourceType::kRadiance);
         break;
       case ImageColorModel::kGray:
-        loaded = load_gray(*image, info);
+        loaded = loadGray(*image, info);
         break;
       case ImageColorModel::kCMYK:
-        loaded = load_cmyk(*image, info);
+        loaded = loadCmyk(*image, info);
         break;
       case ImageColorModel::kLab:
-        loaded = load_lab(*image, info);
+        loaded = loadLab(*image, info);
         break;
       case ImageColorModel::kUnsupported:
         break;

@@ -28,7 +28,7 @@ inline constexpr float kFloatSampleScale = 8188.0f;
 inline constexpr float kFloatSourceExposure = 3.0f;
 
 // A floating-point sample x 8188, rounded and clamped to 0..65535 (NaN gives 0).
-uint16_t float_sample16(float value);
+uint16_t floatSample16(float value);
 
 // One row of a decoded image as 16-bit RGB (width x 3 samples at `out`), before any colour
 // conversion: 8-bit samples x 257, 16-bit integers as they are, floats x 8188 clamped to
@@ -37,9 +37,9 @@ uint16_t float_sample16(float value);
 // as 8-bit RGBA) red, green and blue get half again, clamped. False for layouts that are not
 // converted (two-component half floats, floating-point CMYK, other depths). One row of decoded Lab
 // samples as L*, a*, b* floats (width x 3 at `out`).
-void standard_image_lab_row(const DecodedImage& image, uint64_t y, float* out);
+void standardImageLabRow(const DecodedImage& image, uint64_t y, float* out);
 
-bool standard_image_row_to_rgb16(const DecodedImage& image, uint64_t y, bool ten_bit_heif,
+bool standardImageRowToRgb16(const DecodedImage& image, uint64_t y, bool ten_bit_heif,
                                  uint16_t* out);
 
 // Decodes the file into img_pix (at least width x height x 6 bytes, allocated by the engine)

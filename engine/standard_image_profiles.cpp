@@ -4,7 +4,7 @@
 
 #include "color/icc_builders.h"
 
-IccProfileHandle build_linear_profile(const char* description, const ProfileColorants& c) {
+IccProfileHandle buildLinearProfile(const char* description, const ProfileColorants& c) {
   IccProfileHandle profile;
   const cmsCIEXYZ red{c[0], c[1], c[2]}, green{c[3], c[4], c[5]}, blue{c[6], c[7], c[8]};
   const cmsCIEXYZ white{c[9], c[10], c[11]}, black{0, 0, 0};
@@ -14,19 +14,19 @@ IccProfileHandle build_linear_profile(const char* description, const ProfileColo
   return profile;
 }
 
-IccProfileHandle linear_srgb_profile() {
+IccProfileHandle linearSrgbProfile() {
   const cmsCIExyY white{0.3127, 0.3290, 1.0};
   const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
   LcmsToneCurveHandle linear(cmsBuildGamma(nullptr, 1.0));
   IccProfileHandle profile;
   if (!linear ||
-      create_rgb_profile(&profile, "Linear sRGB", white, primaries, linear.get(), 1) != 0)
+      createRgbProfile(&profile, "Linear sRGB", white, primaries, linear.get(), 1) != 0)
     return nullptr;
   return profile;
 }
 
-IccProfileHandle build_standard_image_profile(const char* description) {
-  return build_linear_profile(description, kProPhotoColorants);
+IccProfileHandle buildStandardImageProfile(const char* description) {
+  return buildLinearProfile(description, kProPhotoColorants);
 }
 
 void set_standard_image_wb_presets(_QVImageInfo* info) {
@@ -52,7 +52,7 @@ void set_standard_image_wb_presets(_QVImageInfo* info) {
   info->colour.shade_blue = 0.692598f;
 }
 
-ProfileColorants colorants_of_chromaticities(const std::array<double, 8>& xy) {
+ProfileColorants colorantsOfChromaticities(const std::array<double, 8>& xy) {
   ProfileColorants c{};
   const bool names_xyz =
       xy[0] == 1 && xy[1] == 0 && xy[2] == 0 && xy[3] == 1 && xy[4] == 0 && xy[5] == 0;

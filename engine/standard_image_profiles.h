@@ -26,19 +26,19 @@ inline constexpr ProfileColorants kProPhotoColorants = {
 };
 
 // A profile of the colorants under `description`; null when it cannot be built.
-IccProfileHandle build_linear_profile(const char* description, const ProfileColorants& colorants);
+IccProfileHandle buildLinearProfile(const char* description, const ProfileColorants& colorants);
 
 // The colorants of chromaticities (x, y of red, green, blue and white) whose luminances are
 // solved so the three sum to the white; the white is their sum, with Y 1. Red (1, 0), green
 // (0, 1) and blue (0, 0) name XYZ itself: identity colorants, white (1, 1, 1). A degenerate
 // set gives all-zero colorants.
-ProfileColorants colorants_of_chromaticities(const std::array<double, 8>& xy);
+ProfileColorants colorantsOfChromaticities(const std::array<double, 8>& xy);
 
 // sRGB's primaries and white with a linear curve; null when it cannot be built.
-IccProfileHandle linear_srgb_profile();
+IccProfileHandle linearSrgbProfile();
 
 // The ProPhoto-colorant profile named `description`.
-IccProfileHandle build_standard_image_profile(const char* description);
+IccProfileHandle buildStandardImageProfile(const char* description);
 
 // Writes the fixed presets every standard image gets.
 void set_standard_image_wb_presets(_QVImageInfo* info);

@@ -43,7 +43,7 @@ constexpr int32_t kCrossThreshold = 63;
 constexpr float kUprightSampleCeiling = 65535.0f;
 
 // Catmull-Rom weights of the four samples around fraction t.
-void cubic_weights(double t, double (&w)[4]) {
+void cubicWeights(double t, double (&w)[4]) {
   const double t2 = t * t, t3 = t2 * t;
   w[0] = (-t3 + 2 * t2 - t) / 2;
   w[1] = (3 * t3 - 5 * t2 + 2) / 2;
@@ -53,7 +53,7 @@ void cubic_weights(double t, double (&w)[4]) {
 
 // Rows [begin, end) of the upright image's `area` (in upright pixels) into `out` (the area's
 // size, three samples a pixel). Pixels beyond the diamond's plane count as black.
-void rotate_rows(const uint16_t* diamond, SourceSize image, const SuperCcdWindow& area,
+void rotateRows(const uint16_t* diamond, SourceSize image, const SuperCcdWindow& area,
                  int64_t begin, int64_t end, uint16_t* out) {
   const double c = std::numbers::sqrt2 / 2;  // cos and sin of 45 degrees
   const double cx = static_cast<double>(image.width) / 2;
@@ -70,8 +70,8 @@ void rotate_rows(const uint16_t* diamond, SourceSize image, const SuperCcdWindow
       const double sy = cy + (dy - dx) * c - 0.5;
       const double fx = std::floor(sx), fy = std::floor(sy);
       double wx[4], wy[4];
-      cubic_weights(sx - fx, wx);
-      cubic_weights(sy - fy, wy);
+      cubicWeights(sx - fx, wx);
+      cubicWeights(sy - fy, wy);
       double sum[3] = {0, 0, 0};
       for (int j = 0; j < 4; ++j) {
         const int64_t py = static_cast<int64_t>(fy) - 1 + j;
@@ -94,23 +94,23 @@ void rotate_rows(const uint16_t* diamond, SourceSize image, const SuperCcdWindow
 
 }  // namespace
 
-std::optional<SourceSize> superccd_output_size(int32_t recordWidth) {
+std::optional<SourceSize> superccdOutputSize(int32_t recordWidth) {
   for (const OutputSizeRow& row : kOutputSizes)
     if (recordWidth != 0 && (row.widths[0] == recordWidth || row.widths[1] == recordWidth))
       return row.size;
   return std::nullopt;
 }
 
-std::optional<SuperCcdWindow> superccd_crop_window(uint64_t trimmedWidth) {
+std::optional<SuperCcdWindow> superccdCropWindow(uint64_t trimmedWidth) {
   for (const WindowRow& row : kWindows)
     if (trimmedWidth != 0 && (row.widths[0] == trimmedWidth || row.widths[1] == trimmedWidth))
       return row.window;
   return std::nullopt;
 }
 
-std::optional<SuperCcdWindow> superccd_window_for(uint64_t trimmedWidth, SourceSize image,
+std::optional<SuperCcdWindow> superccdWindowFor(uint64_t trimmedWidth, SourceSize image,
                                                   SourceSize output) {
-  std::optional<SuperCcdWindow> window = superccd_crop_window(trimmedWidth);
+  std::optional<SuperCcdWindow> window = superccdCropWindow(trimmedWidth);
   if (!window || window->width() != output.width || window->height() != output.height) {
     if (output.width > image.width || output.height > image.height) return std::nullopt;
     const uint64_t top = (image.height - output.height) / 2;
@@ -124,14 +124,14 @@ std::optional<SuperCcdWindow> superccd_window_for(uint64_t trimmedWidth, SourceS
   return window;
 }
 
-void rotate_superccd_area(const uint16_t* diamond, SourceSize image, const SuperCcdWindow& area,
+void rotateSuperccdArea(const uint16_t* diamond, SourceSize image, const SuperCcdWindow& area,
                           uint16_t* upright) {
   for_each_row_band(static_cast<int64_t>(area.height()), [&](int64_t begin, int64_t end) {
-    rotate_rows(diamond, image, area, begin, end, upright);
+    rotateRows(diamond, image, area, begin, end, upright);
   });
 }
 
-void smooth_superccd_window(const uint16_t* upright, SourceSize window, uint16_t* output) {
+void smoothSuperccdWindow(const uint16_t* upright, SourceSize window, uint16_t* output) {
   const uint64_t stride = (window.width + 2 * kSmoothingReach) * 3;
   for_each_row_band(static_cast<int64_t>(window.height), [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
@@ -167,7 +167,7 @@ void smooth_superccd_window(const uint16_t* upright, SourceSize window, uint16_t
   });
 }
 
-bool cut_superccd_picture(const uint16_t* diamond, SourceSize image, const SuperCcdWindow& window,
+bool cutSuperccdPicture(const uint16_t* diamond, SourceSize image, const SuperCcdWindow& window,
                           uint16_t* output) {
   const SuperCcdWindow area{window.top - kSmoothingReach, window.bottom + kSmoothingReach,
                             window.left - kSmoothingReach, window.right + kSmoothingReach};
@@ -177,7 +177,7 @@ bool cut_superccd_picture(const uint16_t* diamond, SourceSize image, const Super
   } catch (const std::bad_alloc&) {
     return false;
   }
-  rotate_superccd_area(diamond, image, area, upright.data());
-  smooth_superccd_window(upright.data(), {window.width(), window.height()}, output);
+  rotateSuperccdArea(diamond, image, area, upright.data());
+  smoothSuperccdWindow(upright.data(), {window.width(), window.height()}, output);
   return true;
 }

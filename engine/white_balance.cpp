@@ -17,7 +17,7 @@ bool usable(const ImageBuffer& image) {
 }
 
 // Scales from three positive channel means.
-WhiteBalanceScales scales_from_means(double red, double green, double blue) {
+WhiteBalanceScales scalesFromMeans(double red, double green, double blue) {
   const double m = std::max({red, green, blue});
   const auto to_green = static_cast<float>(m / green);
   return {static_cast<float>(m / red) / to_green, 1.0f, static_cast<float>(m / blue) / to_green};
@@ -27,7 +27,7 @@ double luminance(double r, double g, double b) { return 0.2126 * r + 0.7152 * g 
 
 }  // namespace
 
-WhiteBalanceScales gray_world_scales(const ImageBuffer& image, int64_t black, uint16_t lower,
+WhiteBalanceScales grayWorldScales(const ImageBuffer& image, int64_t black, uint16_t lower,
                                      uint16_t upper) {
   std::array<int64_t, 3> sums{};
   int64_t count = 0;
@@ -58,10 +58,10 @@ WhiteBalanceScales gray_world_scales(const ImageBuffer& image, int64_t black, ui
   }
   // A black level above the lower bound could leave a sum below zero.
   if (means[0] <= 0.0 || means[1] <= 0.0 || means[2] <= 0.0) return {};
-  return scales_from_means(means[0], means[1], means[2]);
+  return scalesFromMeans(means[0], means[1], means[2]);
 }
 
-std::optional<WhiteBalanceScales> white_patch_scales(const ImageBuffer& image, int64_t black,
+std::optional<WhiteBalanceScales> whitePatchScales(const ImageBuffer& image, int64_t black,
                                                      double max_value) {
   if (!usable(image) || !(max_value > 0.0)) return std::nullopt;
   const auto b0 = static_cast<double>(black);
@@ -108,10 +108,10 @@ std::optional<WhiteBalanceScales> white_patch_scales(const ImageBuffer& image, i
   if (count == 0) return std::nullopt;
   const auto n = static_cast<double>(count);
   if (!(sums[0] > 0.0 && sums[1] > 0.0 && sums[2] > 0.0)) return std::nullopt;
-  return scales_from_means(sums[0] / n, sums[1] / n, sums[2] / n);
+  return scalesFromMeans(sums[0] / n, sums[1] / n, sums[2] / n);
 }
 
-std::optional<WhiteBalanceScales> record_white_patch_scales(const _QVImageInfo& info) {
+std::optional<WhiteBalanceScales> recordWhitePatchScales(const _QVImageInfo& info) {
   std::array<int64_t, 4> sums{}, counts{};
   for (uint32_t row = 0; row < 8; ++row) {
     for (uint32_t col = 0; col < 8; ++col) {
@@ -126,6 +126,6 @@ std::optional<WhiteBalanceScales> record_white_patch_scales(const _QVImageInfo& 
   std::array<int64_t, 3> means{};
   for (size_t c = 0; c < 3; ++c) means[c] = counts[c] != 0 ? sums[c] / counts[c] : 0;
   if (std::min({means[0], means[1], means[2]}) == 0) return std::nullopt;
-  return scales_from_means(static_cast<double>(means[0]), static_cast<double>(means[1]),
+  return scalesFromMeans(static_cast<double>(means[0]), static_cast<double>(means[1]),
                            static_cast<double>(means[2]));
 }

@@ -21,7 +21,7 @@ uint16_t bound(double value) {
 }
 
 // A multiplier the kernel can use: positive and finite, else no change of the channel.
-float usable_multiplier(float value) { return value > 0.0f && std::isfinite(value) ? value : 1.0f; }
+float usableMultiplier(float value) { return value > 0.0f && std::isfinite(value) ? value : 1.0f; }
 
 }  // namespace
 
@@ -130,7 +130,7 @@ void QVImageProcessor::updateWhiteBalanceValues() {
     const bool cameraValues = info.colour.camera_red != 0.0f && info.colour.camera_blue != 0.0f;
     bool settled = false;
     if (info.colour.has_white_patch) {
-      if (const auto patch = record_white_patch_scales(info)) {
+      if (const auto patch = recordWhitePatchScales(info)) {
         r = patch->red;
         g = 1.0f;
         b = patch->blue;
@@ -153,16 +153,16 @@ void QVImageProcessor::updateWhiteBalanceValues() {
       grayWorldBalanceWithMinVal(lo, hi, &r, &g, &b);
     }
   }
-  r = usable_multiplier(r);
-  g = usable_multiplier(g);
-  b = usable_multiplier(b);
+  r = usableMultiplier(r);
+  g = usableMultiplier(g);
+  b = usableMultiplier(b);
 
   bool hasWindow = false;
   {
     std::lock_guard lock(linksMutex_);
     hasWindow = imageWindowController_ != nullptr;
   }
-  if (hasWindow && !white_balance_custom(p.whiteBalance.whiteBalanceType)) {
+  if (hasWindow && !whiteBalanceCustom(p.whiteBalance.whiteBalanceType)) {
     if (ProcessorSettingsPanel* panel = services_->settingsController()) {
       panel->setWBValues(r, g, b, false);
     }
@@ -221,7 +221,7 @@ void QVImageProcessor::grayWorldBalanceWithMinVal(uint16_t minVal, uint16_t maxV
   }
   const auto lower =
       static_cast<uint16_t>(std::clamp<int64_t>(std::max<int64_t>(minVal, b0), 0, 65535));
-  const WhiteBalanceScales scales = gray_world_scales(*source, b0, lower, maxVal);
+  const WhiteBalanceScales scales = grayWorldScales(*source, b0, lower, maxVal);
   p.grayWorldRed = *redScale = scales.red;
   p.grayWorldGreen = *greenScale = scales.green;
   p.grayWorldBlue = *blueScale = scales.blue;
@@ -239,7 +239,7 @@ void QVImageProcessor::whitePatchBalanceWithMaxVal(double maxVal, float* redScal
     return;
   }
   // No qualifying pixel: the outputs stay, so the as-shot chain decides.
-  const auto scales = white_patch_scales(*source, measurementBlack(), maxVal);
+  const auto scales = whitePatchScales(*source, measurementBlack(), maxVal);
   if (!scales) return;
   p.whitePatchRed = *redScale = scales->red;
   p.whitePatchGreen = *greenScale = scales->green;

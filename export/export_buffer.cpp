@@ -33,7 +33,7 @@ int make_export_buffer(ExportBuffer* buffer, int64_t height, int64_t width,
   return 0;
 }
 
-bool make_float_plane(ExportFloatPlane* plane, int64_t width, int64_t height) {
+bool makeFloatPlane(ExportFloatPlane* plane, int64_t width, int64_t height) {
   *plane = ExportFloatPlane{};
   if (width <= 0 || height <= 0) return false;
   const uint64_t limit = kMaxExportBufferBytes / sizeof(float);

@@ -39,7 +39,7 @@ struct ExportFloatPlane {
 
 // Allocates width x height floats (contents zero); false when a count is not positive, the
 // plane would pass kMaxExportBufferBytes or the memory cannot be had.
-bool make_float_plane(ExportFloatPlane* plane, int64_t width, int64_t height);
+bool makeFloatPlane(ExportFloatPlane* plane, int64_t width, int64_t height);
 
 // The export bitmap as an image for the platform writers: the same pixels, not copied, with
 // their layout and the colour space to tag them with. The caller keeps the pixels alive.

@@ -9,7 +9,7 @@
 // codes that travel with an export job.
 
 // Four ASCII characters packed with the first one in the most significant byte.
-constexpr uint32_t four_char_code(const char (&code)[5]) {
+constexpr uint32_t fourCharCode(const char (&code)[5]) {
   return (static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24) |
          (static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16) |
          (static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8) |
@@ -18,17 +18,17 @@ constexpr uint32_t four_char_code(const char (&code)[5]) {
 
 // QVExportFileType: the output format of a job, a recipe and the writer dispatch.
 using QVExportFileType = uint32_t;
-inline constexpr QVExportFileType kExportJxlLossless = four_char_code("jxls");
-inline constexpr QVExportFileType kExportJxlNearLossless = four_char_code("jxln");
-inline constexpr QVExportFileType kExportJxlLossy = four_char_code("jxly");
-inline constexpr QVExportFileType kExportTiff = four_char_code("TIFF");
-inline constexpr QVExportFileType kExportJpegSmaller = four_char_code("jpgi");
-inline constexpr QVExportFileType kExportJpegFaster = four_char_code("JPEG");
-inline constexpr QVExportFileType kExportJpeg2000 = four_char_code("jp2 ");
-inline constexpr QVExportFileType kExportPng = four_char_code("PNGf");
-inline constexpr QVExportFileType kExportPhotoshop = four_char_code("8BPS");
-inline constexpr QVExportFileType kExportPhotoshopLarge = four_char_code("PSBf");
-inline constexpr QVExportFileType kExportHeic = four_char_code("heic");
+inline constexpr QVExportFileType kExportJxlLossless = fourCharCode("jxls");
+inline constexpr QVExportFileType kExportJxlNearLossless = fourCharCode("jxln");
+inline constexpr QVExportFileType kExportJxlLossy = fourCharCode("jxly");
+inline constexpr QVExportFileType kExportTiff = fourCharCode("TIFF");
+inline constexpr QVExportFileType kExportJpegSmaller = fourCharCode("jpgi");
+inline constexpr QVExportFileType kExportJpegFaster = fourCharCode("JPEG");
+inline constexpr QVExportFileType kExportJpeg2000 = fourCharCode("jp2 ");
+inline constexpr QVExportFileType kExportPng = fourCharCode("PNGf");
+inline constexpr QVExportFileType kExportPhotoshop = fourCharCode("8BPS");
+inline constexpr QVExportFileType kExportPhotoshopLarge = fourCharCode("PSBf");
+inline constexpr QVExportFileType kExportHeic = fourCharCode("heic");
 
 // QVBitDepthType: 1 asks for 16 bits per channel (48-bit RGB pixels reach the writer); every
 // other value means 8 bits (32-bit pixels, an opaque alpha byte first).

@@ -12,25 +12,25 @@ constexpr uint64_t kSamplesPerPixel = 3;
 constexpr uint32_t kTileColumns = 256;
 constexpr uint32_t kTileRows = 32;
 
-bool holds_image(uint64_t samples, uint32_t width, uint32_t height) {
+bool holdsImage(uint64_t samples, uint32_t width, uint32_t height) {
   return samples / kSamplesPerPixel / std::max<uint64_t>(width, 1) >= height;
 }
 
-void swap_pixels(uint16_t* a, uint16_t* b) { std::swap_ranges(a, a + kSamplesPerPixel, b); }
+void swapPixels(uint16_t* a, uint16_t* b) { std::swap_ranges(a, a + kSamplesPerPixel, b); }
 
 // Reverses the pixel order of one row in place.
-void reverse_row(uint16_t* row, uint32_t width) {
+void reverseRow(uint16_t* row, uint32_t width) {
   for (uint32_t left = 0, right = width; left + 1 < right; ++left, --right) {
-    swap_pixels(row + left * kSamplesPerPixel, row + (right - 1) * kSamplesPerPixel);
+    swapPixels(row + left * kSamplesPerPixel, row + (right - 1) * kSamplesPerPixel);
   }
 }
 
 enum class Turn { Clockwise, CounterClockwise };
 
-int rotate_quarter(std::span<const uint16_t> source, uint32_t width, uint32_t height,
+int rotateQuarter(std::span<const uint16_t> source, uint32_t width, uint32_t height,
                    std::span<uint16_t> destination, Turn turn) {
-  if (!holds_image(source.size(), width, height) ||
-      !holds_image(destination.size(), width, height)) {
+  if (!holdsImage(source.size(), width, height) ||
+      !holdsImage(destination.size(), width, height)) {
     return kGeometryBadBuffer;
   }
   const uint64_t source_row = uint64_t{width} * kSamplesPerPixel;
@@ -80,15 +80,15 @@ QVSize getRotatedSize(QVSize size, float degrees) {
 }
 
 int rgb48_flip_horizontal(std::span<uint16_t> pixels, uint32_t width, uint32_t height) {
-  if (!holds_image(pixels.size(), width, height)) return kGeometryBadBuffer;
+  if (!holdsImage(pixels.size(), width, height)) return kGeometryBadBuffer;
   for (uint32_t y = 0; y < height; ++y) {
-    reverse_row(pixels.data() + uint64_t{y} * width * kSamplesPerPixel, width);
+    reverseRow(pixels.data() + uint64_t{y} * width * kSamplesPerPixel, width);
   }
   return 0;
 }
 
 int rgb48_flip_vertical(std::span<uint16_t> pixels, uint32_t width, uint32_t height) {
-  if (!holds_image(pixels.size(), width, height)) return kGeometryBadBuffer;
+  if (!holdsImage(pixels.size(), width, height)) return kGeometryBadBuffer;
   const uint64_t row = uint64_t{width} * kSamplesPerPixel;
   for (uint32_t top = 0; top < height / 2; ++top) {
     uint16_t* upper = pixels.data() + top * row;
@@ -99,27 +99,27 @@ int rgb48_flip_vertical(std::span<uint16_t> pixels, uint32_t width, uint32_t hei
 
 int rgb48_rotate_cw(std::span<const uint16_t> source, uint32_t width, uint32_t height,
                     std::span<uint16_t> destination) {
-  return rotate_quarter(source, width, height, destination, Turn::Clockwise);
+  return rotateQuarter(source, width, height, destination, Turn::Clockwise);
 }
 
 int rgb48_rotate_ccw(std::span<const uint16_t> source, uint32_t width, uint32_t height,
                      std::span<uint16_t> destination) {
-  return rotate_quarter(source, width, height, destination, Turn::CounterClockwise);
+  return rotateQuarter(source, width, height, destination, Turn::CounterClockwise);
 }
 
 int rgb48_rotate_180(std::span<uint16_t> pixels, uint32_t width, uint32_t height) {
-  if (!holds_image(pixels.size(), width, height)) return kGeometryBadBuffer;
+  if (!holdsImage(pixels.size(), width, height)) return kGeometryBadBuffer;
   // A half turn is the pixel order of the whole image reversed; swapping pixel pairs needs no
   // scratch memory, so the turn cannot fail half-done.
   const uint64_t count = uint64_t{width} * height;
   for (uint64_t first = 0, last = count; first + 1 < last; ++first, --last) {
-    swap_pixels(pixels.data() + first * kSamplesPerPixel,
+    swapPixels(pixels.data() + first * kSamplesPerPixel,
                 pixels.data() + (last - 1) * kSamplesPerPixel);
   }
   return 0;
 }
 
-ImageBuffer export_crop_view(const ImageBuffer& image, int64_t bytes_per_pixel, ExportCrop crop) {
+ImageBuffer exportCropView(const ImageBuffer& image, int64_t bytes_per_pixel, ExportCrop crop) {
   ImageBuffer view = image;
   view.width = 0;
   view.height = 0;

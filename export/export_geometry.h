@@ -42,4 +42,4 @@ struct ExportCrop {
 // first row H - near(y + h), first column floor(x + 0.5), size floor(w + 0.5) x floor(h + 0.5),
 // then cut to the part that lies inside the image, so the view never reaches outside it. A crop
 // that misses the image gives a view of width or height 0.
-ImageBuffer export_crop_view(const ImageBuffer& image, int64_t bytes_per_pixel, ExportCrop crop);
+ImageBuffer exportCropView(const ImageBuffer& image, int64_t bytes_per_pixel, ExportCrop crop);

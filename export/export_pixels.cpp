@@ -17,7 +17,7 @@ bool holds(const ImageBuffer& image, int64_t width, int64_t height, int64_t pixe
 
 }  // namespace
 
-int convert_rgb48_to_argb8888(const ImageBuffer& rgb48, const ImageBuffer& argb) {
+int convertRgb48ToArgb8888(const ImageBuffer& rgb48, const ImageBuffer& argb) {
   if (rgb48.data == nullptr || argb.data == nullptr) return kImagingNullPointer;
   if (!holds(rgb48, argb.width, argb.height, kRgb48Bytes) ||
       !holds(argb, rgb48.width, rgb48.height, kArgbBytes)) {
@@ -40,7 +40,7 @@ int convert_rgb48_to_argb8888(const ImageBuffer& rgb48, const ImageBuffer& argb)
   return 0;
 }
 
-int reflect_argb8888_horizontal(const ImageBuffer& image) {
+int reflectArgb8888Horizontal(const ImageBuffer& image) {
   if (image.data == nullptr) return kImagingNullPointer;
   if (!holds(image, image.width, image.height, kArgbBytes)) return kImagingSizeMismatch;
   for_each_row_band(image.height, [&](int64_t begin, int64_t end) {
@@ -59,7 +59,7 @@ int reflect_argb8888_horizontal(const ImageBuffer& image) {
   return 0;
 }
 
-int reflect_argb8888_vertical(const ImageBuffer& image) {
+int reflectArgb8888Vertical(const ImageBuffer& image) {
   if (image.data == nullptr) return kImagingNullPointer;
   if (!holds(image, image.width, image.height, kArgbBytes)) return kImagingSizeMismatch;
   const int64_t bytes = image.width * kArgbBytes;
@@ -72,7 +72,7 @@ int reflect_argb8888_vertical(const ImageBuffer& image) {
   return 0;
 }
 
-int rotate90_argb8888(const ImageBuffer& source, const ImageBuffer& destination, int turn) {
+int rotate90Argb8888(const ImageBuffer& source, const ImageBuffer& destination, int turn) {
   if (source.data == nullptr || destination.data == nullptr) return kImagingNullPointer;
   const bool exchanged = turn != kRotate180;
   if ((turn != kRotate90CounterClockwise && turn != kRotate180 && turn != kRotate90Clockwise) ||

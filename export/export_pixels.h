@@ -12,11 +12,11 @@
 // nothing written.
 
 // Each sample to 8 bits, rounded (v x 255 / 65535 to the nearest), behind an alpha of 255.
-int convert_rgb48_to_argb8888(const ImageBuffer& rgb48, const ImageBuffer& argb);
+int convertRgb48ToArgb8888(const ImageBuffer& rgb48, const ImageBuffer& argb);
 
 // Mirror left-right / top-bottom, in place.
-int reflect_argb8888_horizontal(const ImageBuffer& image);
-int reflect_argb8888_vertical(const ImageBuffer& image);
+int reflectArgb8888Horizontal(const ImageBuffer& image);
+int reflectArgb8888Vertical(const ImageBuffer& image);
 
 // Quarter turns as the platform counts them: 1 a quarter turn counter-clockwise, 2 a half
 // turn, 3 a quarter turn clockwise. The destination has width and height exchanged for 1 and
@@ -24,4 +24,4 @@ int reflect_argb8888_vertical(const ImageBuffer& image);
 inline constexpr int kRotate90CounterClockwise = 1;
 inline constexpr int kRotate180 = 2;
 inline constexpr int kRotate90Clockwise = 3;
-int rotate90_argb8888(const ImageBuffer& source, const ImageBuffer& destination, int turn);
+int rotate90Argb8888(const ImageBuffer& source, const ImageBuffer& destination, int turn);

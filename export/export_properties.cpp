@@ -35,15 +35,15 @@ double quotient(const int32_t (&rational)[2]) {
 }
 
 // The integer part of `value` when it is finite and fits [low, high].
-std::optional<int64_t> in_range(double value, double low, double high) {
+std::optional<int64_t> inRange(double value, double low, double high) {
   if (!std::isfinite(value) || value < low || value > high) return std::nullopt;
   return static_cast<int64_t>(std::floor(value));
 }
 
 // A heap text or fixed array of the record, when present.
 template <typename Text>
-std::optional<std::string> text_of(const Text& text) {
-  const std::string_view view = record_text(text);
+std::optional<std::string> textOf(const Text& text) {
+  const std::string_view view = recordText(text);
   if (view.empty()) return std::nullopt;
   return std::string(view);
 }
@@ -54,7 +54,7 @@ bool printable(std::string_view text) {
 
 // A dictionary of the decoder's own (libplist), copied into a value; none when it is not a
 // dictionary.
-std::optional<PlistDictionary> copied_dictionary(plist_t source) {
+std::optional<PlistDictionary> copiedDictionary(plist_t source) {
   if (source == nullptr || plist_get_node_type(source) != PLIST_DICT) return std::nullopt;
   char* xml = nullptr;
   uint32_t length = 0;
@@ -67,7 +67,7 @@ std::optional<PlistDictionary> copied_dictionary(plist_t source) {
   return std::move(*value->as_dictionary());
 }
 
-size_t entries_of(plist_t dictionary) {
+size_t entriesOf(plist_t dictionary) {
   return dictionary != nullptr && plist_get_node_type(dictionary) == PLIST_DICT
              ? plist_dict_get_size(dictionary)
              : 0;
@@ -80,21 +80,21 @@ PlistArray numbers(std::initializer_list<int64_t> values) {
 class PropertyBuilder {
  public:
   PropertyBuilder(const ExportPropertyInputs& inputs, ExportPropertyForm form)
-      : in_(inputs), info_(*inputs.record), form_(form), exposure_(complete_exposure(info_)) {}
+      : in_(inputs), info_(*inputs.record), form_(form), exposure_(completeExposure(info_)) {}
 
   PlistDictionary build() {
     PlistDictionary properties;
     if (in_.embedEXIF) {
       if (form_ == ExportPropertyForm::kPlatform) put(properties, kPropertyTIFFDictionary, tiff());
       put(properties, kPropertyExifDictionary, exif());
-      PlistDictionary aux = exif_aux();
-      if (entries_of(info_.metadata.exif_aux_metadata_dict) > 1) {
-        aux = copied_dictionary(info_.metadata.exif_aux_metadata_dict).value_or(std::move(aux));
+      PlistDictionary aux = exifAux();
+      if (entriesOf(info_.metadata.exif_aux_metadata_dict) > 1) {
+        aux = copiedDictionary(info_.metadata.exif_aux_metadata_dict).value_or(std::move(aux));
       }
       put(properties, kPropertyExifAuxDictionary, std::move(aux));
-      if (entries_of(info_.metadata.gps_metadata_dict) > 1) {
+      if (entriesOf(info_.metadata.gps_metadata_dict) > 1) {
         put(properties, kPropertyGPSDictionary,
-            copied_dictionary(info_.metadata.gps_metadata_dict).value_or(PlistDictionary{}));
+            copiedDictionary(info_.metadata.gps_metadata_dict).value_or(PlistDictionary{}));
       }
     }
     if (in_.embedIPTC) {
@@ -111,22 +111,22 @@ class PropertyBuilder {
   }
 
   template <typename Text>
-  static void put_text(PlistDictionary& into, const char* key, const Text& text) {
-    if (std::optional<std::string> value = text_of(text)) into[key] = std::move(*value);
+  static void putText(PlistDictionary& into, const char* key, const Text& text) {
+    if (std::optional<std::string> value = textOf(text)) into[key] = std::move(*value);
   }
 
-  static void put_float(PlistDictionary& into, const char* key, const uint32_t (&rational)[2]) {
+  static void putFloat(PlistDictionary& into, const char* key, const uint32_t (&rational)[2]) {
     if (present(rational)) into[key] = quotient(rational);
   }
-  static void put_float(PlistDictionary& into, const char* key, const int32_t (&rational)[2]) {
+  static void putFloat(PlistDictionary& into, const char* key, const int32_t (&rational)[2]) {
     if (present(rational)) into[key] = quotient(rational);
   }
 
-  static void put_enum(PlistDictionary& into, const char* key, uint16_t value) {
+  static void putEnum(PlistDictionary& into, const char* key, uint16_t value) {
     if (present(value)) into[key] = value;
   }
 
-  static void put_nonzero(PlistDictionary& into, const char* key, uint32_t value) {
+  static void putNonzero(PlistDictionary& into, const char* key, uint32_t value) {
     if (value != 0) into[key] = value;
   }
 
@@ -135,17 +135,17 @@ class PropertyBuilder {
     d["XResolution"] = static_cast<double>(in_.resolution);
     d["YResolution"] = static_cast<double>(in_.resolution);
     d["ResolutionUnit"] = kInchUnit;
-    d["Software"] = software_text();
-    d["HostComputer"] = host_computer_text();
-    d["DateTime"] = exif_date_text(std::chrono::system_clock::to_time_t(in_.exportMoment));
-    put_text(d, "DocumentName", info_.metadata.document_name);
-    put_text(d, "ImageDescription", info_.metadata.image_description);
-    put_text(d, "Make", info_.metadata.full_make);
-    put_text(d, "Model", info_.metadata.full_model);
-    put_text(d, "Artist", info_.metadata.artist);
+    d["Software"] = softwareText();
+    d["HostComputer"] = hostComputerText();
+    d["DateTime"] = exifDateText(std::chrono::system_clock::to_time_t(in_.exportMoment));
+    putText(d, "DocumentName", info_.metadata.document_name);
+    putText(d, "ImageDescription", info_.metadata.image_description);
+    putText(d, "Make", info_.metadata.full_make);
+    putText(d, "Model", info_.metadata.full_model);
+    putText(d, "Artist", info_.metadata.artist);
     // Stored as the camera wrote it, only when it holds more than white space.
-    if (trimmed_record_text(record_text(info_.metadata.copyright)))
-      put_text(d, "Copyright", info_.metadata.copyright);
+    if (trimmedRecordText(recordText(info_.metadata.copyright)))
+      putText(d, "Copyright", info_.metadata.copyright);
     return d;
   }
 
@@ -155,70 +155,70 @@ class PropertyBuilder {
         form_ == ExportPropertyForm::kPlatform ? numbers({2, 3, 0, 0}) : numbers({2, 3, 0});
     d["FlashPixVersion"] = numbers({1, 0, 0});
     d["ColorSpace"] = in_.exifColorSpace;
-    if (form_ == ExportPropertyForm::kPlatform) put_dates(d);
-    put_float(d, "ExposureTime", exposure_.exposure_time);
-    put_float(d, "ShutterSpeedValue", exposure_.shutter_speed);
-    put_float(d, "FNumber", exposure_.f_number);
-    put_float(d, "ApertureValue", exposure_.aperture);
-    put_float(d, "MaxApertureValue", info_.metadata.max_aperture);
+    if (form_ == ExportPropertyForm::kPlatform) putDates(d);
+    putFloat(d, "ExposureTime", exposure_.exposure_time);
+    putFloat(d, "ShutterSpeedValue", exposure_.shutter_speed);
+    putFloat(d, "FNumber", exposure_.f_number);
+    putFloat(d, "ApertureValue", exposure_.aperture);
+    putFloat(d, "MaxApertureValue", info_.metadata.max_aperture);
     if (info_.metadata.iso_speed[0] != 0) {
       d["ISOSpeedRatings"] = numbers({std::min(info_.metadata.iso_speed[0], kMaxIsoSpeedRating)});
     }
     if (in_.isMacOSX109orlater) {
-      put_nonzero(d, "SensitivityType", exposure_.sensitivity_type);
-      put_nonzero(d, "StandardOutputSensitivity", info_.metadata.standard_output_sensitivity);
-      put_nonzero(d, "RecommendedExposureIndex", info_.metadata.recommended_exposure_index);
-      put_nonzero(d, "ISOSpeed", exposure_.iso_speed_v23);
-      put_nonzero(d, "ISOSpeedLatitudeyyy", info_.metadata.iso_speed_latitude_yyy);
-      put_nonzero(d, "ISOSpeedLatitudezzz", info_.metadata.iso_speed_latitude_zzz);
+      putNonzero(d, "SensitivityType", exposure_.sensitivity_type);
+      putNonzero(d, "StandardOutputSensitivity", info_.metadata.standard_output_sensitivity);
+      putNonzero(d, "RecommendedExposureIndex", info_.metadata.recommended_exposure_index);
+      putNonzero(d, "ISOSpeed", exposure_.iso_speed_v23);
+      putNonzero(d, "ISOSpeedLatitudeyyy", info_.metadata.iso_speed_latitude_yyy);
+      putNonzero(d, "ISOSpeedLatitudezzz", info_.metadata.iso_speed_latitude_zzz);
     }
-    put_float(d, "FocalLength", info_.metadata.focal_length);
-    put_nonzero(d, "FocalLenIn35mmFilm", info_.metadata.focal_length35mm);
-    put_text(d, "UserComment", info_.metadata.user_comment);
-    put_float(d, "DigitalZoomRatio", info_.metadata.digital_zoom);
-    put_enum(d, "SceneCaptureType", info_.metadata.scene_capture_type);
-    put_nonzero(d, "FileSource", info_.metadata.file_source);
-    put_nonzero(d, "SceneType", info_.metadata.scene_type);
-    put_enum(d, "SensingMethod", info_.metadata.sensing_method);
-    put_float(d, "FocalPlaneXResolution", info_.metadata.focal_plane_x_resolution);
-    put_float(d, "FocalPlaneYResolution", info_.metadata.focal_plane_y_resolution);
+    putFloat(d, "FocalLength", info_.metadata.focal_length);
+    putNonzero(d, "FocalLenIn35mmFilm", info_.metadata.focal_length35mm);
+    putText(d, "UserComment", info_.metadata.user_comment);
+    putFloat(d, "DigitalZoomRatio", info_.metadata.digital_zoom);
+    putEnum(d, "SceneCaptureType", info_.metadata.scene_capture_type);
+    putNonzero(d, "FileSource", info_.metadata.file_source);
+    putNonzero(d, "SceneType", info_.metadata.scene_type);
+    putEnum(d, "SensingMethod", info_.metadata.sensing_method);
+    putFloat(d, "FocalPlaneXResolution", info_.metadata.focal_plane_x_resolution);
+    putFloat(d, "FocalPlaneYResolution", info_.metadata.focal_plane_y_resolution);
     if (present(info_.metadata.focal_plane_x_resolution) ||
         present(info_.metadata.focal_plane_y_resolution)) {
       const uint16_t unit = info_.metadata.focal_plane_units;
       d["FocalPlaneResolutionUnit"] = unit == 0 || !present(unit) ? kInchUnit : unit;
     }
-    put_enum(d, "Flash", info_.metadata.flash);
-    put_float(d, "FlashEnergy", info_.metadata.flash_energy);
-    put_enum(d, "ExposureMode", info_.metadata.exposure_mode);
-    put_enum(d, "ExposureProgram", info_.metadata.exposure_program);
-    put_enum(d, "MeteringMode", info_.metadata.metering_mode);
-    put_float(d, "ExposureBiasValue", info_.metadata.exposure_bias);
-    put_float(d, "SubjectDistance", info_.metadata.subj_distance);
-    put_enum(d, "SubjectDistRange", info_.metadata.subj_distance_range);
-    put_enum(d, "LightSource", info_.metadata.light_source);
-    put_enum(d, "WhiteBalance", info_.metadata.white_balance);
-    put_float(d, "ExposureIndex", info_.metadata.exposure_index);
+    putEnum(d, "Flash", info_.metadata.flash);
+    putFloat(d, "FlashEnergy", info_.metadata.flash_energy);
+    putEnum(d, "ExposureMode", info_.metadata.exposure_mode);
+    putEnum(d, "ExposureProgram", info_.metadata.exposure_program);
+    putEnum(d, "MeteringMode", info_.metadata.metering_mode);
+    putFloat(d, "ExposureBiasValue", info_.metadata.exposure_bias);
+    putFloat(d, "SubjectDistance", info_.metadata.subj_distance);
+    putEnum(d, "SubjectDistRange", info_.metadata.subj_distance_range);
+    putEnum(d, "LightSource", info_.metadata.light_source);
+    putEnum(d, "WhiteBalance", info_.metadata.white_balance);
+    putFloat(d, "ExposureIndex", info_.metadata.exposure_index);
     if (in_.isMacOSX107orlater) {
-      put_text(d, "CameraOwnerName", info_.metadata.camera_owner_name);
-      put_text(d, "BodySerialNumber", info_.metadata.body_serial_number);
+      putText(d, "CameraOwnerName", info_.metadata.camera_owner_name);
+      putText(d, "BodySerialNumber", info_.metadata.body_serial_number);
       const float* lens = info_.metadata.lens_specification;
       if (std::any_of(lens, lens + 4, [](float v) { return v != 0; })) {
         d["LensSpecification"] = PlistArray{lens[0], lens[1], lens[2], lens[3]};
       }
-      put_text(d, "LensMake", info_.metadata.lens_make);
-      put_text(d, "LensModel", info_.metadata.lens_model);
-      put_text(d, "LensSerialNumber", info_.metadata.lens_serial_number);
+      putText(d, "LensMake", info_.metadata.lens_make);
+      putText(d, "LensModel", info_.metadata.lens_model);
+      putText(d, "LensSerialNumber", info_.metadata.lens_serial_number);
     }
     return d;
   }
 
-  void put_dates(PlistDictionary& d) const {
-    const std::optional<std::string> original = text_of(info_.metadata.date_time_org);
-    const std::optional<std::string> digitized = text_of(info_.metadata.date_time);
+  void putDates(PlistDictionary& d) const {
+    const std::optional<std::string> original = textOf(info_.metadata.date_time_org);
+    const std::optional<std::string> digitized = textOf(info_.metadata.date_time);
     if (original) {
       d["DateTimeOriginal"] = *original;
     } else if (!digitized) {
-      if (std::optional<std::string> stamp = capture_time_text(info_)) {
+      if (std::optional<std::string> stamp = captureTimeText(info_)) {
         d["DateTimeOriginal"] = *stamp;
         d["DateTimeDigitized"] = *stamp;
       }
@@ -230,29 +230,29 @@ class PropertyBuilder {
     char subsec[8];
     std::snprintf(subsec, sizeof subsec, "%.2d", static_cast<int>(hundredths));
     d["SubsecTime"] = std::string(subsec);
-    if (original) put_text(d, "SubsecTimeOriginal", info_.metadata.date_time_org_subsecs);
-    if (digitized) put_text(d, "SubsecTimeDigitized", info_.metadata.date_time_subsecs);
+    if (original) putText(d, "SubsecTimeOriginal", info_.metadata.date_time_org_subsecs);
+    if (digitized) putText(d, "SubsecTimeDigitized", info_.metadata.date_time_subsecs);
   }
 
-  PlistDictionary exif_aux() const {
+  PlistDictionary exifAux() const {
     PlistDictionary d;
-    put_text(d, "OwnerName", info_.metadata.camera_owner_name);
-    if (!text_of(info_.metadata.body_serial_number)) {
-      put_text(d, "SerialNumber", info_.metadata.serial_number);
+    putText(d, "OwnerName", info_.metadata.camera_owner_name);
+    if (!textOf(info_.metadata.body_serial_number)) {
+      putText(d, "SerialNumber", info_.metadata.serial_number);
     } else {
-      put_text(d, "SerialNumber", info_.metadata.body_serial_number);
+      putText(d, "SerialNumber", info_.metadata.body_serial_number);
     }
-    if (std::optional<std::string> lens = text_of(info_.metadata.lens_model)) {
+    if (std::optional<std::string> lens = textOf(info_.metadata.lens_model)) {
       d["LensModel"] = *lens;
-    } else if (std::optional<std::string> name = text_of(info_.metadata.lens_name_str)) {
+    } else if (std::optional<std::string> name = textOf(info_.metadata.lens_name_str)) {
       d["LensModel"] = *name;
     } else if (in_.documentLens && !in_.documentLens->empty()) {
       d["LensModel"] = *in_.documentLens;
     }
     // Makers store binary lens codes in the same field; those are no text to write.
     const char(&lens_id)[8] = reinterpret_cast<const char(&)[8]>(info_.metadata.lensID);
-    if (std::optional<std::string> id = text_of(lens_id); id && printable(*id)) d["LensID"] = *id;
-    put_text(d, "LensSerialNumber", info_.metadata.lens_serial_number);
+    if (std::optional<std::string> id = textOf(lens_id); id && printable(*id)) d["LensID"] = *id;
+    putText(d, "LensSerialNumber", info_.metadata.lens_serial_number);
     const uint32_t(*const lens_info[4])[2] = {
         &info_.metadata.min_focal_length, &info_.metadata.max_focal_length,
         &info_.metadata.min_focal_length_aperture, &info_.metadata.max_focal_length_aperture};
@@ -262,18 +262,18 @@ class PropertyBuilder {
       for (const uint32_t(*r)[2] : lens_info) values.push_back(present(*r) ? quotient(*r) : 0.0);
       d["LensInfo"] = std::move(values);
     }
-    put_text(d, "Firmware", info_.metadata.firmware);
+    putText(d, "Firmware", info_.metadata.firmware);
     return d;
   }
 
   std::optional<PlistDictionary> iptc() const {
-    const size_t source_entries = entries_of(info_.metadata.iptc_metadata_dict);
+    const size_t source_entries = entriesOf(info_.metadata.iptc_metadata_dict);
     if (!in_.starRatingChanged) {
-      if (source_entries > 1) return copied_dictionary(info_.metadata.iptc_metadata_dict);
+      if (source_entries > 1) return copiedDictionary(info_.metadata.iptc_metadata_dict);
       return std::nullopt;
     }
     PlistDictionary d;
-    if (source_entries >= 2) d = copied_dictionary(info_.metadata.iptc_metadata_dict).value_or(d);
+    if (source_entries >= 2) d = copiedDictionary(info_.metadata.iptc_metadata_dict).value_or(d);
     if (in_.starRating != 0) {
       d[kPropertyIPTCStarRating] = in_.starRating;
     } else {
@@ -291,7 +291,7 @@ class PropertyBuilder {
 
 }  // namespace
 
-CompletedExposure complete_exposure(const _QVImageInfo& record) {
+CompletedExposure completeExposure(const _QVImageInfo& record) {
   CompletedExposure c;
   std::copy_n(record.metadata.exposure_time, 2, c.exposure_time);
   std::copy_n(record.metadata.shutter_speed, 2, c.shutter_speed);
@@ -305,10 +305,10 @@ CompletedExposure complete_exposure(const _QVImageInfo& record) {
                                      record.metadata.shutter_speed[1]);
     // Exposures below half a millisecond keep their value in microseconds.
     uint32_t denominator = 1000;
-    std::optional<int64_t> n = in_range(seconds * denominator + 0.5, 0, UINT32_MAX);
+    std::optional<int64_t> n = inRange(seconds * denominator + 0.5, 0, UINT32_MAX);
     if (n && *n == 0) {
       denominator = 1000000;
-      n = in_range(seconds * denominator + 0.5, 1, UINT32_MAX);
+      n = inRange(seconds * denominator + 0.5, 1, UINT32_MAX);
     }
     if (n) {
       c.exposure_time[0] = static_cast<uint32_t>(*n);
@@ -319,7 +319,7 @@ CompletedExposure complete_exposure(const _QVImageInfo& record) {
       record.metadata.exposure_time[0] != 0) {
     const double tv = -std::log2(static_cast<double>(record.metadata.exposure_time[0]) /
                                  record.metadata.exposure_time[1]);
-    if (std::optional<int64_t> n = in_range(std::trunc(tv * 1000000), INT32_MIN, INT32_MAX)) {
+    if (std::optional<int64_t> n = inRange(std::trunc(tv * 1000000), INT32_MIN, INT32_MAX)) {
       c.shutter_speed[0] = static_cast<int32_t>(*n);
       c.shutter_speed[1] = 1000000;
     }
@@ -327,7 +327,7 @@ CompletedExposure complete_exposure(const _QVImageInfo& record) {
   if (present(record.metadata.aperture) && !present(record.metadata.f_number)) {
     const double av =
         static_cast<double>(record.metadata.aperture[0]) / record.metadata.aperture[1];
-    if (std::optional<int64_t> n = in_range(std::exp2(av / 2) * 100 + 0.5, 0, UINT32_MAX)) {
+    if (std::optional<int64_t> n = inRange(std::exp2(av / 2) * 100 + 0.5, 0, UINT32_MAX)) {
       c.f_number[0] = static_cast<uint32_t>(*n);
       c.f_number[1] = 100;
     }
@@ -337,7 +337,7 @@ CompletedExposure complete_exposure(const _QVImageInfo& record) {
     const double av = 2 * std::log2(static_cast<double>(record.metadata.f_number[0]) /
                                     record.metadata.f_number[1]);
     // The record's aperture is unsigned: f-numbers below 1 have none.
-    if (std::optional<int64_t> n = in_range(std::trunc(av * 1000), 0, UINT32_MAX)) {
+    if (std::optional<int64_t> n = inRange(std::trunc(av * 1000), 0, UINT32_MAX)) {
       c.aperture[0] = static_cast<uint32_t>(*n);
       c.aperture[1] = 1000;
     }
@@ -349,15 +349,15 @@ CompletedExposure complete_exposure(const _QVImageInfo& record) {
   return c;
 }
 
-std::optional<int64_t> record_capture_time(const _QVImageInfo& record) {
+std::optional<int64_t> recordCaptureTime(const _QVImageInfo& record) {
   constexpr int64_t kDateTextMark = 1;
   if (record.metadata.timestamp == 0 || record.metadata.timestamp == kDateTextMark)
     return std::nullopt;
   return record.metadata.timestamp;
 }
 
-std::optional<std::string> capture_time_text(const _QVImageInfo& record) {
-  const std::optional<int64_t> seconds = record_capture_time(record);
+std::optional<std::string> captureTimeText(const _QVImageInfo& record) {
+  const std::optional<int64_t> seconds = recordCaptureTime(record);
   if (!seconds) return std::nullopt;
   const std::time_t time = static_cast<std::time_t>(*seconds);
   std::tm parts{};
@@ -368,7 +368,7 @@ std::optional<std::string> capture_time_text(const _QVImageInfo& record) {
   return std::string(text);
 }
 
-PlistDictionary export_properties(const ExportPropertyInputs& inputs, ExportPropertyForm form) {
+PlistDictionary exportProperties(const ExportPropertyInputs& inputs, ExportPropertyForm form) {
   if (inputs.record == nullptr) return {};
   return PropertyBuilder(inputs, form).build();
 }

@@ -58,15 +58,15 @@ struct CompletedExposure {
   uint16_t sensitivity_type = 0;
   uint32_t iso_speed_v23 = 0;
 };
-CompletedExposure complete_exposure(const _QVImageInfo& record);
+CompletedExposure completeExposure(const _QVImageInfo& record);
 
 // The record's capture time in seconds since 1970. None for 0 and for 1: date tags store 1 only
 // to mark that a date text was read, and that text (possibly empty) is in the date fields.
-std::optional<int64_t> record_capture_time(const _QVImageInfo& record);
+std::optional<int64_t> recordCaptureTime(const _QVImageInfo& record);
 
 // That time as an EXIF date text in UTC; none without it or for a time the calendar cannot hold.
-std::optional<std::string> capture_time_text(const _QVImageInfo& record);
+std::optional<std::string> captureTimeText(const _QVImageInfo& record);
 
 // The properties dictionary of `form`; dictionaries that would be empty are left out.
-foundation::PlistDictionary export_properties(const ExportPropertyInputs& inputs,
+foundation::PlistDictionary exportProperties(const ExportPropertyInputs& inputs,
                                               ExportPropertyForm form);

@@ -21,7 +21,7 @@ struct KernelTable {
   std::vector<float> weights;
 };
 
-KernelTable kernel_table(bool high_quality) {
+KernelTable kernelTable(bool high_quality) {
   KernelTable table;
   table.taps = high_quality ? 10 : 6;
   const int half = table.taps / 2;
@@ -39,9 +39,9 @@ KernelTable kernel_table(bool high_quality) {
   return table;
 }
 
-const KernelTable& table_for(bool high_quality) {
-  static const KernelTable lanczos3 = kernel_table(false);
-  static const KernelTable lanczos5 = kernel_table(true);
+const KernelTable& tableFor(bool high_quality) {
+  static const KernelTable lanczos3 = kernelTable(false);
+  static const KernelTable lanczos5 = kernelTable(true);
   return high_quality ? lanczos5 : lanczos3;
 }
 
@@ -75,7 +75,7 @@ int rotate(const ImageBuffer& source, const ImageBuffer& destination, float radi
       !std::isfinite(radians)) {
     return kImagingSizeMismatch;
   }
-  const KernelTable& table = table_for(high_quality);
+  const KernelTable& table = tableFor(high_quality);
   const int taps = table.taps;
   const int half = taps / 2;
   const double c = std::cos(static_cast<double>(radians));
@@ -132,12 +132,12 @@ int rotate(const ImageBuffer& source, const ImageBuffer& destination, float radi
 
 }  // namespace
 
-int rotate_argb8888(const ImageBuffer& source, const ImageBuffer& destination, float radians,
+int rotateArgb8888(const ImageBuffer& source, const ImageBuffer& destination, float radians,
                     const uint8_t background[4], bool high_quality) {
   return rotate<Argb>(source, destination, radians, background, high_quality);
 }
 
-int rotate_planarf(const ImageBuffer& source, const ImageBuffer& destination, float radians,
+int rotatePlanarf(const ImageBuffer& source, const ImageBuffer& destination, float radians,
                    float background, bool high_quality) {
   return rotate<PlaneF>(source, destination, radians, &background, high_quality);
 }

@@ -14,9 +14,9 @@
 // kImagingSizeMismatch with nothing written.
 
 // Four 8-bit channels a pixel (alpha first); each channel rounded and held to 0..255.
-int rotate_argb8888(const ImageBuffer& source, const ImageBuffer& destination, float radians,
+int rotateArgb8888(const ImageBuffer& source, const ImageBuffer& destination, float radians,
                     const uint8_t background[4], bool high_quality);
 
 // One plane of floats.
-int rotate_planarf(const ImageBuffer& source, const ImageBuffer& destination, float radians,
+int rotatePlanarf(const ImageBuffer& source, const ImageBuffer& destination, float radians,
                    float background, bool high_quality);

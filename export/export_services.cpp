@@ -5,12 +5,12 @@
 
 namespace {
 
-std::mutex& services_mutex() {
+std::mutex& servicesMutex() {
   static std::mutex mutex;
   return mutex;
 }
 
-std::shared_ptr<ExportServices>& installed_services() {
+std::shared_ptr<ExportServices>& installedServices() {
   static std::shared_ptr<ExportServices> services = std::make_shared<ExportServices>();
   return services;
 }
@@ -18,13 +18,13 @@ std::shared_ptr<ExportServices>& installed_services() {
 }  // namespace
 
 std::shared_ptr<ExportServices> ExportServices::shared() {
-  std::lock_guard lock(services_mutex());
-  return installed_services();
+  std::lock_guard lock(servicesMutex());
+  return installedServices();
 }
 
 void ExportServices::install(std::shared_ptr<ExportServices> services) {
-  std::lock_guard lock(services_mutex());
-  installed_services() = std::move(services);
+  std::lock_guard lock(servicesMutex());
+  installedServices() = std::move(services);
 }
 
 std::shared_ptr<JobImageDocument> ExportServices::openImageDocument(const std::filesystem::path&) {

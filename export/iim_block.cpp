@@ -11,7 +11,7 @@ constexpr size_t kMaxStandardLength = 0x7FFF;
 
 }  // namespace
 
-std::vector<IimDataSet> parse_iim_block(std::span<const uint8_t> bytes) {
+std::vector<IimDataSet> parseIimBlock(std::span<const uint8_t> bytes) {
   std::vector<IimDataSet> data_sets;
   uint64_t at = 0;
   while (bytes.size() - at >= kHeaderSize && bytes[at] == kTagMarker) {
@@ -37,7 +37,7 @@ std::vector<IimDataSet> parse_iim_block(std::span<const uint8_t> bytes) {
   return data_sets;
 }
 
-std::vector<uint8_t> serialize_iim_block(std::span<const IimDataSet> data_sets) {
+std::vector<uint8_t> serializeIimBlock(std::span<const IimDataSet> data_sets) {
   std::vector<uint8_t> block;
   for (const IimDataSet& set : data_sets) {
     block.insert(block.end(), {kTagMarker, set.record, set.number});

@@ -17,7 +17,7 @@ struct IimDataSet {
 // every length is checked against the bytes that are really there. Reading stops at the
 // first byte that is not a tag marker (blocks are often padded with zeroes) and at a data set
 // whose length is malformed or runs past the end; the data sets before it are kept.
-std::vector<IimDataSet> parse_iim_block(std::span<const uint8_t> bytes);
+std::vector<IimDataSet> parseIimBlock(std::span<const uint8_t> bytes);
 
 // The block of `data_sets`; data longer than 32767 bytes takes the extended length form.
-std::vector<uint8_t> serialize_iim_block(std::span<const IimDataSet> data_sets);
+std::vector<uint8_t> serializeIimBlock(std::span<const IimDataSet> data_sets);

@@ -39,13 +39,13 @@ float normalised(float degrees) {
 float mirrored(float degrees) { return degrees > 0.0f ? 360.0f - degrees : degrees; }
 
 // v + 0.5 truncated toward zero; sizes that are no number or negative give 0.
-int64_t rounded_pixels(double v) {
+int64_t roundedPixels(double v) {
   const double r = v + 0.5;
   if (!(r > 0)) return 0;
   return static_cast<int64_t>(std::min(r, kMaxSide));
 }
 
-float clockwise_radians(float degrees) {
+float clockwiseRadians(float degrees) {
   return static_cast<float>(degrees * std::numbers::pi / -180.0);
 }
 
@@ -54,7 +54,7 @@ bool deletable(const std::filesystem::path& path) {
   return ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-std::shared_ptr<void> packed_rgb48_storage(int64_t width, int64_t height) {
+std::shared_ptr<void> packedRgb48Storage(int64_t width, int64_t height) {
   if (width <= 0 || height <= 0 || width > INT64_MAX / 6 / height) return nullptr;
   return std::shared_ptr<void>(std::malloc(static_cast<size_t>(width * height * 6)), std::free);
 }
@@ -70,7 +70,7 @@ class JobRun {
     if (processor_.processImagePrep() != 0 || processor_.processImage() != 0) return false;
     source_ = processor_.takeSourceImage();
     const QVSettings& settings = *job_->settings();
-    geometry_ = job_geometry(settings, *job_->imageDocument(), job_->outputSize());
+    geometry_ = jobGeometry(settings, *job_->imageDocument(), job_->outputSize());
     const QVSize expected = job_->imageDocument()->imageSize();
     const ImageBuffer& pixels = source_.pixels;
     // Both routes rely on the rendered size: the flips and turns on its packed rows, the
@@ -80,8 +80,8 @@ class JobRun {
         pixels.height <= 0 || pixels.row_bytes != pixels.width * 6) {
       return fail("Image buffer does not match expected size (Error %d).", kBufferSizeMismatch);
     }
-    if (job_->bitDepthType() == kBitDepth16) return sixteen_bit_route();
-    return eight_bit_route();
+    if (job_->bitDepthType() == kBitDepth16) return sixteenBitRoute();
+    return eightBitRoute();
   }
 
   const std::filesystem::path& writtenPath() const { return written_; }
@@ -92,32 +92,32 @@ class JobRun {
     job_->setStatus(std::string(text), progress, false);
   }
   bool fail(std::string_view message, long code) {
-    job_->setStatus(message_with_code(message, code), 0, true);
+    job_->setStatus(messageWithCode(message, code), 0, true);
     return false;
   }
-  void release_source() { source_ = RenderedImage{}; }
+  void releaseSource() { source_ = RenderedImage{}; }
 
   // ----- 8 bits
-  bool eight_bit_route() {
+  bool eightBitRoute() {
     const bool high_quality = job_->scaleQuality() == kScalePlainHighQuality;
     status("Converting to 8 bit color...", 90);
     ExportBuffer argb;
     if (make_export_buffer(&argb, source_.pixels.height, source_.pixels.width, 4) != 0) {
       return fail("Could not create image buffer for export (Error %ld).", kExportMemoryError);
     }
-    if (const int r = convert_rgb48_to_argb8888(source_.pixels, argb.image); r != 0) {
+    if (const int r = convertRgb48ToArgb8888(source_.pixels, argb.image); r != 0) {
       return fail("Could not create image buffer for export (Error %ld).", r);
     }
-    release_source();
+    releaseSource();
     if (geometry_.flipHorizontal) {
       status("Flipping image...", 91);
-      if (const int r = reflect_argb8888_horizontal(argb.image); r != 0) {
+      if (const int r = reflectArgb8888Horizontal(argb.image); r != 0) {
         return fail("Image horizontal reflection failed (Error %ld).", r);
       }
     }
     if (geometry_.flipVertical) {
       status("Flopping image...", 92);
-      if (const int r = reflect_argb8888_vertical(argb.image); r != 0) {
+      if (const int r = reflectArgb8888Vertical(argb.image); r != 0) {
         return fail("Image vertical reflection failed (Error %ld).", r);
       }
     }
@@ -125,9 +125,9 @@ class JobRun {
       status("Rotating image...", 94);
       const bool straighten = geometry_.adjustment != 0.0f;
       const bool exchanged = geometry_.mainRotation == 90.0f || geometry_.mainRotation == 270.0f;
-      const int64_t height = straighten ? rounded_pixels(geometry_.oriented.height)
+      const int64_t height = straighten ? roundedPixels(geometry_.oriented.height)
                                         : (exchanged ? argb.image.width : argb.image.height);
-      const int64_t width = straighten ? rounded_pixels(geometry_.oriented.width)
+      const int64_t width = straighten ? roundedPixels(geometry_.oriented.width)
                                        : (exchanged ? argb.image.height : argb.image.width);
       ExportBuffer rotated;
       if (make_export_buffer(&rotated, height, width, 4) != 0) {
@@ -137,24 +137,24 @@ class JobRun {
       const int turn = geometry_.mainRotation == 90.0f    ? kRotate90Clockwise
                        : geometry_.mainRotation == 270.0f ? kRotate90CounterClockwise
                                                           : kRotate180;
-      const int r = straighten ? rotate_argb8888(argb.image, rotated.image,
-                                                 clockwise_radians(geometry_.totalRotation),
+      const int r = straighten ? rotateArgb8888(argb.image, rotated.image,
+                                                 clockwiseRadians(geometry_.totalRotation),
                                                  kOpaqueBlack, high_quality)
-                               : rotate90_argb8888(argb.image, rotated.image, turn);
+                               : rotate90Argb8888(argb.image, rotated.image, turn);
       if (r != 0) return fail("Image rotation failed (Error %ld).", r);
       argb = std::move(rotated);
     }
-    ImageBuffer bitmap = crop_of(argb.image, 4);
+    ImageBuffer bitmap = cropOf(argb.image, 4);
     ExportBuffer scaled;
     if (geometry_.scalingNeeded) {
       status("Scaling image...", 96);
-      if (make_export_buffer(&scaled, rounded_pixels(geometry_.output.height),
-                             rounded_pixels(geometry_.output.width), 4) != 0) {
+      if (make_export_buffer(&scaled, roundedPixels(geometry_.output.height),
+                             roundedPixels(geometry_.output.width), 4) != 0) {
         return fail("Could not allocate memory for scaling (Error %ld).", kExportMemoryError);
       }
-      const OutputResampler resampler = choose_output_resampler(
-          job_->scaleQuality(), output_scale_ratio(bitmap, scaled.image), false);
-      if (const int r = resample_argb8888(resampler, bitmap, scaled.image); r != 0) {
+      const OutputResampler resampler = chooseOutputResampler(
+          job_->scaleQuality(), outputScaleRatio(bitmap, scaled.image), false);
+      if (const int r = resampleArgb8888(resampler, bitmap, scaled.image); r != 0) {
         return fail("Could not scale image (Error %ld).", r);
       }
       bitmap = scaled.image;
@@ -164,7 +164,7 @@ class JobRun {
   }
 
   // ----- 16 bits
-  bool sixteen_bit_route() {
+  bool sixteenBitRoute() {
     ImageBuffer& pixels = source_.pixels;
     const auto width = static_cast<uint32_t>(pixels.width);
     const auto height = static_cast<uint32_t>(pixels.height);
@@ -188,7 +188,7 @@ class JobRun {
         rgb48_rotate_180(samples, width, height);
       } else {
         const bool clockwise = geometry_.mainRotation == 90.0f;
-        std::shared_ptr<void> turned = packed_rgb48_storage(pixels.width, pixels.height);
+        std::shared_ptr<void> turned = packedRgb48Storage(pixels.width, pixels.height);
         if (!turned) {
           return fail(clockwise ? "Memory allocation failed for rotation (Error %d)."
                                 : "Memory allocation failed for image transform (Error %d).",
@@ -204,11 +204,11 @@ class JobRun {
         pixels = {source_.storage.get(), pixels.width, pixels.height, pixels.height * 6};
       }
     }
-    if (geometry_.adjustment != 0.0f || geometry_.scalingNeeded) return planar_path();
-    return write(crop_of(pixels, 6), 48);
+    if (geometry_.adjustment != 0.0f || geometry_.scalingNeeded) return planarPath();
+    return write(cropOf(pixels, 6), 48);
   }
 
-  bool planar_path() {
+  bool planarPath() {
     job_->services()->dumpImagePreviewCache();
     ExportBuffer planes[3];
     for (ExportBuffer& plane : planes) {
@@ -221,38 +221,38 @@ class JobRun {
     if (const int r = rgb16_to_planar_f3(source_.pixels, views[0], views[1], views[2]); r != 0) {
       return fail("Memory allocation failed for image transform (Error %ld).", r);
     }
-    release_source();
+    releaseSource();
     if (geometry_.adjustment != 0.0f) {
       status("Rotating image...", 94);
       const bool high_quality = job_->scaleQuality() == kScalePlainHighQuality;
       for (ExportBuffer& plane : planes) {
         ExportBuffer rotated;
-        if (make_export_buffer(&rotated, rounded_pixels(geometry_.oriented.height),
-                               rounded_pixels(geometry_.oriented.width), 4) != 0) {
+        if (make_export_buffer(&rotated, roundedPixels(geometry_.oriented.height),
+                               roundedPixels(geometry_.oriented.width), 4) != 0) {
           return fail("Could not allocate memory for rotation (Error %ld).", kExportMemoryError);
         }
         if (const int r =
-                rotate_planarf(plane.image, rotated.image,
-                               clockwise_radians(geometry_.totalRotation), 0.0f, high_quality);
+                rotatePlanarf(plane.image, rotated.image,
+                               clockwiseRadians(geometry_.totalRotation), 0.0f, high_quality);
             r != 0) {
           return fail("Image rotation failed (Error %ld).", r);
         }
         plane = std::move(rotated);
       }
     }
-    for (int c = 0; c < 3; ++c) views[c] = planar_crop_of(planes[c].image);
+    for (int c = 0; c < 3; ++c) views[c] = planarCropOf(planes[c].image);
     if (geometry_.scalingNeeded) {
       status("Scaling image...", 96);
-      const float gamma = output_gamma(processor_.destProfile());
+      const float gamma = outputGamma(processor_.destProfile());
       for (int c = 0; c < 3; ++c) {
         ExportBuffer scaled;
-        if (make_export_buffer(&scaled, rounded_pixels(geometry_.output.height),
-                               rounded_pixels(geometry_.output.width), 4) != 0) {
+        if (make_export_buffer(&scaled, roundedPixels(geometry_.output.height),
+                               roundedPixels(geometry_.output.width), 4) != 0) {
           return fail("Could not allocate memory for scaling (Error %ld).", kExportMemoryError);
         }
-        const OutputResampler resampler = choose_output_resampler(
-            job_->scaleQuality(), output_scale_ratio(views[c], scaled.image), true);
-        if (const int r = resample_planarf(resampler, views[c], scaled.image, gamma); r != 0) {
+        const OutputResampler resampler = chooseOutputResampler(
+            job_->scaleQuality(), outputScaleRatio(views[c], scaled.image), true);
+        if (const int r = resamplePlanarf(resampler, views[c], scaled.image, gamma); r != 0) {
           return fail("Could not scale image (Error %ld).", r);
         }
         planes[c] = std::move(scaled);
@@ -277,19 +277,19 @@ class JobRun {
     return write(merged.image, 48);
   }
 
-  ImageBuffer crop_of(const ImageBuffer& image, int64_t bytes_per_pixel) const {
+  ImageBuffer cropOf(const ImageBuffer& image, int64_t bytes_per_pixel) const {
     if (!geometry_.cropActive) return image;
-    return export_crop_view(image, bytes_per_pixel, geometry_.crop);
+    return exportCropView(image, bytes_per_pixel, geometry_.crop);
   }
 
   // The planes' crop starts at row H - (floor(y + 0.5) + floor(h + 0.5)): the crop view's
   // rounding of y + h, given a y that makes it land there.
-  ImageBuffer planar_crop_of(const ImageBuffer& plane) const {
+  ImageBuffer planarCropOf(const ImageBuffer& plane) const {
     if (!geometry_.cropActive) return plane;
     ExportCrop crop = geometry_.crop;
     crop.y =
-        static_cast<double>(rounded_pixels(crop.y) + rounded_pixels(crop.height)) - crop.height;
-    return export_crop_view(plane, 4, crop);
+        static_cast<double>(roundedPixels(crop.y) + roundedPixels(crop.height)) - crop.height;
+    return exportCropView(plane, 4, crop);
   }
 
   // ----- writing
@@ -332,7 +332,7 @@ class JobRun {
 // Puts the new file in the place of the image it was made from and deletes that image's
 // settings sidecars, beside it and in the settings folder (they describe the old pixels); the
 // place of the result, or nullopt when the image could not be replaced.
-std::optional<std::filesystem::path> replace_original(const std::filesystem::path& written,
+std::optional<std::filesystem::path> replaceOriginal(const std::filesystem::path& written,
                                                       const std::filesystem::path& original) {
   if (!deletable(original) || ::rename(written.c_str(), original.c_str()) != 0) {
     return std::nullopt;
@@ -351,7 +351,7 @@ std::optional<std::filesystem::path> replace_original(const std::filesystem::pat
 
 }  // namespace
 
-JobGeometry job_geometry(const QVSettings& settings, const JobImageDocument& document,
+JobGeometry jobGeometry(const QVSettings& settings, const JobImageDocument& document,
                          QVSize outputSize) {
   const bool custom = settings.useCustomOrientation();
   JobGeometry g;
@@ -383,7 +383,7 @@ JobGeometry job_geometry(const QVSettings& settings, const JobImageDocument& doc
   return g;
 }
 
-float output_gamma(const IccProfile* profile) {
+float outputGamma(const IccProfile* profile) {
   double gamma = 0;
   LcmsProfileHandle lcms = icc_profile_open(profile, nullptr);
   if (lcms) {
@@ -398,7 +398,7 @@ float output_gamma(const IccProfile* profile) {
   return gamma == 0 ? kDefaultGamma : static_cast<float>(gamma);
 }
 
-std::string message_with_code(std::string_view message, long code) {
+std::string messageWithCode(std::string_view message, long code) {
   std::string text(message);
   for (std::string_view conversion : {"%ld", "%d"}) {
     const size_t at = text.find(conversion);
@@ -427,7 +427,7 @@ bool processJob(JobImageProcessor& processor, const std::shared_ptr<QVJobQueueIt
       if (run.existingPath() && job->shouldOverwriteOriginal()) {
         // When the original cannot be replaced the new file keeps its numbered name, and that
         // file is the one to open.
-        location = replace_original(location, *run.existingPath()).value_or(location);
+        location = replaceOriginal(location, *run.existingPath()).value_or(location);
       }
     }
   }

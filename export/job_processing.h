@@ -34,15 +34,15 @@ struct JobGeometry {
   bool scalingNeeded = false;
 };
 
-JobGeometry job_geometry(const QVSettings& settings, const JobImageDocument& document,
+JobGeometry jobGeometry(const QVSettings& settings, const JobImageDocument& document,
                          QVSize outputSize);
 
 // The gamma of a profile's grey (else red) tone curve, for shrinking in linear light; 2.2 when
 // there is no profile, curve or estimate.
-float output_gamma(const IccProfile* profile);
+float outputGamma(const IccProfile* profile);
 
 // A message with its error number in place of the "%d" or "%ld" it holds.
-std::string message_with_code(std::string_view message, long code);
+std::string messageWithCode(std::string_view message, long code);
 
 // YES (true) when the file was written. Runs on the job worker with the queue's processor, whose
 // cancel request the worker has cleared as it took the job.

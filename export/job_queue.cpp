@@ -122,7 +122,7 @@ void QVJobQueue::handleQueue() {
       imageProcessor_->clearCancelRequest();
     }
     const std::optional<PowerAssertionId> assertion =
-        create_no_idle_sleep_assertion(kAssertionName);
+        createNoIdleSleepAssertion(kAssertionName);
     const bool written = processJob(*imageProcessor_, job);
     if (written) job->services()->removeJob(job);
     {
@@ -130,6 +130,6 @@ void QVJobQueue::handleQueue() {
       currentJob_.reset();
     }
     processingCondition_.notify_all();
-    if (assertion) release_power_assertion(*assertion);
+    if (assertion) releasePowerAssertion(*assertion);
   }
 }

@@ -13,13 +13,13 @@ constexpr uint16_t kIptcResource = 0x0404;
 constexpr std::string_view kExifHeader("Exif\0\0", 6);
 constexpr std::string_view kPhotoshopHeader("Photoshop 3.0\0", 14);
 
-bool starts_with(std::span<const uint8_t> bytes, std::string_view prefix) {
+bool startsWith(std::span<const uint8_t> bytes, std::string_view prefix) {
   return bytes.size() >= prefix.size() &&
          std::equal(prefix.begin(), prefix.end(), bytes.begin(),
                     [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
 }
 
-bool standalone_marker(uint8_t marker) {
+bool standaloneMarker(uint8_t marker) {
   return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
 }
 
@@ -29,9 +29,9 @@ uint32_t load32(const uint8_t* p) {
 
 }  // namespace
 
-std::span<const uint8_t> photoshop_resource(std::span<const uint8_t> block, uint16_t id) {
+std::span<const uint8_t> photoshopResource(std::span<const uint8_t> block, uint16_t id) {
   uint64_t at = 0;
-  while (block.size() - at >= 8 && starts_with(block.subspan(at), "8BIM")) {
+  while (block.size() - at >= 8 && startsWith(block.subspan(at), "8BIM")) {
     const uint16_t resource = static_cast<uint16_t>(block[at + 4] << 8 | block[at + 5]);
     at += 6;
     // A Pascal name padded to an even length, its length byte included.
@@ -48,7 +48,7 @@ std::span<const uint8_t> photoshop_resource(std::span<const uint8_t> block, uint
   return {};
 }
 
-JpegMetadataBlocks jpeg_metadata_blocks(std::span<const uint8_t> jpeg) {
+JpegMetadataBlocks jpegMetadataBlocks(std::span<const uint8_t> jpeg) {
   JpegMetadataBlocks blocks;
   if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return blocks;
   uint64_t at = 2;
@@ -61,15 +61,15 @@ JpegMetadataBlocks jpeg_metadata_blocks(std::span<const uint8_t> jpeg) {
       continue;
     }
     if (marker == kStartOfScan || marker == kEndOfImage) break;
-    if (standalone_marker(marker)) continue;
+    if (standaloneMarker(marker)) continue;
     if (jpeg.size() - at < 2) break;
     const uint64_t length = uint64_t{jpeg[at]} << 8 | jpeg[at + 1];
     if (length < 2 || length > jpeg.size() - at) break;
     const std::span<const uint8_t> payload = jpeg.subspan(at + 2, length - 2);
-    if (marker == kApp1 && blocks.exif.empty() && starts_with(payload, kExifHeader)) {
+    if (marker == kApp1 && blocks.exif.empty() && startsWith(payload, kExifHeader)) {
       blocks.exif = payload.subspan(kExifHeader.size());
-    } else if (marker == kApp13 && blocks.iptc.empty() && starts_with(payload, kPhotoshopHeader)) {
-      blocks.iptc = photoshop_resource(payload.subspan(kPhotoshopHeader.size()), kIptcResource);
+    } else if (marker == kApp13 && blocks.iptc.empty() && startsWith(payload, kPhotoshopHeader)) {
+      blocks.iptc = photoshopResource(payload.subspan(kPhotoshopHeader.size()), kIptcResource);
     }
     at += length;
   }

@@ -15,8 +15,8 @@ struct JpegMetadataBlocks {
   std::span<const uint8_t> exif;
   std::span<const uint8_t> iptc;
 };
-JpegMetadataBlocks jpeg_metadata_blocks(std::span<const uint8_t> jpeg);
+JpegMetadataBlocks jpegMetadataBlocks(std::span<const uint8_t> jpeg);
 
 // The data of resource `id` in a Photoshop image-resource block ("8BIM" records); empty when
 // absent or when the block is malformed before it.
-std::span<const uint8_t> photoshop_resource(std::span<const uint8_t> block, uint16_t id);
+std::span<const uint8_t> photoshopResource(std::span<const uint8_t> block, uint16_t id);

@@ -59,7 +59,7 @@ bool encode(JpegWrite& session, FILE* stream, JpegContent& content) {
     jpeg_write_marker(&info, kIccMarker, marker.data(), static_cast<unsigned>(marker.size()));
   }
   for (int64_t y = 0; y < content.buffer->height; ++y) {
-    pack_rgb_row(bitmap_row(*content.buffer, y), content.buffer->width, content.row.data());
+    packRgbRow(bitmapRow(*content.buffer, y), content.buffer->width, content.row.data());
     JSAMPROW rows[1] = {content.row.data()};
     jpeg_write_scanlines(&info, rows, 1);
   }
@@ -67,24 +67,24 @@ bool encode(JpegWrite& session, FILE* stream, JpegContent& content) {
   return true;
 }
 
-int export_jpeg(const ImageBuffer& buffer, const QVJobQueueItem& job,
+int exportJpeg(const ImageBuffer& buffer, const QVJobQueueItem& job,
                 const std::filesystem::path& path, int bits_per_pixel, const IccProfile* profile,
                 JpegVariant variant) {
   // Both formats take 8-bit pixels only; 48-bit ones would be read as garbage.
   if (bits_per_pixel != 32) return -1;
-  return write_jpeg_file(path, buffer, jpeg_quality_for(job.jpegQuality()), variant,
+  return writeJpegFile(path, buffer, jpegQualityFor(job.jpegQuality()), variant,
                          icc_profile_bytes(profile));
 }
 
 }  // namespace
 
-int jpeg_quality_for(int32_t jpegQuality) {
+int jpegQualityFor(int32_t jpegQuality) {
   return static_cast<int>(std::lround(jpegQuality / 1024.0 * 49.0 + 50.0));
 }
 
-int write_jpeg_file(const std::filesystem::path& path, const ImageBuffer& buffer, int quality,
+int writeJpegFile(const std::filesystem::path& path, const ImageBuffer& buffer, int quality,
                     JpegVariant variant, std::span<const uint8_t> icc) {
-  if (!usable_export_bitmap(buffer, 32) || buffer.width > JPEG_MAX_DIMENSION ||
+  if (!usableExportBitmap(buffer, 32) || buffer.width > JPEG_MAX_DIMENSION ||
       buffer.height > JPEG_MAX_DIMENSION) {
     return -1;
   }
@@ -124,11 +124,11 @@ int write_jpeg_file(const std::filesystem::path& path, const ImageBuffer& buffer
 int exportImageWithLibJPEG(const ImageBuffer& buffer, const QVJobQueueItem& job,
                            const std::filesystem::path& path, int bitsPerPixel,
                            const IccProfile* profile) {
-  return export_jpeg(buffer, job, path, bitsPerPixel, profile, JpegVariant::Faster);
+  return exportJpeg(buffer, job, path, bitsPerPixel, profile, JpegVariant::Faster);
 }
 
 int exportImageWithJPEGLI(const ImageBuffer& buffer, const QVJobQueueItem& job,
                           const std::filesystem::path& path, int bitsPerPixel,
                           const IccProfile* profile) {
-  return export_jpeg(buffer, job, path, bitsPerPixel, profile, JpegVariant::Smaller);
+  return exportJpeg(buffer, job, path, bitsPerPixel, profile, JpegVariant::Smaller);
 }

@@ -22,10 +22,10 @@ int exportImageWithJPEGLI(const ImageBuffer& buffer, const QVJobQueueItem& job,
 
 // The encoder quality for a job's jpegQuality (0 to 1024): 50 to 99, halves rounded up.
 // From 85 on, chroma is not subsampled.
-int jpeg_quality_for(int32_t jpegQuality);
+int jpegQualityFor(int32_t jpegQuality);
 
 enum class JpegVariant { Faster, Smaller };
 
 // The encoder behind both exports; `icc` may be empty.
-int write_jpeg_file(const std::filesystem::path& path, const ImageBuffer& buffer, int quality,
+int writeJpegFile(const std::filesystem::path& path, const ImageBuffer& buffer, int quality,
                     JpegVariant variant, std::span<const uint8_t> icc);

@@ -24,7 +24,7 @@ struct JxlSettings {
   int64_t epf;  // -1: the encoder's default
 };
 
-JxlSettings settings_for(int compression) {
+JxlSettings settingsFor(int compression) {
   switch (compression) {
     // libjxl 0.7 still runs the Gabor-like and edge-preserving filters on a lossless frame when
     // asked, which makes it lossy; both stay off here.
@@ -37,44 +37,44 @@ JxlSettings settings_for(int compression) {
   }
 }
 
-bool set_option(JxlEncoderFrameSettings* frame, JxlEncoderFrameSettingId id, int64_t value) {
+bool setOption(JxlEncoderFrameSettings* frame, JxlEncoderFrameSettingId id, int64_t value) {
   return jxl_library()->encoder_frame_settings_set_option(frame, id, value) == JXL_ENC_SUCCESS;
 }
 
-bool configure_frame(JxlEncoderFrameSettings* frame, int compression, float distance) {
-  const JxlSettings settings = settings_for(compression);
+bool configureFrame(JxlEncoderFrameSettings* frame, int compression, float distance) {
+  const JxlSettings settings = settingsFor(compression);
   bool ok = true;
   if (compression != kJxlLossless) {
     ok = jxl_library()->encoder_set_frame_lossless(frame, JXL_FALSE) == JXL_ENC_SUCCESS;
   }
-  ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_MODULAR, settings.modular);
+  ok = ok && setOption(frame, JXL_ENC_FRAME_SETTING_MODULAR, settings.modular);
   if (settings.responsive >= 0) {
-    ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_RESPONSIVE, settings.responsive);
+    ok = ok && setOption(frame, JXL_ENC_FRAME_SETTING_RESPONSIVE, settings.responsive);
   }
   ok = ok && jxl_library()->encoder_set_frame_distance(frame, distance) == JXL_ENC_SUCCESS;
   if (compression == kJxlLossless) {
     ok = ok && jxl_library()->encoder_set_frame_lossless(frame, JXL_TRUE) == JXL_ENC_SUCCESS;
   }
-  ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_EFFORT, settings.effort);
-  ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_DECODING_SPEED, 1);
-  ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_NOISE, 0);
+  ok = ok && setOption(frame, JXL_ENC_FRAME_SETTING_EFFORT, settings.effort);
+  ok = ok && setOption(frame, JXL_ENC_FRAME_SETTING_DECODING_SPEED, 1);
+  ok = ok && setOption(frame, JXL_ENC_FRAME_SETTING_NOISE, 0);
   ok = ok && jxl_library()->encoder_frame_settings_set_float_option(
                  frame, JXL_ENC_FRAME_SETTING_PHOTON_NOISE, 0.0f) == JXL_ENC_SUCCESS;
-  ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_DOTS, 0);
-  ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_PATCHES, 0);
-  ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_GABORISH, settings.gaborish);
-  ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_EPF, settings.epf);
+  ok = ok && setOption(frame, JXL_ENC_FRAME_SETTING_DOTS, 0);
+  ok = ok && setOption(frame, JXL_ENC_FRAME_SETTING_PATCHES, 0);
+  ok = ok && setOption(frame, JXL_ENC_FRAME_SETTING_GABORISH, settings.gaborish);
+  ok = ok && setOption(frame, JXL_ENC_FRAME_SETTING_EPF, settings.epf);
   return ok;
 }
 
-bool add_box(JxlEncoder* encoder, const char (&type)[5], std::span<const uint8_t> contents) {
+bool addBox(JxlEncoder* encoder, const char (&type)[5], std::span<const uint8_t> contents) {
   JxlBoxType box;
   std::memcpy(box, type, 4);
   return jxl_library()->encoder_add_box(encoder, box, contents.data(), contents.size(),
                                         JXL_FALSE) == JXL_ENC_SUCCESS;
 }
 
-bool add_pixels(JxlEncoderFrameSettings* frame, const ImageBuffer& buffer, int bits_per_pixel) {
+bool addPixels(JxlEncoderFrameSettings* frame, const ImageBuffer& buffer, int bits_per_pixel) {
   if (bits_per_pixel == 48) {
     // Straight from the buffer: the alignment makes libjxl step by its row bytes.
     const JxlPixelFormat format{3, JXL_TYPE_UINT16, JXL_LITTLE_ENDIAN,
@@ -91,14 +91,14 @@ bool add_pixels(JxlEncoderFrameSettings* frame, const ImageBuffer& buffer, int b
     return false;
   }
   for (int64_t y = 0; y < buffer.height; ++y) {
-    pack_rgb_row(bitmap_row(buffer, y), buffer.width, packed.data() + y * buffer.width * 3);
+    packRgbRow(bitmapRow(buffer, y), buffer.width, packed.data() + y * buffer.width * 3);
   }
   const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_LITTLE_ENDIAN, 0};
   return jxl_library()->encoder_add_image_frame(frame, &format, packed.data(), packed.size()) ==
          JXL_ENC_SUCCESS;
 }
 
-bool stream_output(JxlEncoder* encoder, FILE* stream) {
+bool streamOutput(JxlEncoder* encoder, FILE* stream) {
   std::vector<uint8_t> chunk(kOutputChunkBytes);
   for (;;) {
     uint8_t* next = chunk.data();
@@ -106,21 +106,21 @@ bool stream_output(JxlEncoder* encoder, FILE* stream) {
     const JxlEncoderStatus status =
         jxl_library()->encoder_process_output(encoder, &next, &available);
     if (status == JXL_ENC_ERROR) return false;
-    if (!write_bytes(stream, chunk.data(), chunk.size() - available)) return false;
+    if (!writeBytes(stream, chunk.data(), chunk.size() - available)) return false;
     if (status == JXL_ENC_SUCCESS) return true;
   }
 }
 
 }  // namespace
 
-int jxl_compression_type_for(QVExportFileType type) {
+int jxlCompressionTypeFor(QVExportFileType type) {
   if (type == kExportJxlLossless) return kJxlLossless;
   if (type == kExportJxlNearLossless) return kJxlNearLossless;
   if (type == kExportJxlLossy) return kJxlLossy;
   return -1;
 }
 
-float jxl_distance_for_quality(int32_t jpegQuality) {
+float jxlDistanceForQuality(int32_t jpegQuality) {
   if (jpegQuality == 1024) return 0.1f;
   const float quality = static_cast<float>(jpegQuality) / 1024.0f * 49.9f + 50.0f;
   return 0.1f + (100.0f - quality) * 0.09f;
@@ -131,7 +131,7 @@ int exportImageWithJPEG_XL(const ImageBuffer& buffer, const QVJobQueueItem& job,
                            const IccProfile* profile, int compressionType,
                            std::span<const uint8_t> exifData, std::span<const uint8_t> iptcData,
                            std::span<const uint8_t> xmpData) {
-  if (!usable_export_bitmap(buffer, bitsPerPixel) || buffer.width > UINT32_MAX ||
+  if (!usableExportBitmap(buffer, bitsPerPixel) || buffer.width > UINT32_MAX ||
       buffer.height > UINT32_MAX || compressionType < kJxlLossless || compressionType > kJxlLossy) {
     return -1;
   }
@@ -148,7 +148,7 @@ int exportImageWithJPEG_XL(const ImageBuffer& buffer, const QVJobQueueItem& job,
         jxl->encoder_use_container(encoder.get(), JXL_TRUE) != JXL_ENC_SUCCESS) {
       return -1;
     }
-    const JxlSettings settings = settings_for(compressionType);
+    const JxlSettings settings = settingsFor(compressionType);
     JxlBasicInfo info;
     jxl->encoder_init_basic_info(&info);
     info.have_container = JXL_TRUE;
@@ -181,26 +181,26 @@ int exportImageWithJPEG_XL(const ImageBuffer& buffer, const QVJobQueueItem& job,
     const float distance = compressionType == kJxlLossless ? 0.0f
                            : compressionType == kJxlNearLossless
                                ? 0.1f
-                               : jxl_distance_for_quality(job.jpegQuality());
-    if (frame == nullptr || !configure_frame(frame, compressionType, distance)) return -1;
+                               : jxlDistanceForQuality(job.jpegQuality());
+    if (frame == nullptr || !configureFrame(frame, compressionType, distance)) return -1;
     JxlFrameHeader header;
     jxl->encoder_init_frame_header(&header);
     if (jxl->encoder_set_frame_header(frame, &header) != JXL_ENC_SUCCESS) return -1;
-    if (!add_pixels(frame, buffer, bitsPerPixel)) return -1;
+    if (!addPixels(frame, buffer, bitsPerPixel)) return -1;
     jxl->encoder_close_frames(encoder.get());
     if (boxes) {
       if (!exifData.empty()) {
         std::vector<uint8_t> exif(4 + exifData.size(), 0);  // the TIFF header's offset: 0
         std::memcpy(exif.data() + 4, exifData.data(), exifData.size());
-        if (!add_box(encoder.get(), "Exif", exif)) return -1;
+        if (!addBox(encoder.get(), "Exif", exif)) return -1;
       }
-      if (!iptcData.empty() && !add_box(encoder.get(), "xml ", iptcData)) return -1;
-      if (!xmpData.empty() && !add_box(encoder.get(), "xml ", xmpData)) return -1;
+      if (!iptcData.empty() && !addBox(encoder.get(), "xml ", iptcData)) return -1;
+      if (!xmpData.empty() && !addBox(encoder.get(), "xml ", xmpData)) return -1;
       jxl->encoder_close_boxes(encoder.get());
     }
 
     PendingFile file(path);
-    if (!file.ok() || !stream_output(encoder.get(), file.stream())) return -1;
+    if (!file.ok() || !streamOutput(encoder.get(), file.stream())) return -1;
     return file.commit() ? 0 : -1;
   } catch (const std::bad_alloc&) {
     return -1;

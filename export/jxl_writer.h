@@ -16,13 +16,13 @@ inline constexpr int kJxlNearLossless = 1;
 inline constexpr int kJxlLossy = 2;
 
 // The compression type of 'jxls', 'jxln' and 'jxly'; -1 for other file types.
-int jxl_compression_type_for(QVExportFileType type);
+int jxlCompressionTypeFor(QVExportFileType type);
 
 // The lossy frame distance for a job's jpegQuality q (0 to 1024): the quality
 // Q = q / 1024 x 49.9 + 50 (50 to 99.85) mapped linearly to the distance 0.1 + (100 - Q) x 0.09
 // (4.6 at q = 0, 0.1134 at q = 1023), which is the encoder's own quality scale from 30 up;
 // q = 1024 gives 0.1.
-float jxl_distance_for_quality(int32_t jpegQuality);
+float jxlDistanceForQuality(int32_t jpegQuality);
 
 // Encodes the buffer (32 or 48 bits per pixel) into a JPEG XL container at `path` with the
 // encoder's thread pool. Lossless and near lossless embed `profile`, which they require;

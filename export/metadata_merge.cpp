@@ -50,14 +50,14 @@ struct MergeContext {
   const _QVImageInfo& record;
 };
 
-std::optional<MergeContext> context_of(const ExportMetadataRequest& request) {
+std::optional<MergeContext> contextOf(const ExportMetadataRequest& request) {
   if (request.job == nullptr || !request.job->imageDocument()) return std::nullopt;
   const JobImageDocument& document = *request.job->imageDocument();
   if (document.info() == nullptr) return std::nullopt;
   return MergeContext{request, *request.job, document, *document.info()};
 }
 
-foundation::PlistDictionary properties_of(const MergeContext& c, ExportPropertyForm form) {
+foundation::PlistDictionary propertiesOf(const MergeContext& c, ExportPropertyForm form) {
   ExportPropertyInputs in;
   in.embedEXIF = c.job.embedEXIF();
   in.embedIPTC = c.job.embedIPTC();
@@ -68,11 +68,11 @@ foundation::PlistDictionary properties_of(const MergeContext& c, ExportPropertyF
   in.documentLens = c.document.lens();
   in.exifColorSpace = c.request.exifColorSpace;
   in.exportMoment = c.request.exportMoment;
-  return export_properties(in, form);
+  return exportProperties(in, form);
 }
 
 // The file's contents when it is readable and small enough to be a sidecar.
-std::optional<std::vector<uint8_t>> sidecar_bytes(const std::filesystem::path& path) {
+std::optional<std::vector<uint8_t>> sidecarBytes(const std::filesystem::path& path) {
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(path, error);
   if (error || size == 0 || size > kMaxSidecarBytes) return std::nullopt;
@@ -85,7 +85,7 @@ std::optional<std::vector<uint8_t>> sidecar_bytes(const std::filesystem::path& p
 }
 
 // Only-new when the image is readable and older than its sidecar; replacing otherwise.
-bool sidecar_takes_only_new(const std::filesystem::path& image,
+bool sidecarTakesOnlyNew(const std::filesystem::path& image,
                             const std::filesystem::path& sidecar) {
   struct stat image_stat {
   }, sidecar_stat{};
@@ -112,9 +112,9 @@ class SourceMetadata {
     bool only_new = false;
     if (const std::optional<std::filesystem::path> image = c.document.fileURL()) {
       const std::filesystem::path sidecar = std::filesystem::path(*image).replace_extension("xmp");
-      if (const std::optional<std::vector<uint8_t>> bytes = sidecar_bytes(sidecar)) {
+      if (const std::optional<std::vector<uint8_t>> bytes = sidecarBytes(sidecar)) {
         sidecar_ = QVXMPExporter::initWithDataXMP(*bytes);
-        only_new = sidecar_takes_only_new(*image, sidecar);
+        only_new = sidecarTakesOnlyNew(*image, sidecar);
       }
     }
     if (iptc_ && xmp_) xmp_->appendMetadataOnlyNewFromXMPExporter(*iptc_);
@@ -143,16 +143,16 @@ class SourceMetadata {
 
 // The placeholder TIFF of the placeholder-form dictionaries; -1 when it cannot be made in
 // memory, -1414 when it cannot be written.
-int placeholder_of(const MergeContext& c, std::vector<uint8_t>* bytes) {
+int placeholderOf(const MergeContext& c, std::vector<uint8_t>* bytes) {
   try {
-    *bytes = placeholder_tiff_of_properties(properties_of(c, ExportPropertyForm::kPlaceholder));
+    *bytes = placeholderTiffOfProperties(propertiesOf(c, ExportPropertyForm::kPlaceholder));
   } catch (const std::bad_alloc&) {
     return kPlaceholderMissing;
   }
   return bytes->empty() ? kPlaceholderUnwritten : 0;
 }
 
-void remove_placeholder_image_fields(QVXMPExporter& exporter) {
+void removePlaceholderImageFields(QVXMPExporter& exporter) {
   XmpMeta meta = exporter.xmpMetadata();
   for (const char* field : kPlaceholderImageFields) meta.delete_property(xmp_ns::kTiff, field);
 }
@@ -167,12 +167,12 @@ std::string ascii64(const std::string& text) {
 
 template <typename Text>
 std::optional<std::string> trimmed(const Text& text) {
-  return trimmed_record_text(record_text(text));
+  return trimmedRecordText(recordText(text));
 }
 
 template <typename Text>
-std::optional<std::string_view> date_text(const Text& text) {
-  const std::string_view view = record_text(text);
+std::optional<std::string_view> dateText(const Text& text) {
+  const std::string_view view = recordText(text);
   if (view.empty()) return std::nullopt;
   return view;
 }
@@ -182,7 +182,7 @@ struct FileMoment {
   std::time_t seconds = 0;
   int64_t nanoseconds = 0;
 };
-FileMoment tiff_date_moment(const std::filesystem::path& path) {
+FileMoment tiffDateMoment(const std::filesystem::path& path) {
   struct statx info {};
   if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &info) == 0 &&
       (info.stx_mask & STATX_BTIME)) {
@@ -195,7 +195,7 @@ FileMoment tiff_date_moment(const std::filesystem::path& path) {
 }
 
 // The field exporter: the placeholder's EXIF, GPS and IPTC values with the record's fields.
-ExporterPtr field_exporter(const MergeContext& c, const std::vector<uint8_t>& placeholder) {
+ExporterPtr fieldExporter(const MergeContext& c, const std::vector<uint8_t>& placeholder) {
   ExporterPtr f = QVXMPExporter::initWithDataTIFF(placeholder);
   if (!f) return nullptr;
   f->deleteTiffMetadata();
@@ -205,8 +205,8 @@ ExporterPtr field_exporter(const MergeContext& c, const std::vector<uint8_t>& pl
   if (c.job.fileType() != kExportTiff) {
     f->setTiffResolution(c.job.resolution(), kResolutionUnitInch);
     f->setTiffOrientation(1);
-    f->setTiffSoftware(ascii64(software_text()));
-    f->setTiffHostComputer(ascii64(host_computer_text()));
+    f->setTiffSoftware(ascii64(softwareText()));
+    f->setTiffHostComputer(ascii64(hostComputerText()));
     if (auto text = trimmed(r.metadata.document_name)) f->setTiffDocumentName(*text);
     if (auto text = trimmed(r.metadata.image_description)) f->setTiffImageDescription(*text);
     if (auto text = trimmed(r.metadata.full_make)) f->setTiffMake(*text);
@@ -220,7 +220,7 @@ ExporterPtr field_exporter(const MergeContext& c, const std::vector<uint8_t>& pl
   };
   f->setExifDimensions(clamp_int(c.request.width), clamp_int(c.request.height),
                        r.metadata.focal_length35mm);
-  const CompletedExposure exposure = complete_exposure(r);
+  const CompletedExposure exposure = completeExposure(r);
   f->setExifSensitivityType(exposure.sensitivity_type);
   f->setExifStandardOutputSensitivity(r.metadata.standard_output_sensitivity);
   f->setExifRecommendedExposureIndex(r.metadata.recommended_exposure_index);
@@ -228,18 +228,18 @@ ExporterPtr field_exporter(const MergeContext& c, const std::vector<uint8_t>& pl
   f->setExifISOSpeedLatitudeyyy(r.metadata.iso_speed_latitude_yyy);
   f->setExifISOSpeedLatitudezzz(r.metadata.iso_speed_latitude_zzz);
 
-  const FileMoment moment = tiff_date_moment(c.request.path);
+  const FileMoment moment = tiffDateMoment(c.request.path);
   char nanoseconds[24] = {};
   if (moment.nanoseconds > 0) {
     std::snprintf(nanoseconds, sizeof nanoseconds, "%09" PRId64, moment.nanoseconds);
   }
-  f->setTiffDateTime(exif_date_text(moment.seconds), std::string_view(nanoseconds));
+  f->setTiffDateTime(exifDateText(moment.seconds), std::string_view(nanoseconds));
 
-  const std::optional<std::string_view> original = date_text(r.metadata.date_time_org);
-  const std::optional<std::string_view> digitized = date_text(r.metadata.date_time);
-  const std::optional<std::string_view> original_sub = date_text(r.metadata.date_time_org_subsecs);
-  const std::optional<std::string_view> digitized_sub = date_text(r.metadata.date_time_subsecs);
-  const std::optional<std::string> stamp = capture_time_text(r);
+  const std::optional<std::string_view> original = dateText(r.metadata.date_time_org);
+  const std::optional<std::string_view> digitized = dateText(r.metadata.date_time);
+  const std::optional<std::string_view> original_sub = dateText(r.metadata.date_time_org_subsecs);
+  const std::optional<std::string_view> digitized_sub = dateText(r.metadata.date_time_subsecs);
+  const std::optional<std::string> stamp = captureTimeText(r);
   if (original) {
     f->setExifDateTimeOriginal(original, original_sub);
   } else if (digitized) {
@@ -258,13 +258,13 @@ ExporterPtr field_exporter(const MergeContext& c, const std::vector<uint8_t>& pl
 }
 
 // The source metadata when the job embeds IPTC.
-std::optional<SourceMetadata> sources_of(const MergeContext& c) {
+std::optional<SourceMetadata> sourcesOf(const MergeContext& c) {
   std::optional<SourceMetadata> sources;
   if (c.job.embedIPTC()) sources.emplace(c);
   return sources;
 }
 
-QVXMPExporter* source_in(const std::optional<SourceMetadata>& sources) {
+QVXMPExporter* sourceIn(const std::optional<SourceMetadata>& sources) {
   return sources ? sources->source() : nullptr;
 }
 
@@ -275,13 +275,13 @@ struct RouteMetadata {
   ExporterPtr fields;
   std::optional<SourceMetadata> sources;
 };
-RouteMetadata route_metadata(const MergeContext& c) {
+RouteMetadata routeMetadata(const MergeContext& c) {
   RouteMetadata route;
   std::vector<uint8_t> placeholder;
-  route.result = placeholder_of(c, &placeholder);
+  route.result = placeholderOf(c, &placeholder);
   if (route.result != 0) return route;
-  if (c.job.embedEXIF()) route.fields = field_exporter(c, placeholder);
-  route.sources = sources_of(c);
+  if (c.job.embedEXIF()) route.fields = fieldExporter(c, placeholder);
+  route.sources = sourcesOf(c);
   return route;
 }
 
@@ -308,7 +308,7 @@ void finish(QVXMPExporter& r, const MergeContext& c) {
   r.deleteAdobeCameraRawSettings();
 }
 
-int format_hint_for(QVExportFileType type) {
+int formatHintFor(QVExportFileType type) {
   if (type == kExportTiff) return 1;
   if (type == kExportJpegFaster || type == kExportJpegSmaller) return 2;
   if (type == kExportPng) return 3;
@@ -318,15 +318,15 @@ int format_hint_for(QVExportFileType type) {
 
 // What the platform writer would have stored of the platform-form dictionaries, as XMP; null
 // when there are none.
-ExporterPtr platform_exporter(const foundation::PlistDictionary& properties) {
+ExporterPtr platformExporter(const foundation::PlistDictionary& properties) {
   if (properties.empty()) return nullptr;
   ExporterPtr exporter =
-      QVXMPExporter::initWithDataTIFF(placeholder_tiff_of_properties(properties));
-  if (exporter) remove_placeholder_image_fields(*exporter);
+      QVXMPExporter::initWithDataTIFF(placeholderTiffOfProperties(properties));
+  if (exporter) removePlaceholderImageFields(*exporter);
   return exporter;
 }
 
-std::vector<uint8_t> bytes_or_empty(std::optional<std::vector<uint8_t>> bytes) {
+std::vector<uint8_t> bytesOrEmpty(std::optional<std::vector<uint8_t>> bytes) {
   return bytes ? std::move(*bytes) : std::vector<uint8_t>();
 }
 
@@ -361,14 +361,14 @@ std::optional<std::string> format_gps_coordinate(uint8_t reference, const uint32
 }
 
 int XmpExportMetadata::mergeIntoNativeFile(const ExportMetadataRequest& request) {
-  const std::optional<MergeContext> c = context_of(request);
+  const std::optional<MergeContext> c = contextOf(request);
   if (!c || !(c->job.embedEXIF() || c->job.embedIPTC())) return 0;
-  const RouteMetadata route = route_metadata(*c);
-  QVXMPExporter* source = source_in(route.sources);
+  const RouteMetadata route = routeMetadata(*c);
+  QVXMPExporter* source = sourceIn(route.sources);
   if (route.result != 0 || (source == nullptr && !route.fields)) return route.result;
 
   const ExporterPtr file =
-      QVXMPExporter::initWithURL(request.path, format_hint_for(c->job.fileType()), kOpenForUpdate);
+      QVXMPExporter::initWithURL(request.path, formatHintFor(c->job.fileType()), kOpenForUpdate);
   if (!file) return 0;
   if (route.fields) {
     file->deleteDateTimeInfo();
@@ -377,18 +377,18 @@ int XmpExportMetadata::mergeIntoNativeFile(const ExportMetadataRequest& request)
   if (source != nullptr) file->appendMetadataOnlyNewFromXMPExporter(*source);
   finish(*file, *c);
   file->saveMetadataAndCloseFile();
-  if (c->job.fileType() == kExportTiff) widen_exif_pixel_dimensions(request.path);
+  if (c->job.fileType() == kExportTiff) widenExifPixelDimensions(request.path);
   return 0;
 }
 
 int XmpExportMetadata::jpegXlMetadata(const ExportMetadataRequest& request,
                                       MetadataBlocks* blocks) {
   *blocks = {};
-  const std::optional<MergeContext> c = context_of(request);
+  const std::optional<MergeContext> c = contextOf(request);
   if (!c || !(c->job.embedEXIF() || c->job.embedIPTC())) return 0;
-  const RouteMetadata route = route_metadata(*c);
+  const RouteMetadata route = routeMetadata(*c);
   if (route.result != 0) return route.result;
-  QVXMPExporter* receiver = source_in(route.sources);
+  QVXMPExporter* receiver = sourceIn(route.sources);
   if (receiver != nullptr && route.fields) {
     receiver->deleteDateTimeInfo();
     receiver->appendMetadataOnlyNewFromXMPExporter(*route.fields);
@@ -398,38 +398,38 @@ int XmpExportMetadata::jpegXlMetadata(const ExportMetadataRequest& request,
   }
   if (receiver == nullptr) return 0;
   finish(*receiver, *c);
-  blocks->exif = bytes_or_empty(receiver->serializeExifToData());
+  blocks->exif = bytesOrEmpty(receiver->serializeExifToData());
   if (!blocks->exif.empty()) receiver->removeExifFromXMP();
-  blocks->xmp = bytes_or_empty(receiver->serializeXmpToData());
+  blocks->xmp = bytesOrEmpty(receiver->serializeXmpToData());
   return 0;
 }
 
 MetadataBlocks XmpExportMetadata::platformProperties(const ExportMetadataRequest& request) {
-  const std::optional<MergeContext> c = context_of(request);
+  const std::optional<MergeContext> c = contextOf(request);
   const QVExportFileType type = c ? c->job.fileType() : 0;
   if (!c || (type != kExportHeic && type != kExportJpeg2000)) return {};
-  const foundation::PlistDictionary properties = properties_of(*c, ExportPropertyForm::kPlatform);
+  const foundation::PlistDictionary properties = propertiesOf(*c, ExportPropertyForm::kPlatform);
   MetadataBlocks blocks;
-  if (type == kExportHeic) blocks.exif = exif_block_of_properties(properties);
+  if (type == kExportHeic) blocks.exif = exifBlockOfProperties(properties);
   // These files cannot be opened for the merge afterwards: it happens here.
-  ExporterPtr written = platform_exporter(properties);
-  const std::optional<SourceMetadata> sources = sources_of(*c);
-  QVXMPExporter* source = source_in(sources);
+  ExporterPtr written = platformExporter(properties);
+  const std::optional<SourceMetadata> sources = sourcesOf(*c);
+  QVXMPExporter* source = sourceIn(sources);
   QVXMPExporter* receiver = written ? written.get() : source;
   if (receiver != nullptr && source != nullptr) {
     if (receiver != source) receiver->appendMetadataOnlyNewFromXMPExporter(*source);
     finish(*receiver, *c);
   }
-  if (receiver != nullptr) blocks.xmp = bytes_or_empty(receiver->serializeXmpToData());
+  if (receiver != nullptr) blocks.xmp = bytesOrEmpty(receiver->serializeXmpToData());
   return blocks;
 }
 
 void XmpExportMetadata::mergeIntoPlatformFile(const ExportMetadataRequest& request) {
-  const std::optional<MergeContext> c = context_of(request);
+  const std::optional<MergeContext> c = contextOf(request);
   if (!c || c->job.fileType() != kExportPhotoshop) return;
-  const ExporterPtr written = platform_exporter(properties_of(*c, ExportPropertyForm::kPlatform));
-  const std::optional<SourceMetadata> sources = sources_of(*c);
-  QVXMPExporter* source = source_in(sources);
+  const ExporterPtr written = platformExporter(propertiesOf(*c, ExportPropertyForm::kPlatform));
+  const std::optional<SourceMetadata> sources = sourcesOf(*c);
+  QVXMPExporter* source = sourceIn(sources);
   if (!written && source == nullptr) return;
   const ExporterPtr file = QVXMPExporter::initWithURL(request.path, 4, kOpenForUpdate);
   if (!file) return;

@@ -29,7 +29,7 @@ void store32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 // The element size of each value's parts: a rational is two longs, a double one 8-byte part.
-uint32_t part_size(uint16_t type) {
+uint32_t partSize(uint16_t type) {
   switch (type) {
     case 3:
     case 8:
@@ -49,10 +49,10 @@ uint32_t part_size(uint16_t type) {
 }
 
 // Copies values into little-endian order.
-std::vector<uint8_t> little_endian_values(std::span<const uint8_t> raw, uint16_t type,
+std::vector<uint8_t> littleEndianValues(std::span<const uint8_t> raw, uint16_t type,
                                           bool little) {
   std::vector<uint8_t> value(raw.begin(), raw.end());
-  const uint32_t part = part_size(type);
+  const uint32_t part = partSize(type);
   if (!little && part > 1) {
     for (size_t at = 0; at + part <= value.size(); at += part) {
       std::reverse(value.begin() + static_cast<ptrdiff_t>(at),
@@ -62,7 +62,7 @@ std::vector<uint8_t> little_endian_values(std::span<const uint8_t> raw, uint16_t
   return value;
 }
 
-bool is_pointer_tag(uint16_t tag) {
+bool isPointerTag(uint16_t tag) {
   return tag == kExifIfdPointerTag || tag == kGpsIfdPointerTag || tag == kInteropIfdPointerTag;
 }
 
@@ -92,14 +92,14 @@ class StreamReader {
       const uint16_t tag = load16(entry, little_);
       const uint16_t type = load16(entry + 2, little_);
       const uint32_t count = load32(entry + 4, little_);
-      const uint32_t size = metadata_tiff_type_size(type);
+      const uint32_t size = metadataTiffTypeSize(type);
       if (size == 0) continue;
       const uint64_t length = uint64_t{count} * size;
       uint64_t at = static_cast<uint64_t>(entry + 8 - bytes_.data());
       if (length > 4) at = load32(entry + 8, little_);
       if (at > bytes_.size() || length > bytes_.size() - at) continue;
       const std::span<const uint8_t> raw = bytes_.subspan(at, length);
-      if (is_pointer_tag(tag)) {
+      if (isPointerTag(tag)) {
         // Pointers are the writer's to make: a malformed one is dropped, not kept as a field.
         const bool pointer_type = (type == kMetadataTiffLong || type == 13) && count == 1;
         uint32_t* target = tag == kExifIfdPointerTag  ? exif
@@ -108,7 +108,7 @@ class StreamReader {
         if (pointer_type && target != nullptr) *target = load32(raw.data(), little_);
         continue;
       }
-      entries.push_back({tag, type, count, little_endian_values(raw, type, little_)});
+      entries.push_back({tag, type, count, littleEndianValues(raw, type, little_)});
     }
     return entries;
   }
@@ -125,7 +125,7 @@ struct PlannedDirectory {
   uint64_t size = 0;  // the directory and its out-of-line values
 };
 
-uint64_t values_size(const std::vector<MetadataTiffEntry>& entries) {
+uint64_t valuesSize(const std::vector<MetadataTiffEntry>& entries) {
   uint64_t size = 0;
   for (const MetadataTiffEntry& entry : entries) {
     if (entry.value.size() > 4) size += (entry.value.size() + 1) & ~uint64_t{1};
@@ -133,21 +133,21 @@ uint64_t values_size(const std::vector<MetadataTiffEntry>& entries) {
   return size;
 }
 
-MetadataTiffEntry pointer_entry(uint16_t tag) { return {tag, kMetadataTiffLong, 1, {0, 0, 0, 0}}; }
+MetadataTiffEntry pointerEntry(uint16_t tag) { return {tag, kMetadataTiffLong, 1, {0, 0, 0, 0}}; }
 
-void set_long_value(MetadataTiffEntry& entry, uint64_t value) {
+void setLongValue(MetadataTiffEntry& entry, uint64_t value) {
   entry.value.clear();
   store32(entry.value, static_cast<uint32_t>(value));
 }
 
-MetadataTiffEntry* find_entry(PlannedDirectory& directory, uint16_t tag) {
+MetadataTiffEntry* findEntry(PlannedDirectory& directory, uint16_t tag) {
   for (MetadataTiffEntry& entry : directory.entries) {
     if (entry.tag == tag) return &entry;
   }
   return nullptr;
 }
 
-void emit_directory(std::vector<uint8_t>& out, const PlannedDirectory& directory) {
+void emitDirectory(std::vector<uint8_t>& out, const PlannedDirectory& directory) {
   uint64_t data_at = directory.offset + 2 + directory.entries.size() * kMetadataTiffEntrySize + 4;
   std::vector<uint8_t> data;
   store16(out, static_cast<uint16_t>(directory.entries.size()));
@@ -169,19 +169,19 @@ void emit_directory(std::vector<uint8_t>& out, const PlannedDirectory& directory
   out.insert(out.end(), data.begin(), data.end());
 }
 
-MetadataTiffEntry entry_of(uint16_t tag, uint16_t type, uint32_t count,
+MetadataTiffEntry entryOf(uint16_t tag, uint16_t type, uint32_t count,
                            std::vector<uint8_t> value) {
   return {tag, type, count, std::move(value)};
 }
 
 }  // namespace
 
-uint32_t metadata_tiff_type_size(uint16_t type) {
+uint32_t metadataTiffTypeSize(uint16_t type) {
   static constexpr uint32_t kSizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
   return type < std::size(kSizes) ? kSizes[type] : 0;
 }
 
-std::optional<MetadataTiff> read_metadata_tiff(std::span<const uint8_t> bytes) {
+std::optional<MetadataTiff> readMetadataTiff(std::span<const uint8_t> bytes) {
   if (bytes.size() < kMetadataTiffHeaderSize) return std::nullopt;
   bool little = false;
   if (bytes[0] == 'I' && bytes[1] == 'I') {
@@ -207,19 +207,19 @@ std::optional<MetadataTiff> read_metadata_tiff(std::span<const uint8_t> bytes) {
   return tiff;
 }
 
-std::vector<uint8_t> write_metadata_tiff(const MetadataTiff& tiff) {
+std::vector<uint8_t> writeMetadataTiff(const MetadataTiff& tiff) {
   const std::initializer_list<uint16_t> made_here = {kExifIfdPointerTag, kGpsIfdPointerTag,
                                                      kInteropIfdPointerTag, kStripOffsetsTag,
                                                      kStripByteCountsTag};
   PlannedDirectory primary{without(tiff.primary, made_here)}, exif{without(tiff.exif, made_here)},
       gps{without(tiff.gps, made_here)}, interop{without(tiff.interop, made_here)};
-  if (!interop.entries.empty()) exif.entries.push_back(pointer_entry(kInteropIfdPointerTag));
-  if (!exif.entries.empty()) primary.entries.push_back(pointer_entry(kExifIfdPointerTag));
-  if (!gps.entries.empty()) primary.entries.push_back(pointer_entry(kGpsIfdPointerTag));
+  if (!interop.entries.empty()) exif.entries.push_back(pointerEntry(kInteropIfdPointerTag));
+  if (!exif.entries.empty()) primary.entries.push_back(pointerEntry(kExifIfdPointerTag));
+  if (!gps.entries.empty()) primary.entries.push_back(pointerEntry(kGpsIfdPointerTag));
   if (!tiff.strip.empty()) {
-    primary.entries.push_back(pointer_entry(kStripOffsetsTag));
-    MetadataTiffEntry counts = pointer_entry(kStripByteCountsTag);
-    set_long_value(counts, tiff.strip.size());
+    primary.entries.push_back(pointerEntry(kStripOffsetsTag));
+    MetadataTiffEntry counts = pointerEntry(kStripByteCountsTag);
+    setLongValue(counts, tiff.strip.size());
     primary.entries.push_back(counts);
   }
   PlannedDirectory* const order[] = {&primary, &exif, &gps, &interop};
@@ -231,62 +231,62 @@ std::vector<uint8_t> write_metadata_tiff(const MetadataTiff& tiff) {
     if (directory != &primary && directory->entries.empty()) continue;
     directory->offset = at;
     directory->size = 2 + directory->entries.size() * kMetadataTiffEntrySize + 4 +
-                      values_size(directory->entries);
+                      valuesSize(directory->entries);
     at += directory->size;
   }
   const uint64_t strip_at = at;
   if (strip_at + tiff.strip.size() > kMaxStream) return {};
-  if (MetadataTiffEntry* e = find_entry(primary, kExifIfdPointerTag))
-    set_long_value(*e, exif.offset);
-  if (MetadataTiffEntry* e = find_entry(primary, kGpsIfdPointerTag)) set_long_value(*e, gps.offset);
-  if (MetadataTiffEntry* e = find_entry(exif, kInteropIfdPointerTag))
-    set_long_value(*e, interop.offset);
-  if (MetadataTiffEntry* e = find_entry(primary, kStripOffsetsTag)) set_long_value(*e, strip_at);
+  if (MetadataTiffEntry* e = findEntry(primary, kExifIfdPointerTag))
+    setLongValue(*e, exif.offset);
+  if (MetadataTiffEntry* e = findEntry(primary, kGpsIfdPointerTag)) setLongValue(*e, gps.offset);
+  if (MetadataTiffEntry* e = findEntry(exif, kInteropIfdPointerTag))
+    setLongValue(*e, interop.offset);
+  if (MetadataTiffEntry* e = findEntry(primary, kStripOffsetsTag)) setLongValue(*e, strip_at);
 
   std::vector<uint8_t> out = {'I', 'I'};
   store16(out, 42);
   store32(out, static_cast<uint32_t>(kMetadataTiffHeaderSize));
   for (const PlannedDirectory* directory : order) {
-    if (directory == &primary || !directory->entries.empty()) emit_directory(out, *directory);
+    if (directory == &primary || !directory->entries.empty()) emitDirectory(out, *directory);
   }
   out.insert(out.end(), tiff.strip.begin(), tiff.strip.end());
   return out;
 }
 
-MetadataTiffEntry tiff_ascii_entry(uint16_t tag, std::span<const char> text) {
+MetadataTiffEntry tiffAsciiEntry(uint16_t tag, std::span<const char> text) {
   std::vector<uint8_t> value(text.begin(), text.end());
   value.push_back(0);
   const uint32_t count = static_cast<uint32_t>(value.size());
-  return entry_of(tag, kMetadataTiffAscii, count, std::move(value));
+  return entryOf(tag, kMetadataTiffAscii, count, std::move(value));
 }
 
-MetadataTiffEntry tiff_bytes_entry(uint16_t tag, uint16_t type, std::span<const uint8_t> bytes) {
-  return entry_of(tag, type, static_cast<uint32_t>(bytes.size()),
+MetadataTiffEntry tiffBytesEntry(uint16_t tag, uint16_t type, std::span<const uint8_t> bytes) {
+  return entryOf(tag, type, static_cast<uint32_t>(bytes.size()),
                   std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
-MetadataTiffEntry tiff_short_entry(uint16_t tag, std::span<const uint16_t> values) {
+MetadataTiffEntry tiffShortEntry(uint16_t tag, std::span<const uint16_t> values) {
   std::vector<uint8_t> value;
   for (uint16_t v : values) store16(value, v);
-  return entry_of(tag, kMetadataTiffShort, static_cast<uint32_t>(values.size()), std::move(value));
+  return entryOf(tag, kMetadataTiffShort, static_cast<uint32_t>(values.size()), std::move(value));
 }
 
-MetadataTiffEntry tiff_long_entry(uint16_t tag, std::span<const uint32_t> values) {
+MetadataTiffEntry tiffLongEntry(uint16_t tag, std::span<const uint32_t> values) {
   std::vector<uint8_t> value;
   for (uint32_t v : values) store32(value, v);
-  return entry_of(tag, kMetadataTiffLong, static_cast<uint32_t>(values.size()), std::move(value));
+  return entryOf(tag, kMetadataTiffLong, static_cast<uint32_t>(values.size()), std::move(value));
 }
 
-MetadataTiffEntry tiff_rational_entry(uint16_t tag, std::span<const uint32_t> pairs) {
-  MetadataTiffEntry entry = tiff_long_entry(tag, pairs);
+MetadataTiffEntry tiffRationalEntry(uint16_t tag, std::span<const uint32_t> pairs) {
+  MetadataTiffEntry entry = tiffLongEntry(tag, pairs);
   entry.type = kMetadataTiffRational;
   entry.count /= 2;
   return entry;
 }
 
-MetadataTiffEntry tiff_srational_entry(uint16_t tag, std::span<const int32_t> pairs) {
+MetadataTiffEntry tiffSrationalEntry(uint16_t tag, std::span<const int32_t> pairs) {
   std::vector<uint8_t> value;
   for (int32_t v : pairs) store32(value, static_cast<uint32_t>(v));
-  return entry_of(tag, kMetadataTiffSRational, static_cast<uint32_t>(pairs.size() / 2),
+  return entryOf(tag, kMetadataTiffSRational, static_cast<uint32_t>(pairs.size() / 2),
                   std::move(value));
 }

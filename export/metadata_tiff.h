@@ -49,27 +49,27 @@ struct MetadataTiff {
 };
 
 // Bytes per value of a field type; 0 for a type this reader does not know.
-uint32_t metadata_tiff_type_size(uint16_t type);
+uint32_t metadataTiffTypeSize(uint16_t type);
 
 // Reads the four directories of a TIFF stream. Every count, offset and size is checked against
 // the bytes (a field whose values are not all there, or of an unknown type, is left out);
 // a directory whose entries are not all there is cut to those that are. Directory pointers are
 // followed when well formed and never kept as fields. None when the header
 // is not a TIFF header or the primary directory is not in the bytes.
-std::optional<MetadataTiff> read_metadata_tiff(std::span<const uint8_t> bytes);
+std::optional<MetadataTiff> readMetadataTiff(std::span<const uint8_t> bytes);
 
 // Writes a little-endian TIFF stream: directories in the order primary, EXIF, GPS,
 // interoperability (each only when it has fields, the EXIF directory also when the
 // interoperability one does), entries sorted by tag, then the strip. The pointers and the
 // strip's offset and byte count are made here; fields of those tags in `tiff` are dropped.
 // Empty when the stream would pass 4 GiB.
-std::vector<uint8_t> write_metadata_tiff(const MetadataTiff& tiff);
+std::vector<uint8_t> writeMetadataTiff(const MetadataTiff& tiff);
 
 // Field builders: ASCII text ends with a zero byte; rationals are (numerator, denominator)
 // pairs.
-MetadataTiffEntry tiff_ascii_entry(uint16_t tag, std::span<const char> text);
-MetadataTiffEntry tiff_bytes_entry(uint16_t tag, uint16_t type, std::span<const uint8_t> bytes);
-MetadataTiffEntry tiff_short_entry(uint16_t tag, std::span<const uint16_t> values);
-MetadataTiffEntry tiff_long_entry(uint16_t tag, std::span<const uint32_t> values);
-MetadataTiffEntry tiff_rational_entry(uint16_t tag, std::span<const uint32_t> pairs);
-MetadataTiffEntry tiff_srational_entry(uint16_t tag, std::span<const int32_t> pairs);
+MetadataTiffEntry tiffAsciiEntry(uint16_t tag, std::span<const char> text);
+MetadataTiffEntry tiffBytesEntry(uint16_t tag, uint16_t type, std::span<const uint8_t> bytes);
+MetadataTiffEntry tiffShortEntry(uint16_t tag, std::span<const uint16_t> values);
+MetadataTiffEntry tiffLongEntry(uint16_t tag, std::span<const uint32_t> values);
+MetadataTiffEntry tiffRationalEntry(uint16_t tag, std::span<const uint32_t> pairs);
+MetadataTiffEntry tiffSrationalEntry(uint16_t tag, std::span<const int32_t> pairs);

@@ -14,7 +14,7 @@ constexpr int64_t kMaxNumber = 100000;
 
 }  // namespace
 
-std::filesystem::path numbered_output_path(const std::filesystem::path& path, int64_t n) {
+std::filesystem::path numberedOutputPath(const std::filesystem::path& path, int64_t n) {
   std::filesystem::path numbered = path;
   std::string name = path.stem().string() + "_" + std::to_string(n);
   if (path.has_extension()) name += path.extension().string();
@@ -25,7 +25,7 @@ std::filesystem::path numbered_output_path(const std::filesystem::path& path, in
 OutputFileClaim::OutputFileClaim(const std::filesystem::path& requested) {
   if (requested.filename().empty()) return;
   for (int64_t n = 1; n <= kMaxNumber; ++n) {
-    const std::filesystem::path candidate = n == 1 ? requested : numbered_output_path(requested, n);
+    const std::filesystem::path candidate = n == 1 ? requested : numberedOutputPath(requested, n);
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno != EEXIST) return;

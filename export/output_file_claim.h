@@ -35,4 +35,4 @@ class OutputFileClaim {
 };
 
 // stem + "_" + n + "." + extension; without an extension, stem + "_" + n.
-std::filesystem::path numbered_output_path(const std::filesystem::path& path, int64_t n);
+std::filesystem::path numberedOutputPath(const std::filesystem::path& path, int64_t n);

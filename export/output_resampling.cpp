@@ -12,24 +12,24 @@ namespace {
 constexpr float kInverse65535 = 1.5259022e-5f;
 
 // v^exponent with the sign of v kept: the lobes of the sinc kernels leave small negative samples.
-float signed_power(float v, float exponent) {
+float signedPower(float v, float exponent) {
   return v < 0.0f ? -std::pow(-v, exponent) : std::pow(v, exponent);
 }
 
-void apply_to_plane(const ImageBuffer& plane, float scale_before, float exponent,
+void applyToPlane(const ImageBuffer& plane, float scale_before, float exponent,
                     float scale_after) {
   for_each_row_band(plane.height, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
       float* row =
           reinterpret_cast<float*>(static_cast<uint8_t*>(plane.data) + y * plane.row_bytes);
       for (int64_t x = 0; x < plane.width; ++x) {
-        row[x] = signed_power(row[x] * scale_before, exponent) * scale_after;
+        row[x] = signedPower(row[x] * scale_before, exponent) * scale_after;
       }
     }
   });
 }
 
-int resample_argb8888_two_passes(const ImageBuffer& source, const ImageBuffer& destination,
+int resampleArgb8888TwoPasses(const ImageBuffer& source, const ImageBuffer& destination,
                                  KernelChoice kernel, ScaleFactors scales) {
   const uint64_t limit = kMaxExportBufferBytes / 4;
   if (destination.width <= 0 || source.height <= 0 ||
@@ -47,17 +47,17 @@ int resample_argb8888_two_passes(const ImageBuffer& source, const ImageBuffer& d
   return resample_columns_argb8888(temporary, destination, {kernel.kernel, kernel.width, scales.y});
 }
 
-int plain_scale_argb8888(const ImageBuffer& source, const ImageBuffer& destination,
+int plainScaleArgb8888(const ImageBuffer& source, const ImageBuffer& destination,
                          bool high_quality) {
   const KernelChoice kernel{lanczos_kernel, high_quality ? 5.0 : 3.0};
   // The platform scaler keeps each direction's own scale.
   const ScaleFactors scales{
       static_cast<float>(destination.width) / static_cast<float>(source.width),
       static_cast<float>(destination.height) / static_cast<float>(source.height)};
-  return resample_argb8888_two_passes(source, destination, kernel, scales);
+  return resampleArgb8888TwoPasses(source, destination, kernel, scales);
 }
 
-bool usable_aligned_buffer(const ImageBuffer& image, int64_t pixel_bytes) {
+bool usableAlignedBuffer(const ImageBuffer& image, int64_t pixel_bytes) {
   return image.data != nullptr && image.width > 0 && image.height > 0 &&
          image.row_bytes >= image.width * pixel_bytes && image.row_bytes % 4 == 0 &&
          reinterpret_cast<uintptr_t>(image.data) % 4 == 0;
@@ -65,7 +65,7 @@ bool usable_aligned_buffer(const ImageBuffer& image, int64_t pixel_bytes) {
 
 }  // namespace
 
-OutputResampler choose_output_resampler(QVScaleQuality quality, float ratio, bool sixteen_bit) {
+OutputResampler chooseOutputResampler(QVScaleQuality quality, float ratio, bool sixteen_bit) {
   if (!sixteen_bit && quality == kScaleBlackman4Sharpened) quality = kScaleBlackmanJinc;
   if (!sixteen_bit && quality == kScaleRobidouxSharpened) quality = kScaleLanczosJincMitchell;
   switch (quality) {
@@ -104,13 +104,13 @@ OutputResampler choose_output_resampler(QVScaleQuality quality, float ratio, boo
   }
 }
 
-float output_scale_ratio(const ImageBuffer& source, const ImageBuffer& destination) {
+float outputScaleRatio(const ImageBuffer& source, const ImageBuffer& destination) {
   const float x = static_cast<float>(destination.width) / static_cast<float>(source.width);
   const float y = static_cast<float>(destination.height) / static_cast<float>(source.height);
   return std::min(x, y);
 }
 
-ScaleFactors resampling_scale_factors(int64_t in_width, int64_t in_height, int64_t out_width,
+ScaleFactors resamplingScaleFactors(int64_t in_width, int64_t in_height, int64_t out_width,
                                       int64_t out_height) {
   ScaleFactors scales{static_cast<float>(out_width) / static_cast<float>(in_width),
                       static_cast<float>(out_height) / static_cast<float>(in_height)};
@@ -120,7 +120,7 @@ ScaleFactors resampling_scale_factors(int64_t in_width, int64_t in_height, int64
   return scales;
 }
 
-KernelChoice resampler_kernel(OutputResampler resampler) {
+KernelChoice resamplerKernel(OutputResampler resampler) {
   switch (resampler) {
     case OutputResampler::Blackman4:
       return {blackman_sinc_kernel, 4};
@@ -151,15 +151,15 @@ KernelChoice resampler_kernel(OutputResampler resampler) {
   return {};
 }
 
-int resample_planarf_two_passes(const ImageBuffer& source, const ImageBuffer& destination,
+int resamplePlanarfTwoPasses(const ImageBuffer& source, const ImageBuffer& destination,
                                 KernelChoice kernel, ScaleFactors scales) {
   return resample_planarf_separable(source, destination, {kernel.kernel, kernel.width, scales.x},
                                     {kernel.kernel, kernel.width, scales.y});
 }
 
-int resample_planarf(OutputResampler resampler, const ImageBuffer& source,
+int resamplePlanarf(OutputResampler resampler, const ImageBuffer& source,
                      const ImageBuffer& destination, float gamma) {
-  if (!usable_aligned_buffer(source, 4) || !usable_aligned_buffer(destination, 4))
+  if (!usableAlignedBuffer(source, 4) || !usableAlignedBuffer(destination, 4))
     return kResampleBufferSizeMismatch;
   switch (resampler) {
     case OutputResampler::Plain:
@@ -167,28 +167,28 @@ int resample_planarf(OutputResampler resampler, const ImageBuffer& source,
       return scale_planarf(source, destination, resampler == OutputResampler::PlainHighQuality);
     case OutputResampler::Blackman4Sharpened:
     case OutputResampler::RobidouxSharpened:
-      return resample_planarf_sharpened(resampler, source, destination);
+      return resamplePlanarfSharpened(resampler, source, destination);
     default:
       break;
   }
   const ScaleFactors scales =
-      resampling_scale_factors(source.width, source.height, destination.width, destination.height);
+      resamplingScaleFactors(source.width, source.height, destination.width, destination.height);
   const bool linear = scales.x < 1.0f && scales.y < 1.0f && gamma > 1.0f;
-  if (linear) apply_to_plane(source, kInverse65535, gamma, 1.0f);
+  if (linear) applyToPlane(source, kInverse65535, gamma, 1.0f);
   const int status =
-      resample_planarf_two_passes(source, destination, resampler_kernel(resampler), scales);
-  if (linear) apply_to_plane(destination, 1.0f, 1.0f / gamma, 65535.0f);
+      resamplePlanarfTwoPasses(source, destination, resamplerKernel(resampler), scales);
+  if (linear) applyToPlane(destination, 1.0f, 1.0f / gamma, 65535.0f);
   return status;
 }
 
-int resample_argb8888(OutputResampler resampler, const ImageBuffer& source,
+int resampleArgb8888(OutputResampler resampler, const ImageBuffer& source,
                       const ImageBuffer& destination) {
-  if (!usable_aligned_buffer(source, 4) || !usable_aligned_buffer(destination, 4))
+  if (!usableAlignedBuffer(source, 4) || !usableAlignedBuffer(destination, 4))
     return kResampleBufferSizeMismatch;
   switch (resampler) {
     case OutputResampler::Plain:
     case OutputResampler::PlainHighQuality:
-      return plain_scale_argb8888(source, destination,
+      return plainScaleArgb8888(source, destination,
                                   resampler == OutputResampler::PlainHighQuality);
     case OutputResampler::Blackman4Sharpened:
     case OutputResampler::RobidouxSharpened:
@@ -197,6 +197,6 @@ int resample_argb8888(OutputResampler resampler, const ImageBuffer& source,
       break;
   }
   const ScaleFactors scales =
-      resampling_scale_factors(source.width, source.height, destination.width, destination.height);
-  return resample_argb8888_two_passes(source, destination, resampler_kernel(resampler), scales);
+      resamplingScaleFactors(source.width, source.height, destination.width, destination.height);
+  return resampleArgb8888TwoPasses(source, destination, resamplerKernel(resampler), scales);
 }

@@ -31,9 +31,9 @@ enum class OutputResampler {
 
 // The resampler for `quality` at `ratio`, the smaller of output over input width and height.
 // 8-bit output treats 50 as 30 and 40 as 20.
-OutputResampler choose_output_resampler(QVScaleQuality quality, float ratio, bool sixteen_bit);
+OutputResampler chooseOutputResampler(QVScaleQuality quality, float ratio, bool sixteen_bit);
 // min(out width / in width, out height / in height) in single precision.
-float output_scale_ratio(const ImageBuffer& source, const ImageBuffer& destination);
+float outputScaleRatio(const ImageBuffer& source, const ImageBuffer& destination);
 
 // Horizontal and vertical scales of a resampling. When they differ but agree in their first
 // three decimals, both become the larger, so a rounded output size does not make the two
@@ -42,16 +42,16 @@ struct ScaleFactors {
   float x = 1;
   float y = 1;
 };
-ScaleFactors resampling_scale_factors(int64_t in_width, int64_t in_height, int64_t out_width,
+ScaleFactors resamplingScaleFactors(int64_t in_width, int64_t in_height, int64_t out_width,
                                       int64_t out_height);
 
 // One plane. When shrinking in both directions with gamma above 1 the work is done in linear
 // light: the source is normalised and raised to gamma in place (it serves as scratch), the
 // result brought back with 1 / gamma, also after a failure. Negative samples left by a
 // kernel's lobes keep their sign through the power functions.
-int resample_planarf(OutputResampler resampler, const ImageBuffer& source,
+int resamplePlanarf(OutputResampler resampler, const ImageBuffer& source,
                      const ImageBuffer& destination, float gamma);
-int resample_argb8888(OutputResampler resampler, const ImageBuffer& source,
+int resampleArgb8888(OutputResampler resampler, const ImageBuffer& source,
                       const ImageBuffer& destination);
 
 // The kernel with its half-width for the kernel resamplers (not Plain or the sharpened ones).
@@ -59,9 +59,9 @@ struct KernelChoice {
   ResamplingKernel kernel = nullptr;
   double width = 0;
 };
-KernelChoice resampler_kernel(OutputResampler resampler);
+KernelChoice resamplerKernel(OutputResampler resampler);
 
 // Source to destination through a temporary plane of destination width x source height: rows
 // first, then columns, with `kernel` and the two scales.
-int resample_planarf_two_passes(const ImageBuffer& source, const ImageBuffer& destination,
+int resamplePlanarfTwoPasses(const ImageBuffer& source, const ImageBuffer& destination,
                                 KernelChoice kernel, ScaleFactors scales);

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string hidden_name(const std::filesystem::path& target) {
+std::string hiddenName(const std::filesystem::path& target) {
   static std::atomic<uint64_t> serial{0};
   static const uint64_t seed = std::random_device{}();
   const uint64_t mixed = (seed + serial.fetch_add(1)) * 0xD6E8FEB86659FD93ull;
@@ -29,7 +29,7 @@ std::string hidden_name(const std::filesystem::path& target) {
 // exchanged and the claim removed: ext4 writes a file renamed over another out at once, which
 // keeps replaced contents safe from a crash, and an empty claim has none to keep. A file with
 // contents is replaced by a plain rename.
-bool move_into_place(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool moveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to) {
   struct stat target {};
   if (::lstat(to.c_str(), &target) == 0 && S_ISREG(target.st_mode) && target.st_size == 0 &&
       ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
@@ -45,7 +45,7 @@ PendingFile::PendingFile(const std::filesystem::path& target) : target_(target) 
   if (target.filename().empty()) return;
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   for (int attempt = 0; attempt < 16; ++attempt) {
-    temporary_ = folder / hidden_name(target);
+    temporary_ = folder / hiddenName(target);
     const int fd = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -72,11 +72,11 @@ bool PendingFile::commit() {
   bool written = !failed_ && std::fflush(stream_) == 0 && !std::ferror(stream_);
   written = std::fclose(stream_) == 0 && written;
   stream_ = nullptr;
-  if (!written || !move_into_place(temporary_, target_)) return false;
+  if (!written || !moveIntoPlace(temporary_, target_)) return false;
   committed_ = true;
   return true;
 }
 
-bool write_bytes(FILE* stream, const void* data, size_t size) {
+bool writeBytes(FILE* stream, const void* data, size_t size) {
   return size == 0 || std::fwrite(data, 1, size, stream) == size;
 }

@@ -19,7 +19,7 @@ class PendingFile {
   bool ok() const { return stream_ != nullptr; }
   // Open for reading and writing; null when creation failed.
   FILE* stream() const { return stream_; }
-  const std::filesystem::path& temporary_path() const { return temporary_; }
+  const std::filesystem::path& temporaryPath() const { return temporary_; }
 
   // Flushes and closes the file and renames it over the target. False when any step fails or
   // a write failed before (see fail()); the temporary file is then removed.
@@ -36,4 +36,4 @@ class PendingFile {
 };
 
 // Writes all `size` bytes; a short write is a failure.
-bool write_bytes(FILE* stream, const void* data, size_t size);
+bool writeBytes(FILE* stream, const void* data, size_t size);

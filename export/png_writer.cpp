@@ -45,14 +45,14 @@ struct PngContent {
   std::vector<png_bytep> rows;
 };
 
-void on_error(png_structp png, png_const_charp) {
+void onError(png_structp png, png_const_charp) {
   *static_cast<int*>(png_get_error_ptr(png)) = -1;
   png_longjmp(png, 1);
 }
 
-void on_warning(png_structp, png_const_charp) {}
+void onWarning(png_structp, png_const_charp) {}
 
-bool is_ascii(const std::string& text) {
+bool isAscii(const std::string& text) {
   for (unsigned char c : text) {
     if (c >= 0x80) return false;
   }
@@ -88,7 +88,7 @@ bool encode(png_structp png, png_infop info, FILE* stream, PngContent& content) 
 }
 
 // "yyyy:MM:dd HH:mm:ss" read by position; nullopt when the text is empty.
-std::optional<png_time> time_from_exif_text(std::string_view text) {
+std::optional<png_time> timeFromExifText(std::string_view text) {
   if (text.empty()) return std::nullopt;
   auto number = [&](size_t at, size_t digits) {
     int value = 0;
@@ -108,10 +108,10 @@ std::optional<png_time> time_from_exif_text(std::string_view text) {
   return time;
 }
 
-std::optional<std::string> creation_time_text(const _QVImageInfo& record) {
-  std::optional<png_time> time = time_from_exif_text(record_text(record.metadata.date_time_org));
-  if (!time) time = time_from_exif_text(record_text(record.metadata.date_time));
-  const std::optional<int64_t> capture_time = record_capture_time(record);
+std::optional<std::string> creationTimeText(const _QVImageInfo& record) {
+  std::optional<png_time> time = timeFromExifText(recordText(record.metadata.date_time_org));
+  if (!time) time = timeFromExifText(recordText(record.metadata.date_time));
+  const std::optional<int64_t> capture_time = recordCaptureTime(record);
   if (!time && capture_time) {
     png_time converted{};
     png_convert_from_time_t(&converted, static_cast<time_t>(*capture_time));
@@ -122,12 +122,12 @@ std::optional<std::string> creation_time_text(const _QVImageInfo& record) {
   return std::string(text);
 }
 
-void add_record_text(std::vector<TextEntry>& texts, const char* key, std::string_view text) {
-  if (trimmed_record_text(text)) texts.push_back({key, std::string(text)});
+void addRecordText(std::vector<TextEntry>& texts, const char* key, std::string_view text) {
+  if (trimmedRecordText(text)) texts.push_back({key, std::string(text)});
 }
 
 // Cuts a UTF-8 text to at most `bytes` bytes without splitting a character.
-std::string utf8_prefix(const std::string& text, size_t bytes) {
+std::string utf8Prefix(const std::string& text, size_t bytes) {
   if (text.size() <= bytes) return text;
   size_t end = bytes;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
@@ -136,7 +136,7 @@ std::string utf8_prefix(const std::string& text, size_t bytes) {
 
 }  // namespace
 
-std::string png_profile_name(std::string_view description) {
+std::string pngProfileName(std::string_view description) {
   std::string latin1;
   for (size_t i = 0; i < description.size();) {
     const auto lead = static_cast<unsigned char>(description[i]);
@@ -170,7 +170,7 @@ int exportImageWithLibPNG(const ImageBuffer& buffer, const QVJobQueueItem& job,
                           const IccProfile* profile) {
   const std::span<const uint8_t> profile_data = icc_profile_bytes(profile);
   // A PNG of this system always carries its profile.
-  if (!usable_export_bitmap(buffer, bitsPerPixel) || profile_data.empty() ||
+  if (!usableExportBitmap(buffer, bitsPerPixel) || profile_data.empty() ||
       buffer.width > PNG_UINT_31_MAX || buffer.height > PNG_UINT_31_MAX) {
     return -1;
   }
@@ -179,26 +179,26 @@ int exportImageWithLibPNG(const ImageBuffer& buffer, const QVJobQueueItem& job,
   content.height = static_cast<png_uint_32>(buffer.height);
   content.bit_depth = bitsPerPixel == 48 ? 16 : 8;
   content.interlace = job.pngInterlaceType() == 1 ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
-  content.profile_name = png_profile_name(icc_profile_description(profile).value_or(""));
+  content.profile_name = pngProfileName(icc_profile_description(profile).value_or(""));
   content.profile = profile_data;
   if (job.resolution() > 0) {
     content.pixels_per_metre =
         static_cast<png_uint_32>(static_cast<double>(job.resolution()) * kInchesPerMetre + 0.5);
   }
-  const std::string software = utf8_prefix(software_text(), kMaxSoftwareBytes);
+  const std::string software = utf8Prefix(softwareText(), kMaxSoftwareBytes);
   if (!software.empty()) content.texts.push_back({"Software", software});
   const _QVImageInfo& record = *job.imageDocument()->info();
-  add_record_text(content.texts, "Title", record_text(record.metadata.document_name));
-  add_record_text(content.texts, "Author", record_text(record.metadata.artist));
-  add_record_text(content.texts, "Description", record_text(record.metadata.image_description));
-  add_record_text(content.texts, "Copyright", record_text(record.metadata.copyright));
-  if (std::optional<std::string> created = creation_time_text(record)) {
+  addRecordText(content.texts, "Title", recordText(record.metadata.document_name));
+  addRecordText(content.texts, "Author", recordText(record.metadata.artist));
+  addRecordText(content.texts, "Description", recordText(record.metadata.image_description));
+  addRecordText(content.texts, "Copyright", recordText(record.metadata.copyright));
+  if (std::optional<std::string> created = creationTimeText(record)) {
     content.texts.push_back({"Creation Time", *created});
   }
   for (TextEntry& entry : content.texts) {
     png_text text{};
     // Text beyond ASCII is UTF-8, which tEXt (Latin-1) cannot carry; iTXt can.
-    text.compression = is_ascii(entry.text) ? PNG_TEXT_COMPRESSION_NONE : PNG_ITXT_COMPRESSION_NONE;
+    text.compression = isAscii(entry.text) ? PNG_TEXT_COMPRESSION_NONE : PNG_ITXT_COMPRESSION_NONE;
     text.key = entry.key.data();
     text.text = entry.text.data();
     text.text_length = entry.text.size();
@@ -215,18 +215,18 @@ int exportImageWithLibPNG(const ImageBuffer& buffer, const QVJobQueueItem& job,
     return -1;
   }
   for (int64_t y = 0; y < buffer.height; ++y) {
-    content.rows[static_cast<size_t>(y)] = const_cast<png_bytep>(bitmap_row(buffer, y));
+    content.rows[static_cast<size_t>(y)] = const_cast<png_bytep>(bitmapRow(buffer, y));
   }
 
   PendingFile file(path);
   if (!file.ok()) return -1;
-  if (const std::optional<std::time_t> created = file_creation_time(::fileno(file.stream()))) {
+  if (const std::optional<std::time_t> created = fileCreationTime(::fileno(file.stream()))) {
     png_time time{};
     png_convert_from_time_t(&time, *created);  // PNG times are UTC
     content.time = time;
   }
   int result = 0;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &result, on_error, on_warning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &result, onError, onWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   const bool written = info != nullptr && encode(png, info, file.stream(), content);
   png_destroy_write_struct(&png, &info);

@@ -18,4 +18,4 @@ int exportImageWithLibPNG(const ImageBuffer& buffer, const QVJobQueueItem& job,
 
 // The profile name of the iCCP chunk from a UTF-8 description: Latin-1, printable, single
 // spaces, at most 79 bytes; "unknown" when nothing is left.
-std::string png_profile_name(std::string_view description);
+std::string pngProfileName(std::string_view description);

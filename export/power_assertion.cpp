@@ -1,7 +1,7 @@
 #include "export/power_assertion.h"
 
-std::optional<PowerAssertionId> create_no_idle_sleep_assertion(std::string_view) {
+std::optional<PowerAssertionId> createNoIdleSleepAssertion(std::string_view) {
   return std::nullopt;
 }
 
-void release_power_assertion(PowerAssertionId) {}
+void releasePowerAssertion(PowerAssertionId) {}

@@ -11,5 +11,5 @@
 using PowerAssertionId = unsigned;
 
 // No assertion is created here: the answer is always none.
-std::optional<PowerAssertionId> create_no_idle_sleep_assertion(std::string_view name);
-void release_power_assertion(PowerAssertionId id);
+std::optional<PowerAssertionId> createNoIdleSleepAssertion(std::string_view name);
+void releasePowerAssertion(PowerAssertionId id);

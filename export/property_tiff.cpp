@@ -161,29 +161,29 @@ constexpr uint32_t kPlaceholderSide = 16;
 constexpr uint16_t kXmpTag = 700;
 constexpr int64_t kMaxDenominator = 1000000;
 
-std::optional<uint32_t> unsigned_of(const PlistValue& value, uint32_t max) {
+std::optional<uint32_t> unsignedOf(const PlistValue& value, uint32_t max) {
   const std::optional<double> number = value.to_real();
   if (!number || !std::isfinite(*number) || *number < 0 || *number > max) return std::nullopt;
   return static_cast<uint32_t>(*number);
 }
 
-void append_rational(std::vector<uint32_t>& pairs, const TiffRational& r) {
+void appendRational(std::vector<uint32_t>& pairs, const TiffRational& r) {
   pairs.push_back(static_cast<uint32_t>(r.numerator));
   pairs.push_back(static_cast<uint32_t>(r.denominator));
 }
 
-std::optional<MetadataTiffEntry> rationals_entry(uint16_t tag, const std::vector<double>& values) {
+std::optional<MetadataTiffEntry> rationalsEntry(uint16_t tag, const std::vector<double>& values) {
   std::vector<uint32_t> pairs;
   for (double value : values) {
-    const std::optional<TiffRational> r = tiff_rational_of(value, false);
+    const std::optional<TiffRational> r = tiffRationalOf(value, false);
     if (!r) return std::nullopt;
-    append_rational(pairs, *r);
+    appendRational(pairs, *r);
   }
-  return tiff_rational_entry(tag, pairs);
+  return tiffRationalEntry(tag, pairs);
 }
 
 // UTF-8 text as UTF-16LE; none when it is not valid UTF-8.
-std::optional<std::vector<uint8_t>> utf16le_of(const std::string& text) {
+std::optional<std::vector<uint8_t>> utf16leOf(const std::string& text) {
   iconv_t converter = ::iconv_open("UTF-16LE", "UTF-8");
   if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   std::vector<uint8_t> out(text.size() * 4 + 4);
@@ -200,7 +200,7 @@ std::optional<std::vector<uint8_t>> utf16le_of(const std::string& text) {
 
 // An EXIF text: ASCII under its code when it is ASCII, else UTF-16 (little-endian, as the
 // stream) under the Unicode code.
-std::optional<MetadataTiffEntry> encoded_text_entry(uint16_t tag, const std::string& text) {
+std::optional<MetadataTiffEntry> encodedTextEntry(uint16_t tag, const std::string& text) {
   const bool ascii = std::all_of(text.begin(), text.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   const char* code = ascii ? "ASCII\0\0\0" : "UNICODE\0";
@@ -208,92 +208,92 @@ std::optional<MetadataTiffEntry> encoded_text_entry(uint16_t tag, const std::str
   if (ascii) {
     bytes.insert(bytes.end(), text.begin(), text.end());
   } else {
-    const std::optional<std::vector<uint8_t>> utf16 = utf16le_of(text);
+    const std::optional<std::vector<uint8_t>> utf16 = utf16leOf(text);
     if (!utf16) return std::nullopt;
     bytes.insert(bytes.end(), utf16->begin(), utf16->end());
   }
-  return tiff_bytes_entry(tag, kMetadataTiffUndefined, bytes);
+  return tiffBytesEntry(tag, kMetadataTiffUndefined, bytes);
 }
 
-std::optional<MetadataTiffEntry> field_entry(const FieldMapping& field, const PlistValue& value) {
+std::optional<MetadataTiffEntry> fieldEntry(const FieldMapping& field, const PlistValue& value) {
   const std::string* text = value.as_string();
   const PlistArray* array = value.as_array();
   switch (field.kind) {
     case Kind::kAscii:
       if (!text) return std::nullopt;
-      return tiff_ascii_entry(field.tag, std::string_view(*text));
+      return tiffAsciiEntry(field.tag, std::string_view(*text));
     case Kind::kGpsReference:
       if (!text || text->empty()) return std::nullopt;
-      return tiff_ascii_entry(field.tag, std::string_view(*text).substr(0, 1));
+      return tiffAsciiEntry(field.tag, std::string_view(*text).substr(0, 1));
     case Kind::kUserComment:
       if (!text) return std::nullopt;
-      return encoded_text_entry(field.tag, *text);
+      return encodedTextEntry(field.tag, *text);
     case Kind::kByte:
     case Kind::kUndefinedByte: {
-      const std::optional<uint32_t> number = unsigned_of(value, UINT8_MAX);
+      const std::optional<uint32_t> number = unsignedOf(value, UINT8_MAX);
       if (!number) return std::nullopt;
       const uint8_t byte[] = {static_cast<uint8_t>(*number)};
-      return tiff_bytes_entry(
+      return tiffBytesEntry(
           field.tag, field.kind == Kind::kByte ? kMetadataTiffByte : kMetadataTiffUndefined, byte);
     }
     case Kind::kShort: {
-      const std::optional<uint32_t> number = unsigned_of(value, UINT16_MAX);
+      const std::optional<uint32_t> number = unsignedOf(value, UINT16_MAX);
       if (!number) return std::nullopt;
       const uint16_t values[] = {static_cast<uint16_t>(*number)};
-      return tiff_short_entry(field.tag, values);
+      return tiffShortEntry(field.tag, values);
     }
     case Kind::kLong: {
-      const std::optional<uint32_t> number = unsigned_of(value, UINT32_MAX);
+      const std::optional<uint32_t> number = unsignedOf(value, UINT32_MAX);
       if (!number) return std::nullopt;
       const uint32_t values[] = {*number};
-      return tiff_long_entry(field.tag, values);
+      return tiffLongEntry(field.tag, values);
     }
     case Kind::kRational:
     case Kind::kSRational: {
       const bool is_signed = field.kind == Kind::kSRational;
       const std::optional<double> number = value.to_real();
       if (!number) return std::nullopt;
-      const std::optional<TiffRational> r = tiff_rational_of(*number, is_signed);
+      const std::optional<TiffRational> r = tiffRationalOf(*number, is_signed);
       if (!r) return std::nullopt;
       if (!is_signed) {
         const uint32_t pair[] = {static_cast<uint32_t>(r->numerator),
                                  static_cast<uint32_t>(r->denominator)};
-        return tiff_rational_entry(field.tag, pair);
+        return tiffRationalEntry(field.tag, pair);
       }
       const int32_t pair[] = {static_cast<int32_t>(r->numerator),
                               static_cast<int32_t>(r->denominator)};
-      return tiff_srational_entry(field.tag, pair);
+      return tiffSrationalEntry(field.tag, pair);
     }
     case Kind::kVersion: {
       if (!array || array->size() < 3) return std::nullopt;
-      const std::optional<uint32_t> major = unsigned_of((*array)[0], 99);
-      const std::optional<uint32_t> minor = unsigned_of((*array)[1], 9);
-      const std::optional<uint32_t> patch = unsigned_of((*array)[2], 9);
+      const std::optional<uint32_t> major = unsignedOf((*array)[0], 99);
+      const std::optional<uint32_t> minor = unsignedOf((*array)[1], 9);
+      const std::optional<uint32_t> patch = unsignedOf((*array)[2], 9);
       if (!major || !minor || !patch) return std::nullopt;
       char digits[8];
       std::snprintf(digits, sizeof digits, "%.2u%u%u", *major, *minor, *patch);
-      return tiff_bytes_entry(field.tag, kMetadataTiffUndefined,
+      return tiffBytesEntry(field.tag, kMetadataTiffUndefined,
                               {reinterpret_cast<const uint8_t*>(digits), 4});
     }
     case Kind::kGpsVersion: {
       if (!array || array->size() != 4) return std::nullopt;
       std::vector<uint8_t> bytes;
       for (const PlistValue& part : *array) {
-        const std::optional<uint32_t> number = unsigned_of(part, UINT8_MAX);
+        const std::optional<uint32_t> number = unsignedOf(part, UINT8_MAX);
         if (!number) return std::nullopt;
         bytes.push_back(static_cast<uint8_t>(*number));
       }
-      return tiff_bytes_entry(field.tag, kMetadataTiffByte, bytes);
+      return tiffBytesEntry(field.tag, kMetadataTiffByte, bytes);
     }
     case Kind::kShortArray: {
       if (!array || array->empty()) return std::nullopt;
       std::vector<uint16_t> values;
       for (const PlistValue& part : *array) {
-        const std::optional<uint32_t> number = unsigned_of(part, UINT16_MAX);
+        const std::optional<uint32_t> number = unsignedOf(part, UINT16_MAX);
         if (!number) return std::nullopt;
         values.push_back(static_cast<uint16_t>(*number));
       }
-      return tiff_short_entry(field.tag, values);
+      return tiffShortEntry(field.tag, values);
     }
     case Kind::kRationalArray: {
       if (!array || array->empty()) return std::nullopt;
@@ -303,7 +303,7 @@ std::optional<MetadataTiffEntry> field_entry(const FieldMapping& field, const Pl
         if (!number) return std::nullopt;
         values.push_back(*number);
       }
-      return rationals_entry(field.tag, values);
+      return rationalsEntry(field.tag, values);
     }
     case Kind::kGpsDegrees: {
       const std::optional<double> number = value.to_real();
@@ -312,7 +312,7 @@ std::optional<MetadataTiffEntry> field_entry(const FieldMapping& field, const Pl
       const double whole = std::floor(degrees);
       const double minutes = std::floor((degrees - whole) * 60);
       const double seconds = ((degrees - whole) * 60 - minutes) * 60;
-      return rationals_entry(field.tag, {whole, minutes, seconds});
+      return rationalsEntry(field.tag, {whole, minutes, seconds});
     }
     case Kind::kGpsTime: {
       unsigned hours = 0, minutes = 0;
@@ -320,14 +320,14 @@ std::optional<MetadataTiffEntry> field_entry(const FieldMapping& field, const Pl
       if (!text || std::sscanf(text->c_str(), "%2u:%2u:%lf", &hours, &minutes, &seconds) != 3) {
         return std::nullopt;
       }
-      return rationals_entry(field.tag, {double(hours), double(minutes), seconds});
+      return rationalsEntry(field.tag, {double(hours), double(minutes), seconds});
     }
   }
   return std::nullopt;
 }
 
 template <size_t N>
-std::vector<MetadataTiffEntry> directory_of(const PlistDictionary& properties, const char* name,
+std::vector<MetadataTiffEntry> directoryOf(const PlistDictionary& properties, const char* name,
                                             const FieldMapping (&fields)[N]) {
   std::vector<MetadataTiffEntry> entries;
   const auto dictionary = properties.find(name);
@@ -336,7 +336,7 @@ std::vector<MetadataTiffEntry> directory_of(const PlistDictionary& properties, c
   }
   for (const FieldMapping& field : fields) {
     if (const PlistValue* value = dictionary->second.find(field.key)) {
-      if (std::optional<MetadataTiffEntry> entry = field_entry(field, *value)) {
+      if (std::optional<MetadataTiffEntry> entry = fieldEntry(field, *value)) {
         entries.push_back(std::move(*entry));
       }
     }
@@ -344,21 +344,21 @@ std::vector<MetadataTiffEntry> directory_of(const PlistDictionary& properties, c
   return entries;
 }
 
-MetadataTiff metadata_directories(const PlistDictionary& properties) {
+MetadataTiff metadataDirectories(const PlistDictionary& properties) {
   MetadataTiff tiff;
-  tiff.primary = directory_of(properties, kPropertyTIFFDictionary, kTiffFields);
-  tiff.exif = directory_of(properties, kPropertyExifDictionary, kExifFields);
-  tiff.gps = directory_of(properties, kPropertyGPSDictionary, kGpsFields);
+  tiff.primary = directoryOf(properties, kPropertyTIFFDictionary, kTiffFields);
+  tiff.exif = directoryOf(properties, kPropertyExifDictionary, kExifFields);
+  tiff.gps = directoryOf(properties, kPropertyGPSDictionary, kGpsFields);
   return tiff;
 }
 
-const PlistDictionary* sub_dictionary(const PlistDictionary& properties, const char* name) {
+const PlistDictionary* subDictionary(const PlistDictionary& properties, const char* name) {
   const auto found = properties.find(name);
   return found == properties.end() ? nullptr : found->second.as_dictionary();
 }
 
 // Record 2 data sets of the IPTC dictionary, after the UTF-8 declaration and record version.
-std::vector<uint8_t> iim_of(const PlistDictionary& iptc) {
+std::vector<uint8_t> iimOf(const PlistDictionary& iptc) {
   std::vector<IimDataSet> sets;
   auto add = [&](uint8_t number, const PlistValue& value) {
     if (const std::string* text = value.as_string()) {
@@ -377,14 +377,14 @@ std::vector<uint8_t> iim_of(const PlistDictionary& iptc) {
   }
   if (sets.empty()) return {};
   sets.insert(sets.begin(), {{1, 90, {0x1B, 0x25, 0x47}}, {2, 0, {0, 4}}});
-  return serialize_iim_block(sets);
+  return serializeIimBlock(sets);
 }
 
 // The auxiliary EXIF values and the star rating as XMP; empty when there are none.
-std::vector<uint8_t> xmp_of(const PlistDictionary& properties) {
+std::vector<uint8_t> xmpOf(const PlistDictionary& properties) {
   XmpMeta meta = XmpMeta::make_empty();
   bool any = false;
-  if (const PlistDictionary* aux = sub_dictionary(properties, kPropertyExifAuxDictionary)) {
+  if (const PlistDictionary* aux = subDictionary(properties, kPropertyExifAuxDictionary)) {
     for (const AuxMapping& mapping : kAuxProperties) {
       const auto found = aux->find(mapping.key);
       if (found == aux->end()) continue;
@@ -397,7 +397,7 @@ std::vector<uint8_t> xmp_of(const PlistDictionary& properties) {
     if (values != nullptr && values->size() == 4) {
       std::string text;
       for (const PlistValue& value : *values) {
-        const std::optional<TiffRational> r = tiff_rational_of(value.to_real().value_or(-1), false);
+        const std::optional<TiffRational> r = tiffRationalOf(value.to_real().value_or(-1), false);
         if (!r) return {};
         text += (text.empty() ? "" : " ") + std::to_string(r->numerator) + "/" +
                 std::to_string(r->denominator);
@@ -405,7 +405,7 @@ std::vector<uint8_t> xmp_of(const PlistDictionary& properties) {
       any |= meta.set_property(xmp_ns::kExifAux, "LensInfo", text);
     }
   }
-  if (const PlistDictionary* iptc = sub_dictionary(properties, kPropertyIPTCDictionary)) {
+  if (const PlistDictionary* iptc = subDictionary(properties, kPropertyIPTCDictionary)) {
     const auto rating = iptc->find(kPropertyIPTCStarRating);
     if (rating != iptc->end() && rating->second.to_real()) {
       any |= meta.set_property_float(xmp_ns::kXmp, "Rating", *rating->second.to_real());
@@ -420,7 +420,7 @@ std::vector<uint8_t> xmp_of(const PlistDictionary& properties) {
 
 }  // namespace
 
-std::optional<TiffRational> tiff_rational_of(double value, bool is_signed) {
+std::optional<TiffRational> tiffRationalOf(double value, bool is_signed) {
   if (!std::isfinite(value) || (!is_signed && value < 0)) return std::nullopt;
   const double magnitude = std::fabs(value);
   const double limit = is_signed ? INT32_MAX : UINT32_MAX;
@@ -446,32 +446,32 @@ std::optional<TiffRational> tiff_rational_of(double value, bool is_signed) {
   return best;
 }
 
-std::vector<uint8_t> exif_block_of_properties(const PlistDictionary& properties) {
-  const MetadataTiff tiff = metadata_directories(properties);
+std::vector<uint8_t> exifBlockOfProperties(const PlistDictionary& properties) {
+  const MetadataTiff tiff = metadataDirectories(properties);
   if (tiff.primary.empty() && tiff.exif.empty() && tiff.gps.empty()) return {};
-  return write_metadata_tiff(tiff);
+  return writeMetadataTiff(tiff);
 }
 
-std::vector<uint8_t> placeholder_tiff_of_properties(const PlistDictionary& properties) {
-  MetadataTiff tiff = metadata_directories(properties);
+std::vector<uint8_t> placeholderTiffOfProperties(const PlistDictionary& properties) {
+  MetadataTiff tiff = metadataDirectories(properties);
   const uint32_t side[] = {kPlaceholderSide};
   const uint16_t bits[] = {8, 8, 8};
   const uint16_t one[] = {1};
   const uint16_t rgb[] = {2};
   const uint16_t three[] = {3};
   for (MetadataTiffEntry entry :
-       {tiff_long_entry(256, side), tiff_long_entry(257, side), tiff_short_entry(258, bits),
-        tiff_short_entry(259, one), tiff_short_entry(262, rgb), tiff_short_entry(277, three),
-        tiff_long_entry(278, side), tiff_short_entry(284, one)}) {
+       {tiffLongEntry(256, side), tiffLongEntry(257, side), tiffShortEntry(258, bits),
+        tiffShortEntry(259, one), tiffShortEntry(262, rgb), tiffShortEntry(277, three),
+        tiffLongEntry(278, side), tiffShortEntry(284, one)}) {
     tiff.primary.push_back(std::move(entry));
   }
-  if (const PlistDictionary* iptc = sub_dictionary(properties, kPropertyIPTCDictionary)) {
-    const std::vector<uint8_t> iim = iim_of(*iptc);
+  if (const PlistDictionary* iptc = subDictionary(properties, kPropertyIPTCDictionary)) {
+    const std::vector<uint8_t> iim = iimOf(*iptc);
     if (!iim.empty())
-      tiff.primary.push_back(tiff_bytes_entry(kIptcTag, kMetadataTiffUndefined, iim));
+      tiff.primary.push_back(tiffBytesEntry(kIptcTag, kMetadataTiffUndefined, iim));
   }
-  const std::vector<uint8_t> xmp = xmp_of(properties);
-  if (!xmp.empty()) tiff.primary.push_back(tiff_bytes_entry(kXmpTag, kMetadataTiffByte, xmp));
+  const std::vector<uint8_t> xmp = xmpOf(properties);
+  if (!xmp.empty()) tiff.primary.push_back(tiffBytesEntry(kXmpTag, kMetadataTiffByte, xmp));
   tiff.strip.assign(size_t{kPlaceholderSide} * kPlaceholderSide * 3, 0);
-  return write_metadata_tiff(tiff);
+  return writeMetadataTiff(tiff);
 }

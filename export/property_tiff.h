@@ -14,11 +14,11 @@
 
 // The EXIF block of the TIFF, EXIF and GPS dictionaries: a little-endian TIFF stream without
 // an image. Empty when none of them has a value.
-std::vector<uint8_t> exif_block_of_properties(const foundation::PlistDictionary& properties);
+std::vector<uint8_t> exifBlockOfProperties(const foundation::PlistDictionary& properties);
 
 // A 16 x 16 8-bit RGB image carrying every dictionary: the placeholder whose metadata the
 // toolkit's TIFF handler reads back. Empty when it cannot be made.
-std::vector<uint8_t> placeholder_tiff_of_properties(const foundation::PlistDictionary& properties);
+std::vector<uint8_t> placeholderTiffOfProperties(const foundation::PlistDictionary& properties);
 
 // The closest rational to `value` (a continued fraction, denominators up to 10^6): 0.008 is
 // 1/125, 2.8 is 14/5. None when it does not fit 32 bits (unsigned, or signed for `is_signed`).
@@ -27,4 +27,4 @@ struct TiffRational {
   int64_t denominator = 1;
   bool operator==(const TiffRational&) const = default;
 };
-std::optional<TiffRational> tiff_rational_of(double value, bool is_signed);
+std::optional<TiffRational> tiffRationalOf(double value, bool is_signed);

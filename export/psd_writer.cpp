@@ -21,7 +21,7 @@ constexpr uint32_t kVersionResourceBytes = 83;
 constexpr uint64_t kFixedResourceBytes = 107;
 
 // Everything before the planes.
-std::vector<uint8_t> document_head(const ImageBuffer& pixels, int depth,
+std::vector<uint8_t> documentHead(const ImageBuffer& pixels, int depth,
                                    std::span<const uint8_t> icc, bool psb) {
   BigEndianBytes out;
   out.text("8BPS");
@@ -79,23 +79,23 @@ PsdStatus write_psd_image(const std::filesystem::path& path, const ImageBuffer& 
   const int64_t limit = psb ? kMaxPsbSide : kMaxPsdSide;
   if (pixels.width > limit || pixels.height > limit) return kPsdTooLarge;
   // The profile's length field has four bytes.
-  if (!usable_export_bitmap(pixels, depth == 16 ? 48 : 32) || icc.size() > UINT32_MAX - 8) {
+  if (!usableExportBitmap(pixels, depth == 16 ? 48 : 32) || icc.size() > UINT32_MAX - 8) {
     return kPsdWriteFailed;
   }
   std::vector<uint8_t> head;
   std::vector<uint8_t> row;
   try {
-    head = document_head(pixels, depth, icc, psb);
+    head = documentHead(pixels, depth, icc, psb);
     row.resize(static_cast<size_t>(pixels.width * (depth / 8)));
   } catch (const std::bad_alloc&) {
     return kPsdWriteFailed;
   }
   PendingFile file(path);
   if (!file.ok()) return kPsdCannotOpen;
-  if (!write_bytes(file.stream(), head.data(), head.size())) return kPsdWriteFailed;
+  if (!writeBytes(file.stream(), head.data(), head.size())) return kPsdWriteFailed;
   for (int channel = 0; channel < 3; ++channel) {
     for (int64_t y = 0; y < pixels.height; ++y) {
-      const uint8_t* in = bitmap_row(pixels, y);
+      const uint8_t* in = bitmapRow(pixels, y);
       if (depth == 8) {
         for (int64_t x = 0; x < pixels.width; ++x)
           row[static_cast<size_t>(x)] = in[x * 4 + 1 + channel];
@@ -107,7 +107,7 @@ PsdStatus write_psd_image(const std::filesystem::path& path, const ImageBuffer& 
           row[static_cast<size_t>(x * 2 + 1)] = static_cast<uint8_t>(sample);
         }
       }
-      if (!write_bytes(file.stream(), row.data(), row.size())) return kPsdWriteFailed;
+      if (!writeBytes(file.stream(), row.data(), row.size())) return kPsdWriteFailed;
     }
   }
   return file.commit() ? kPsdWritten : kPsdWriteFailed;

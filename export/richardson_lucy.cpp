@@ -20,7 +20,7 @@ bool usable(const ImageBuffer& plane) {
 }
 
 // out = input filtered along each row with `taps` (centred), edges repeated.
-void filter_rows(const ImageBuffer& input, const ImageBuffer& output, std::span<const float> taps) {
+void filterRows(const ImageBuffer& input, const ImageBuffer& output, std::span<const float> taps) {
   const auto radius = static_cast<int64_t>(taps.size() / 2);
   const int64_t width = input.width;
   for_each_row_band(input.height, [&](int64_t begin, int64_t end) {
@@ -43,7 +43,7 @@ enum class Combine { Ratio, Product };
 
 // Filters `input` along each column with `taps`, then combines the result c with `other` o at
 // the same place into `output`: o / c (0 where c is not positive), or output * c.
-void filter_columns(const ImageBuffer& input, const ImageBuffer& other, const ImageBuffer& output,
+void filterColumns(const ImageBuffer& input, const ImageBuffer& other, const ImageBuffer& output,
                     std::span<const float> taps, Combine combine) {
   const auto radius = static_cast<int64_t>(taps.size() / 2);
   const int64_t height = input.height;
@@ -73,7 +73,7 @@ void filter_columns(const ImageBuffer& input, const ImageBuffer& other, const Im
 
 }  // namespace
 
-int rl_deconvolve_planarf(const ImageBuffer& source, const ImageBuffer& destination,
+int rlDeconvolvePlanarf(const ImageBuffer& source, const ImageBuffer& destination,
                           std::span<const float> profile, int iterations) {
   if (source.width <= 0 || source.height <= 0) return kExportMemoryError;
   if (!usable(source) || !usable(destination) || destination.width != source.width ||
@@ -86,8 +86,8 @@ int rl_deconvolve_planarf(const ImageBuffer& source, const ImageBuffer& destinat
   }
   ExportFloatPlane blurred;
   ExportFloatPlane ratio;
-  if (!make_float_plane(&blurred, source.width, source.height) ||
-      !make_float_plane(&ratio, source.width, source.height)) {
+  if (!makeFloatPlane(&blurred, source.width, source.height) ||
+      !makeFloatPlane(&ratio, source.width, source.height)) {
     return kExportMemoryError;
   }
   // The adjoint of the blur filters with the profile reversed.
@@ -98,10 +98,10 @@ int rl_deconvolve_planarf(const ImageBuffer& source, const ImageBuffer& destinat
                   static_cast<size_t>(source.width) * sizeof(float));
     }
     for (int step = 0; step < iterations; ++step) {
-      filter_rows(destination, blurred.image, profile);
-      filter_columns(blurred.image, source, ratio.image, profile, Combine::Ratio);
-      filter_rows(ratio.image, blurred.image, reversed);
-      filter_columns(blurred.image, destination, destination, reversed, Combine::Product);
+      filterRows(destination, blurred.image, profile);
+      filterColumns(blurred.image, source, ratio.image, profile, Combine::Ratio);
+      filterRows(ratio.image, blurred.image, reversed);
+      filterColumns(blurred.image, destination, destination, reversed, Combine::Product);
     }
   } catch (const std::bad_alloc&) {
     return kExportMemoryError;

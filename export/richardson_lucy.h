@@ -10,5 +10,5 @@
 // The whole plane is one problem, cut into row bands per pass, so the result does not depend
 // on the number of threads. Returns 0; kExportMemoryError for an empty plane or no memory;
 // kResampleBufferSizeMismatch or kResampleInvalidParameter for unusable arguments.
-int rl_deconvolve_planarf(const ImageBuffer& source, const ImageBuffer& destination,
+int rlDeconvolvePlanarf(const ImageBuffer& source, const ImageBuffer& destination,
                           std::span<const float> profile, int iterations);

@@ -17,7 +17,7 @@ constexpr float kMinimumProfileScale = 1.2222222f;
 // Half of one 16-bit step in 0..1 units: smaller profile values are noise of the filter.
 constexpr float kProfileFloor = 7.629511e-6f;
 
-void copy_plane(const ImageBuffer& source, const ImageBuffer& destination) {
+void copyPlane(const ImageBuffer& source, const ImageBuffer& destination) {
   for (int64_t y = 0; y < source.height; ++y) {
     std::memcpy(image_row<float>(destination, y), image_row<float>(source, y),
                 static_cast<size_t>(source.width) * sizeof(float));
@@ -26,7 +26,7 @@ void copy_plane(const ImageBuffer& source, const ImageBuffer& destination) {
 
 // The positive run of `p` around its middle sample, centred on a sample and made symmetric;
 // empty when it has fewer than three samples.
-std::vector<float> deconvolution_profile(const std::vector<float>& p) {
+std::vector<float> deconvolutionProfile(const std::vector<float>& p) {
   const auto m = static_cast<int64_t>(p.size());
   const int64_t c = m / 2;
   int64_t left = c;
@@ -54,7 +54,7 @@ std::vector<float> deconvolution_profile(const std::vector<float>& p) {
 
 }  // namespace
 
-int sharpening_iterations(float scale) {
+int sharpeningIterations(float scale) {
   const double q = scale;
   if (q < 1.02) return 1;
   if (q < 1.07) return 2;
@@ -69,11 +69,11 @@ int sharpen_resampled_planarf(const ImageBuffer& resized, const ImageBuffer& des
     return kResampleInvalidParameter;
   }
   ExportFloatPlane impulse;
-  if (!make_float_plane(&impulse, kImpulseSize, kImpulseSize)) return kExportMemoryError;
+  if (!makeFloatPlane(&impulse, kImpulseSize, kImpulseSize)) return kExportMemoryError;
   image_row<float>(impulse.image, kImpulseCentre)[kImpulseCentre] = 1.0f;
   const auto columns = static_cast<int64_t>(static_cast<double>(scale * 9.0f) + 0.5) | 1;
   ExportFloatPlane spread;
-  if (!make_float_plane(&spread, columns, kImpulseSize)) return kExportMemoryError;
+  if (!makeFloatPlane(&spread, columns, kImpulseSize)) return kExportMemoryError;
   if (int status = resample_rows_planarf(impulse.image, spread.image, filter); status != 0) {
     return status;
   }
@@ -83,12 +83,12 @@ int sharpen_resampled_planarf(const ImageBuffer& resized, const ImageBuffer& des
   for (float& v : blur) {
     if (v < kProfileFloor) v = 0.0f;
   }
-  std::vector<float> profile = deconvolution_profile(blur);
+  std::vector<float> profile = deconvolutionProfile(blur);
   if (profile.empty()) {
     if (resized.width != destination.width || resized.height != destination.height) {
       return kResampleBufferSizeMismatch;
     }
-    copy_plane(resized, destination);
+    copyPlane(resized, destination);
     return 0;
   }
   // The kernel is the profile's outer product; scaling the profile by 1 / sum makes it sum to 1.
@@ -97,29 +97,29 @@ int sharpen_resampled_planarf(const ImageBuffer& resized, const ImageBuffer& des
   if (sum > 0.0f && sum * sum != 1.0f) {
     for (float& v : profile) v /= sum;
   }
-  return rl_deconvolve_planarf(resized, destination, profile, iterations);
+  return rlDeconvolvePlanarf(resized, destination, profile, iterations);
 }
 
-int resample_planarf_sharpened(OutputResampler resampler, const ImageBuffer& source,
+int resamplePlanarfSharpened(OutputResampler resampler, const ImageBuffer& source,
                                const ImageBuffer& destination) {
   const bool robidoux = resampler == OutputResampler::RobidouxSharpened;
   if (source.width >= destination.width || source.height >= destination.height) {
-    return resample_planarf(robidoux ? OutputResampler::Lanczos3 : OutputResampler::Blackman4,
+    return resamplePlanarf(robidoux ? OutputResampler::Lanczos3 : OutputResampler::Blackman4,
                             source, destination, 1.0f);
   }
-  const KernelChoice kernel = resampler_kernel(resampler);
+  const KernelChoice kernel = resamplerKernel(resampler);
   const ScaleFactors scales =
-      resampling_scale_factors(source.width, source.height, destination.width, destination.height);
+      resamplingScaleFactors(source.width, source.height, destination.width, destination.height);
   ExportFloatPlane enlarged;
-  if (!make_float_plane(&enlarged, destination.width, destination.height)) {
+  if (!makeFloatPlane(&enlarged, destination.width, destination.height)) {
     return kResampleTemporaryFailed;
   }
-  if (int status = resample_planarf_two_passes(source, enlarged.image, kernel, scales);
+  if (int status = resamplePlanarfTwoPasses(source, enlarged.image, kernel, scales);
       status != 0) {
     return status;
   }
   const float q = std::min(scales.x, scales.y);
-  const int iterations = sharpening_iterations(q);
+  const int iterations = sharpeningIterations(q);
   const float profile_scale = q < kMinimumProfileScale ? kMinimumProfileScale : q;
   for (int64_t y = 0; y < enlarged.image.height; ++y) {
     float* r = image_row<float>(enlarged.image, y);

@@ -10,11 +10,11 @@
 // the resampler itself causes. `resampler` is Blackman4Sharpened (falling back to Blackman 4)
 // or RobidouxSharpened (falling back to Lanczos 3); the fallback, with gamma 1, runs unless the
 // output is larger than the source in both directions.
-int resample_planarf_sharpened(OutputResampler resampler, const ImageBuffer& source,
+int resamplePlanarfSharpened(OutputResampler resampler, const ImageBuffer& source,
                                const ImageBuffer& destination);
 
 // Iterations of the deconvolution for an enlargement by `scale` (1 to 5).
-int sharpening_iterations(float scale);
+int sharpeningIterations(float scale);
 
 // Deconvolves `resized` into `destination` (same size): measures the filter's blur profile by
 // resampling a 9 x 9 impulse at `scale`, keeps its positive main lobe centred and symmetric,

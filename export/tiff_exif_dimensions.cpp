@@ -35,7 +35,7 @@ class TiffFile {
     tiff_ = true;
   }
 
-  bool is_tiff() const { return tiff_; }
+  bool isTiff() const { return tiff_; }
   uint64_t size() const { return size_; }
 
   std::optional<uint32_t> number(uint64_t position, int bytes) {
@@ -49,7 +49,7 @@ class TiffFile {
     return value;
   }
 
-  bool write_number(uint64_t position, uint32_t value, int bytes) {
+  bool writeNumber(uint64_t position, uint32_t value, int bytes) {
     uint8_t raw[4] = {};
     for (int i = 0; i < bytes; ++i) {
       const int shift = 8 * (little_ ? i : bytes - 1 - i);
@@ -82,7 +82,7 @@ struct Directory {
   uint64_t first = 0;
   uint32_t count = 0;
 };
-std::optional<Directory> directory_at(TiffFile& file, uint64_t offset) {
+std::optional<Directory> directoryAt(TiffFile& file, uint64_t offset) {
   const std::optional<uint32_t> count = file.number(offset, 2);
   if (offset < kMetadataTiffHeaderSize || !count) return std::nullopt;
   const uint64_t first = offset + 2;
@@ -92,12 +92,12 @@ std::optional<Directory> directory_at(TiffFile& file, uint64_t offset) {
 
 }  // namespace
 
-bool widen_exif_pixel_dimensions(const std::filesystem::path& tiff) {
+bool widenExifPixelDimensions(const std::filesystem::path& tiff) {
   TiffFile file(tiff);
-  if (!file.is_tiff()) return false;
+  if (!file.isTiff()) return false;
   const std::optional<uint32_t> first_offset = file.number(4, 4);
   const std::optional<Directory> primary =
-      first_offset ? directory_at(file, *first_offset) : std::nullopt;
+      first_offset ? directoryAt(file, *first_offset) : std::nullopt;
   if (!primary) return false;
   std::optional<uint32_t> exif_offset;
   for (uint32_t i = 0; i < primary->count && !exif_offset; ++i) {
@@ -110,7 +110,7 @@ bool widen_exif_pixel_dimensions(const std::filesystem::path& tiff) {
       exif_offset = file.number(entry + 8, 4);
   }
   if (!exif_offset) return file.close();
-  const std::optional<Directory> exif = directory_at(file, *exif_offset);
+  const std::optional<Directory> exif = directoryAt(file, *exif_offset);
   if (!exif) return false;
   bool written = true;
   for (uint32_t i = 0; i < exif->count; ++i) {
@@ -120,8 +120,8 @@ bool widen_exif_pixel_dimensions(const std::filesystem::path& tiff) {
     if (file.number(entry + 2, 2) != kMetadataTiffShort || file.number(entry + 4, 4) != 1u)
       continue;
     const std::optional<uint32_t> value = file.number(entry + 8, 2);
-    written = written && value && file.write_number(entry + 2, kMetadataTiffLong, 2) &&
-              file.write_number(entry + 8, *value, 4);
+    written = written && value && file.writeNumber(entry + 2, kMetadataTiffLong, 2) &&
+              file.writeNumber(entry + 8, *value, 4);
   }
   return file.close() && written;
 }

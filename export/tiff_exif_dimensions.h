@@ -7,4 +7,4 @@
 // rewrites such entries of the file's EXIF directory in place as LONG with the same values.
 // True when the file is a TIFF whose EXIF directory (if any) was read and, where needed,
 // rewritten; false when it cannot be read or written as one.
-bool widen_exif_pixel_dimensions(const std::filesystem::path& tiff);
+bool widenExifPixelDimensions(const std::filesystem::path& tiff);

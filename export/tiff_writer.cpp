@@ -24,11 +24,11 @@ constexpr int64_t kThumbnailSide = 256;
 // libtiff reaches the pending file through its descriptor; closing it is the file's matter.
 int descriptor(thandle_t handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle)); }
 
-tmsize_t read_proc(thandle_t handle, void* data, tmsize_t size) {
+tmsize_t readProc(thandle_t handle, void* data, tmsize_t size) {
   return ::read(descriptor(handle), data, static_cast<size_t>(size));
 }
 
-tmsize_t write_proc(thandle_t handle, void* data, tmsize_t size) {
+tmsize_t writeProc(thandle_t handle, void* data, tmsize_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   tmsize_t done = 0;
   while (done < size) {
@@ -41,19 +41,19 @@ tmsize_t write_proc(thandle_t handle, void* data, tmsize_t size) {
   return done;
 }
 
-toff_t seek_proc(thandle_t handle, toff_t offset, int whence) {
+toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
   return static_cast<toff_t>(::lseek(descriptor(handle), static_cast<off_t>(offset), whence));
 }
 
-int close_proc(thandle_t) { return 0; }
+int closeProc(thandle_t) { return 0; }
 
-toff_t size_proc(thandle_t handle) {
+toff_t sizeProc(thandle_t handle) {
   struct stat info {};
   return ::fstat(descriptor(handle), &info) == 0 ? static_cast<toff_t>(info.st_size) : 0;
 }
 
-int map_proc(thandle_t, void**, toff_t*) { return 0; }
-void unmap_proc(thandle_t, void*, toff_t) {}
+int mapProc(thandle_t, void**, toff_t*) { return 0; }
+void unmapProc(thandle_t, void*, toff_t) {}
 
 struct TiffCloser {
   void operator()(TIFF* tiff) const noexcept { TIFFClose(tiff); }
@@ -74,18 +74,18 @@ class FieldSetter {
   int status_ = 0;
 };
 
-void set_record_text(FieldSetter& fields, int code, uint32_t tag, std::string_view text) {
-  if (const std::optional<std::string> trimmed = trimmed_record_text(text)) {
+void setRecordText(FieldSetter& fields, int code, uint32_t tag, std::string_view text) {
+  if (const std::optional<std::string> trimmed = trimmedRecordText(text)) {
     fields.set(code, tag, trimmed->c_str());
   }
 }
 
 // Uncompressed 16-bit strips of packed rows go to the file straight from the caller's pixels:
 // nothing rewrites them on the way, and the 20-MP image is not copied twice more.
-int write_packed_strips(TIFF* tiff, const ImageBuffer& buffer, uint32_t strip_rows) {
+int writePackedStrips(TIFF* tiff, const ImageBuffer& buffer, uint32_t strip_rows) {
   for (int64_t first = 0, index = 0; first < buffer.height; first += strip_rows, ++index) {
     const int64_t rows = std::min<int64_t>(strip_rows, buffer.height - first);
-    auto* pixels = const_cast<uint8_t*>(bitmap_row(buffer, first));
+    auto* pixels = const_cast<uint8_t*>(bitmapRow(buffer, first));
     if (TIFFWriteRawStrip(tiff, static_cast<uint32_t>(index), pixels,
                           static_cast<tmsize_t>(rows * buffer.row_bytes)) < 0) {
       return -1;
@@ -94,13 +94,13 @@ int write_packed_strips(TIFF* tiff, const ImageBuffer& buffer, uint32_t strip_ro
   return 0;
 }
 
-int write_strips(TIFF* tiff, const ImageBuffer& buffer, int bits_per_pixel, uint32_t strip_rows,
+int writeStrips(TIFF* tiff, const ImageBuffer& buffer, int bits_per_pixel, uint32_t strip_rows,
                  uint16_t compression) {
   const int64_t packed_row = buffer.width * 3 * (bits_per_pixel == 48 ? 2 : 1);
   // Raw strips skip libtiff's byte swapping, so only a file in the pixels' order takes them.
   if (bits_per_pixel == 48 && compression == COMPRESSION_NONE && buffer.row_bytes == packed_row &&
       !TIFFIsByteSwapped(tiff)) {
-    return write_packed_strips(tiff, buffer, strip_rows);
+    return writePackedStrips(tiff, buffer, strip_rows);
   }
   std::vector<uint8_t> strip;
   try {
@@ -115,9 +115,9 @@ int write_strips(TIFF* tiff, const ImageBuffer& buffer, int bits_per_pixel, uint
     for (int64_t r = 0; r < rows; ++r) {
       uint8_t* out = strip.data() + r * packed_row;
       if (bits_per_pixel == 48) {
-        std::memcpy(out, bitmap_row(buffer, first + r), static_cast<size_t>(packed_row));
+        std::memcpy(out, bitmapRow(buffer, first + r), static_cast<size_t>(packed_row));
       } else {
-        pack_rgb_row(bitmap_row(buffer, first + r), buffer.width, out);
+        packRgbRow(bitmapRow(buffer, first + r), buffer.width, out);
       }
     }
     if (TIFFWriteEncodedStrip(tiff, static_cast<uint32_t>(index), strip.data(),
@@ -135,7 +135,7 @@ struct Thumbnail {
   std::vector<uint8_t> rgb;
 };
 
-Thumbnail make_thumbnail(const ImageBuffer& buffer, int bits_per_pixel) {
+Thumbnail makeThumbnail(const ImageBuffer& buffer, int bits_per_pixel) {
   Thumbnail thumb;
   const int64_t side = std::max(buffer.width, buffer.height);
   const double scale = side > kThumbnailSide ? double(kThumbnailSide) / double(side) : 1.0;
@@ -151,7 +151,7 @@ Thumbnail make_thumbnail(const ImageBuffer& buffer, int bits_per_pixel) {
     std::fill(sums.begin(), sums.end(), 0);
     std::fill(counts.begin(), counts.end(), 0);
     for (int64_t y = y0; y < y1; ++y) {
-      const uint8_t* row = bitmap_row(buffer, y);
+      const uint8_t* row = bitmapRow(buffer, y);
       for (int64_t x = 0; x < buffer.width; ++x) {
         const size_t tx = size_t(x * thumb.width / buffer.width);
         for (int c = 0; c < 3; ++c) {
@@ -170,10 +170,10 @@ Thumbnail make_thumbnail(const ImageBuffer& buffer, int bits_per_pixel) {
 }
 
 // The thumbnail as the file's second directory, a reduced-resolution image.
-int write_thumbnail(TIFF* tiff, const ImageBuffer& buffer, int bits_per_pixel) {
+int writeThumbnail(TIFF* tiff, const ImageBuffer& buffer, int bits_per_pixel) {
   Thumbnail thumb;
   try {
-    thumb = make_thumbnail(buffer, bits_per_pixel);
+    thumb = makeThumbnail(buffer, bits_per_pixel);
   } catch (const std::bad_alloc&) {
     return -1;
   }
@@ -195,7 +195,7 @@ int write_thumbnail(TIFF* tiff, const ImageBuffer& buffer, int bits_per_pixel) {
 
 }  // namespace
 
-TiffCompression tiff_compression_for(int32_t type) {
+TiffCompression tiffCompressionFor(int32_t type) {
   TiffCompression result;
   int32_t code = type;
   if (type >= 8001 && type <= 8009) {
@@ -210,7 +210,7 @@ TiffCompression tiff_compression_for(int32_t type) {
   return result;
 }
 
-uint32_t tiff_rows_per_strip_request(int64_t width, int bits_per_pixel) {
+uint32_t tiffRowsPerStripRequest(int64_t width, int bits_per_pixel) {
   const double packed = static_cast<double>(width) * (bits_per_pixel == 48 ? 6 : 3);
   auto rows = static_cast<int64_t>(std::min(kStripTargetBytes / packed + 0.5, 1e9));
   if (rows >= 3 && rows % 2 == 1) ++rows;
@@ -220,7 +220,7 @@ uint32_t tiff_rows_per_strip_request(int64_t width, int bits_per_pixel) {
 int exportImageWithLibTIFF(const ImageBuffer& buffer, const QVJobQueueItem& job,
                            const std::filesystem::path& path, int bitsPerPixel,
                            const IccProfile* profile) {
-  if (!usable_export_bitmap(buffer, bitsPerPixel) || buffer.width > UINT32_MAX ||
+  if (!usableExportBitmap(buffer, bitsPerPixel) || buffer.width > UINT32_MAX ||
       buffer.height > UINT32_MAX) {
     return -99;
   }
@@ -230,7 +230,7 @@ int exportImageWithLibTIFF(const ImageBuffer& buffer, const QVJobQueueItem& job,
   const char* mode = job.tiffLittleEndian() ? "wl" : "wb";
   std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpen(
       path.filename().c_str(), mode, reinterpret_cast<thandle_t>(static_cast<intptr_t>(fd)),
-      read_proc, write_proc, seek_proc, close_proc, size_proc, map_proc, unmap_proc));
+      readProc, writeProc, seekProc, closeProc, sizeProc, mapProc, unmapProc));
   if (!tiff) return -1;
 
   const bool deep = bitsPerPixel == 48;
@@ -249,24 +249,24 @@ int exportImageWithLibTIFF(const ImageBuffer& buffer, const QVJobQueueItem& job,
   fields.set(deep ? -2017 : -2019, TIFFTAG_BITSPERSAMPLE, deep ? 16 : 8);
   fields.set(-2020, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   fields.set(-2021, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  if (const std::optional<std::time_t> created = file_creation_time(fd)) {
-    const std::string date = exif_date_text(*created);
+  if (const std::optional<std::time_t> created = fileCreationTime(fd)) {
+    const std::string date = exifDateText(*created);
     if (!date.empty()) fields.set(-2022, TIFFTAG_DATETIME, date.c_str());
   }
-  const std::string software = software_text().substr(0, 63);
+  const std::string software = softwareText().substr(0, 63);
   fields.set(-2023, TIFFTAG_SOFTWARE, software.c_str());
-  const std::string host = host_computer_text().substr(0, 63);
+  const std::string host = hostComputerText().substr(0, 63);
   fields.set(-2024, TIFFTAG_HOSTCOMPUTER, host.c_str());
   const _QVImageInfo* record = job.imageDocument()->info();
-  set_record_text(fields, -2025, TIFFTAG_DOCUMENTNAME, record_text(record->metadata.document_name));
-  set_record_text(fields, -2026, TIFFTAG_IMAGEDESCRIPTION,
-                  record_text(record->metadata.image_description));
-  set_record_text(fields, -2027, TIFFTAG_MAKE, record_text(record->metadata.full_make));
-  set_record_text(fields, -2028, TIFFTAG_MODEL, record_text(record->metadata.full_model));
-  set_record_text(fields, -2029, TIFFTAG_ARTIST, record_text(record->metadata.artist));
-  set_record_text(fields, -2030, TIFFTAG_COPYRIGHT, record_text(record->metadata.copyright));
+  setRecordText(fields, -2025, TIFFTAG_DOCUMENTNAME, recordText(record->metadata.document_name));
+  setRecordText(fields, -2026, TIFFTAG_IMAGEDESCRIPTION,
+                  recordText(record->metadata.image_description));
+  setRecordText(fields, -2027, TIFFTAG_MAKE, recordText(record->metadata.full_make));
+  setRecordText(fields, -2028, TIFFTAG_MODEL, recordText(record->metadata.full_model));
+  setRecordText(fields, -2029, TIFFTAG_ARTIST, recordText(record->metadata.artist));
+  setRecordText(fields, -2030, TIFFTAG_COPYRIGHT, recordText(record->metadata.copyright));
 
-  const TiffCompression compression = tiff_compression_for(job.tiffCompressionType());
+  const TiffCompression compression = tiffCompressionFor(job.tiffCompressionType());
   fields.set(-2031, TIFFTAG_COMPRESSION, compression.compression);
   if (compression.compression == COMPRESSION_ADOBE_DEFLATE) {
     fields.set(-2032, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
@@ -275,7 +275,7 @@ int exportImageWithLibTIFF(const ImageBuffer& buffer, const QVJobQueueItem& job,
     fields.set(-2034, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
   }
   uint32_t strip_rows =
-      TIFFDefaultStripSize(tiff.get(), tiff_rows_per_strip_request(buffer.width, bitsPerPixel));
+      TIFFDefaultStripSize(tiff.get(), tiffRowsPerStripRequest(buffer.width, bitsPerPixel));
   if (strip_rows == UINT32_MAX || strip_rows > height) strip_rows = height;
   strip_rows = std::max<uint32_t>(strip_rows, 1);
   fields.set(-2037, TIFFTAG_ROWSPERSTRIP, strip_rows);
@@ -285,13 +285,13 @@ int exportImageWithLibTIFF(const ImageBuffer& buffer, const QVJobQueueItem& job,
   }
   if (fields.status() != 0) return fields.status();
 
-  if (write_strips(tiff.get(), buffer, bitsPerPixel, strip_rows, compression.compression) != 0) {
+  if (writeStrips(tiff.get(), buffer, bitsPerPixel, strip_rows, compression.compression) != 0) {
     return -1;
   }
   // TIFFClose cannot report a failed last write, so the directories are written first.
   if (job.embedThumbnail()) {
     if (TIFFWriteDirectory(tiff.get()) != 1 ||
-        write_thumbnail(tiff.get(), buffer, bitsPerPixel) != 0) {
+        writeThumbnail(tiff.get(), buffer, bitsPerPixel) != 0) {
       return -1;
     }
   } else if (TIFFFlush(tiff.get()) != 1) {

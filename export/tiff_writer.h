@@ -25,8 +25,8 @@ struct TiffCompression {
   uint16_t compression = 1;
   int deflate_level = 2;
 };
-TiffCompression tiff_compression_for(int32_t type);
+TiffCompression tiffCompressionFor(int32_t type);
 
 // Rows per strip asked of libtiff: strips of about 256 KiB of packed pixels, an even count of
 // at least 16 rows.
-uint32_t tiff_rows_per_strip_request(int64_t width, int bits_per_pixel);
+uint32_t tiffRowsPerStripRequest(int64_t width, int bits_per_pixel);

@@ -26,52 +26,52 @@ namespace {
 constexpr int kSRGBColorSpace = 1;
 constexpr int kUncalibratedColorSpace = 65535;
 
-bool wants_metadata(const QVJobQueueItem& job) { return job.embedEXIF() || job.embedIPTC(); }
+bool wantsMetadata(const QVJobQueueItem& job) { return job.embedEXIF() || job.embedIPTC(); }
 
-ExportMetadataRequest metadata_request(const ImageBuffer& buffer, const QVJobQueueItem& job,
+ExportMetadataRequest metadataRequest(const ImageBuffer& buffer, const QVJobQueueItem& job,
                                        const std::filesystem::path& path) {
   ExportMetadataRequest request;
   request.job = &job;
   request.path = path;
   request.width = buffer.width;
   request.height = buffer.height;
-  request.exifColorSpace = exif_color_space_for(export_output_profile(job));
+  request.exifColorSpace = exifColorSpaceFor(exportOutputProfile(job));
   request.exportMoment = std::chrono::system_clock::now();
   return request;
 }
 
 // The metadata steps; without them (job processing says so in the job's status) the file is
 // written without metadata.
-ExportMetadata* metadata_steps(const QVJobQueueItem& job) {
+ExportMetadata* metadataSteps(const QVJobQueueItem& job) {
   return job.services()->exportMetadata();
 }
 
-void set_finder_tags(const QVJobQueueItem& job, const std::filesystem::path& path) {
-  if (job.spotlightTagNames()) set_file_tag_names(path, *job.spotlightTagNames());
+void setFinderTags(const QVJobQueueItem& job, const std::filesystem::path& path) {
+  if (job.spotlightTagNames()) setFileTagNames(path, *job.spotlightTagNames());
 }
 
-bool write_whole_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+bool writeWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   PendingFile file(path);
   if (!file.ok()) return false;
-  if (!write_bytes(file.stream(), bytes.data(), bytes.size())) return false;
+  if (!writeBytes(file.stream(), bytes.data(), bytes.size())) return false;
   return file.commit();
 }
 
 // The writer status of an encoder's result: the encoders number their failures apart.
-int encoder_result(EncodeStatus code) {
+int encoderResult(EncodeStatus code) {
   if (code == kEncodeOk) return 0;
   return code == kEncodeBadImage ? kWriterImageFailed : kWriterFileFailed;
 }
 
 }  // namespace
 
-const IccProfile* export_output_profile(const QVJobQueueItem& job) {
+const IccProfile* exportOutputProfile(const QVJobQueueItem& job) {
   if (job.settings() && job.settings()->processingDisabled()) return nullptr;
   const IccProfile* profile = job.outputProfile();
   return profile != nullptr ? profile : job.services()->globalOutputProfile();
 }
 
-int exif_color_space_for(const IccProfile* profile) {
+int exifColorSpaceFor(const IccProfile* profile) {
   const std::optional<std::string> description = icc_profile_description(profile);
   if (description && description->size() > 4 && description->compare(0, 4, "sRGB") == 0) {
     return kSRGBColorSpace;
@@ -99,7 +99,7 @@ int exportImageWithImageIO(const ImageBuffer& buffer, const QVJobQueueItem& job,
 
 int exportImageWithNativeLib(const ImageBuffer& buffer, const QVJobQueueItem& job,
                              const std::filesystem::path& path, int bitsPerPixel) {
-  const IccProfile* profile = export_output_profile(job);
+  const IccProfile* profile = exportOutputProfile(job);
   int result = 0;
   switch (job.fileType()) {
     case kExportTiff:
@@ -121,24 +121,24 @@ int exportImageWithNativeLib(const ImageBuffer& buffer, const QVJobQueueItem& jo
       return kWriterNoWriter;
   }
   if (result != 0) return kWriterFileFailed;
-  if (wants_metadata(job)) {
-    if (ExportMetadata* steps = metadata_steps(job)) {
-      const int merged = steps->mergeIntoNativeFile(metadata_request(buffer, job, path));
+  if (wantsMetadata(job)) {
+    if (ExportMetadata* steps = metadataSteps(job)) {
+      const int merged = steps->mergeIntoNativeFile(metadataRequest(buffer, job, path));
       if (merged != 0) return merged;
     }
   }
-  set_finder_tags(job, path);
+  setFinderTags(job, path);
   return 0;
 }
 
 int exportImageWithJxlLib(const ImageBuffer& buffer, const QVJobQueueItem& job,
                           const std::filesystem::path& path, int bitsPerPixel) {
-  const IccProfile* profile = export_output_profile(job);
-  const int compression = jxl_compression_type_for(job.fileType());
+  const IccProfile* profile = exportOutputProfile(job);
+  const int compression = jxlCompressionTypeFor(job.fileType());
   MetadataBlocks blocks;
-  if (wants_metadata(job)) {
-    if (ExportMetadata* steps = metadata_steps(job)) {
-      const int prepared = steps->jpegXlMetadata(metadata_request(buffer, job, path), &blocks);
+  if (wantsMetadata(job)) {
+    if (ExportMetadata* steps = metadataSteps(job)) {
+      const int prepared = steps->jpegXlMetadata(metadataRequest(buffer, job, path), &blocks);
       if (prepared != 0) return prepared;
     }
   }
@@ -146,7 +146,7 @@ int exportImageWithJxlLib(const ImageBuffer& buffer, const QVJobQueueItem& job,
                              blocks.xmp) != 0) {
     return kWriterFileFailed;
   }
-  set_finder_tags(job, path);
+  setFinderTags(job, path);
   return 0;
 }
 
@@ -156,7 +156,7 @@ int exportImageWithPlatformWriter(const ImageBuffer& buffer, const QVJobQueueIte
   if (type != kExportPhotoshop && type != kExportHeic && type != kExportJpeg2000) {
     return kWriterNoWriter;
   }
-  const IccProfile* profile = export_output_profile(job);
+  const IccProfile* profile = exportOutputProfile(job);
   // JPEG 2000 jobs are rendered in sRGB whatever their output profile: the file is tagged with
   // the profile its pixels are in.
   IccProfileHandle srgb;
@@ -171,8 +171,8 @@ int exportImageWithPlatformWriter(const ImageBuffer& buffer, const QVJobQueueIte
       cgImageForExportFromBuffer(&buffer, profile, bitsPerPixel);
   if (!image || !encodable_image(image->pixels, image->bits_per_pixel)) return kWriterImageFailed;
 
-  const ExportMetadataRequest request = metadata_request(buffer, job, path);
-  ExportMetadata* steps = wants_metadata(job) ? metadata_steps(job) : nullptr;
+  const ExportMetadataRequest request = metadataRequest(buffer, job, path);
+  ExportMetadata* steps = wantsMetadata(job) ? metadataSteps(job) : nullptr;
   MetadataBlocks blocks;
   if (steps != nullptr) blocks = steps->platformProperties(request);
   const float quality = static_cast<float>(job.jpegQuality()) / 1024.0f;
@@ -190,19 +190,19 @@ int exportImageWithPlatformWriter(const ImageBuffer& buffer, const QVJobQueueIte
                           blocks.exif, blocks.xmp, &encoded)
             : encode_jpeg2000(image->pixels, image->bits_per_pixel, quality, image->icc_profile,
                               job.resolution(), blocks.xmp, &encoded);
-    if (made != kEncodeOk) return encoder_result(made);
+    if (made != kEncodeOk) return encoderResult(made);
     try {
-      if (!write_whole_file(path, encoded)) return kWriterFileFailed;
+      if (!writeWholeFile(path, encoded)) return kWriterFileFailed;
     } catch (const std::bad_alloc&) {
       return kWriterFileFailed;
     }
   }
   if (steps != nullptr) steps->mergeIntoPlatformFile(request);
-  set_finder_tags(job, path);
+  setFinderTags(job, path);
   return 0;
 }
 
-bool set_file_tag_names(const std::filesystem::path& path, const std::vector<std::string>& names) {
+bool setFileTagNames(const std::filesystem::path& path, const std::vector<std::string>& names) {
   std::string joined;
   for (const std::string& name : names) {
     if (!joined.empty()) joined += ',';

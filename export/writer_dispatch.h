@@ -32,10 +32,10 @@ inline constexpr std::string_view kMetadataSkippedStatus =
 
 // The profile to write: none when the job's settings have processing disabled, else the job's
 // output profile, else the application's global output profile.
-const IccProfile* export_output_profile(const QVJobQueueItem& job);
+const IccProfile* exportOutputProfile(const QVJobQueueItem& job);
 // 1 (sRGB) when the profile's description is longer than 4 characters and starts with "sRGB",
 // else 65535 (uncalibrated), also without a profile.
-int exif_color_space_for(const IccProfile* profile);
+int exifColorSpaceFor(const IccProfile* profile);
 
 // The only entry: dispatches by the job's file type. Returns 0, kWriterNoWriter for types
 // without a writer, or the route's code.
@@ -53,4 +53,4 @@ int exportImageWithPlatformWriter(const ImageBuffer& buffer, const QVJobQueueIte
 
 // Finder tags become the freedesktop tags attribute (user.xdg.tags, the names joined by
 // commas). False when the file system refuses it.
-bool set_file_tag_names(const std::filesystem::path& path, const std::vector<std::string>& names);
+bool setFileTagNames(const std::filesystem::path& path, const std::vector<std::string>& names);

@@ -10,17 +10,17 @@
 #define OR_VERSION "0"
 #endif
 
-bool usable_export_bitmap(const ImageBuffer& bitmap, int bits_per_pixel) {
+bool usableExportBitmap(const ImageBuffer& bitmap, int bits_per_pixel) {
   if (bits_per_pixel != 32 && bits_per_pixel != 48) return false;
   return bitmap.data != nullptr && bitmap.width > 0 && bitmap.height > 0 &&
          bitmap.width <= INT64_MAX / 6 && bitmap.row_bytes >= bitmap.width * (bits_per_pixel / 8);
 }
 
-const uint8_t* bitmap_row(const ImageBuffer& bitmap, int64_t y) {
+const uint8_t* bitmapRow(const ImageBuffer& bitmap, int64_t y) {
   return static_cast<const uint8_t*>(bitmap.data) + y * bitmap.row_bytes;
 }
 
-void pack_rgb_row(const uint8_t* argb, int64_t width, uint8_t* rgb) {
+void packRgbRow(const uint8_t* argb, int64_t width, uint8_t* rgb) {
   for (int64_t x = 0; x < width; ++x) {
     rgb[0] = argb[1];
     rgb[1] = argb[2];
@@ -30,7 +30,7 @@ void pack_rgb_row(const uint8_t* argb, int64_t width, uint8_t* rgb) {
   }
 }
 
-std::optional<std::string> trimmed_record_text(std::string_view view) {
+std::optional<std::string> trimmedRecordText(std::string_view view) {
   const char* blank = " \t\n\r\v\f";
   const size_t first = view.find_first_not_of(blank);
   if (first == std::string_view::npos) return std::nullopt;
@@ -38,15 +38,15 @@ std::optional<std::string> trimmed_record_text(std::string_view view) {
   return std::string(view.substr(first, last - first + 1));
 }
 
-std::string software_text() { return std::string("Ostravel Rezaruvav ") + OR_VERSION; }
+std::string softwareText() { return std::string("Ostravel Rezaruvav ") + OR_VERSION; }
 
-std::string host_computer_text() {
+std::string hostComputerText() {
   struct utsname name {};
   if (::uname(&name) != 0) return "Linux";
   return std::string(name.sysname) + " " + name.release;
 }
 
-std::optional<std::time_t> file_creation_time(int fd) {
+std::optional<std::time_t> fileCreationTime(int fd) {
   struct statx info {};
   if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &info) == 0) {
     if (info.stx_mask & STATX_BTIME) return static_cast<std::time_t>(info.stx_btime.tv_sec);
@@ -57,7 +57,7 @@ std::optional<std::time_t> file_creation_time(int fd) {
   return fallback.st_mtime;
 }
 
-std::string exif_date_text(std::time_t time) {
+std::string exifDateText(std::time_t time) {
   std::tm parts{};
   char text[20] = {};
   if (::localtime_r(&time, &parts) == nullptr ||

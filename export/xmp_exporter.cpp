@@ -17,7 +17,7 @@ std::atomic<bool> files_started{false};
 constexpr XmpFileType kHeifFormat = static_cast<XmpFileType>(0x48454946);  // 'HEIF'
 
 // The number of up to `width` digits at `text[at]`.
-int32_t leading_number(std::string_view text, size_t at, size_t width) {
+int32_t leadingNumber(std::string_view text, size_t at, size_t width) {
   int32_t value = 0;
   for (size_t i = at; i < text.size() && i < at + width && text[i] >= '0' && text[i] <= '9'; ++i) {
     value = value * 10 + (text[i] - '0');
@@ -26,7 +26,7 @@ int32_t leading_number(std::string_view text, size_t at, size_t width) {
 }
 
 // Nanoseconds of a sub-second text: its leading digits as a decimal fraction.
-int32_t nanoseconds_of(std::optional<std::string_view> subSecs) {
+int32_t nanosecondsOf(std::optional<std::string_view> subSecs) {
   if (!subSecs) return 0;
   int32_t value = 0;
   size_t digits = 0;
@@ -40,24 +40,24 @@ int32_t nanoseconds_of(std::optional<std::string_view> subSecs) {
   return value;
 }
 
-std::vector<uint8_t> bytes_of(const std::string& text) {
+std::vector<uint8_t> bytesOf(const std::string& text) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 }  // namespace
 
-std::optional<std::string> xmp_date_from_exif(std::optional<std::string_view> dateTime,
+std::optional<std::string> xmpDateFromExif(std::optional<std::string_view> dateTime,
                                               std::optional<std::string_view> subSecs) {
   if (!dateTime || dateTime->size() != 19) return std::nullopt;
   XmpDateParts date;
   XmpDateTime& v = date.value;
-  v.year = leading_number(*dateTime, 0, 4);
-  v.month = leading_number(*dateTime, 5, 2);
-  v.day = leading_number(*dateTime, 8, 2);
-  v.hour = leading_number(*dateTime, 11, 2);
-  v.minute = leading_number(*dateTime, 14, 2);
-  v.second = leading_number(*dateTime, 17, 2);
-  v.nanoSecond = nanoseconds_of(subSecs);
+  v.year = leadingNumber(*dateTime, 0, 4);
+  v.month = leadingNumber(*dateTime, 5, 2);
+  v.day = leadingNumber(*dateTime, 8, 2);
+  v.hour = leadingNumber(*dateTime, 11, 2);
+  v.minute = leadingNumber(*dateTime, 14, 2);
+  v.second = leadingNumber(*dateTime, 17, 2);
+  v.nanoSecond = nanosecondsOf(subSecs);
   // The toolkit leaves out zero seconds; one nanosecond forces them and is cut off again.
   const bool force_seconds = v.nanoSecond <= 0 && v.second == 0;
   if (force_seconds) v.nanoSecond = 1;
@@ -302,7 +302,7 @@ void QVXMPExporter::setDate(const char* primaryNs, const char* primary, const ch
                             const char* mirror, std::optional<std::string_view> dateTime,
                             std::optional<std::string_view> subSecs) {
   if (!metadata_) return;
-  const std::optional<std::string> text = xmp_date_from_exif(dateTime, subSecs);
+  const std::optional<std::string> text = xmpDateFromExif(dateTime, subSecs);
   if (!text || !metadata_.set_property(primaryNs, primary, *text)) return;
   if (metadata_.has_property(mirrorNs, mirror)) metadata_.set_property(mirrorNs, mirror, *text);
 }
@@ -392,7 +392,7 @@ std::optional<std::vector<uint8_t>> QVXMPExporter::serializeXmpToData() const {
   const std::optional<std::string> packet =
       metadata_.serialize(XMP_SERIAL_USECOMPACTFORMAT, 0, "", "", 0);
   if (!packet) return std::nullopt;
-  return bytes_of(*packet);
+  return bytesOf(*packet);
 }
 
 std::optional<std::vector<uint8_t>> QVXMPExporter::serializeExifToData() const {

@@ -160,5 +160,5 @@ class QVXMPExporter {
 // The XMP date text of an EXIF date text and its sub-second digits, as the date setters write
 // it; none when the date text is not 19 characters long. The sub-seconds count as a fraction
 // of a second: only their first nine digits (nanoseconds) are read.
-std::optional<std::string> xmp_date_from_exif(std::optional<std::string_view> dateTime,
+std::optional<std::string> xmpDateFromExif(std::optional<std::string_view> dateTime,
                                               std::optional<std::string_view> subSecs);

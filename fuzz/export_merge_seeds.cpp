@@ -54,7 +54,7 @@ Bytes source_tiff(ByteOrder order, bool with_iptc) {
   if (with_iptc) {
     const IimDataSet sets[] = {
         {1, 90, {0x1B, 0x25, 0x47}}, {2, 90, {'P', 'a', 'r', 'i', 's'}}, {2, 25, {'K', 'e', 'y'}}};
-    ifd0.set_bytes(33723, TiffType::undefined, serialize_iim_block(sets));
+    ifd0.set_bytes(33723, TiffType::undefined, serializeIimBlock(sets));
   }
   test_support::TiffIfd& exif = ifd0.exif_ifd();
   exif.set_rationals(0x829A, {{1, 125}});

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
   _QVImageInfo info;
   if (read_tiff_chain_record(bytes, info)) {
-    complete_exposure(info);
-    capture_time_text(info);
+    completeExposure(info);
+    captureTimeText(info);
     ExportPropertyInputs inputs;
     inputs.embedEXIF = true;
     inputs.embedIPTC = true;
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     inputs.exportMoment = std::chrono::system_clock::time_point(std::chrono::seconds(1600000000));
     for (ExportPropertyForm form :
          {ExportPropertyForm::kPlatform, ExportPropertyForm::kPlaceholder}) {
-      foundation::to_xml_property_list(foundation::PlistValue(export_properties(inputs, form)));
+      foundation::to_xml_property_list(foundation::PlistValue(exportProperties(inputs, form)));
     }
   }
   release_image_info(&info);

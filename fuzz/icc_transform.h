@@ -12,7 +12,7 @@ inline void transform_one_pixel(const IccProfile* profile) {
   world.destProfile = icc_profile_create_srgb();
   for (ColorEngine engine : {ColorEngine::ColorSync, ColorEngine::LittleCMS}) {
     ColorTransformHandle transform;
-    if (build_color_transform(world, engine, ColorTransformKind::InputToWorking, nullptr, nullptr,
+    if (buildColorTransform(world, engine, ColorTransformKind::InputToWorking, nullptr, nullptr,
                               &transform) == kColorTransformOK) {
       uint16_t pixel[3] = {1000, 30000, 65535};
       transform->convert(pixel, sizeof pixel, pixel, sizeof pixel, 1, 1);

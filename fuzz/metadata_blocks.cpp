@@ -42,24 +42,24 @@ bool toolkit_started() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
-  const std::vector<IimDataSet> sets = parse_iim_block(bytes);
-  if (parse_iim_block(serialize_iim_block(sets)) != sets) std::abort();
+  const std::vector<IimDataSet> sets = parseIimBlock(bytes);
+  if (parseIimBlock(serializeIimBlock(sets)) != sets) std::abort();
   if (!sets.empty() && size <= INT32_MAX && toolkit_started()) {
     ImportIPTCToXMP(XmpMeta::make_empty(), data, static_cast<int32_t>(size));
   }
 
-  if (const std::optional<MetadataTiff> tiff = read_metadata_tiff(bytes)) {
+  if (const std::optional<MetadataTiff> tiff = readMetadataTiff(bytes)) {
     const MetadataTiff expected = as_written(*tiff);
-    const std::optional<MetadataTiff> again = read_metadata_tiff(write_metadata_tiff(*tiff));
+    const std::optional<MetadataTiff> again = readMetadataTiff(writeMetadataTiff(*tiff));
     if (!again || again->primary != expected.primary || again->exif != expected.exif ||
         again->gps != expected.gps || again->interop != expected.interop) {
       std::abort();
     }
   }
 
-  const JpegMetadataBlocks blocks = jpeg_metadata_blocks(bytes);
-  read_metadata_tiff(blocks.exif);
-  parse_iim_block(blocks.iptc);
-  photoshop_resource(bytes, 0x0404);
+  const JpegMetadataBlocks blocks = jpegMetadataBlocks(bytes);
+  readMetadataTiff(blocks.exif);
+  parseIimBlock(blocks.iptc);
+  photoshopResource(bytes, 0x0404);
   return 0;
 }

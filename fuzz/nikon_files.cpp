@@ -14,8 +14,8 @@
 #include "rawdecoder/identify/format_identification.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/loaders/nikon_loaders.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/loaders/rgb_loaders.h"
 #include "rawdecoder/makernotes/nikon_maker_note.h"
 #include "rawdecoder/record/image_info.h"
 

@@ -26,7 +26,7 @@ bool olympus_loader(LoadRawFn loader) {
 
 // The steps after opening: the profiles from the note's colour matrices and the shading fit.
 void finish(_QVImageInfo* info) {
-  build_maker_matrix_profiles(info);
+  buildMakerMatrixProfiles(info);
   fit_olympus_shading(info);
 }
 

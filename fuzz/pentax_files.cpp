@@ -36,7 +36,7 @@ constexpr LoadRawFn kLoaders[] = {load_pentax_compressed_raw,
 // The develop road's steps after a load: the pixel-shift re-centring and the Samsung profiles.
 void finish(_QVImageInfo* info) {
   finish_pixel_shift(info);
-  build_maker_matrix_profiles(info);
+  buildMakerMatrixProfiles(info);
 }
 
 bool pentax_samsung_loader(LoadRawFn loader) {

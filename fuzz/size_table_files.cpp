@@ -13,7 +13,14 @@
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
 #include "rawdecoder/identify/raw_file_size_table.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
+#include "rawdecoder/loaders/canon_loaders.h"
+#include "rawdecoder/loaders/casio_loaders.h"
+#include "rawdecoder/loaders/minolta_loaders.h"
+#include "rawdecoder/loaders/nikon_loaders.h"
+#include "rawdecoder/loaders/rgb_loaders.h"
+#include "rawdecoder/loaders/rollei_loaders.h"
+#include "rawdecoder/loaders/sinar_loaders.h"
+#include "rawdecoder/loaders/two_field_loaders.h"
 #include "rawdecoder/record/image_info.h"
 
 namespace {

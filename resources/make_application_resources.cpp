@@ -16,20 +16,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  const auto table = read_camera_color_table(argv[2], &error);
+  const auto table = readCameraColorTable(argv[2], &error);
   if (!table) {
     std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
     return 1;
   }
-  const auto camera = mean_camera_to_srgb(*table);
+  const auto camera = meanCameraToSrgb(*table);
   if (!camera) {
     std::fprintf(stderr, "%s: no usable three-colour camera in %s\n", argv[0], argv[2]);
     return 1;
   }
   const std::filesystem::path folder = argv[1];
-  if (!write_application_profiles(folder / "icc") ||
-      !write_raw_input_profiles(folder / "icc", *camera) ||
-      !write_dng_color_defaults(folder / "DNG Color Defaults", *table)) {
+  if (!writeApplicationProfiles(folder / "icc") ||
+      !writeRawInputProfiles(folder / "icc", *camera) ||
+      !writeDngColorDefaults(folder / "DNG Color Defaults", *table)) {
     std::fprintf(stderr, "%s: could not write the resources into %s\n", argv[0], argv[1]);
     return 1;
   }

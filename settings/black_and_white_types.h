@@ -17,21 +17,21 @@ inline constexpr int32_t kBwGammaMixer = 9;
 inline constexpr int32_t kBwGammaRatioMixer = 10;
 
 // Types that change the pixels rather than only the colour chain.
-constexpr bool bw_converts_pixels(int32_t type) {
+constexpr bool bwConvertsPixels(int32_t type) {
   return type != kBwColour && type != kBwGreyProfile && type != kBwTonedGreyProfile;
 }
 // Types that run a mixer stage on the pixels.
-constexpr bool bw_runs_mixer(int32_t type) {
+constexpr bool bwRunsMixer(int32_t type) {
   return type == kBwLightnessMixer || type == kBwLightnessMixerAlternate ||
          type == kBwChannelMixer || type == kBwLinearMixer || type == kBwGammaMixer ||
          type == kBwGammaRatioMixer;
 }
 // Types whose mixer takes the channel weights and constant of the settings.
-constexpr bool bw_takes_mixer_weights(int32_t type) {
+constexpr bool bwTakesMixerWeights(int32_t type) {
   return type == kBwChannelMixer || type == kBwLinearMixer || type == kBwGammaMixer ||
          type == kBwGammaRatioMixer;
 }
 // Types that mix the raw camera channels, so the tone curves stay linear.
-constexpr bool bw_mixes_raw_channels(int32_t type) {
+constexpr bool bwMixesRawChannels(int32_t type) {
   return type == kBwLinearMixer || type == kBwGammaMixer || type == kBwGammaRatioMixer;
 }

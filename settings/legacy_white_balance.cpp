@@ -15,7 +15,7 @@ constexpr StepFactors kRedStep = {{1.025, 0.985, 0.985}, {0.9756, 1.0152, 1.0152
 constexpr StepFactors kGreenStep = {{0.98, 1.02, 0.98}, {1.0204, 0.9804, 1.0204}};
 constexpr StepFactors kBlueStep = {{0.995, 0.995, 1.035}, {1.005, 1.005, 0.9662}};
 
-void apply_step(std::array<float, 3>& multipliers, const StepFactors& factors, int32_t step) {
+void applyStep(std::array<float, 3>& multipliers, const StepFactors& factors, int32_t step) {
   if (step == 0) return;
   const double* base = step > 0 ? factors.up : factors.down;
   const double exponent = std::fabs(static_cast<double>(step)) / 4.0;
@@ -26,17 +26,17 @@ void apply_step(std::array<float, 3>& multipliers, const StepFactors& factors, i
 
 }  // namespace
 
-float legacy_step_multiplier(int32_t step) {
+float legacyStepMultiplier(int32_t step) {
   const float magnitude = static_cast<float>(std::llabs(static_cast<long long>(step)));
   const float grown = 1.0f + 0.025f * magnitude;
   return step > 0 ? grown : 1.0f / grown;
 }
 
-std::array<float, 3> legacy_steps_preserving_luminosity(int32_t red_step, int32_t green_step,
+std::array<float, 3> legacyStepsPreservingLuminosity(int32_t red_step, int32_t green_step,
                                                         int32_t blue_step) {
   std::array<float, 3> multipliers = {1.0f, 1.0f, 1.0f};
-  apply_step(multipliers, kRedStep, red_step);
-  apply_step(multipliers, kGreenStep, green_step);
-  apply_step(multipliers, kBlueStep, blue_step);
+  applyStep(multipliers, kRedStep, red_step);
+  applyStep(multipliers, kGreenStep, green_step);
+  applyStep(multipliers, kBlueStep, blue_step);
   return multipliers;
 }

@@ -26,7 +26,7 @@ constexpr std::string_view kRgbNames[] = {"BestRGB", "Beta RGB", "DonRGB4.icm", 
 constexpr std::string_view kSRGBDescriptionStart = "sRGB IEC61966-2.1";
 
 template <size_t N>
-int32_t kind_of(const std::string_view (&names)[N], std::string_view description) {
+int32_t kindOf(const std::string_view (&names)[N], std::string_view description) {
   for (size_t i = 0; i < N; ++i) {
     if (names[i] == description) return static_cast<int32_t>(i + 1);
   }
@@ -34,29 +34,29 @@ int32_t kind_of(const std::string_view (&names)[N], std::string_view description
 }
 
 template <size_t N>
-std::optional<std::string_view> name_of(const std::string_view (&names)[N], int32_t kind) {
+std::optional<std::string_view> nameOf(const std::string_view (&names)[N], int32_t kind) {
   if (kind < 1 || static_cast<size_t>(kind) > N) return std::nullopt;
   return names[kind - 1];
 }
 
 }  // namespace
 
-int32_t input_profile_kind(std::string_view description) {
-  return kind_of(kInputNames, description);
+int32_t inputProfileKind(std::string_view description) {
+  return kindOf(kInputNames, description);
 }
 
-int32_t rgb_profile_kind(std::string_view description) {
-  if (const int32_t kind = kind_of(kRgbNames, description)) return kind;
+int32_t rgbProfileKind(std::string_view description) {
+  if (const int32_t kind = kindOf(kRgbNames, description)) return kind;
   return description.starts_with(kSRGBDescriptionStart) ? kSRGBProfileKind : 0;
 }
 
-std::string_view rgb_profile_kind_name(int32_t kind) {
+std::string_view rgbProfileKindName(int32_t kind) {
   if (kind == kSRGBProfileKind) return "sRGB";
-  return name_of(kRgbNames, kind).value_or("None");
+  return nameOf(kRgbNames, kind).value_or("None");
 }
 
-std::optional<std::string_view> input_profile_name(int32_t kind) {
-  return name_of(kInputNames, kind);
+std::optional<std::string_view> inputProfileName(int32_t kind) {
+  return nameOf(kInputNames, kind);
 }
 
-std::optional<std::string_view> rgb_profile_name(int32_t kind) { return name_of(kRgbNames, kind); }
+std::optional<std::string_view> rgbProfileName(int32_t kind) { return nameOf(kRgbNames, kind); }

@@ -16,13 +16,13 @@ inline constexpr int32_t kSRGBProfileKind = 5;      // output kind without an ou
 inline constexpr int32_t kWorkingIsOutputKind = 6;  // the output profile serves as working one
 
 // 1 to 14 from the exact description; 0 for any other.
-int32_t input_profile_kind(std::string_view description);
+int32_t inputProfileKind(std::string_view description);
 // Working and output kinds 1 to 4 from the exact description, 5 for one that begins with
 // "sRGB IEC61966-2.1"; 0 for any other.
-int32_t rgb_profile_kind(std::string_view description);
+int32_t rgbProfileKind(std::string_view description);
 // "BestRGB", ..., "sRGB" for kinds 1 to 5, "None" for the others.
-std::string_view rgb_profile_kind_name(int32_t kind);
+std::string_view rgbProfileKindName(int32_t kind);
 
 // The profile-list names of input kinds 1 to 14 and of working or output kinds 1 to 4.
-std::optional<std::string_view> input_profile_name(int32_t kind);
-std::optional<std::string_view> rgb_profile_name(int32_t kind);
+std::optional<std::string_view> inputProfileName(int32_t kind);
+std::optional<std::string_view> rgbProfileName(int32_t kind);

@@ -60,7 +60,7 @@ bool QVSettings::curveIsEmpty(const SettingsCurve& curve) {
 }
 
 bool QVSettings::curveDoesSomething(CurveId id) const {
-  const CurveField& field = settings_curve_fields()[static_cast<size_t>(id)];
+  const CurveField& field = settingsCurveFields()[static_cast<size_t>(id)];
   // A gamma that is not a number also counts as "not 1".
   if (!(fields_.*field.gamma == 1.0f)) return true;
   return !curveIsEmpty(curve(id));
@@ -118,17 +118,17 @@ int QVSettings::setProfileOfFamily(ProfileSlot& slot, int32_t& kind, const IccPr
 
 int QVSettings::setSrcProfile(const IccProfile* profile) {
   return setProfileOfFamily(src_, fields_.srcProfileType, profile, kNoInputProfileKind,
-                            input_profile_kind);
+                            inputProfileKind);
 }
 
 int QVSettings::setWorkingProfile(const IccProfile* profile) {
   return setProfileOfFamily(working_, fields_.workingProfileType, profile, kWorkingIsOutputKind,
-                            rgb_profile_kind);
+                            rgbProfileKind);
 }
 
 int QVSettings::setDestProfile(const IccProfile* profile) {
   return setProfileOfFamily(dest_, fields_.destProfileType, profile, kSRGBProfileKind,
-                            rgb_profile_kind);
+                            rgbProfileKind);
 }
 
 int QVSettings::setChromaVariantProfile(const IccProfile* variant, const IccProfile* master) {
@@ -162,7 +162,7 @@ std::string QVSettings::srcProfileDescription() const {
 
 std::string QVSettings::profileKindDescription(const ProfileSlot& slot, int32_t kind) const {
   if (slot.profile) return describe(*slot.profile);
-  return std::string(rgb_profile_kind_name(kind));
+  return std::string(rgbProfileKindName(kind));
 }
 
 std::string QVSettings::destProfileDescription() const {

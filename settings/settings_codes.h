@@ -20,7 +20,7 @@ enum SharpenType : int32_t {
   kSharpenReveal = 6,
 };
 
-constexpr bool sharpen_type_known(int32_t type) {
+constexpr bool sharpenTypeKnown(int32_t type) {
   return type >= kSharpenNone && type <= kSharpenReveal;
 }
 
@@ -32,8 +32,8 @@ enum ToneType : int32_t {
   kContrastOnLuminance = 4,
 };
 
-constexpr bool tone_by_lab_profile(int32_t type) { return type <= kToneByLabProfileLast; }
-constexpr bool tone_by_kernel(int32_t type) { return type >= kToneByKernel; }
+constexpr bool toneByLabProfile(int32_t type) { return type <= kToneByLabProfileLast; }
+constexpr bool toneByKernel(int32_t type) { return type >= kToneByKernel; }
 
 // Toning types (toningType).
 enum ToningType : int32_t {
@@ -53,14 +53,14 @@ enum DemosaicCode : int32_t {
   kDemosaicMonochromeEnd = 1000,
 };
 
-constexpr bool demosaic_sigma_monochrome(int32_t code) {
+constexpr bool demosaicSigmaMonochrome(int32_t code) {
   return code == kDemosaicSigmaMonochrome || code == kDemosaicSigmaMonochromeAlternate;
 }
-constexpr bool demosaic_makes_monochrome(int32_t code) {
+constexpr bool demosaicMakesMonochrome(int32_t code) {
   return code >= kDemosaicMonochromeFirst && code < kDemosaicMonochromeEnd;
 }
 // The codes whose method lifts the shadows with extra fill light.
-constexpr bool demosaic_boosts_fill_light(int32_t code) {
+constexpr bool demosaicBoostsFillLight(int32_t code) {
   return (code >= 351 && code <= 354) || (code >= 361 && code <= 364);
 }
 
@@ -75,7 +75,7 @@ enum InputProfileSource : int32_t {
   kInputSettingsCameraProfile = 21,
 };
 
-constexpr bool input_is_camera_profile(int32_t kind) {
+constexpr bool inputIsCameraProfile(int32_t kind) {
   return kind >= kInputDocumentCameraProfile && kind <= kInputSettingsCameraProfile;
 }
 

@@ -7,11 +7,11 @@ namespace {
 
 constexpr int32_t kWholeSettingsMask = -1;
 
-void copy_scalar(const ScalarField& field, const SettingsScalars& from, SettingsScalars& to) {
+void copyScalar(const ScalarField& field, const SettingsScalars& from, SettingsScalars& to) {
   std::visit([&](auto member) { to.*member = from.*member; }, field.member);
 }
 
-bool names_group(uint32_t mask1, uint32_t mask2, SubsetGroup group) {
+bool namesGroup(uint32_t mask1, uint32_t mask2, SubsetGroup group) {
   return SubsetBits(mask1, mask2).names(group);
 }
 
@@ -20,8 +20,8 @@ bool names_group(uint32_t mask1, uint32_t mask2, SubsetGroup group) {
 std::shared_ptr<QVSettings> QVSettings::copyWithZone() const {
   auto copy = std::make_shared<QVSettings>(services_);
   applyWholeTo(*copy);
-  for (const ScalarField& field : settings_scalar_fields()) {
-    if (field.copy.kind == CopyKind::Marks) copy_scalar(field, fields_, copy->fields_);
+  for (const ScalarField& field : settingsScalarFields()) {
+    if (field.copy.kind == CopyKind::Marks) copyScalar(field, fields_, copy->fields_);
   }
   // The new record keeps its own masks at -1: a copy is always whole settings.
   return copy;
@@ -33,8 +33,8 @@ void QVSettings::applySettingsTo(QVSettings& target) const {
     return;
   }
   target.fields_.processingDisabled = fields_.processingDisabled;
-  for (const SubsetGroup group : settings_subset_groups()) {
-    if (names_group(static_cast<uint32_t>(fields_.subsetType),
+  for (const SubsetGroup group : settingsSubsetGroups()) {
+    if (namesGroup(static_cast<uint32_t>(fields_.subsetType),
                     static_cast<uint32_t>(fields_.subsetType2), group)) {
       copyGroup(group, target);
     }
@@ -51,9 +51,9 @@ void QVSettings::applyWholeTo(QVSettings& target) const {
   target.setDestProfile(destProfile());
   // The mode's resets come before the multipliers, temperature and tint are copied.
   target.setWhiteBalanceType(fields_.whiteBalanceType);
-  for (const ScalarField& field : settings_scalar_fields()) {
+  for (const ScalarField& field : settingsScalarFields()) {
     if (field.copy.kind == CopyKind::Plain || field.copy.kind == CopyKind::Always) {
-      copy_scalar(field, fields_, target.fields_);
+      copyScalar(field, fields_, target.fields_);
     }
   }
   target.curves_ = curves_;
@@ -91,22 +91,22 @@ void QVSettings::copyGroup(SubsetGroup group, QVSettings& target) const {
     default:
       break;
   }
-  for (const ScalarField& field : settings_scalar_fields()) {
+  for (const ScalarField& field : settingsScalarFields()) {
     if (field.copy.kind == CopyKind::Plain &&
-        names_group(field.copy.mask1, field.copy.mask2, group)) {
-      copy_scalar(field, fields_, target.fields_);
+        namesGroup(field.copy.mask1, field.copy.mask2, group)) {
+      copyScalar(field, fields_, target.fields_);
     }
   }
-  for (const CurveField& field : settings_curve_fields()) {
-    if (names_group(field.mask1, field.mask2, group)) target.curve(field.id) = curve(field.id);
+  for (const CurveField& field : settingsCurveFields()) {
+    if (namesGroup(field.mask1, field.mask2, group)) target.curve(field.id) = curve(field.id);
   }
 }
 
 void QVSettings::copyInputProfile(QVSettings& target, bool withDngData) const {
   target.setSrcProfile(srcProfile());
   if (!src_.profile) {
-    for (const ScalarField& field : settings_scalar_fields()) {
-      if (field.copy.kind == CopyKind::Primaries) copy_scalar(field, fields_, target.fields_);
+    for (const ScalarField& field : settingsScalarFields()) {
+      if (field.copy.kind == CopyKind::Primaries) copyScalar(field, fields_, target.fields_);
     }
   }
   if (withDngData) copyDngCameraProfileData(target);

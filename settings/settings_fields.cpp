@@ -31,14 +31,14 @@ constexpr std::array<SubsetGroup, kFieldGroupCount> kSubsetGroups = [] {
 
 }  // namespace
 
-std::span<const ScalarField> settings_scalar_fields() { return kScalarFields; }
+std::span<const ScalarField> settingsScalarFields() { return kScalarFields; }
 
-const ScalarField* find_scalar_field(std::string_view name) {
+const ScalarField* findScalarField(std::string_view name) {
   const auto found = std::find_if(std::begin(kScalarFields), std::end(kScalarFields),
                                   [&](const ScalarField& field) { return field.name == name; });
   return found == std::end(kScalarFields) ? nullptr : &*found;
 }
 
-std::span<const CurveField> settings_curve_fields() { return kCurveFields; }
+std::span<const CurveField> settingsCurveFields() { return kCurveFields; }
 
-std::span<const SubsetGroup> settings_subset_groups() { return kSubsetGroups; }
+std::span<const SubsetGroup> settingsSubsetGroups() { return kSubsetGroups; }

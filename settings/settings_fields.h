@@ -36,19 +36,19 @@ struct CopyRule {
 
 using SG = SubsetGroup;
 
-inline constexpr CopyRule copy_rule(CopyKind kind, SubsetBits bits) {
+inline constexpr CopyRule copyRule(CopyKind kind, SubsetBits bits) {
   return {kind, bits.mask1, bits.mask2};
 }
-inline constexpr CopyRule in(SubsetGroup group) { return copy_rule(CopyKind::Plain, {group}); }
+inline constexpr CopyRule in(SubsetGroup group) { return copyRule(CopyKind::Plain, {group}); }
 inline constexpr CopyRule in(SubsetGroup group, SubsetGroup also) {
-  return copy_rule(CopyKind::Plain, {group, also});
+  return copyRule(CopyKind::Plain, {group, also});
 }
-inline constexpr CopyRule by_code(SubsetGroup group) {
-  return copy_rule(CopyKind::ByCode, {group});
+inline constexpr CopyRule byCode(SubsetGroup group) {
+  return copyRule(CopyKind::ByCode, {group});
 }
 inline constexpr CopyRule kWholeOnly{CopyKind::Plain, 0, 0};
 inline constexpr CopyRule kAlways{CopyKind::Always, 0, 0};
-inline constexpr CopyRule kPrimaries = copy_rule(CopyKind::Primaries, {SubsetGroup::InputProfile});
+inline constexpr CopyRule kPrimaries = copyRule(CopyKind::Primaries, {SubsetGroup::InputProfile});
 inline constexpr CopyRule kMarks{CopyKind::Marks, 0, 0};
 inline constexpr CopyRule kNever{CopyKind::Never, 0, 0};
 
@@ -56,7 +56,7 @@ inline constexpr CopyRule kNever{CopyKind::Never, 0, 0};
 enum class FileGate : uint8_t {
   None,
   BwTone,           // kBwTonedGreyProfile
-  BwMixer,          // bw_takes_mixer_weights
+  BwMixer,          // bwTakesMixerWeights
   SharpenUSM,       // kSharpenUnsharpMask
   SharpenDoG,       // kSharpenDifferenceOfGaussians
   SharpenRL,        // kSharpenRichardsonLucy
@@ -86,7 +86,7 @@ struct FileRule {
   bool as_real = false;       // an integer field written as a property-list real
   bool read_by_code = false;  // the reader handles the key itself, in its own order
 
-  constexpr FileRule if_gate(FileGate g) const {
+  constexpr FileRule ifGate(FileGate g) const {
     FileRule r = *this;
     r.gate = g;
     return r;
@@ -96,52 +96,52 @@ struct FileRule {
     r.as_real = true;
     return r;
   }
-  constexpr FileRule by_reader() const {
+  constexpr FileRule byReader() const {
     FileRule r = *this;
     r.read_by_code = true;
     return r;
   }
 };
 
-inline constexpr FileRule unless_initial() { return {}; }
+inline constexpr FileRule unlessInitial() { return {}; }
 inline constexpr FileRule unless(double value) { return {WriteWhen::UnlessEqual, value}; }
 inline constexpr FileRule always() { return {WriteWhen::Always}; }
-inline constexpr FileRule at_least(double value) { return {WriteWhen::AtLeast, value}; }
-inline constexpr FileRule magnitude_at_most(double value) {
+inline constexpr FileRule atLeast(double value) { return {WriteWhen::AtLeast, value}; }
+inline constexpr FileRule magnitudeAtMost(double value) {
   return {WriteWhen::MagnitudeAtMost, value};
 }
-inline constexpr FileRule gated(FileGate gate) { return always().if_gate(gate); }
+inline constexpr FileRule gated(FileGate gate) { return always().ifGate(gate); }
 inline constexpr FileRule never() { return {WriteWhen::Never}; }
 
 // clang-format off
 #define QV_SCALAR_FIELDS(P, G, S, H) \
-  P(bool,    processingDisabled,   setProcessingDisabled,   false, kAlways,      unless_initial()) \
-  P(float,   toneCurveRGBCurveGamma,   setToneCurveRGBCurveGamma,   1.0f, in(SG::CameraToneCurve), unless_initial()) \
-  P(float,   toneCurveRedCurveGamma,   setToneCurveRedCurveGamma,   1.0f, in(SG::CameraToneCurve), unless_initial()) \
-  P(float,   toneCurveGreenCurveGamma, setToneCurveGreenCurveGamma, 1.0f, in(SG::CameraToneCurve), unless_initial()) \
-  P(float,   toneCurveBlueCurveGamma,  setToneCurveBlueCurveGamma,  1.0f, in(SG::CameraToneCurve), unless_initial()) \
-  P(bool,    useEmbeddedToneCurve, setUseEmbeddedToneCurve, true,  in(SG::CameraToneCurve),      unless_initial()) \
-  P(int32_t, srcProfileType,       setSrcProfileType,       0,     by_code(SG::InputProfile),  always().by_reader()) \
-  S(int32_t, workingProfileType,   setWorkingProfileType,   6,     by_code(SG::WorkingProfile), always().by_reader()) \
-  P(int32_t, destProfileType,      setDestProfileType,      0,     by_code(SG::OutputProfile), always().by_reader()) \
-  P(bool,    invertNegative,       setInvertNegative,       false, in(SG::Exposure),      unless_initial()) \
-  P(int32_t, exposureType,         setExposureType,         1,     in(SG::Exposure),      unless_initial()) \
-  P(float,   exposureCompensation, setExposureCompensation, 0.0f,  in(SG::Exposure),      unless_initial()) \
-  P(int32_t, highlightRecovery,    setHighlightRecovery,    0,     in(SG::HighlightRecovery),     unless_initial()) \
-  P(int32_t, highlightCorrection,  setHighlightCorrection,  50,    in(SG::HighlightRecovery),     unless_initial()) \
-  P(int32_t, shadowFineTune,       setShadowFineTune,       0,     in(SG::BlackFineTune),      unless_initial()) \
-  P(int32_t, shadowCorrection,     setShadowCorrection,     25,    in(SG::BlackFineTune),      unless_initial()) \
-  G(int32_t, whiteBalanceType,     setWhiteBalanceType,     0,     by_code(SG::WhiteBalance), unless_initial()) \
+  P(bool,    processingDisabled,   setProcessingDisabled,   false, kAlways,      unlessInitial()) \
+  P(float,   toneCurveRGBCurveGamma,   setToneCurveRGBCurveGamma,   1.0f, in(SG::CameraToneCurve), unlessInitial()) \
+  P(float,   toneCurveRedCurveGamma,   setToneCurveRedCurveGamma,   1.0f, in(SG::CameraToneCurve), unlessInitial()) \
+  P(float,   toneCurveGreenCurveGamma, setToneCurveGreenCurveGamma, 1.0f, in(SG::CameraToneCurve), unlessInitial()) \
+  P(float,   toneCurveBlueCurveGamma,  setToneCurveBlueCurveGamma,  1.0f, in(SG::CameraToneCurve), unlessInitial()) \
+  P(bool,    useEmbeddedToneCurve, setUseEmbeddedToneCurve, true,  in(SG::CameraToneCurve),      unlessInitial()) \
+  P(int32_t, srcProfileType,       setSrcProfileType,       0,     byCode(SG::InputProfile),  always().byReader()) \
+  S(int32_t, workingProfileType,   setWorkingProfileType,   6,     byCode(SG::WorkingProfile), always().byReader()) \
+  P(int32_t, destProfileType,      setDestProfileType,      0,     byCode(SG::OutputProfile), always().byReader()) \
+  P(bool,    invertNegative,       setInvertNegative,       false, in(SG::Exposure),      unlessInitial()) \
+  P(int32_t, exposureType,         setExposureType,         1,     in(SG::Exposure),      unlessInitial()) \
+  P(float,   exposureCompensation, setExposureCompensation, 0.0f,  in(SG::Exposure),      unlessInitial()) \
+  P(int32_t, highlightRecovery,    setHighlightRecovery,    0,     in(SG::HighlightRecovery),     unlessInitial()) \
+  P(int32_t, highlightCorrection,  setHighlightCorrection,  50,    in(SG::HighlightRecovery),     unlessInitial()) \
+  P(int32_t, shadowFineTune,       setShadowFineTune,       0,     in(SG::BlackFineTune),      unlessInitial()) \
+  P(int32_t, shadowCorrection,     setShadowCorrection,     25,    in(SG::BlackFineTune),      unlessInitial()) \
+  G(int32_t, whiteBalanceType,     setWhiteBalanceType,     0,     byCode(SG::WhiteBalance), unlessInitial()) \
   P(float,   wbRedMultiplier,      setWBRedMultiplier,      1.0f,  in(SG::WhiteBalance),      unless(0.0)) \
   P(float,   wbGreenMultiplier,    setWBGreenMultiplier,    1.0f,  in(SG::WhiteBalance),      unless(0.0)) \
   P(float,   wbBlueMultiplier,     setWBBlueMultiplier,     1.0f,  in(SG::WhiteBalance),      unless(0.0)) \
   H(int32_t, wbRedBalance,         -,                       0,     kNever,       never()) \
   H(int32_t, wbGreenBalance,       -,                       0,     kNever,       never()) \
   H(int32_t, wbBlueBalance,        -,                       0,     kNever,       never()) \
-  P(bool,    wbPreserveLuminosity, setWBPreserveLuminosity, false, in(SG::WhiteBalance),      unless_initial()) \
-  G(float,   dngTemp,              -,                       0.0f,  in(SG::WhiteBalance),      unless_initial()) \
-  G(float,   dngTint,              -,                       0.0f,  in(SG::WhiteBalance),      unless_initial()) \
-  P(int32_t, bwType,               setBWType,               0,     in(SG::Monochrome),     unless_initial()) \
+  P(bool,    wbPreserveLuminosity, setWBPreserveLuminosity, false, in(SG::WhiteBalance),      unlessInitial()) \
+  G(float,   dngTemp,              -,                       0.0f,  in(SG::WhiteBalance),      unlessInitial()) \
+  G(float,   dngTint,              -,                       0.0f,  in(SG::WhiteBalance),      unlessInitial()) \
+  P(int32_t, bwType,               setBWType,               0,     in(SG::Monochrome),     unlessInitial()) \
   P(int32_t, bwChroma,             setBWChroma,             10,    in(SG::Monochrome),     gated(FileGate::BwTone)) \
   P(int32_t, bwHue,                setBWHue,                90,    in(SG::Monochrome),     gated(FileGate::BwTone)) \
   P(int32_t, bwRed,                setBWRed,                40,    in(SG::Monochrome),     gated(FileGate::BwMixer)) \
@@ -150,46 +150,46 @@ inline constexpr FileRule never() { return {WriteWhen::Never}; }
   P(int32_t, bwConstant,           setBWConstant,           0,     in(SG::Monochrome),     gated(FileGate::BwMixer)) \
   P(bool,    bwPreserveLuminosity, setBWPreserveLuminosity, true,  in(SG::Monochrome),     gated(FileGate::BwMixer)) \
   P(int32_t, bwPreset,             setBWPreset,             5,     in(SG::Monochrome),     gated(FileGate::BwMixer)) \
-  P(int32_t, toningType,           setToningType,           0,     in(SG::Toning),   unless_initial()) \
-  P(int32_t, monotoneHue,          setMonotoneHue,          0,     in(SG::Toning),   unless_initial()) \
-  P(int32_t, monotoneSaturation,   setMonotoneSaturation,   0,     in(SG::Toning),   unless_initial()) \
-  P(int32_t, splitToneHue1,        setSplitToneHue1,        0,     in(SG::Toning),   unless_initial()) \
-  P(int32_t, splitToneHue2,        setSplitToneHue2,        0,     in(SG::Toning),   unless_initial()) \
-  P(int32_t, splitToneSaturation1, setSplitToneSaturation1, 0,     in(SG::Toning),   unless_initial()) \
-  P(int32_t, splitToneSaturation2, setSplitToneSaturation2, 0,     in(SG::Toning),   unless_initial()) \
-  P(int32_t, splitToneBalance1,    setSplitToneBalance1,    100,   in(SG::Toning),   unless_initial()) \
-  P(int32_t, splitToneBalance,     setSplitToneBalance,     0,     in(SG::Toning),   unless_initial()) \
-  P(int32_t, splitToneBalance2,    setSplitToneBalance2,    100,   in(SG::Toning),   unless_initial()) \
-  P(int32_t, warmCoolToneShadows,  setWarmCoolToneShadows,  0,     in(SG::Toning),   unless_initial()) \
-  P(int32_t, warmCoolToneMidtones, setWarmCoolToneMidtones, 0,     in(SG::Toning),   unless_initial()) \
-  P(int32_t, warmCoolToneHighlights, setWarmCoolToneHighlights, 0, in(SG::Toning),   unless_initial()) \
-  P(int32_t, hue,                  setHue,                  0,     in(SG::Hue),    unless_initial()) \
-  P(int32_t, saturation,           setSaturation,           0,     in(SG::Saturation),    unless_initial()) \
-  P(int32_t, contrast,             setContrast,             0,     in(SG::Contrast),      unless_initial()) \
-  P(int32_t, brightnessShadows,    setBrightnessShadows,    0,     in(SG::Brightness),     unless_initial()) \
-  P(int32_t, brightnessMidtones,   setBrightnessMidtones,   0,     in(SG::Brightness),     unless_initial()) \
-  P(int32_t, brightnessHighlights, setBrightnessHighlights, 0,     in(SG::Brightness),     unless_initial()) \
-  P(int32_t, tintShadows,          setTintShadows,          0,     in(SG::WhiteBalanceFineTune),    unless_initial()) \
-  P(int32_t, tintMidtones,         setTintMidtones,         0,     in(SG::WhiteBalanceFineTune),    unless_initial()) \
-  P(int32_t, tintHighlights,       setTintHighlights,       0,     in(SG::WhiteBalanceFineTune),    unless_initial()) \
-  P(int32_t, saturationType,       setSaturationType,       3,     in(SG::Saturation),    unless(0).by_reader()) \
-  P(int32_t, contrastType,         setContrastType,         3,     in(SG::Contrast),      unless(0).by_reader()) \
-  P(int32_t, brightnessType,       setBrightnessType,       3,     in(SG::Brightness),     unless(0).by_reader()) \
-  P(int32_t, vibrance,             setVibrance,             0,     in(SG::Vibrance),    unless_initial()) \
-  P(int32_t, fillLight,            setFillLight,            0,     in(SG::FillLight),      unless_initial()) \
-  P(int32_t, shadows,              setShadows,              0,     in(SG::Shadows),      unless_initial()) \
-  P(int32_t, highlights,           setHighlights,           0,     in(SG::Highlights),     unless_initial()) \
-  P(float,   rgbCurveGamma,        setRGBCurveGamma,        1.0f,  in(SG::CurveGammas, SG::RGBCurves), unless_initial()) \
-  P(float,   redCurveGamma,        setRedCurveGamma,        1.0f,  in(SG::CurveGammas, SG::RGBCurves), unless_initial()) \
-  P(float,   greenCurveGamma,      setGreenCurveGamma,      1.0f,  in(SG::CurveGammas, SG::RGBCurves), unless_initial()) \
-  P(float,   blueCurveGamma,       setBlueCurveGamma,       1.0f,  in(SG::CurveGammas, SG::RGBCurves), unless_initial()) \
-  P(float,   LCurveGamma,          set_LCurveGamma,         1.0f,  in(SG::CurveGammas, SG::LabCurves), unless_initial()) \
-  P(float,   CCurveGamma,          set_CCurveGamma,         1.0f,  in(SG::CurveGammas, SG::LabCurves), unless_initial()) \
-  P(float,   aCurveGamma,          set_aCurveGamma,         1.0f,  in(SG::CurveGammas, SG::LabCurves), unless_initial()) \
-  P(float,   bCurveGamma,          set_bCurveGamma,         1.0f,  in(SG::CurveGammas, SG::LabCurves), unless_initial()) \
+  P(int32_t, toningType,           setToningType,           0,     in(SG::Toning),   unlessInitial()) \
+  P(int32_t, monotoneHue,          setMonotoneHue,          0,     in(SG::Toning),   unlessInitial()) \
+  P(int32_t, monotoneSaturation,   setMonotoneSaturation,   0,     in(SG::Toning),   unlessInitial()) \
+  P(int32_t, splitToneHue1,        setSplitToneHue1,        0,     in(SG::Toning),   unlessInitial()) \
+  P(int32_t, splitToneHue2,        setSplitToneHue2,        0,     in(SG::Toning),   unlessInitial()) \
+  P(int32_t, splitToneSaturation1, setSplitToneSaturation1, 0,     in(SG::Toning),   unlessInitial()) \
+  P(int32_t, splitToneSaturation2, setSplitToneSaturation2, 0,     in(SG::Toning),   unlessInitial()) \
+  P(int32_t, splitToneBalance1,    setSplitToneBalance1,    100,   in(SG::Toning),   unlessInitial()) \
+  P(int32_t, splitToneBalance,     setSplitToneBalance,     0,     in(SG::Toning),   unlessInitial()) \
+  P(int32_t, splitToneBalance2,    setSplitToneBalance2,    100,   in(SG::Toning),   unlessInitial()) \
+  P(int32_t, warmCoolToneShadows,  setWarmCoolToneShadows,  0,     in(SG::Toning),   unlessInitial()) \
+  P(int32_t, warmCoolToneMidtones, setWarmCoolToneMidtones, 0,     in(SG::Toning),   unlessInitial()) \
+  P(int32_t, warmCoolToneHighlights, setWarmCoolToneHighlights, 0, in(SG::Toning),   unlessInitial()) \
+  P(int32_t, hue,                  setHue,                  0,     in(SG::Hue),    unlessInitial()) \
+  P(int32_t, saturation,           setSaturation,           0,     in(SG::Saturation),    unlessInitial()) \
+  P(int32_t, contrast,             setContrast,             0,     in(SG::Contrast),      unlessInitial()) \
+  P(int32_t, brightnessShadows,    setBrightnessShadows,    0,     in(SG::Brightness),     unlessInitial()) \
+  P(int32_t, brightnessMidtones,   setBrightnessMidtones,   0,     in(SG::Brightness),     unlessInitial()) \
+  P(int32_t, brightnessHighlights, setBrightnessHighlights, 0,     in(SG::Brightness),     unlessInitial()) \
+  P(int32_t, tintShadows,          setTintShadows,          0,     in(SG::WhiteBalanceFineTune),    unlessInitial()) \
+  P(int32_t, tintMidtones,         setTintMidtones,         0,     in(SG::WhiteBalanceFineTune),    unlessInitial()) \
+  P(int32_t, tintHighlights,       setTintHighlights,       0,     in(SG::WhiteBalanceFineTune),    unlessInitial()) \
+  P(int32_t, saturationType,       setSaturationType,       3,     in(SG::Saturation),    unless(0).byReader()) \
+  P(int32_t, contrastType,         setContrastType,         3,     in(SG::Contrast),      unless(0).byReader()) \
+  P(int32_t, brightnessType,       setBrightnessType,       3,     in(SG::Brightness),     unless(0).byReader()) \
+  P(int32_t, vibrance,             setVibrance,             0,     in(SG::Vibrance),    unlessInitial()) \
+  P(int32_t, fillLight,            setFillLight,            0,     in(SG::FillLight),      unlessInitial()) \
+  P(int32_t, shadows,              setShadows,              0,     in(SG::Shadows),      unlessInitial()) \
+  P(int32_t, highlights,           setHighlights,           0,     in(SG::Highlights),     unlessInitial()) \
+  P(float,   rgbCurveGamma,        setRGBCurveGamma,        1.0f,  in(SG::CurveGammas, SG::RGBCurves), unlessInitial()) \
+  P(float,   redCurveGamma,        setRedCurveGamma,        1.0f,  in(SG::CurveGammas, SG::RGBCurves), unlessInitial()) \
+  P(float,   greenCurveGamma,      setGreenCurveGamma,      1.0f,  in(SG::CurveGammas, SG::RGBCurves), unlessInitial()) \
+  P(float,   blueCurveGamma,       setBlueCurveGamma,       1.0f,  in(SG::CurveGammas, SG::RGBCurves), unlessInitial()) \
+  P(float,   LCurveGamma,          set_LCurveGamma,         1.0f,  in(SG::CurveGammas, SG::LabCurves), unlessInitial()) \
+  P(float,   CCurveGamma,          set_CCurveGamma,         1.0f,  in(SG::CurveGammas, SG::LabCurves), unlessInitial()) \
+  P(float,   aCurveGamma,          set_aCurveGamma,         1.0f,  in(SG::CurveGammas, SG::LabCurves), unlessInitial()) \
+  P(float,   bCurveGamma,          set_bCurveGamma,         1.0f,  in(SG::CurveGammas, SG::LabCurves), unlessInitial()) \
   P(int32_t, clarityType,          setClarityType,          0,     in(SG::Clarity),  gated(FileGate::Clarity)) \
   P(float,   clarityAmount,        setClarityAmount,        0.0f,  in(SG::Clarity),  gated(FileGate::Clarity)) \
-  P(int32_t, sharpenType,          setSharpenType,          0,     in(SG::Sharpening),     unless_initial().real()) \
+  P(int32_t, sharpenType,          setSharpenType,          0,     in(SG::Sharpening),     unlessInitial().real()) \
   P(float,   sharpenUSMRadius,     setSharpenUSMRadius,     0.6f,  in(SG::Sharpening),     gated(FileGate::SharpenUSM)) \
   P(float,   sharpenUSMAmount,     setSharpenUSMAmount,     200.0f, in(SG::Sharpening),    gated(FileGate::SharpenUSM)) \
   P(float,   sharpenUSMThreshold,  setSharpenUSMThreshold,  0.0f,  in(SG::Sharpening),     gated(FileGate::SharpenUSM)) \
@@ -209,7 +209,7 @@ inline constexpr FileRule never() { return {WriteWhen::Never}; }
   P(int32_t, sharpenRevealType,    setSharpenRevealType,    1,     in(SG::Sharpening),     gated(FileGate::SharpenReveal)) \
   P(int32_t, edgeMaskType,         setEdgeMaskType,         0,     in(SG::Sharpening),     gated(FileGate::EdgeMask)) \
   P(float,   edgeMaskAmount,       setEdgeMaskAmount,       0.0f,  in(SG::Sharpening),     gated(FileGate::EdgeMask)) \
-  P(int32_t, noiseReductionType,   setNoiseReductionType,   0,     in(SG::NoiseReduction),    unless_initial()) \
+  P(int32_t, noiseReductionType,   setNoiseReductionType,   0,     in(SG::NoiseReduction),    unlessInitial()) \
   P(int32_t, noiseReductionChrominance, setNoiseReductionChrominance, 0, in(SG::NoiseReduction), gated(FileGate::NoiseReduction)) \
   P(int32_t, noiseReductionLuminance, setNoiseReductionLuminance, 0, in(SG::NoiseReduction),  gated(FileGate::NoiseReduction)) \
   P(int32_t, noiseReductionHotThreshold, setNoiseReductionHotThreshold, 7, in(SG::NoiseReduction), gated(FileGate::NoiseReduction)) \
@@ -220,60 +220,60 @@ inline constexpr FileRule never() { return {WriteWhen::Never}; }
   P(int32_t, noiseReductionChromalogic, setNoiseReductionChromalogic, 0, in(SG::NoiseReduction), gated(FileGate::NoiseReduction)) \
   P(int32_t, noiseReductionEarlyStage, setNoiseReductionEarlyStage, 0, in(SG::NoiseReduction), gated(FileGate::NoiseReduction)) \
   P(int32_t, noiseReductionVersion, setNoiseReductionVersion, 30,   in(SG::NoiseReduction),    always()) \
-  P(bool,    useCustomOrientation, setUseCustomOrientation, false, in(SG::Orientation),    unless_initial()) \
-  P(float,   rotationDegrees,      setRotationDegrees,      -1.0f, in(SG::Orientation),    unless_initial()) \
-  P(float,   rotationAdjustmentDegrees, setRotationAdjustmentDegrees, 0.0f, in(SG::Orientation), unless_initial()) \
-  P(bool,    flipHorizontal,       setFlipHorizontal,       false, in(SG::Orientation),    unless_initial()) \
-  P(bool,    flipVertical,         setFlipVertical,         false, in(SG::Orientation),    unless_initial()) \
-  P(bool,    applyCrop,            setApplyCrop,            false, in(SG::Crop),    unless_initial()) \
-  P(int32_t, cropConstrainType,    setCropConstrainType,    1,     in(SG::Crop),    unless_initial()) \
-  P(float,   customCropVal1,       setCustomCropVal1,       1.0f,  in(SG::Crop),    unless_initial()) \
-  P(float,   customCropVal2,       setCustomCropVal2,       1.0f,  in(SG::Crop),    unless_initial()) \
-  P(int32_t, renderingIntent,      setRenderingIntent,      1,     kWholeOnly,   unless_initial()) \
-  P(int32_t, renderingQuality,     setRenderingQuality,     2,     kWholeOnly,   unless_initial()) \
-  P(bool,    useBlackPointCompensation, setUseBlackPointCompensation, true, kWholeOnly, unless_initial()) \
-  P(int32_t, colorManagementSystemType, setColorManagementSystemType, 0, kWholeOnly, unless_initial()) \
-  P(float,   srcProfileRed_x,      setSrcProfileRed_x,      0.64f,   kPrimaries, gated(FileGate::CustomPrimaries).by_reader()) \
-  P(float,   srcProfileRed_y,      setSrcProfileRed_y,      0.33f,   kPrimaries, gated(FileGate::CustomPrimaries).by_reader()) \
-  P(float,   srcProfileGreen_x,    setSrcProfileGreen_x,    0.30f,   kPrimaries, gated(FileGate::CustomPrimaries).by_reader()) \
-  P(float,   srcProfileGreen_y,    setSrcProfileGreen_y,    0.60f,   kPrimaries, gated(FileGate::CustomPrimaries).by_reader()) \
-  P(float,   srcProfileBlue_x,     setSrcProfileBlue_x,     0.15f,   kPrimaries, gated(FileGate::CustomPrimaries).by_reader()) \
-  P(float,   srcProfileBlue_y,     setSrcProfileBlue_y,     0.06f,   kPrimaries, gated(FileGate::CustomPrimaries).by_reader()) \
-  P(float,   srcProfileWhite_x,    setSrcProfileWhite_x,    0.3127f, kPrimaries, gated(FileGate::CustomPrimaries).by_reader()) \
-  P(float,   srcProfileWhite_y,    setSrcProfileWhite_y,    0.3290f, kPrimaries, gated(FileGate::CustomPrimaries).by_reader()) \
-  P(float,   srcProfileGamma,      setSrcProfileGamma,      1.0f,    kPrimaries, gated(FileGate::CustomPrimaries).by_reader()) \
-  P(int32_t, colorMatrixSaturation, setColorMatrixSaturation, 0,   in(SG::ColorMatrix),      unless_initial()) \
-  P(int32_t, colorMatrixHue,       setColorMatrixHue,       0,     in(SG::ColorMatrix),      unless_initial()) \
-  P(int32_t, colorMatrixFlare,     setColorMatrixFlare,     -1,    in(SG::ColorMatrix),      unless_initial().if_gate(FileGate::BlackLevelUnset)) \
-  P(float,   colorMatrixBlackLevel, setColorMatrixBlackLevel, -1.0f, in(SG::ColorMatrix),    at_least(0.0)) \
-  P(float,   colorMatrixBlackLimit, setColorMatrixBlackLimit, -1.0f, in(SG::ColorMatrix),    at_least(0.0)) \
-  P(float,   colorMatrixWhiteLevel, setColorMatrixWhiteLevel, -1.0f, in(SG::ColorMatrix),    at_least(0.0)) \
-  P(float,   colorMatrixWhiteLimit, setColorMatrixWhiteLimit, -1.0f, in(SG::ColorMatrix),    at_least(0.0)) \
-  P(float,   colorMatrixBaselineExposure, setColorMatrixBaselineExposure, -100.0f, in(SG::ColorMatrix), magnitude_at_most(1.0)) \
-  P(bool,    lensProfileEnabled,   setLensProfileEnabled,   false, in(SG::LensProfile),  unless_initial()) \
-  P(int32_t, lensProfileType,      setLensProfileType,      0,     in(SG::LensProfile),  unless_initial()) \
-  P(bool,    lensProfileUseCameraSettings, setLensProfileUseCameraSettings, false, in(SG::LensProfile), unless_initial()) \
-  P(bool,    lensProfileApplyTCA,  setLensProfileApplyTCA,  false, in(SG::LensProfile),  unless_initial()) \
-  P(bool,    lensProfileApplyDistortion, setLensProfileApplyDistortion, false, in(SG::LensProfile), unless_initial()) \
-  P(bool,    lensProfileApplyVignetting, setLensProfileApplyVignetting, false, in(SG::LensProfile), unless_initial()) \
-  P(bool,    tcaEnabled,           setTCAEnabled,           false, in(SG::ChromaticAberration),  unless_initial()) \
-  P(bool,    tcaAutoEnabled,       setTCAAutoEnabled,       false, in(SG::ChromaticAberration),  unless_initial()) \
-  P(int32_t, tcaRed,               setTCARed,               0,     in(SG::ChromaticAberration),  unless_initial()) \
-  P(int32_t, tcaBlue,              setTCABlue,              0,     in(SG::ChromaticAberration),  unless_initial()) \
-  P(bool,    distortionEnabled,    setDistortionEnabled,    false, in(SG::Distortion),  unless_initial()) \
-  P(int32_t, distortionAmount,     setDistortionAmount,     0,     in(SG::Distortion),  unless_initial()) \
-  P(bool,    vignettingEnabled,    setVignettingEnabled,    false, in(SG::Vignetting), unless_initial()) \
-  P(int32_t, vignettingAmount,     setVignettingAmount,     0,     in(SG::Vignetting), unless_initial()) \
-  P(int32_t, vignettingMidpoint,   setVignettingMidpoint,   50,    in(SG::Vignetting), unless_initial()) \
-  P(int32_t, vignettingRadius,     setVignettingRadius,     100,   in(SG::Vignetting), unless_initial()) \
-  P(int32_t, vignettingXOffset,    setVignettingXOffset,    0,     in(SG::Vignetting), unless_initial()) \
-  P(int32_t, vignettingYOffset,    setVignettingYOffset,    0,     in(SG::Vignetting), unless_initial()) \
-  P(int32_t, imageLabelValue,      setImageLabelValue,      0,     kMarks,       unless_initial()) \
-  P(bool,    imageHasCheckMark,    setImageHasCheckMark,    false, kMarks,       unless_initial()) \
-  P(double,  imageStarRating,      setImageStarRating,      -99.0, kMarks,       at_least(-1.0)) \
-  P(int32_t, subsetType,           setSubsetType,           -1,    kNever,       unless_initial()) \
-  P(int32_t, subsetType2,          setSubsetType2,          -1,    kNever,       unless_initial()) \
-  P(int32_t, demosaicType,         setDemosaicType,         0,     in(SG::RawProcessing),   unless_initial())
+  P(bool,    useCustomOrientation, setUseCustomOrientation, false, in(SG::Orientation),    unlessInitial()) \
+  P(float,   rotationDegrees,      setRotationDegrees,      -1.0f, in(SG::Orientation),    unlessInitial()) \
+  P(float,   rotationAdjustmentDegrees, setRotationAdjustmentDegrees, 0.0f, in(SG::Orientation), unlessInitial()) \
+  P(bool,    flipHorizontal,       setFlipHorizontal,       false, in(SG::Orientation),    unlessInitial()) \
+  P(bool,    flipVertical,         setFlipVertical,         false, in(SG::Orientation),    unlessInitial()) \
+  P(bool,    applyCrop,            setApplyCrop,            false, in(SG::Crop),    unlessInitial()) \
+  P(int32_t, cropConstrainType,    setCropConstrainType,    1,     in(SG::Crop),    unlessInitial()) \
+  P(float,   customCropVal1,       setCustomCropVal1,       1.0f,  in(SG::Crop),    unlessInitial()) \
+  P(float,   customCropVal2,       setCustomCropVal2,       1.0f,  in(SG::Crop),    unlessInitial()) \
+  P(int32_t, renderingIntent,      setRenderingIntent,      1,     kWholeOnly,   unlessInitial()) \
+  P(int32_t, renderingQuality,     setRenderingQuality,     2,     kWholeOnly,   unlessInitial()) \
+  P(bool,    useBlackPointCompensation, setUseBlackPointCompensation, true, kWholeOnly, unlessInitial()) \
+  P(int32_t, colorManagementSystemType, setColorManagementSystemType, 0, kWholeOnly, unlessInitial()) \
+  P(float,   srcProfileRed_x,      setSrcProfileRed_x,      0.64f,   kPrimaries, gated(FileGate::CustomPrimaries).byReader()) \
+  P(float,   srcProfileRed_y,      setSrcProfileRed_y,      0.33f,   kPrimaries, gated(FileGate::CustomPrimaries).byReader()) \
+  P(float,   srcProfileGreen_x,    setSrcProfileGreen_x,    0.30f,   kPrimaries, gated(FileGate::CustomPrimaries).byReader()) \
+  P(float,   srcProfileGreen_y,    setSrcProfileGreen_y,    0.60f,   kPrimaries, gated(FileGate::CustomPrimaries).byReader()) \
+  P(float,   srcProfileBlue_x,     setSrcProfileBlue_x,     0.15f,   kPrimaries, gated(FileGate::CustomPrimaries).byReader()) \
+  P(float,   srcProfileBlue_y,     setSrcProfileBlue_y,     0.06f,   kPrimaries, gated(FileGate::CustomPrimaries).byReader()) \
+  P(float,   srcProfileWhite_x,    setSrcProfileWhite_x,    0.3127f, kPrimaries, gated(FileGate::CustomPrimaries).byReader()) \
+  P(float,   srcProfileWhite_y,    setSrcProfileWhite_y,    0.3290f, kPrimaries, gated(FileGate::CustomPrimaries).byReader()) \
+  P(float,   srcProfileGamma,      setSrcProfileGamma,      1.0f,    kPrimaries, gated(FileGate::CustomPrimaries).byReader()) \
+  P(int32_t, colorMatrixSaturation, setColorMatrixSaturation, 0,   in(SG::ColorMatrix),      unlessInitial()) \
+  P(int32_t, colorMatrixHue,       setColorMatrixHue,       0,     in(SG::ColorMatrix),      unlessInitial()) \
+  P(int32_t, colorMatrixFlare,     setColorMatrixFlare,     -1,    in(SG::ColorMatrix),      unlessInitial().ifGate(FileGate::BlackLevelUnset)) \
+  P(float,   colorMatrixBlackLevel, setColorMatrixBlackLevel, -1.0f, in(SG::ColorMatrix),    atLeast(0.0)) \
+  P(float,   colorMatrixBlackLimit, setColorMatrixBlackLimit, -1.0f, in(SG::ColorMatrix),    atLeast(0.0)) \
+  P(float,   colorMatrixWhiteLevel, setColorMatrixWhiteLevel, -1.0f, in(SG::ColorMatrix),    atLeast(0.0)) \
+  P(float,   colorMatrixWhiteLimit, setColorMatrixWhiteLimit, -1.0f, in(SG::ColorMatrix),    atLeast(0.0)) \
+  P(float,   colorMatrixBaselineExposure, setColorMatrixBaselineExposure, -100.0f, in(SG::ColorMatrix), magnitudeAtMost(1.0)) \
+  P(bool,    lensProfileEnabled,   setLensProfileEnabled,   false, in(SG::LensProfile),  unlessInitial()) \
+  P(int32_t, lensProfileType,      setLensProfileType,      0,     in(SG::LensProfile),  unlessInitial()) \
+  P(bool,    lensProfileUseCameraSettings, setLensProfileUseCameraSettings, false, in(SG::LensProfile), unlessInitial()) \
+  P(bool,    lensProfileApplyTCA,  setLensProfileApplyTCA,  false, in(SG::LensProfile),  unlessInitial()) \
+  P(bool,    lensProfileApplyDistortion, setLensProfileApplyDistortion, false, in(SG::LensProfile), unlessInitial()) \
+  P(bool,    lensProfileApplyVignetting, setLensProfileApplyVignetting, false, in(SG::LensProfile), unlessInitial()) \
+  P(bool,    tcaEnabled,           setTCAEnabled,           false, in(SG::ChromaticAberration),  unlessInitial()) \
+  P(bool,    tcaAutoEnabled,       setTCAAutoEnabled,       false, in(SG::ChromaticAberration),  unlessInitial()) \
+  P(int32_t, tcaRed,               setTCARed,               0,     in(SG::ChromaticAberration),  unlessInitial()) \
+  P(int32_t, tcaBlue,              setTCABlue,              0,     in(SG::ChromaticAberration),  unlessInitial()) \
+  P(bool,    distortionEnabled,    setDistortionEnabled,    false, in(SG::Distortion),  unlessInitial()) \
+  P(int32_t, distortionAmount,     setDistortionAmount,     0,     in(SG::Distortion),  unlessInitial()) \
+  P(bool,    vignettingEnabled,    setVignettingEnabled,    false, in(SG::Vignetting), unlessInitial()) \
+  P(int32_t, vignettingAmount,     setVignettingAmount,     0,     in(SG::Vignetting), unlessInitial()) \
+  P(int32_t, vignettingMidpoint,   setVignettingMidpoint,   50,    in(SG::Vignetting), unlessInitial()) \
+  P(int32_t, vignettingRadius,     setVignettingRadius,     100,   in(SG::Vignetting), unlessInitial()) \
+  P(int32_t, vignettingXOffset,    setVignettingXOffset,    0,     in(SG::Vignetting), unlessInitial()) \
+  P(int32_t, vignettingYOffset,    setVignettingYOffset,    0,     in(SG::Vignetting), unlessInitial()) \
+  P(int32_t, imageLabelValue,      setImageLabelValue,      0,     kMarks,       unlessInitial()) \
+  P(bool,    imageHasCheckMark,    setImageHasCheckMark,    false, kMarks,       unlessInitial()) \
+  P(double,  imageStarRating,      setImageStarRating,      -99.0, kMarks,       atLeast(-1.0)) \
+  P(int32_t, subsetType,           setSubsetType,           -1,    kNever,       unlessInitial()) \
+  P(int32_t, subsetType2,          setSubsetType2,          -1,    kNever,       unlessInitial()) \
+  P(int32_t, demosaicType,         setDemosaicType,         0,     in(SG::RawProcessing),   unlessInitial())
 // clang-format on
 
 // Storage of every row, with its initial value.
@@ -294,26 +294,26 @@ struct ScalarField {
 };
 
 // Every row, in declaration order.
-std::span<const ScalarField> settings_scalar_fields();
+std::span<const ScalarField> settingsScalarFields();
 
 // The field of that name; nullptr when there is none.
-const ScalarField* find_scalar_field(std::string_view name);
+const ScalarField* findScalarField(std::string_view name);
 
 // The twelve curves: name, gamma field, subset groups and the name of the has-test.
 // clang-format off
 #define QV_CURVE_FIELDS(C) \
-  C(toneCurveRGBCurve,   toneCurveRGBCurveGamma,   curve_groups(SG::CameraToneCurve),      hasToneCurveRGBCurve) \
-  C(toneCurveRedCurve,   toneCurveRedCurveGamma,   curve_groups(SG::CameraToneCurve),      hasToneCurveRedCurve) \
-  C(toneCurveGreenCurve, toneCurveGreenCurveGamma, curve_groups(SG::CameraToneCurve),      hasToneCurveGreenCurve) \
-  C(toneCurveBlueCurve,  toneCurveBlueCurveGamma,  curve_groups(SG::CameraToneCurve),      hasToneCurveBlueCurve) \
-  C(rgbCurve,            rgbCurveGamma,            curve_groups(SG::CurveGammas, SG::RGBCurves), hasRGBCurve) \
-  C(redCurve,            redCurveGamma,            curve_groups(SG::CurveGammas, SG::RGBCurves), hasRedCurve) \
-  C(greenCurve,          greenCurveGamma,          curve_groups(SG::CurveGammas, SG::RGBCurves), hasGreenCurve) \
-  C(blueCurve,           blueCurveGamma,           curve_groups(SG::CurveGammas, SG::RGBCurves), hasBlueCurve) \
-  C(LCurve,              LCurveGamma,              curve_groups(SG::CurveGammas, SG::LabCurves), hasLCurve) \
-  C(CCurve,              CCurveGamma,              curve_groups(SG::CurveGammas, SG::LabCurves), hasCCurve) \
-  C(aCurve,              aCurveGamma,              curve_groups(SG::CurveGammas, SG::LabCurves), hasACurve) \
-  C(bCurve,              bCurveGamma,              curve_groups(SG::CurveGammas, SG::LabCurves), hasBCurve)
+  C(toneCurveRGBCurve,   toneCurveRGBCurveGamma,   curveGroups(SG::CameraToneCurve),      hasToneCurveRGBCurve) \
+  C(toneCurveRedCurve,   toneCurveRedCurveGamma,   curveGroups(SG::CameraToneCurve),      hasToneCurveRedCurve) \
+  C(toneCurveGreenCurve, toneCurveGreenCurveGamma, curveGroups(SG::CameraToneCurve),      hasToneCurveGreenCurve) \
+  C(toneCurveBlueCurve,  toneCurveBlueCurveGamma,  curveGroups(SG::CameraToneCurve),      hasToneCurveBlueCurve) \
+  C(rgbCurve,            rgbCurveGamma,            curveGroups(SG::CurveGammas, SG::RGBCurves), hasRGBCurve) \
+  C(redCurve,            redCurveGamma,            curveGroups(SG::CurveGammas, SG::RGBCurves), hasRedCurve) \
+  C(greenCurve,          greenCurveGamma,          curveGroups(SG::CurveGammas, SG::RGBCurves), hasGreenCurve) \
+  C(blueCurve,           blueCurveGamma,           curveGroups(SG::CurveGammas, SG::RGBCurves), hasBlueCurve) \
+  C(LCurve,              LCurveGamma,              curveGroups(SG::CurveGammas, SG::LabCurves), hasLCurve) \
+  C(CCurve,              CCurveGamma,              curveGroups(SG::CurveGammas, SG::LabCurves), hasCCurve) \
+  C(aCurve,              aCurveGamma,              curveGroups(SG::CurveGammas, SG::LabCurves), hasACurve) \
+  C(bCurve,              bCurveGamma,              curveGroups(SG::CurveGammas, SG::LabCurves), hasBCurve)
 // clang-format on
 
 enum class CurveId : uint8_t {
@@ -323,8 +323,8 @@ enum class CurveId : uint8_t {
 };
 inline constexpr size_t kCurveCount = 12;
 
-constexpr SubsetBits curve_groups(SubsetGroup group) { return {group}; }
-constexpr SubsetBits curve_groups(SubsetGroup group, SubsetGroup also) { return {group, also}; }
+constexpr SubsetBits curveGroups(SubsetGroup group) { return {group}; }
+constexpr SubsetBits curveGroups(SubsetGroup group, SubsetGroup also) { return {group, also}; }
 
 struct CurveField {
   std::string_view name;  // property name and file key
@@ -334,7 +334,7 @@ struct CurveField {
   uint32_t mask2;
 };
 
-std::span<const CurveField> settings_curve_fields();
+std::span<const CurveField> settingsCurveFields();
 
 // The groups a partial copy visits, in mask order (ColorStyle names no field and is left out).
-std::span<const SubsetGroup> settings_subset_groups();
+std::span<const SubsetGroup> settingsSubsetGroups();

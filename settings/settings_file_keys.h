@@ -15,4 +15,4 @@ inline constexpr std::array<std::string_view, 4> kCropRectKeys = {
     "cropRectX", "cropRectY", "cropRectWidth", "cropRectHeight"};
 
 // Input kinds whose profile the file carries itself (0, and 15 to 21 set by callers).
-inline bool is_embedded_input_kind(int32_t kind) { return kind == 0 || (kind >= 15 && kind <= 21); }
+inline bool isEmbeddedInputKind(int32_t kind) { return kind == 0 || (kind >= 15 && kind <= 21); }

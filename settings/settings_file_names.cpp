@@ -19,19 +19,19 @@ std::string lower(std::string text) {
 
 }  // namespace
 
-bool has_settings_extension(const std::filesystem::path& path) {
+bool hasSettingsExtension(const std::filesystem::path& path) {
   const std::string extension = lower(path.extension().string());
   return extension == ".kwpre" || extension == ".kwsf" || extension == ".qmsf";
 }
 
-std::filesystem::path settings_file_path(const std::filesystem::path& path, bool whole_settings) {
-  if (has_settings_extension(path)) return path;
+std::filesystem::path settingsFilePath(const std::filesystem::path& path, bool whole_settings) {
+  if (hasSettingsExtension(path)) return path;
   std::filesystem::path extended = path;
   extended += whole_settings ? ".kwsf" : ".kwpre";
   return extended;
 }
 
-std::string settings_name_component(std::string_view text) {
+std::string settingsNameComponent(std::string_view text) {
   std::string name(text);
   for (char& c : name) {
     if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
@@ -43,9 +43,9 @@ std::string settings_name_component(std::string_view text) {
   return name;
 }
 
-std::span<const int32_t> camera_default_iso_series() { return kIsoSeries; }
+std::span<const int32_t> cameraDefaultIsoSeries() { return kIsoSeries; }
 
-int32_t camera_default_iso_start(int64_t iso) {
+int32_t cameraDefaultIsoStart(int64_t iso) {
   if (iso >= kIsoStepTo3200) return 3200;
   int32_t start = kIsoSeries[0];
   for (const int32_t value : kIsoSeries) {
@@ -54,7 +54,7 @@ int32_t camera_default_iso_start(int64_t iso) {
   return start;
 }
 
-std::string_view camera_default_fallback_name(std::string_view make, std::string_view model) {
+std::string_view cameraDefaultFallbackName(std::string_view make, std::string_view model) {
   std::string_view name = "Generic";
   if (model.find(" (DNG-Linear)") != std::string_view::npos) {
     name = "GenericDNG_Linear";

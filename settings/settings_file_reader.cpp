@@ -25,10 +25,10 @@ constexpr int32_t kFallbackSoftLookDemosaic = 320;
 
 // A number read for a field of type T; nullopt when the value is of another kind or cannot be
 // held by T.
-std::optional<bool> read_as(const PlistValue& value, bool*) { return value.to_bool(); }
-std::optional<int32_t> read_as(const PlistValue& value, int32_t*) { return plist_int32(value); }
-std::optional<float> read_as(const PlistValue& value, float*) { return plist_float(value); }
-std::optional<double> read_as(const PlistValue& value, double*) { return plist_double(value); }
+std::optional<bool> readAs(const PlistValue& value, bool*) { return value.to_bool(); }
+std::optional<int32_t> readAs(const PlistValue& value, int32_t*) { return plistInt32(value); }
+std::optional<float> readAs(const PlistValue& value, float*) { return plistFloat(value); }
+std::optional<double> readAs(const PlistValue& value, double*) { return plistDouble(value); }
 
 }  // namespace
 
@@ -72,44 +72,44 @@ bool QVSettings::setValuesFromDictionary(const PlistDictionary* dictionary) {
 
   readProfiles(*dictionary);
 
-  for (const ScalarField& field : settings_scalar_fields()) {
+  for (const ScalarField& field : settingsScalarFields()) {
     if (field.file.read_by_code) continue;
     const PlistValue* value = find(field.name);
     if (!value) continue;
     std::visit(
         [&](auto member) {
           using T = std::remove_reference_t<decltype(fields_.*member)>;
-          if (const auto read = read_as(*value, static_cast<T*>(nullptr))) fields_.*member = *read;
+          if (const auto read = readAs(*value, static_cast<T*>(nullptr))) fields_.*member = *read;
         },
         field.member);
   }
   // Files of the mixer kinds that lack the flag mean NO; others keep the initial YES.
-  if (!find("bwPreserveLuminosity") && bw_takes_mixer_weights(fields_.bwType)) {
+  if (!find("bwPreserveLuminosity") && bwTakesMixerWeights(fields_.bwType)) {
     fields_.bwPreserveLuminosity = false;
   }
   // The three adjustment kinds read as 0 when absent and are settled below.
   const auto int_or_zero = [&find](std::string_view key) {
     const PlistValue* value = find(key);
-    return value ? plist_int32(*value).value_or(0) : 0;
+    return value ? plistInt32(*value).value_or(0) : 0;
   };
   fields_.saturationType = int_or_zero("saturationType");
   fields_.contrastType = int_or_zero("contrastType");
   fields_.brightnessType = int_or_zero("brightnessType");
 
   if (const PlistValue* value = find("colorMatrix"); value && value->as_data()) {
-    if (const auto matrix = color_matrix_from_bytes(*value->as_data())) {
+    if (const auto matrix = colorMatrixFromBytes(*value->as_data())) {
       std::copy(matrix->begin(), matrix->end(), &color_matrix_[0][0]);
     }
   }
-  for (const CurveField& field : settings_curve_fields()) {
+  for (const CurveField& field : settingsCurveFields()) {
     if (const PlistValue* value = find(field.name)) {
-      if (auto points = curve_from_plist(*value)) curve(field.id) = std::move(*points);
+      if (auto points = curveFromPlist(*value)) curve(field.id) = std::move(*points);
     }
   }
   double* const crop[] = {&crop_rect_.x, &crop_rect_.y, &crop_rect_.width, &crop_rect_.height};
   for (size_t i = 0; i < kCropRectKeys.size(); ++i) {
     if (const PlistValue* value = find(kCropRectKeys[i])) {
-      if (const auto read = plist_float(*value)) *crop[i] = *read;
+      if (const auto read = plistFloat(*value)) *crop[i] = *read;
     }
   }
   if (const PlistValue* value = find("lensProfileData"); value && value->as_data()) {
@@ -135,21 +135,21 @@ void QVSettings::readProfiles(const PlistDictionary& dictionary) {
   };
 
   if (const PlistValue* value = find("srcProfileType")) {
-    if (const auto kind = plist_int32(*value)) {
+    if (const auto kind = plistInt32(*value)) {
       fields_.srcProfileType = *kind;
       src_.clear();
-      if (const auto profile_name = input_profile_name(*kind)) {
+      if (const auto profile_name = inputProfileName(*kind)) {
         if (IccProfileHandle profile = services_->loadInputProfile(*profile_name)) {
           setSrcProfile(profile.get());
         }
-      } else if (is_embedded_input_kind(*kind)) {
+      } else if (isEmbeddedInputKind(*kind)) {
         if (const PlistData* bytes = data("srcProfileData")) {
           setProfileBytes(src_, *bytes);
         } else {
-          for (const ScalarField& field : settings_scalar_fields()) {
+          for (const ScalarField& field : settingsScalarFields()) {
             if (field.copy.kind != CopyKind::Primaries) continue;
             const PlistValue* primary = find(field.name);
-            const auto read = primary ? plist_float(*primary) : std::nullopt;
+            const auto read = primary ? plistFloat(*primary) : std::nullopt;
             if (read) fields_.*std::get<float SettingsScalars::*>(field.member) = *read;
           }
         }
@@ -161,7 +161,7 @@ void QVSettings::readProfiles(const PlistDictionary& dictionary) {
   const auto read_rgb = [&](std::string_view kind_key, std::string_view data_key,
                             int32_t& stored_kind, ProfileSlot& slot, bool working) {
     const PlistValue* value = find(kind_key);
-    const auto kind = value ? plist_int32(*value) : std::nullopt;
+    const auto kind = value ? plistInt32(*value) : std::nullopt;
     if (!kind) return;
     stored_kind = *kind;
     slot.clear();
@@ -170,7 +170,7 @@ void QVSettings::readProfiles(const PlistDictionary& dictionary) {
     };
     if (*kind == 0) {
       if (const PlistData* bytes = data(data_key)) setProfileBytes(slot, *bytes);
-    } else if (const auto profile_name = rgb_profile_name(*kind)) {
+    } else if (const auto profile_name = rgbProfileName(*kind)) {
       IccProfileHandle profile = working ? services_->loadWorkingProfile(*profile_name)
                                          : services_->loadOutputProfile(*profile_name);
       if (profile) set(profile.get());
@@ -193,11 +193,11 @@ void QVSettings::convertLegacyWhiteBalance() {
   std::array<float, 3> multipliers = {fields_.wbRedMultiplier, fields_.wbGreenMultiplier,
                                       fields_.wbBlueMultiplier};
   if (fields_.wbPreserveLuminosity) {
-    multipliers = legacy_steps_preserving_luminosity(red_step, green_step, blue_step);
+    multipliers = legacyStepsPreservingLuminosity(red_step, green_step, blue_step);
   } else {
     const int32_t steps[3] = {red_step, green_step, blue_step};
     for (size_t i = 0; i < 3; ++i) {
-      if (steps[i] != 0) multipliers[i] = legacy_step_multiplier(steps[i]);
+      if (steps[i] != 0) multipliers[i] = legacyStepMultiplier(steps[i]);
     }
   }
   // Steps far outside what the old panel offered give no usable multiplier; keep those read.

@@ -20,12 +20,12 @@ using foundation::PlistValue;
 
 namespace {
 
-PlistValue to_plist(bool value, bool) { return PlistValue(value); }
-PlistValue to_plist(int32_t value, bool as_real) {
+PlistValue toPlist(bool value, bool) { return PlistValue(value); }
+PlistValue toPlist(int32_t value, bool as_real) {
   return as_real ? PlistValue(static_cast<double>(value)) : PlistValue(value);
 }
-PlistValue to_plist(float value, bool) { return PlistValue(static_cast<double>(value)); }
-PlistValue to_plist(double value, bool) { return PlistValue(value); }
+PlistValue toPlist(float value, bool) { return PlistValue(static_cast<double>(value)); }
+PlistValue toPlist(double value, bool) { return PlistValue(value); }
 
 bool passes(const FileRule& rule, double value, bool differs_from_initial) {
   switch (rule.when) {
@@ -46,7 +46,7 @@ bool passes(const FileRule& rule, double value, bool differs_from_initial) {
 }
 
 // The nine values stored most significant byte first.
-PlistData matrix_bytes(const float (&matrix)[3][3]) {
+PlistData matrixBytes(const float (&matrix)[3][3]) {
   PlistData bytes;
   bytes.reserve(kColorMatrixBytes);
   for (const float value : std::span(&matrix[0][0], 9)) {
@@ -57,7 +57,7 @@ PlistData matrix_bytes(const float (&matrix)[3][3]) {
   return bytes;
 }
 
-PlistValue curve_value(const SettingsCurve& curve) {
+PlistValue curveValue(const SettingsCurve& curve) {
   foundation::PlistArray points;
   points.reserve(curve.size());
   for (const double point : curve) {
@@ -86,7 +86,7 @@ foundation::PlistDictionary QVSettings::settingsDictionary() const {
       case FileGate::BwTone:
         return fields_.bwType == kBwTonedGreyProfile;
       case FileGate::BwMixer:
-        return bw_takes_mixer_weights(fields_.bwType);
+        return bwTakesMixerWeights(fields_.bwType);
       case FileGate::SharpenUSM:
         return sharpen == kSharpenUnsharpMask;
       case FileGate::SharpenDoG:
@@ -109,26 +109,26 @@ foundation::PlistDictionary QVSettings::settingsDictionary() const {
       case FileGate::BlackLevelUnset:
         return fields_.colorMatrixBlackLevel < 0.0f;
       case FileGate::CustomPrimaries:
-        return is_embedded_input_kind(fields_.srcProfileType) && !src_.profile;
+        return isEmbeddedInputKind(fields_.srcProfileType) && !src_.profile;
     }
     return false;
   };
 
   static const SettingsScalars kInitial;
-  for (const ScalarField& field : settings_scalar_fields()) {
+  for (const ScalarField& field : settingsScalarFields()) {
     if (!gate_open(field.file.gate)) continue;
     std::visit(
         [&](auto member) {
           const auto value = fields_.*member;
           if (passes(field.file, static_cast<double>(value), !(value == kInitial.*member))) {
             dictionary.insert_or_assign(std::string(field.name),
-                                        to_plist(value, field.file.as_real));
+                                        toPlist(value, field.file.as_real));
           }
         },
         field.member);
   }
 
-  if (is_embedded_input_kind(fields_.srcProfileType) && src_.profile && !src_.bytes.empty()) {
+  if (isEmbeddedInputKind(fields_.srcProfileType) && src_.profile && !src_.bytes.empty()) {
     dictionary.emplace("srcProfileData", src_.bytes);
   }
   if (fields_.workingProfileType == 0 && !working_.bytes.empty()) {
@@ -137,14 +137,14 @@ foundation::PlistDictionary QVSettings::settingsDictionary() const {
   if (fields_.destProfileType == 0 && !dest_.bytes.empty()) {
     dictionary.emplace("destProfileData", dest_.bytes);
   }
-  dictionary.emplace("colorMatrix", matrix_bytes(color_matrix_));
+  dictionary.emplace("colorMatrix", matrixBytes(color_matrix_));
   if (lens_profile_data_) dictionary.emplace("lensProfileData", *lens_profile_data_);
   if (dng_camera_profile_data_) {
     dictionary.emplace("dngCameraProfileData", *dng_camera_profile_data_);
   }
-  for (const CurveField& field : settings_curve_fields()) {
+  for (const CurveField& field : settingsCurveFields()) {
     if (!curveIsEmpty(curve(field.id))) {
-      dictionary.emplace(std::string(field.name), curve_value(curve(field.id)));
+      dictionary.emplace(std::string(field.name), curveValue(curve(field.id)));
     }
   }
   const std::array<double, 4> crop = {crop_rect_.x, crop_rect_.y, crop_rect_.width,
@@ -152,7 +152,7 @@ foundation::PlistDictionary QVSettings::settingsDictionary() const {
   if (std::any_of(crop.begin(), crop.end(), [](double v) { return v != 0.0; })) {
     for (size_t i = 0; i < crop.size(); ++i) {
       dictionary.emplace(std::string(kCropRectKeys[i]),
-                         static_cast<double>(narrow_to_float(crop[i])));
+                         static_cast<double>(narrowToFloat(crop[i])));
     }
   }
   return dictionary;
@@ -161,7 +161,7 @@ foundation::PlistDictionary QVSettings::settingsDictionary() const {
 bool QVSettings::saveSettingsToFileAtPath(const std::filesystem::path& path,
                                           bool overwriteExisting) const {
   const std::filesystem::path final_path =
-      settings_file_path(path, fields_.subsetType == -1 && fields_.subsetType2 == -1);
+      settingsFilePath(path, fields_.subsetType == -1 && fields_.subsetType2 == -1);
   const std::string xml = foundation::to_xml_property_list(PlistValue(settingsDictionary()));
   if (xml.empty()) return false;
   std::error_code error;

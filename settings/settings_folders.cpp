@@ -13,25 +13,25 @@ namespace {
 constexpr std::string_view kShippedDefaultsFolder = "CameraDefaults";
 constexpr std::string_view kCameraDefaultExtension = ".qmsf";
 
-bool is_folder(const fs::path& path) {
+bool isFolder(const fs::path& path) {
   std::error_code error;
   return fs::is_directory(path, error);
 }
 
-bool is_file(const fs::path& path) {
+bool isFile(const fs::path& path) {
   std::error_code error;
   return fs::is_regular_file(path, error);
 }
 
-bool make_directories(const fs::path& path) {
+bool makeDirectories(const fs::path& path) {
   std::error_code error;
   fs::create_directories(path, error);
-  return !error && is_folder(path);
+  return !error && isFolder(path);
 }
 
 // The domain's data folder (Application Support); the computer-wide domain is the first
 // folder of the system's data-folder list.
-std::optional<fs::path> support_folder_for_domain(int domain) {
+std::optional<fs::path> supportFolderForDomain(int domain) {
   fs::path folder;
   if (domain == QVSettings::kUserDomain) {
     folder = foundation::user_data_folder();
@@ -42,22 +42,22 @@ std::optional<fs::path> support_folder_for_domain(int domain) {
   } else {
     return std::nullopt;
   }
-  if (!is_folder(folder) && !make_directories(folder)) return std::nullopt;
+  if (!isFolder(folder) && !makeDirectories(folder)) return std::nullopt;
   return folder;
 }
 
-std::optional<fs::path> existing_file(const std::optional<fs::path>& folder,
+std::optional<fs::path> existingFile(const std::optional<fs::path>& folder,
                                       const std::string& name) {
   if (!folder) return std::nullopt;
   fs::path path = *folder / name;
-  if (!is_file(path)) return std::nullopt;
+  if (!isFile(path)) return std::nullopt;
   return path;
 }
 
 // The file in the user's folder, else in the computer-wide one; neither folder is created.
-std::optional<fs::path> find_in_domains(bool defaultsFolder, const std::string& name) {
+std::optional<fs::path> findInDomains(bool defaultsFolder, const std::string& name) {
   for (const int domain : {QVSettings::kUserDomain, QVSettings::kLocalDomain}) {
-    if (auto path = existing_file(
+    if (auto path = existingFile(
             QVSettings::getSettingsFolderPathForDomain(domain, defaultsFolder, false), name)) {
       return path;
     }
@@ -69,17 +69,17 @@ std::optional<fs::path> find_in_domains(bool defaultsFolder, const std::string& 
 
 std::optional<fs::path> QVSettings::getSettingsFolderPathForDomain(int domain, bool defaultsFolder,
                                                                    bool createFolder) {
-  const std::optional<fs::path> support = support_folder_for_domain(domain);
+  const std::optional<fs::path> support = supportFolderForDomain(domain);
   if (!support) return std::nullopt;
   const fs::path product = *support / foundation::kApplicationFolderName;
   const fs::path target = product / foundation::support_folder_name(
                                         defaultsFolder ? foundation::SupportFolder::CameraDefaults
                                                        : foundation::SupportFolder::Settings);
-  if (!is_folder(product)) {
-    if (!createFolder || !make_directories(product)) return std::nullopt;
+  if (!isFolder(product)) {
+    if (!createFolder || !makeDirectories(product)) return std::nullopt;
   }
-  if (is_folder(target)) return target;
-  if (createFolder && make_directories(target)) return target;
+  if (isFolder(target)) return target;
+  if (createFolder && makeDirectories(target)) return target;
   return std::nullopt;
 }
 
@@ -87,9 +87,9 @@ std::optional<fs::path> QVSettings::getDefaultSettingsPathForCamera(std::string_
                                                                     std::string_view model) {
   const fs::path folder = foundation::resources_folder() / kShippedDefaultsFolder;
   const auto shipped = [&folder](std::string_view name) -> std::optional<fs::path> {
-    const std::string component = settings_name_component(name);
+    const std::string component = settingsNameComponent(name);
     if (component.empty()) return std::nullopt;
-    return existing_file(folder, component + std::string(kCameraDefaultExtension));
+    return existingFile(folder, component + std::string(kCameraDefaultExtension));
   };
   if (auto path = shipped(model)) return path;
   for (const std::string_view suffix : {" (PixelShift)", " (DNG-RAW)", " (DNG-Linear)"}) {
@@ -97,25 +97,25 @@ std::optional<fs::path> QVSettings::getDefaultSettingsPathForCamera(std::string_
     if (at == std::string_view::npos) continue;
     if (auto path = shipped(model.substr(0, at))) return path;
   }
-  return shipped(camera_default_fallback_name(make, model));
+  return shipped(cameraDefaultFallbackName(make, model));
 }
 
 std::shared_ptr<QVSettings> QVSettings::initWithCameraDefault(
     std::string_view make, std::string_view model, std::optional<int64_t> iso,
     std::shared_ptr<SettingsServices> services) {
-  const std::string model_name = settings_name_component(model);
+  const std::string model_name = settingsNameComponent(model);
   std::optional<fs::path> found;
   if (!model_name.empty()) {
     if (iso) {
-      const int32_t start = camera_default_iso_start(*iso);
-      const std::span<const int32_t> series = camera_default_iso_series();
+      const int32_t start = cameraDefaultIsoStart(*iso);
+      const std::span<const int32_t> series = cameraDefaultIsoSeries();
       for (auto value = series.rbegin(); value != series.rend() && !found; ++value) {
         if (*value > start) continue;
-        found = find_in_domains(true, model_name + "_ISO" + std::to_string(*value) +
+        found = findInDomains(true, model_name + "_ISO" + std::to_string(*value) +
                                           std::string(kCameraDefaultExtension));
       }
     }
-    if (!found) found = find_in_domains(true, model_name + std::string(kCameraDefaultExtension));
+    if (!found) found = findInDomains(true, model_name + std::string(kCameraDefaultExtension));
   }
   if (!found) found = getDefaultSettingsPathForCamera(make, model);
   if (!found) return nullptr;
@@ -124,7 +124,7 @@ std::shared_ptr<QVSettings> QVSettings::initWithCameraDefault(
 }
 
 bool QVSettings::saveSettingsToCameraDefaults(std::string_view fileName) const {
-  const std::string name = settings_name_component(fileName);
+  const std::string name = settingsNameComponent(fileName);
   if (name.empty()) return false;
   const std::optional<fs::path> folder = getSettingsFolderPathForDomain(kUserDomain, true, true);
   if (!folder) return false;
@@ -133,10 +133,10 @@ bool QVSettings::saveSettingsToCameraDefaults(std::string_view fileName) const {
 
 std::shared_ptr<QVSettings> QVSettings::initWithFileNameInAppSupport(
     std::string_view fileName, std::shared_ptr<SettingsServices> services) {
-  std::string name = settings_name_component(fileName);
+  std::string name = settingsNameComponent(fileName);
   if (name.empty()) return nullptr;
-  if (!has_settings_extension(name)) name += kCameraDefaultExtension;
-  const std::optional<fs::path> found = find_in_domains(false, name);
+  if (!hasSettingsExtension(name)) name += kCameraDefaultExtension;
+  const std::optional<fs::path> found = findInDomains(false, name);
   if (!found) return nullptr;
   return initWithFileAtPath(*found, std::move(services));
 }

@@ -23,21 +23,21 @@ std::string lowercase(std::string text) {
   return text;
 }
 
-bool has_extension(const fs::path& path, const char* extension) {
+bool hasExtension(const fs::path& path, const char* extension) {
   return lowercase(path.extension().string()) == extension;
 }
 
 // Preset files below `folder`, packages not entered, in name order so that the suffixes given
 // do not depend on the order the file system lists them in.
-std::vector<fs::path> preset_files(const fs::path& folder) {
+std::vector<fs::path> presetFiles(const fs::path& folder) {
   std::vector<fs::path> files;
   std::error_code error;
   fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied,
                                         error);
   for (const fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
-    if (walk->is_directory(error) && has_extension(walk->path(), kPackageExtension)) {
+    if (walk->is_directory(error) && hasExtension(walk->path(), kPackageExtension)) {
       walk.disable_recursion_pending();
-    } else if (walk->is_regular_file(error) && has_extension(walk->path(), kPresetExtension)) {
+    } else if (walk->is_regular_file(error) && hasExtension(walk->path(), kPresetExtension)) {
       files.push_back(walk->path());
     }
   }
@@ -45,7 +45,7 @@ std::vector<fs::path> preset_files(const fs::path& folder) {
   return files;
 }
 
-std::vector<std::string> sorted_names(const std::map<std::string, fs::path>& list) {
+std::vector<std::string> sortedNames(const std::map<std::string, fs::path>& list) {
   std::vector<std::string> names;
   for (const auto& entry : list) names.push_back(entry.first);
   std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -94,13 +94,13 @@ std::string QVSettingsList::uniqueName(const std::string& name, bool userPreset)
 }
 
 void QVSettingsList::findSettingsFiles() {
-  for (const fs::path& file : preset_files(shippedFolder_)) {
+  for (const fs::path& file : presetFiles(shippedFolder_)) {
     const auto settings = QVSettings::initWithFileAtPath(file, services_);
     if (settings && settings->name())
       defaultSettingsList_.emplace(uniqueName(*settings->name(), false), file);
   }
   for (const fs::path& folder : userFolders_) {
-    for (const fs::path& file : preset_files(folder)) {
+    for (const fs::path& file : presetFiles(folder)) {
       const auto settings = QVSettings::initWithFileAtPath(file, services_);
       if (settings && settings->name())
         settingsList_.emplace(uniqueName(*settings->name(), true), file);
@@ -109,11 +109,11 @@ void QVSettingsList::findSettingsFiles() {
 }
 
 std::vector<std::string> QVSettingsList::defaultSettingsNameList() const {
-  return sorted_names(defaultSettingsList_);
+  return sortedNames(defaultSettingsList_);
 }
 
 std::vector<std::string> QVSettingsList::settingsNameList() const {
-  return sorted_names(settingsList_);
+  return sortedNames(settingsList_);
 }
 
 std::shared_ptr<QVSettings> QVSettingsList::loadSettingsFile(const std::string& name) const {

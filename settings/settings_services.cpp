@@ -5,7 +5,7 @@
 
 namespace {
 
-std::atomic<std::shared_ptr<SettingsServices>>& installed_services() {
+std::atomic<std::shared_ptr<SettingsServices>>& installedServices() {
   static std::atomic<std::shared_ptr<SettingsServices>> services{
       std::make_shared<SettingsServices>()};
   return services;
@@ -13,10 +13,10 @@ std::atomic<std::shared_ptr<SettingsServices>>& installed_services() {
 
 }  // namespace
 
-std::shared_ptr<SettingsServices> SettingsServices::shared() { return installed_services().load(); }
+std::shared_ptr<SettingsServices> SettingsServices::shared() { return installedServices().load(); }
 
 void SettingsServices::install(std::shared_ptr<SettingsServices> services) {
-  installed_services().store(services ? std::move(services) : std::make_shared<SettingsServices>());
+  installedServices().store(services ? std::move(services) : std::make_shared<SettingsServices>());
 }
 
 IccProfileHandle SettingsServices::loadInputProfile(std::string_view) { return nullptr; }

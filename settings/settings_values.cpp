@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-std::optional<int32_t> plist_int32(const foundation::PlistValue& value) {
+std::optional<int32_t> plistInt32(const foundation::PlistValue& value) {
   const std::optional<int64_t> number = value.to_integer();
   if (!number) return std::nullopt;
   constexpr int64_t kLow = std::numeric_limits<int32_t>::min();
@@ -15,26 +15,26 @@ std::optional<int32_t> plist_int32(const foundation::PlistValue& value) {
   return static_cast<int32_t>(*number < kLow ? kLow : (*number > kHigh ? kHigh : *number));
 }
 
-std::optional<double> plist_double(const foundation::PlistValue& value) {
+std::optional<double> plistDouble(const foundation::PlistValue& value) {
   const std::optional<double> number = value.to_real();
   if (!number || !std::isfinite(*number)) return std::nullopt;
   return number;
 }
 
-std::optional<float> plist_float(const foundation::PlistValue& value) {
-  const std::optional<double> number = plist_double(value);
+std::optional<float> plistFloat(const foundation::PlistValue& value) {
+  const std::optional<double> number = plistDouble(value);
   if (!number || std::fabs(*number) > FLT_MAX) return std::nullopt;
   return static_cast<float>(*number);
 }
 
-float narrow_to_float(double value) {
+float narrowToFloat(double value) {
   if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
   if (value > FLT_MAX) return std::numeric_limits<float>::infinity();
   if (value < -FLT_MAX) return -std::numeric_limits<float>::infinity();
   return static_cast<float>(value);
 }
 
-std::optional<std::array<float, 9>> color_matrix_from_bytes(const foundation::PlistData& bytes) {
+std::optional<std::array<float, 9>> colorMatrixFromBytes(const foundation::PlistData& bytes) {
   if (bytes.size() < kColorMatrixBytes) return std::nullopt;
   std::array<float, 9> matrix{};
   for (size_t i = 0; i < matrix.size(); ++i) {
@@ -46,7 +46,7 @@ std::optional<std::array<float, 9>> color_matrix_from_bytes(const foundation::Pl
   return matrix;
 }
 
-std::optional<std::vector<double>> curve_from_plist(const foundation::PlistValue& value) {
+std::optional<std::vector<double>> curveFromPlist(const foundation::PlistValue& value) {
   const foundation::PlistArray* array = value.as_array();
   if (!array || array->size() < 4 || array->size() % 2 != 0 ||
       array->size() > 2 * kMaxCurvePoints) {
@@ -59,7 +59,7 @@ std::optional<std::vector<double>> curve_from_plist(const foundation::PlistValue
         element.type() != foundation::PlistValue::Type::Real) {
       return std::nullopt;
     }
-    const std::optional<double> number = plist_double(element);
+    const std::optional<double> number = plistDouble(element);
     if (!number || *number < 0.0 || *number > 255.0) return std::nullopt;
     points.push_back(*number);
   }

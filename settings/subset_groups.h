@@ -76,8 +76,8 @@ constexpr bool subsetGroupRowsInMaskOrder() {
 }
 static_assert(subsetGroupRowsInMaskOrder());
 
-constexpr bool in_second_mask(SubsetGroup group) { return static_cast<uint8_t>(group) >= 32; }
-constexpr uint32_t subset_bit(SubsetGroup group) {
+constexpr bool inSecondMask(SubsetGroup group) { return static_cast<uint8_t>(group) >= 32; }
+constexpr uint32_t subsetBit(SubsetGroup group) {
   return uint32_t{1} << (static_cast<uint8_t>(group) % 32);
 }
 
@@ -90,9 +90,9 @@ struct SubsetBits {
   constexpr SubsetBits(uint32_t subsetType, uint32_t subsetType2)
       : mask1(subsetType), mask2(subsetType2) {}
   constexpr SubsetBits(std::initializer_list<SubsetGroup> groups) {
-    for (SubsetGroup group : groups) (in_second_mask(group) ? mask2 : mask1) |= subset_bit(group);
+    for (SubsetGroup group : groups) (inSecondMask(group) ? mask2 : mask1) |= subsetBit(group);
   }
   constexpr bool names(SubsetGroup group) const {
-    return ((in_second_mask(group) ? mask2 : mask1) & subset_bit(group)) != 0;
+    return ((inSecondMask(group) ? mask2 : mask1) & subsetBit(group)) != 0;
   }
 };

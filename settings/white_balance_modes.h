@@ -17,7 +17,7 @@ inline constexpr int32_t kWhiteBalanceCustomClick = 13;
 inline constexpr int32_t kWhiteBalanceTemperatureTint = 16;
 
 // The three entry forms of a custom balance.
-constexpr bool white_balance_custom(int32_t mode) {
+constexpr bool whiteBalanceCustom(int32_t mode) {
   return mode == kWhiteBalanceCustom || mode == kWhiteBalanceCustomClick ||
          mode == kWhiteBalanceTemperatureTint;
 }

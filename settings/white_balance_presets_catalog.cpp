@@ -45,12 +45,12 @@ QVWBPresetsCatalog::QVWBPresetsCatalog(fs::path folder) : folder_(std::move(fold
 
 fs::path QVWBPresetsCatalog::fileFor(std::string_view cameraID) const {
   // The identifier comes from the image file: it names one file inside the folder.
-  return folder_ / (settings_name_component(cameraID) + std::string(kPresetFileExtension));
+  return folder_ / (settingsNameComponent(cameraID) + std::string(kPresetFileExtension));
 }
 
 foundation::PlistDictionary* QVWBPresetsCatalog::presetsFor(std::string_view cameraID,
                                                             bool create) {
-  if (settings_name_component(cameraID).empty()) return nullptr;
+  if (settingsNameComponent(cameraID).empty()) return nullptr;
   const auto found = catalog_.find(cameraID);
   if (found != catalog_.end()) return found->second.as_dictionary();
   std::error_code error;

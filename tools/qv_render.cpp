@@ -118,11 +118,11 @@ int main(int argc, char** argv) {
   if (status == 0) {
     const QVBitmap& source = processor->sourceBitmap();
     pixels.resize(source.width * source.height * 3);
-    destination = rgb48_bitmap(pixels.data(), source.width, source.height);
+    destination = rgb48Bitmap(pixels.data(), source.width, source.height);
     status = processor->processImage(source, destination, true, true);
   }
   for (SkippedStage stage : processor->skippedStages()) {
-    std::printf("skipped: %s\n", std::string(skipped_stage_name(stage)).c_str());
+    std::printf("skipped: %s\n", std::string(skippedStageName(stage)).c_str());
   }
   if (status != 0) {
     return fail(job->error.empty() ? "render failed with status " + std::to_string(status)

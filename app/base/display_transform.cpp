@@ -78,7 +78,7 @@ std::shared_ptr<const ColorTransform> DisplayTransform::transformFor(
     plan.steps.push_back(std::move(step));
   }
   ColorTransformHandle made;
-  if (realise_transform_plan(plan, context_.get(), &made) == kColorTransformOK)
+  if (realiseTransformPlan(plan, context_.get(), &made) == kColorTransformOK)
     transform_ = std::move(made);
   return transform_;
 }

@@ -18,7 +18,7 @@ IccProfileHandle make_rec2020() {
   const double params[5] = {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081};
   LcmsToneCurveHandle curve(cmsBuildParametricToneCurve(nullptr, 4, params));
   IccProfileHandle out;
-  if (!curve || create_rgb_profile(&out, "ITU-R BT.2020", kD65, kPrimaries, curve.get(), 0) != 0)
+  if (!curve || createRgbProfile(&out, "ITU-R BT.2020", kD65, kPrimaries, curve.get(), 0) != 0)
     return nullptr;
   return out;
 }

@@ -207,7 +207,7 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
     rawFile_ = KeptFileBytes::shared().keep(std::move(*rawFile));
   }
   rawFile.reset();
-  build_maker_matrix_profiles(info_.get());
+  buildMakerMatrixProfiles(info_.get());
   originalStarRating_ = read_star_rating(*info_, path);
   takeDNGWhiteBalancePresets();
   if (auto saved = DocumentSettingsFiles(path_).read(&settingsFileProblem_)) {
@@ -417,7 +417,7 @@ std::time_t QVImageDocument::shotDate() const {
           {info_->metadata.date_time_org,
            strnlen(info_->metadata.date_time_org, sizeof info_->metadata.date_time_org)}))
     return std::mktime(&*local);
-  if (const std::optional<int64_t> capture = record_capture_time(*info_)) {
+  if (const std::optional<int64_t> capture = recordCaptureTime(*info_)) {
     std::time_t stamp = static_cast<std::time_t>(*capture);
     std::tm utc{};
     if (gmtime_r(&stamp, &utc)) {

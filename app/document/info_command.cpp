@@ -109,7 +109,7 @@ int runInfoCommand(const std::vector<std::string>& files, const ImageReadOptions
     const fs::path file(name);
     auto document = QVImageDocument::initWithContentsOfURL(file, options);
     if (!document) {
-      fail(file, open_failure_reason(file));
+      fail(file, openFailureReason(file));
       continue;
     }
     if (!first) std::fputc('\n', out);
@@ -118,7 +118,7 @@ int runInfoCommand(const std::vector<std::string>& files, const ImageReadOptions
       std::fprintf(out, "%s: %s\n", field.c_str(), value.c_str());
     // The fields come from the file's tags; its pixels would not load.
     if (const _QVImageInfo* info = document->info())
-      if (auto refused = pixel_refusal_reason(file, *info)) fail(file, *refused);
+      if (auto refused = pixelRefusalReason(file, *info)) fail(file, *refused);
   }
   return failed ? 1 : 0;
 }

@@ -225,14 +225,14 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
       read_exr_primaries(path, info, chromaticities, colorants);
       replace_profile(
           info->colour.embedded_icc_profile1,
-          build_linear_profile(kOpenEXRPrimariesProfileName, exr_profile_colorants(colorants)));
+          buildLinearProfile(kOpenEXRPrimariesProfileName, exr_profile_colorants(colorants)));
     } else if (properties->type == ImageSourceType::kRadiance) {
       if (const auto decoded = decode_image_source(path, &seen))
         store_standard_image_thumbnail(*decoded, info);
       replace_profile(
           info->colour.embedded_icc_profile1,
-          build_linear_profile(kRadianceHDRPrimariesProfileName,
-                               colorants_of_chromaticities(read_radiance_chromaticities(path).xy)));
+          buildLinearProfile(kRadianceHDRPrimariesProfileName,
+                               colorantsOfChromaticities(read_radiance_chromaticities(path).xy)));
     } else {
       if (const auto decoded = decode_image_source(path, &seen))
         store_standard_image_thumbnail(*decoded, info);
@@ -240,11 +240,11 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
       char description[256];
       std::snprintf(description, sizeof description, kStandardImageWasProfileFormat, name.c_str());
       replace_profile(info->colour.embedded_icc_profile1,
-                      build_standard_image_profile(description));
+                      buildStandardImageProfile(description));
     }
     // It opens for its metadata; its pixels are refused with the reason.
     if (properties->truncated || seen.truncated)
-      info->refusal = standard_image_truncation(
+      info->refusal = standardImageTruncation(
           properties->type, std::max(properties->needed_bytes, seen.needed_bytes));
     info->is_standard_image = true;
     return 0;

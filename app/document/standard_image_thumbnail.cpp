@@ -28,7 +28,7 @@ void store_standard_image_thumbnail(const DecodedImage& image, _QVImageInfo* inf
   if (image.width == 0 || image.height == 0) return;
   std::vector<uint16_t> row(uint64_t{image.width} * kRgb);
   // Layouts the engine does not convert are not shown here either.
-  if (!standard_image_row_to_rgb16(image, 0, false, row.data())) return;
+  if (!standardImageRowToRgb16(image, 0, false, row.data())) return;
   const uint64_t longer = std::max(image.width, image.height);
   const double scale = std::min(1.0, double{kStandardThumbnailMaxPixels} / double(longer));
   const auto width = std::max<uint64_t>(1, static_cast<uint64_t>(std::lround(image.width * scale)));
@@ -40,7 +40,7 @@ void store_standard_image_thumbnail(const DecodedImage& image, _QVImageInfo* inf
     // The nearest source pixel of each thumbnail pixel's centre.
     const uint64_t source_y =
         std::min<uint64_t>(image.height - 1, (y * 2 + 1) * image.height / (height * 2));
-    standard_image_row_to_rgb16(image, source_y, false, row.data());
+    standardImageRowToRgb16(image, source_y, false, row.data());
     for (uint64_t x = 0; x < width; ++x) {
       const uint64_t source_x =
           std::min<uint64_t>(image.width - 1, (x * 2 + 1) * image.width / (width * 2));

@@ -27,7 +27,7 @@ std::shared_ptr<const PreviewImage> renderReduced(QVImageProcessor& processor) {
   image->width = std::max<uint64_t>(1, static_cast<uint64_t>(fitted.width));
   image->height = std::max<uint64_t>(1, static_cast<uint64_t>(fitted.height));
   image->pixels.resize(image->width * image->height * 3);
-  const QVBitmap reduced = rgb48_bitmap(image->pixels.data(), image->width, image->height);
+  const QVBitmap reduced = rgb48Bitmap(image->pixels.data(), image->width, image->height);
   scale_rgb48_buffer(source.data, source.width, source.height, source.rowBytes, reduced.data,
                      reduced.width, reduced.height, reduced.rowBytes);
   if (processor.processImage(reduced, reduced, false, false) != 0) return nullptr;

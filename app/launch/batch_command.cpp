@@ -253,7 +253,7 @@ class BatchRun {
       for (const fs::path& file : services->unopened()) {
         if (hooks.loadRawImagesOnly && isStandardImageName(file.filename().string())) continue;
         std::fprintf(err_, "quillmark: %s: skipped: %s\n", file.c_str(),
-                     open_failure_reason(file).c_str());
+                     openFailureReason(file).c_str());
       }
     }
     return jobs;
@@ -306,7 +306,7 @@ class BatchRun {
       for (const fs::path& file : outcome.files) std::fprintf(out_, " -> %s", file.c_str());
       const char* separator = " (skipped: ";
       for (SkippedStage stage : outcome.skipped) {
-        const std::string_view name = skipped_stage_name(stage);
+        const std::string_view name = skippedStageName(stage);
         std::fprintf(out_, "%s%.*s", separator, static_cast<int>(name.size()), name.data());
         separator = ", ";
       }

@@ -11,7 +11,7 @@ namespace {
 std::optional<std::string> dateText(const char (&field)[kDateTextSize], const _QVImageInfo& info) {
   if (auto fields = exifDateFields({field, strnlen(field, kDateTextSize)}))
     return displayDateText(*fields);
-  const std::optional<int64_t> seconds = record_capture_time(info);
+  const std::optional<int64_t> seconds = recordCaptureTime(info);
   if (!seconds) return std::nullopt;
   const std::time_t time = static_cast<std::time_t>(*seconds);
   std::tm utc{};

@@ -23,7 +23,7 @@ constexpr auto kToningGroup = SettingsGroup::Adjustments;
 enum BWTab : int32_t { kMixerTab = 0, kHueChromaTab = 1, kNoValuesTab = 2 };
 constexpr int32_t kMonotonePreset = kFirstToningPreset;
 
-bool is_mixer(int32_t type) { return bw_takes_mixer_weights(type); }
+bool is_mixer(int32_t type) { return bwTakesMixerWeights(type); }
 
 int32_t bw_tab(int32_t type) {
   if (is_mixer(type)) return kMixerTab;

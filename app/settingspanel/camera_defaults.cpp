@@ -23,7 +23,7 @@ constexpr int32_t kSelectImageIso = 3;
 
 std::optional<int32_t> cameraDefaultIsoBucket(std::optional<double> iso) {
   if (!iso) return std::nullopt;
-  return camera_default_iso_start(static_cast<int64_t>(*iso));
+  return cameraDefaultIsoStart(static_cast<int64_t>(*iso));
 }
 
 void selectCameraDefaultIsoBoxes(CameraDefaultIsoBoxes& boxes, int32_t tag,
@@ -31,14 +31,14 @@ void selectCameraDefaultIsoBoxes(CameraDefaultIsoBoxes& boxes, int32_t tag,
   if (tag == kSelectAll || tag == kSelectNone) {
     boxes.fill(tag == kSelectAll);
   } else if (tag == kSelectImageIso) {
-    const auto series = camera_default_iso_series();
+    const auto series = cameraDefaultIsoSeries();
     for (size_t i = 0; i < boxes.size(); ++i) boxes[i] = bucket && series[i] == *bucket;
   }
 }
 
 std::vector<int32_t> chosenCameraDefaultIsos(const CameraDefaultIsoBoxes& boxes) {
   std::vector<int32_t> chosen;
-  const auto series = camera_default_iso_series();
+  const auto series = cameraDefaultIsoSeries();
   for (size_t i = 0; i < boxes.size(); ++i) {
     if (boxes[i]) chosen.push_back(series[i]);
   }
@@ -57,7 +57,7 @@ std::vector<CameraDefaultSave> saveCameraDefaults(const QVSettings& settings,
   std::vector<CameraDefaultSave> results;
   if (model.empty()) return results;
   std::vector<std::optional<int32_t>> names;
-  for (const int32_t iso : camera_default_iso_series()) {
+  for (const int32_t iso : cameraDefaultIsoSeries()) {
     if (std::find(chosenIsos.begin(), chosenIsos.end(), iso) != chosenIsos.end()) {
       names.emplace_back(iso);
     }
@@ -72,9 +72,9 @@ std::vector<CameraDefaultSave> saveCameraDefaults(const QVSettings& settings,
 
 void resetCameraDefaults(std::string_view model) {
   if (model.empty()) return;
-  std::vector<std::string> files{settings_name_component(cameraDefaultName(model, std::nullopt))};
-  for (const int32_t iso : camera_default_iso_series()) {
-    files.push_back(settings_name_component(cameraDefaultName(model, iso)));
+  std::vector<std::string> files{settingsNameComponent(cameraDefaultName(model, std::nullopt))};
+  for (const int32_t iso : cameraDefaultIsoSeries()) {
+    files.push_back(settingsNameComponent(cameraDefaultName(model, iso)));
   }
   for (const int domain : {kUserDomain, kLocalDomain}) {
     const auto folder = QVSettings::getSettingsFolderPathForDomain(domain, true, false);

@@ -26,7 +26,7 @@ constexpr std::array<CurveChannel, kCurveChannelCount> kChannels = {{
 // clang-format on
 
 const CurveField& field_of(CurveChannelType type) {
-  return settings_curve_fields()[static_cast<size_t>(kChannels[static_cast<size_t>(type)].id)];
+  return settingsCurveFields()[static_cast<size_t>(kChannels[static_cast<size_t>(type)].id)];
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ PresetsControls::SaveOutcome PresetsControls::confirmSaveSheet(bool profilesBesi
   const std::optional<fs::path> base = presetBasePath(folder, sheet_.name);
   if (!base) {
     // Without a name there is no path; with one, the user's folder could not be had.
-    if (settings_name_component(sheet_.name).empty()) {
+    if (settingsNameComponent(sheet_.name).empty()) {
       controller_.prompt().ask(alert("Save PrestFailed", "Invalid preset file path."));
     } else {
       controller_.prompt().ask(

@@ -242,7 +242,7 @@ std::vector<std::string> presetSubfolderTitles() {
 std::optional<std::string> createPresetSubfolder(std::string_view typedName) {
   std::string name = trimmed(typedName);
   while (!name.empty() && name.back() == '/') name.pop_back();
-  name = settings_name_component(fs::path(name).filename().string());
+  name = settingsNameComponent(fs::path(name).filename().string());
   if (name.empty()) return std::nullopt;
   const std::optional<fs::path> product = userProductFolder();
   if (!product) return std::nullopt;
@@ -254,12 +254,12 @@ std::optional<std::string> createPresetSubfolder(std::string_view typedName) {
 }
 
 std::optional<fs::path> presetBasePath(std::string_view folderTitle, std::string_view name) {
-  const std::string file = settings_name_component(name);
+  const std::string file = settingsNameComponent(name);
   if (file.empty()) return std::nullopt;
   const std::optional<fs::path> product = userProductFolder();
   if (!product) return std::nullopt;
   if (folderTitle == kSettingsFolderTitle) return settingsFolderOf(*product) / file;
-  const std::string folder = settings_name_component(folderTitle);
+  const std::string folder = settingsNameComponent(folderTitle);
   if (folder.empty()) return std::nullopt;
   return presetsFolderOf(*product) / folder / file;
 }

@@ -296,7 +296,7 @@ void WhiteBalanceControls::doWhiteBalanceChange(int32_t mode) {
   const int32_t old = settings->whiteBalanceType();
   if (mode == old) return;
   if (!controller_.undoPending()) {
-    if (white_balance_custom(old)) {
+    if (whiteBalanceCustom(old)) {
       const WBTriple triple = storedTriple(*settings);
       controller_.recordUndo(
           UndoForm::AlwaysRegister, kUndoName, [weak = weak_from_this(), triple] {
@@ -312,10 +312,10 @@ void WhiteBalanceControls::doWhiteBalanceChange(int32_t mode) {
   }
   controller_.switchToCustom();
   settings = controller_.currentSettings();
-  if (white_balance_custom(mode)) showPage(pageForMode(mode));
+  if (whiteBalanceCustom(mode)) showPage(pageForMode(mode));
   settings->setWhiteBalanceType(mode);
   // The custom modes keep the stored multipliers: nothing to render again.
-  if (!white_balance_custom(mode)) controller_.tellProcessor(SettingsGroup::WhiteBalance);
+  if (!whiteBalanceCustom(mode)) controller_.tellProcessor(SettingsGroup::WhiteBalance);
 }
 
 void WhiteBalanceControls::setWBValues(float red, float green, float blue, bool fromDropper,
@@ -336,13 +336,13 @@ void WhiteBalanceControls::setWBValues(float red, float green, float blue, bool 
     PanelControls& controls = controller_.controls();
     const int32_t shown =
         controls.popup(kWhiteBalancePopup).selectedTag.value_or(settings->whiteBalanceType());
-    if (!white_balance_custom(shown)) {
+    if (!whiteBalanceCustom(shown)) {
       const int32_t mode = customModeForPage(page());
       controls.selectPopupTag(kWhiteBalancePopup, mode);
       settings->setWhiteBalanceType(mode);
     }
     if (!controller_.undoPending()) {
-      if (!white_balance_custom(shown)) {
+      if (!whiteBalanceCustom(shown)) {
         controller_.recordUndo(UndoForm::AlwaysRegister, kUndoName,
                                controller_.replayAction("doWhiteBalanceChange", shown));
       } else {

@@ -16,7 +16,7 @@ SharpeningStage render_sharpening(const SharpeningStage& sharpening, const Rende
 void sharpening_steps(const SharpeningStage& sharpening, const RenderFacts& facts,
                       RenderSteps& steps) {
   if (facts.detailScale <= 0) return;
-  if (!sharpen_type_known(sharpening.sharpenType)) {
+  if (!sharpenTypeKnown(sharpening.sharpenType)) {
     steps.fail("Sharpening failed", kSharpenTypeInvalid);
     return;
   }

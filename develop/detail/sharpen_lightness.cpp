@@ -296,7 +296,7 @@ bool variant_known(const SharpeningStage& p) {
     return p.highPassType >= 0 && p.highPassType <= kHighPassVariantLast;
   if (p.sharpenType == kSharpenReveal)
     return p.revealType >= 0 && p.revealType <= kRevealVariantLast;
-  return sharpen_type_known(p.sharpenType);
+  return sharpenTypeKnown(p.sharpenType);
 }
 
 }  // namespace

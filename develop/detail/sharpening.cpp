@@ -7,7 +7,7 @@ SharpeningStage SharpeningStage::from_settings(const QVSettings& s,
                                                const SharpeningStage& previous) {
   SharpeningStage p = previous;
   const int32_t type = s.sharpenType();
-  p.sharpenType = sharpen_type_known(type) ? type : kSharpenNone;
+  p.sharpenType = sharpenTypeKnown(type) ? type : kSharpenNone;
   switch (type) {
     case kSharpenHybrid:
       p.hybridBlurS = s.sharpenHybridBlurAmount();

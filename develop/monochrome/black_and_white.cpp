@@ -6,7 +6,7 @@
 BlackAndWhiteStage BlackAndWhiteStage::from_settings(const QVSettings& s) {
   BlackAndWhiteStage row;
   row.bwType = s.bwType();
-  if (bw_takes_mixer_weights(row.bwType)) {
+  if (bwTakesMixerWeights(row.bwType)) {
     row.bwRed = static_cast<float>(s.bwRed()) * 0.01f;
     row.bwGreen = static_cast<float>(s.bwGreen()) * 0.01f;
     row.bwBlue = static_cast<float>(s.bwBlue()) * 0.01f;

@@ -22,7 +22,7 @@ int64_t bw_gamma_mixer(const ImageBuffer& image, const MonochromeMix& mix, float
 // Grey = green times the mix of the encoded samples over encoded green.
 int64_t bw_gamma_ratio_mixer(const ImageBuffer& image, const MonochromeMix& mix, float blur_scale);
 
-// The mixer stage of a black-and-white type that runs one (bw_runs_mixer), with the weights
+// The mixer stage of a black-and-white type that runs one (bwRunsMixer), with the weights
 // and blur scale that type takes; `monochrome_order` when the render goes on through Lab.
 int64_t run_monochrome_mixer(const ImageBuffer& image, int32_t type, const BlackAndWhiteStage& bw,
                              float detail_scale, bool monochrome_order);

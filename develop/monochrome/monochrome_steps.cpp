@@ -32,7 +32,7 @@ void black_and_white_steps(const BlackAndWhiteStage& bw, const RenderFacts& fact
     steps.status("Converting to B&W...", kBlackAndWhiteProgress);
   if (type == kBwGreyLightness)
     steps.pixels(grey_lightness);
-  else if (bw_runs_mixer(type))
+  else if (bwRunsMixer(type))
     steps.inPlace("Converting to monochrome failed",
                   [bw, type, scale = static_cast<float>(facts.detailScale),
                    order = facts.monochromeOrder](const ImageBuffer& image) {

@@ -11,14 +11,14 @@
 #include "rawdecoder/identify/container_detection.h"
 #include "rawdecoder/identify/cr3_boxes.h"
 #include "rawdecoder/identify/fuji_raf_header.h"
-#include "rawdecoder/identify/older_camera_rules.h"
+#include "rawdecoder/identify/model_rules.h"
 #include "rawdecoder/identify/phaseone_header.h"
 #include "rawdecoder/identify/raw_file_size_table.h"
 #include "rawdecoder/identify/sinar_ia_header.h"
 #include "rawdecoder/identify/text_header_raw.h"
 #include "rawdecoder/identify/tiff_identification.h"
 #include "rawdecoder/identify/x3f_container.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
+#include "rawdecoder/loaders/rgb_loaders.h"
 #include "rawdecoder/record/camera_names.h"
 #include "rawdecoder/record/file_view.h"
 #include "rawdecoder/record/image_info.h"
@@ -223,7 +223,7 @@ int identify_raw_format(_QVImageInfo* info) {
   if (!settle_camera_names(info)) return kStatusNotIdentified;
   normalise_make(info->metadata.make);
   clean_up_camera_names(info);
-  apply_older_camera_rules(info, head);
+  apply_model_rules(info, head);
   apply_camera_matrix_table(info);
   return finish_identification(info);
 }

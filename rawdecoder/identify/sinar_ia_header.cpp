@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/codec/byte_order.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
+#include "rawdecoder/loaders/sinar_loaders.h"
 #include "rawdecoder/record/file_view.h"
 #include "rawdecoder/record/image_info.h"
 #include "rawdecoder/record/record_heap.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "rawdecoder/loaders/older_camera_loaders.h"
+#include "rawdecoder/loaders/rollei_loaders.h"
 #include "rawdecoder/record/camera_names.h"
 #include "rawdecoder/record/file_view.h"
 #include "rawdecoder/record/image_info.h"

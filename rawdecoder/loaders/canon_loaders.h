@@ -27,3 +27,8 @@ void load_canon_dual_pixel_raw(_QVImageInfo* info);
 // A reduced-size stream (4:2:2 or 4:2:0 luma and chroma) at the stream's position, converted to
 // camera RGB with sraw_mul into img_pix, three samples a pixel.
 void load_canon_sraw_raw(_QVImageInfo* info);
+
+// Older PowerShots: 10-bit samples packed in little-endian 16-bit words, the whole stored
+// frame read, its masked border averaged into black, dead (zero) photosites mended. A file
+// shorter than its layout is a data error.
+void load_canon_10bit_raw(_QVImageInfo* info);

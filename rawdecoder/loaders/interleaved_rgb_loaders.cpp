@@ -5,8 +5,9 @@
 #include "platform/codec/byte_order.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
+#include "rawdecoder/loaders/rgb_loaders.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -2,9 +2,10 @@
 #include <span>
 
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
+#include "rawdecoder/loaders/minolta_loaders.h"
 #include "rawdecoder/loaders/plane_view.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -20,3 +20,8 @@ void load_nikon_yuv_raw(_QVImageInfo* info);
 // 12-bit samples packed most significant bit first; with compression 34713 a pad byte follows
 // every 10 samples, and Olympus makes and "E" models store the even rows before the odd ones.
 void load_packed_12bit_raw(_QVImageInfo* info);
+
+// 12-bit samples in 12-byte groups, the even rows from data_offset, the odd rows from the
+// middle of the file; the height must be even and the width at most 3072. A file shorter than
+// its layout is a data error.
+void load_nikon_e2100_raw(_QVImageInfo* info);

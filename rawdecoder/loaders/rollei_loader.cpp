@@ -3,9 +3,10 @@
 #include <span>
 
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/plane_view.h"
+#include "rawdecoder/loaders/rollei_loaders.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 
 #include "platform/codec/byte_order.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/plane_view.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
+#include "rawdecoder/loaders/sinar_loaders.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

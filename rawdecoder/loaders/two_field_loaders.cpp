@@ -6,9 +6,11 @@
 #include "platform/codec/bit_reader.h"
 #include "platform/codec/byte_order.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
+#include "rawdecoder/loaders/nikon_loaders.h"
 #include "rawdecoder/loaders/plane_view.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
+#include "rawdecoder/loaders/two_field_loaders.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -7,12 +7,12 @@ namespace app_test {
 
 std::string write_program_profiles(const std::filesystem::path& icc_folder) {
   std::string error;
-  const auto table = read_camera_color_table(OR_CAMERA_COLOR_TABLE, &error);
+  const auto table = readCameraColorTable(OR_CAMERA_COLOR_TABLE, &error);
   if (!table) return error;
-  const auto camera = mean_camera_to_srgb(*table);
+  const auto camera = meanCameraToSrgb(*table);
   if (!camera) return "the camera table gives no typical camera";
-  if (!write_application_profiles(icc_folder)) return "the application's profiles not written";
-  if (!write_raw_input_profiles(icc_folder, *camera)) return "the raw input profiles not written";
+  if (!writeApplicationProfiles(icc_folder)) return "the application's profiles not written";
+  if (!writeRawInputProfiles(icc_folder, *camera)) return "the raw input profiles not written";
   return {};
 }
 

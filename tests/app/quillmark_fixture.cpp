@@ -34,7 +34,7 @@ void QuillmarkTest::SetUp() {
           ("quillmark_" + std::string(test->name()) + "_" + std::to_string(::getpid()));
   fs::remove_all(root_);
   fs::create_directories(root_ / "out");
-  ASSERT_TRUE(write_application_profiles(root_ / "resources" / "icc"));
+  ASSERT_TRUE(writeApplicationProfiles(root_ / "resources" / "icc"));
   // The HEIC encoder's library keeps one allocation to the end of the process.
   std::ofstream(root_ / "lsan.supp") << "leak:libx265\n";
 }

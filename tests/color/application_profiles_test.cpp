@@ -16,7 +16,7 @@ namespace {
 
 TEST(ApplicationProfiles, WrittenWhereTheCatalogueAndTheApplicationLook) {
   test_support::ScratchDir dir;
-  ASSERT_TRUE(write_application_profiles(dir.path()));
+  ASSERT_TRUE(writeApplicationProfiles(dir.path()));
 
   QVProfilesList::Locations where;
   where.resources = dir.path();
@@ -43,7 +43,7 @@ TEST(ApplicationProfiles, WrittenWhereTheCatalogueAndTheApplicationLook) {
 
 TEST(ApplicationProfiles, SrgbHasTheSrgbColorantsAndCurve) {
   test_support::ScratchDir dir;
-  ASSERT_TRUE(write_application_profiles(dir.path()));
+  ASSERT_TRUE(writeApplicationProfiles(dir.path()));
   IccProfileHandle srgb =
       icc_profile_create_from_file(dir.path() / "BasicProfiles" / "sRGBColorSpace.icc");
   ASSERT_NE(srgb, nullptr);
@@ -72,7 +72,7 @@ TEST(ApplicationProfiles, SrgbHasTheSrgbColorantsAndCurve) {
 TEST(ApplicationProfiles, RawInputProfilesLoadByNameAndReadTheCameraModel) {
   test_support::ScratchDir dir;
   // A typical camera that sees like linear sRGB once white-balanced.
-  ASSERT_TRUE(write_raw_input_profiles(dir.path(), {1, 0, 0, 0, 1, 0, 0, 0, 1}));
+  ASSERT_TRUE(writeRawInputProfiles(dir.path(), {1, 0, 0, 0, 1, 0, 0, 0, 1}));
   QVProfilesList::Locations where;
   where.resources = dir.path();
   QVProfilesList list(where);
@@ -118,8 +118,8 @@ TEST(ApplicationProfiles, RawInputProfilesLoadByNameAndReadTheCameraModel) {
 TEST(ApplicationProfiles, AFolderThatCannotBeMadeIsAFailure) {
   test_support::ScratchDir dir;
   std::ofstream(dir.path() / "file") << "x";
-  EXPECT_FALSE(write_application_profiles(dir.path() / "file"));
-  EXPECT_FALSE(write_raw_input_profiles(dir.path() / "file", {1, 0, 0, 0, 1, 0, 0, 0, 1}));
+  EXPECT_FALSE(writeApplicationProfiles(dir.path() / "file"));
+  EXPECT_FALSE(writeRawInputProfiles(dir.path() / "file", {1, 0, 0, 0, 1, 0, 0, 0, 1}));
 }
 
 }  // namespace

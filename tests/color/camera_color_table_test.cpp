@@ -19,7 +19,7 @@ class CameraColorTable : public ::testing::Test {
     const auto path = scratch_ / "table.tsv";
     std::ofstream(path) << text;
     error_.clear();
-    return read_camera_color_table(path, &error_);
+    return readCameraColorTable(path, &error_);
   }
 
   test_support::ScratchDir scratch_;
@@ -64,7 +64,7 @@ TEST_F(CameraColorTable, MalformedRowsAreRefusedWithTheirLine) {
     EXPECT_NE(error_.find(":4:"), std::string::npos) << error_;
   }
   EXPECT_FALSE(read(kHead));  // no camera
-  EXPECT_FALSE(read_camera_color_table(scratch_ / "missing.tsv", &error_));
+  EXPECT_FALSE(readCameraColorTable(scratch_ / "missing.tsv", &error_));
   EXPECT_NE(error_.find("missing.tsv"), std::string::npos);
 }
 
@@ -82,20 +82,20 @@ void expect_near(const ColorMatrix3& actual, const ColorMatrix3& expected, doubl
 constexpr ColorMatrix3 kIdentityColorMatrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 TEST(RawCameraModel, ACameraThatSeesLikeSrgbGivesTheIdentityWhateverItsChannelGains) {
-  const ColorMatrix3 xyzToSrgb = *invert(srgb_to_xyz());
+  const ColorMatrix3 xyzToSrgb = *invert(srgbToXyz());
   // Gains per channel are what white balance removes.
   const ColorMatrix3 gains = {2, 0, 0, 0, 1, 0, 0, 0, 0.5};
-  const auto mean = mean_camera_to_srgb({camera(xyzToSrgb), camera(multiply(gains, xyzToSrgb))});
+  const auto mean = meanCameraToSrgb({camera(xyzToSrgb), camera(multiply(gains, xyzToSrgb))});
   ASSERT_TRUE(mean);
   expect_near(*mean, kIdentityColorMatrix, 1e-9);
 }
 
 TEST(RawCameraModel, MeanLeavesOutCamerasItCannotUse) {
-  const ColorMatrix3 xyzToSrgb = *invert(srgb_to_xyz());
+  const ColorMatrix3 xyzToSrgb = *invert(srgbToXyz());
   const ColorMatrix3 singular = {1, 0, 0, 1, 0, 0, 0, 0, 1};
   const ColorMatrix3 zeroRowSum = {1, -1, 0, 0, 1, 0, 0, 0, 1};
-  EXPECT_FALSE(mean_camera_to_srgb({camera(singular)}));
-  const auto mean = mean_camera_to_srgb({camera(xyzToSrgb), camera(singular),
+  EXPECT_FALSE(meanCameraToSrgb({camera(singular)}));
+  const auto mean = meanCameraToSrgb({camera(xyzToSrgb), camera(singular),
                                          camera(multiply(zeroRowSum, xyzToSrgb)),
                                          camera(kIdentityColorMatrix, 4)});
   ASSERT_TRUE(mean);
@@ -103,15 +103,15 @@ TEST(RawCameraModel, MeanLeavesOutCamerasItCannotUse) {
   // Two cameras average element by element.
   const ColorMatrix3 mixed = {0.9, 0.1, 0, 0, 1, 0, 0, 0.2, 0.8};
   const auto two =
-      mean_camera_to_srgb({camera(xyzToSrgb), camera(multiply(*invert(mixed), xyzToSrgb))});
+      meanCameraToSrgb({camera(xyzToSrgb), camera(multiply(*invert(mixed), xyzToSrgb))});
   ASSERT_TRUE(two);
   expect_near(*two, {0.95, 0.05, 0, 0, 1, 0, 0, 0.1, 0.9}, 1e-9);
 }
 
 TEST(RawCameraModel, ScaledGamutKeepsWhiteAndLuminance) {
-  const ColorMatrix3 m = srgb_to_xyz();
-  expect_near(scale_gamut(m, 1.0), m, 1e-12);
-  const ColorMatrix3 wide = scale_gamut(m, 1.2), grey = scale_gamut(m, 0.0);
+  const ColorMatrix3 m = srgbToXyz();
+  expect_near(scaleGamut(m, 1.0), m, 1e-12);
+  const ColorMatrix3 wide = scaleGamut(m, 1.2), grey = scaleGamut(m, 0.0);
   for (size_t r = 0; r < 3; ++r) {
     EXPECT_NEAR(wide[3 * r] + wide[3 * r + 1] + wide[3 * r + 2],
                 m[3 * r] + m[3 * r + 1] + m[3 * r + 2], 1e-12);

@@ -334,7 +334,7 @@ TEST_F(DefaultColorSpecTest, ShippedDefaultsFromTheCameraTableAnswerItsThreeColo
   CameraColorEntry four = srgb;
   four.model = "Four";
   four.colors = 4;
-  ASSERT_TRUE(write_dng_color_defaults(shipped(), {srgb, levelless, four}));
+  ASSERT_TRUE(writeDngColorDefaults(shipped(), {srgb, levelless, four}));
   EXPECT_FALSE(fs::exists(shipped() / "Test Four.plist"));
 
   // The camera's default answers like the DNG tags of the same camera.

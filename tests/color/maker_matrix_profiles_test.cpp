@@ -139,7 +139,7 @@ TEST_P(MakerMatrixProfiles, OpenInLittleCmsWithCameraRedWhereTheMatrixSays) {
   kept.present = true;
   kept.adobe_rgb = c.adobe_rgb;
   std::copy(kCamera.begin(), kCamera.end(), kept.m);
-  build_maker_matrix_profiles(&info);
+  buildMakerMatrixProfiles(&info);
   const IccProfile* profile =
       c.slot == 1 ? info.colour.embedded_icc_profile1 : info.colour.embedded_icc_profile2;
   const IccProfile* other =
@@ -177,7 +177,7 @@ TEST(MakerMatrixProfiles, LaterMatricesReplaceEarlierOnesAndBrokenOnesLeaveTheSl
   MakerColourMatrix& broken =
       info.colour.maker_colour_matrices[size_t(MakerMatrixProfile::kSamsungColour)];
   broken.present = true;
-  build_maker_matrix_profiles(&info);
+  buildMakerMatrixProfiles(&info);
   ASSERT_NE(info.colour.embedded_icc_profile1, nullptr);
   const Xyz red = through(info.colour.embedded_icc_profile1, {1, 0, 0});
   const Xyz expected = d65_red_in_d50(kOlympusSrgb);

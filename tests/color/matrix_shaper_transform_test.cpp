@@ -73,7 +73,7 @@ IccProfileHandle lifted_parametric_profile() {
   const double parameters[7] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045, 0.04, 0.04};
   LcmsToneCurveHandle curve(cmsBuildParametricToneCurve(nullptr, 5, parameters));
   IccProfileHandle profile;
-  create_rgb_profile(&profile, "Lifted", {0.3127, 0.3290, 1.0},
+  createRgbProfile(&profile, "Lifted", {0.3127, 0.3290, 1.0},
                      {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}}, curve.get(), 0);
   return profile;
 }
@@ -87,8 +87,8 @@ class MatrixShaperTransformTest : public ::testing::Test {
   std::vector<NamedProfile> application_profiles() const {
     test_support::ScratchDir dir;
     const ColorMatrix3 camera_to_srgb = {1.72, -0.61, -0.11, -0.21, 1.52, -0.31, 0.04, -0.52, 1.48};
-    EXPECT_TRUE(write_application_profiles(dir.path()));
-    EXPECT_TRUE(write_raw_input_profiles(dir.path(), camera_to_srgb));
+    EXPECT_TRUE(writeApplicationProfiles(dir.path()));
+    EXPECT_TRUE(writeRawInputProfiles(dir.path(), camera_to_srgb));
     std::vector<NamedProfile> profiles;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
       if (entry.path().extension() != ".icc") continue;
@@ -124,7 +124,7 @@ class MatrixShaperTransformTest : public ::testing::Test {
       plan.steps.push_back(std::move(step));
     }
     ColorTransformHandle transform;
-    EXPECT_EQ(realise_transform_plan(plan, context_.get(), &transform), kColorTransformOK);
+    EXPECT_EQ(realiseTransformPlan(plan, context_.get(), &transform), kColorTransformOK);
     return transform;
   }
 
@@ -294,7 +294,7 @@ TEST_F(MatrixShaperTransformTest, OtherChainsStayWithLittleCms) {
     to_lab.steps.push_back(std::move(step));
   }
   ColorTransformHandle transform;
-  ASSERT_EQ(realise_transform_plan(to_lab, context_.get(), &transform), kColorTransformOK);
+  ASSERT_EQ(realiseTransformPlan(to_lab, context_.get(), &transform), kColorTransformOK);
   EXPECT_FALSE(transform->evaluatedAsMatrixShaper());
 
   // From Lab, tabulated output curves and a stage between stay with Little CMS as well.
@@ -312,7 +312,7 @@ TEST_F(MatrixShaperTransformTest, OtherChainsStayWithLittleCms) {
       step.intent = INTENT_PERCEPTUAL;
       from_lab.steps.push_back(std::move(step));
     }
-    ASSERT_EQ(realise_transform_plan(from_lab, context_.get(), &transform), kColorTransformOK);
+    ASSERT_EQ(realiseTransformPlan(from_lab, context_.get(), &transform), kColorTransformOK);
     EXPECT_EQ(LabShaperTransform::of(transform->handle()), nullptr) << chain.size() << " profiles";
   }
 }
@@ -382,7 +382,7 @@ TEST_F(MatrixShaperTransformTest, InputTablesHoldLittleCmsValuesOnOneAndEightPro
       dispatch::ScopedCpuCount cpus(processors);
       std::array<shaper::InputTable, 3> tables;
       std::array<float, 3> low{}, high{};
-      ASSERT_TRUE(shaper::input_tables(open.get(), &tables, &low, &high));
+      ASSERT_TRUE(shaper::inputTables(open.get(), &tables, &low, &high));
       const std::vector<float>& red = *tables[0];
       ASSERT_EQ(red.size(), size_t{65536});
       for (uint32_t code = 0; code < 65536; ++code) {
@@ -407,10 +407,10 @@ TEST_F(MatrixShaperTransformTest, SharedOutputCurvesGiveEachChannelItsOwnReach) 
     for (int64_t processors : {1, 8}) {
       dispatch::ScopedCpuCount cpus(processors);
       std::array<std::vector<float>, 3> tables;
-      ASSERT_TRUE(shaper::output_curves(open.get(), low, high, &tables));
+      ASSERT_TRUE(shaper::outputCurves(open.get(), low, high, &tables));
       for (int c = 0; c < 3; ++c) {
         std::array<std::vector<float>, 3> alone;
-        ASSERT_TRUE(shaper::output_curves(open.get(), {low[c], low[c], low[c]},
+        ASSERT_TRUE(shaper::outputCurves(open.get(), {low[c], low[c], low[c]},
                                           {high[c], high[c], high[c]}, &alone));
         EXPECT_EQ(tables[c], alone[0]) << "channel " << c << " reaching " << high[c];
       }

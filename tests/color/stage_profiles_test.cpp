@@ -17,7 +17,7 @@ using color_test::through_abstract;
 
 constexpr uint16_t kNeutral = 32896;  // a* or b* = 0
 
-uint16_t lab_l(double l) { return encode_lab_lightness(l); }
+uint16_t lab_l(double l) { return encodeLabLightness(l); }
 
 CurveRecord ramp(int count, double scale = 1.0) {
   CurveRecord curve;
@@ -192,7 +192,7 @@ TEST(StageProfiles, ClutSigmoidContrastFixesBlackMidAndWhite) {
   // Contrast darkens the quarter tones and brightens the three-quarter tones.
   EXPECT_LT(clut_entry(tag, 65, 16, 32, 32)[0], lab_l(25));
   EXPECT_GT(clut_entry(tag, 65, 48, 32, 32)[0], lab_l(75));
-  EXPECT_EQ(clut_entry(tag, 65, 16, 10, 50)[1], encode_lab_ab(grid_ab(10, 65)));
+  EXPECT_EQ(clut_entry(tag, 65, 16, 10, 50)[1], encodeLabAb(grid_ab(10, 65)));
 
   // The same through Little CMS.
   IccProfileHandle profile;

@@ -117,7 +117,7 @@ class TransformBuilders : public ::testing::Test {
   }
 
   TransformPlan plan(ColorEngine engine, Kind kind, const IccProfile* link = nullptr) const {
-    return plan_color_transform(world_, engine, kind, link);
+    return planColorTransform(world_, engine, kind, link);
   }
 
   ColorWorld world_;
@@ -177,12 +177,12 @@ TEST_F(TransformBuilders, StepPlansOfEveryKind) {
 
     // Every plan is one Little CMS can build, in either engine.
     ColorTransformHandle transform;
-    EXPECT_EQ(build_color_transform(world_, ColorEngine::LittleCMS, c.kind, link, context_.get(),
+    EXPECT_EQ(buildColorTransform(world_, ColorEngine::LittleCMS, c.kind, link, context_.get(),
                                     &transform),
               kColorTransformOK);
     ASSERT_NE(transform, nullptr);
     EXPECT_EQ(cmsGetTransformContextID(transform->handle()), context_.get());
-    EXPECT_EQ(build_color_transform(world_, ColorEngine::ColorSync, c.kind, link, context_.get(),
+    EXPECT_EQ(buildColorTransform(world_, ColorEngine::ColorSync, c.kind, link, context_.get(),
                                     &transform),
               kColorTransformOK);
     EXPECT_NE(transform, nullptr);
@@ -276,7 +276,7 @@ TEST_F(TransformBuilders, SourcesOfTheInputSide) {
   world_.rgbCurvesProfile.reset();
   EXPECT_EQ(names(plan(ColorEngine::ColorSync, Kind::WholeChain)), "S O O");
   ColorTransformHandle transform;
-  EXPECT_EQ(build_color_transform(world_, ColorEngine::ColorSync, Kind::WholeChain, nullptr,
+  EXPECT_EQ(buildColorTransform(world_, ColorEngine::ColorSync, Kind::WholeChain, nullptr,
                                   context_.get(), &transform),
             kColorTransformOK);
 }
@@ -330,13 +330,13 @@ TEST_F(TransformBuilders, MissingLabOrXyzOrInternalProfileIsAnError) {
     for (Kind kind : {Kind::LabToWorking, Kind::XYZToWorking, Kind::InputToLab, Kind::LabToOutput,
                       Kind::InputToInternal, Kind::MinimalInternalToOutput}) {
       ColorTransformHandle transform;
-      EXPECT_EQ(build_color_transform(world_, engine, kind, nullptr, context_.get(), &transform),
+      EXPECT_EQ(buildColorTransform(world_, engine, kind, nullptr, context_.get(), &transform),
                 kColorTransformProfileMissing)
           << static_cast<int>(kind);
       EXPECT_EQ(transform, nullptr);
     }
   }
-  EXPECT_EQ(color_matching_failed_message(kColorTransformProfileMissing),
+  EXPECT_EQ(colorMatchingFailedMessage(kColorTransformProfileMissing),
             "Color matching failed (Error -1).");
 }
 
@@ -344,7 +344,7 @@ TEST_F(TransformBuilders, ChainsThatCannotBeBuiltAreErrors) {
   // An RGB profile in the Lab slot does not fit the Lab input format.
   world_.labProfile = profile_with_intent(0);
   ColorTransformHandle transform;
-  EXPECT_EQ(build_color_transform(world_, ColorEngine::LittleCMS, Kind::LabToWorking, nullptr,
+  EXPECT_EQ(buildColorTransform(world_, ColorEngine::LittleCMS, Kind::LabToWorking, nullptr,
                                   context_.get(), &transform),
             kColorTransformNotBuilt);
   EXPECT_EQ(transform, nullptr);
@@ -352,7 +352,7 @@ TEST_F(TransformBuilders, ChainsThatCannotBeBuiltAreErrors) {
   // A ColorSync-style step in a direction Little CMS would not take it.
   TransformPlan reversed = plan(ColorEngine::ColorSync, Kind::InternalToWorking);
   std::swap(reversed.steps[0].direction, reversed.steps[1].direction);
-  EXPECT_EQ(realise_transform_plan(reversed, nullptr, &transform), kColorTransformPlanUnsupported);
+  EXPECT_EQ(realiseTransformPlan(reversed, nullptr, &transform), kColorTransformPlanUnsupported);
   EXPECT_EQ(transform, nullptr);
 }
 
@@ -366,7 +366,7 @@ std::vector<uint16_t> test_image(uint32_t width, uint32_t height) {
 TEST_F(TransformBuilders, WholeChainEqualsADirectTransformOfTheSameProfiles) {
   world_.engine.colorMatchRenderingIntent = -1;
   ColorTransformHandle chain;
-  ASSERT_EQ(build_color_transform(world_, ColorEngine::LittleCMS, Kind::WholeChain, nullptr,
+  ASSERT_EQ(buildColorTransform(world_, ColorEngine::LittleCMS, Kind::WholeChain, nullptr,
                                   context_.get(), &chain),
             kColorTransformOK);
 
@@ -422,12 +422,12 @@ TEST_F(TransformBuilders, RoundTripThroughLabMatchesTheDirectTransform) {
   for (ColorEngine engine : {ColorEngine::ColorSync, ColorEngine::LittleCMS}) {
     ColorTransformHandle direct, to_lab, from_lab;
     ASSERT_EQ(
-        build_color_transform(world_, engine, Kind::WholeChain, nullptr, context_.get(), &direct),
+        buildColorTransform(world_, engine, Kind::WholeChain, nullptr, context_.get(), &direct),
         kColorTransformOK);
     ASSERT_EQ(
-        build_color_transform(world_, engine, Kind::InputToLab, nullptr, context_.get(), &to_lab),
+        buildColorTransform(world_, engine, Kind::InputToLab, nullptr, context_.get(), &to_lab),
         kColorTransformOK);
-    ASSERT_EQ(build_color_transform(world_, engine, Kind::LabToOutput, nullptr, context_.get(),
+    ASSERT_EQ(buildColorTransform(world_, engine, Kind::LabToOutput, nullptr, context_.get(),
                                     &from_lab),
               kColorTransformOK);
     std::vector<uint16_t> expected(image.size()), split = image;
@@ -445,7 +445,7 @@ TEST_F(TransformBuilders, RoundTripThroughLabMatchesTheDirectTransform) {
 
 TEST_F(TransformBuilders, OneTransformOnEightThreadsMatchesOneThread) {
   ColorTransformHandle transform;
-  ASSERT_EQ(build_color_transform(world_, ColorEngine::ColorSync, Kind::InputToLab, nullptr,
+  ASSERT_EQ(buildColorTransform(world_, ColorEngine::ColorSync, Kind::InputToLab, nullptr,
                                   nullptr, &transform),
             kColorTransformOK);
   const uint32_t width = 97, height = 128;
@@ -465,7 +465,7 @@ TEST_F(TransformBuilders, OneTransformOnEightThreadsMatchesOneThread) {
 
 TEST_F(TransformBuilders, ConvertHonoursRowPadding) {
   ColorTransformHandle transform;
-  ASSERT_EQ(build_color_transform(world_, ColorEngine::LittleCMS, Kind::InputToWorking, nullptr,
+  ASSERT_EQ(buildColorTransform(world_, ColorEngine::LittleCMS, Kind::InputToWorking, nullptr,
                                   context_.get(), &transform),
             kColorTransformOK);
   const uint32_t width = 5, height = 4;

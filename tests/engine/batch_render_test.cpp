@@ -101,7 +101,7 @@ TEST_F(BatchRenderTest, FlatPatchesMatchTheirOwnColourTransform) {
   ASSERT_EQ(source.height, static_cast<uint64_t>(chart.height - info.geometry.top_trim -
                                                  info.geometry.bottom_trim));
   std::vector<uint16_t> out(source.width * source.height * 3);
-  const QVBitmap destination = rgb48_bitmap(out.data(), source.width, source.height);
+  const QVBitmap destination = rgb48Bitmap(out.data(), source.width, source.height);
   ASSERT_EQ(p->processImage(source, destination, true, true), 0);
   EXPECT_TRUE(p->skippedStages().empty());
 
@@ -148,7 +148,7 @@ TEST_F(BatchRenderTest, CancelledRenderAndPreparationAnswerCancelled) {
   std::vector<uint16_t> out(source.width * source.height * 3);
   p->cancelCurrentProcessing();
   EXPECT_EQ(
-      p->processImage(source, rgb48_bitmap(out.data(), source.width, source.height), true, true),
+      p->processImage(source, rgb48Bitmap(out.data(), source.width, source.height), true, true),
       -9999);
   EXPECT_EQ(p->processImagePrep(true), -9999);
 }
@@ -405,7 +405,7 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
       ASSERT_EQ(p->pipelineType(), order.pipeline);
       const QVBitmap source = p->sourceBitmap();
       images[run].resize(source.width * source.height * 3);
-      const QVBitmap destination = rgb48_bitmap(images[run].data(), source.width, source.height);
+      const QVBitmap destination = rgb48Bitmap(images[run].data(), source.width, source.height);
       ASSERT_EQ(p->processImage(source, destination, true, true), 0);
       EXPECT_EQ(p->skippedStages(), order.skipped);
       if (run == 1) continue;
@@ -491,7 +491,7 @@ TEST_F(BatchRenderTest, RgbAndMonochromeOrdersFailWithoutAnInputTransformUntilOn
     EXPECT_EQ(p->pipelineType(), pipeline);
     const QVBitmap source = p->sourceBitmap();
     std::vector<uint16_t> out(source.width * source.height * 3);
-    const QVBitmap destination = rgb48_bitmap(out.data(), source.width, source.height);
+    const QVBitmap destination = rgb48Bitmap(out.data(), source.width, source.height);
     EXPECT_EQ(p->processImage(source, destination, true, false), -1);
     ASSERT_FALSE(job->statuses.empty());
     EXPECT_EQ(job->statuses.back().text, "Input color matching failed (Error -1).");

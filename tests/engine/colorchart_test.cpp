@@ -93,7 +93,7 @@ class GreyNeutralityTest : public ProcessorTest {
   QVBitmap render(QVImageProcessor& p) {
     const QVBitmap source = p.sourceBitmap();
     out_.assign(source.width * source.height * 3, 0);
-    const QVBitmap destination = rgb48_bitmap(out_.data(), source.width, source.height);
+    const QVBitmap destination = rgb48Bitmap(out_.data(), source.width, source.height);
     EXPECT_EQ(p.processImage(source, destination, true, true), 0);
     EXPECT_EQ(p.pipelineType(), PipelineKind::WholeChain);
     EXPECT_TRUE(p.skippedStages().empty());

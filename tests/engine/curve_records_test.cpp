@@ -109,21 +109,21 @@ TEST(CurveRecords, CompositionAppliesTheChannelFirst) {
   for (uint32_t i = 0; i < 4096; ++i) master.entries.push_back(static_cast<uint16_t>(i * 16));
   CurveRecord channel;
   channel.entries = {0, 32768, 65535};
-  const CurveRecord composed = compose_curve_records(channel, master);
+  const CurveRecord composed = composeCurveRecords(channel, master);
   EXPECT_EQ(composed.entries, (std::vector<uint16_t>{0, 2048 * 16, 4095 * 16}));
 }
 
 TEST(CurveRecords, ToneTablesRepeatTheirLastEntry) {
   CurveRecord record;
   record.entries = {0, 65535, 32768};
-  EXPECT_EQ(tone_table_from_record(record),
+  EXPECT_EQ(toneTableFromRecord(record),
             (std::vector<float>{0.0f, 1.0f, 32768 / 65535.0f, 32768 / 65535.0f}));
 }
 
 TEST(CurveRecords, ACameraCurveIsResampledIntoSparseKnots) {
   // One point at the top: the spline with flat ends is 3 f^2 - 2 f^3 over f = cbrt(t).
   const uint16_t in[] = {16383}, out[] = {65535};
-  const auto knots = knots_from_camera_tone_curve(1, in, out);
+  const auto knots = knotsFromCameraToneCurve(1, in, out);
   ASSERT_TRUE(knots);
   std::set<std::pair<double, double>> samples;
   for (int j = 0; j <= 64; ++j) {
@@ -147,10 +147,10 @@ TEST(CurveRecords, ACameraCurveIsResampledIntoSparseKnots) {
 
 TEST(CurveRecords, CameraCurvesThatMakeNoSplineAreRefused) {
   const uint16_t flat_in[] = {100, 100}, out[] = {1000, 2000}, zero_in[] = {0, 5000};
-  EXPECT_FALSE(knots_from_camera_tone_curve(2, flat_in, out));
-  EXPECT_FALSE(knots_from_camera_tone_curve(2, zero_in, out));  // repeats the origin
-  EXPECT_FALSE(knots_from_camera_tone_curve(0, flat_in, out));
-  EXPECT_FALSE(knots_from_camera_tone_curve(2, nullptr, out));
+  EXPECT_FALSE(knotsFromCameraToneCurve(2, flat_in, out));
+  EXPECT_FALSE(knotsFromCameraToneCurve(2, zero_in, out));  // repeats the origin
+  EXPECT_FALSE(knotsFromCameraToneCurve(0, flat_in, out));
+  EXPECT_FALSE(knotsFromCameraToneCurve(2, nullptr, out));
 }
 
 }  // namespace

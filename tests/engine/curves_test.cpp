@@ -16,7 +16,7 @@ using ProcessorCurves = engine_test::ProcessorTest;
 std::vector<float> table_of(const SettingsCurve& knots, bool smooth, float gamma = 1.0f) {
   const auto record =
       gamma != 1.0f ? createTRCFromKnots(knots, smooth, gamma) : createTRCFromKnots(knots, smooth);
-  return tone_table_from_record(*record);
+  return toneTableFromRecord(*record);
 }
 
 TEST_F(ProcessorCurves, AMasterToneCurveAloneMakesOnlyTheRedTable) {
@@ -52,7 +52,7 @@ TEST_F(ProcessorCurves, RawChannelMixersIgnoreToneCurveGammas) {
   s.scalars().toneCurveRGBCurveGamma = 2.0f;
   s.scalars().toneCurveBlueCurveGamma = 1.5f;
   p->setToneCurves(s);
-  EXPECT_EQ(p->toneCurveTables().red, tone_table_from_record(compose_curve_records(
+  EXPECT_EQ(p->toneCurveTables().red, toneTableFromRecord(composeCurveRecords(
                                           *createTRCFromKnots({0, 0, 255, 255}, true),
                                           *createTRCFromKnots(kBent, true, 2.0f))));
   EXPECT_FALSE(p->parameters().cameraCurveRGBOnly);
@@ -79,7 +79,7 @@ TEST_F(ProcessorCurves, ToneCurveSources) {
   QVSettings s;
   s.toneCurveRGBCurve() = kBent;
   p->setToneCurves(s);  // the camera's curve wins over the settings'
-  const auto knots = knots_from_camera_tone_curve(2, in, out);
+  const auto knots = knotsFromCameraToneCurve(2, in, out);
   ASSERT_TRUE(knots);
   EXPECT_EQ(p->toneCurveTables().red, table_of(*knots, true));
   EXPECT_TRUE(p->parameters().cameraCurveRGBOnly);

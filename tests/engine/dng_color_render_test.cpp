@@ -357,7 +357,7 @@ TEST_F(DngColorRenderTest, SpecificationThatCannotAnswerFailsTheRender) {
     const QVBitmap source = p->sourceBitmap();
     std::vector<uint16_t> out(source.width * source.height * 3, 7);
     EXPECT_EQ(
-        p->processImage(source, rgb48_bitmap(out.data(), source.width, source.height), true, true),
+        p->processImage(source, rgb48Bitmap(out.data(), source.width, source.height), true, true),
         -1)
         << c.name;
     ASSERT_FALSE(job->statuses.empty()) << c.name;

@@ -153,7 +153,7 @@ TEST_P(FoveonMatrixCases, BuildsTheKnownMatrix) {
   p.redMultiplier = 1.5f;
   p.greenMultiplier = 1.0f;
   p.blueMultiplier = 2.0f;
-  expect_near(foveon_color_matrix(record.info, p).data(), c.expected, 2e-5f);
+  expect_near(foveonColorMatrix(record.info, p).data(), c.expected, 2e-5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, FoveonMatrixCases, testing::ValuesIn(kCases),
@@ -169,15 +169,15 @@ TEST(FoveonColorMatrix, CoreSettingsCarryTheMatrixWithUnitMultipliers) {
   job.multipliers[0] = 1.7f;
   job.multipliers[2] = 1.3f;
   job.highlightCorrection = 3;
-  foveon_core_settings(job, record.info, p);
-  EXPECT_EQ(job.matrix, foveon_color_matrix(record.info, p));
+  foveonCoreSettings(job, record.info, p);
+  EXPECT_EQ(job.matrix, foveonColorMatrix(record.info, p));
   EXPECT_EQ(job.multipliers[0], 1.0f);
   EXPECT_EQ(job.multipliers[2], 1.0f);
   EXPECT_EQ(job.foveon, 1);
   EXPECT_EQ(job.highlightCorrection, 3);
 
   p.usingSigmaMonochrome = true;
-  foveon_core_settings(job, record.info, p);
+  foveonCoreSettings(job, record.info, p);
   EXPECT_EQ(job.matrix, (Matrix3{1, 0, 0, 0, 1, 0, 0, 0, 1}));
   EXPECT_EQ(job.highlightCorrection, 0);
 }

@@ -63,7 +63,7 @@ TEST(ImageCache, BeyondTheCostLimitTheLeastRecentlyUsedEntriesGo) {
 TEST(ImageCache, ThePreviewCacheMayKeepAQuarterOfTheMemory) {
   const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
   ASSERT_GT(pages, 0);
-  EXPECT_EQ(preview_cache_cost_limit(),
+  EXPECT_EQ(previewCacheCostLimit(),
             static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 4);
 }
 

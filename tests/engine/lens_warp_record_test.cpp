@@ -38,7 +38,7 @@ class LensWarpRecordTest : public ::testing::Test {
 };
 
 TEST_F(LensWarpRecordTest, CameraDataCentreIsMovedIntoTheTrimmedImage) {
-  const _LCP_DistortParams r = camera_warp_record(data_, context_);
+  const _LCP_DistortParams r = cameraWarpRecord(data_, context_);
   EXPECT_TRUE(r.rawProfile);
   EXPECT_EQ(r.planes, 3);
   EXPECT_DOUBLE_EQ(r.center[0], 0.5);
@@ -52,7 +52,7 @@ TEST_F(LensWarpRecordTest, CameraDataCentreIsMovedIntoTheTrimmedImage) {
   EXPECT_DOUBLE_EQ(r.radial[2][0], 0.997);
 
   info_.dng.dng_warp_data_post_trim = true;
-  const _LCP_DistortParams post = camera_warp_record(data_, context_);
+  const _LCP_DistortParams post = cameraWarpRecord(data_, context_);
   EXPECT_DOUBLE_EQ(post.imageCenter[0], 0.5);
   EXPECT_DOUBLE_EQ(post.imageCenter[1], 0.5);
   EXPECT_DOUBLE_EQ(post.imageWidth, 960.0);
@@ -63,11 +63,11 @@ TEST_F(LensWarpRecordTest, CameraDataTakesFujisFinalSizeWhenItIsLarger) {
   std::strcpy(info_.metadata.make, "FUJIFILM");
   info_.fuji.fuji_final_img_width = 961;
   info_.fuji.fuji_final_img_height = 700;
-  _LCP_DistortParams r = camera_warp_record(data_, context_);
+  _LCP_DistortParams r = cameraWarpRecord(data_, context_);
   EXPECT_DOUBLE_EQ(r.imageWidth, 961.0);
   EXPECT_DOUBLE_EQ(r.imageLength, 700.0);
   info_.fuji.fuji_final_img_width = 960;  // not larger in either direction: the raw frame
-  r = camera_warp_record(data_, context_);
+  r = cameraWarpRecord(data_, context_);
   EXPECT_DOUBLE_EQ(r.imageWidth, 1000.0);
 }
 
@@ -86,7 +86,7 @@ TEST_F(LensWarpRecordTest, CameraDataFocalLengthAndCropFactor) {
     info_.metadata.focal_length[0] = c.focal[0];
     info_.metadata.focal_length[1] = c.focal[1];
     info_.metadata.focal_length35mm = c.focal35;
-    const _LCP_DistortParams r = camera_warp_record(data_, context_);
+    const _LCP_DistortParams r = cameraWarpRecord(data_, context_);
     EXPECT_DOUBLE_EQ(r.focalLength, c.focalLength) << c.focal[0] << "/" << c.focal[1];
     EXPECT_DOUBLE_EQ(r.sensorFormatFactor, c.cropFactor) << c.focal[0] << "/" << c.focal[1];
   }
@@ -110,12 +110,12 @@ TEST_F(LensWarpRecordTest, CameraPlanesAreReducedToGreenUnlessTheirAberrationIsW
     context_.monochrome = c.monochrome;
     context_.applyTCA = c.applyTCA;
     context_.scales = c.scales;
-    const _LCP_DistortParams r = camera_warp_record(data_, context_);
+    const _LCP_DistortParams r = cameraWarpRecord(data_, context_);
     EXPECT_DOUBLE_EQ(r.radial[0][0], c.perPlane ? 1.002 : 1.0) << c.name;
     EXPECT_DOUBLE_EQ(r.radial[2][0], c.perPlane ? 0.997 : 1.0) << c.name;
   }
   data_.plane_count = 1;  // one set serves every plane
-  const _LCP_DistortParams one = camera_warp_record(data_, context_);
+  const _LCP_DistortParams one = cameraWarpRecord(data_, context_);
   EXPECT_EQ(one.planes, 1);
   EXPECT_DOUBLE_EQ(one.radial[1][0], 1.002);
   EXPECT_DOUBLE_EQ(one.radial[2][0], 1.002);
@@ -132,17 +132,17 @@ TEST_F(LensWarpRecordTest, ProfileTakesTheImagesFocalLengthAndCropFactor) {
   info_.metadata.focal_length[0] = 24;
   info_.metadata.focal_length[1] = 1;
   info_.metadata.focal_length35mm = 36;
-  _LCP_DistortParams r = profile_warp_record(profile, context_);
+  _LCP_DistortParams r = profileWarpRecord(profile, context_);
   EXPECT_DOUBLE_EQ(r.imageFocalLength, 24.0);
   EXPECT_DOUBLE_EQ(r.imageSensorFormatFactor, 1.5);
   EXPECT_DOUBLE_EQ(r.imageWidth, 960.0);
   EXPECT_DOUBLE_EQ(r.imageCenter[0], 0.4);
   EXPECT_DOUBLE_EQ(r.radial[2][1], -0.05);
   info_.metadata.sensorFormatFactor = 1.6f;  // the camera's own factor wins
-  r = profile_warp_record(profile, context_);
+  r = profileWarpRecord(profile, context_);
   EXPECT_DOUBLE_EQ(r.imageSensorFormatFactor, 1.6f);
   profile.rawProfile = true;  // a profile of the raw frame: its size and the trimmed centre
-  r = profile_warp_record(profile, context_);
+  r = profileWarpRecord(profile, context_);
   EXPECT_DOUBLE_EQ(r.imageWidth, 1000.0);
   EXPECT_DOUBLE_EQ(r.imageCenter[0], (400.0 - 10.0) / 960.0);
   EXPECT_DOUBLE_EQ(r.imageCenter[1], (480.0 - 20.0) / 780.0);
@@ -165,7 +165,7 @@ TEST(LensTcaRefit, RedAndBlueKeepTheirDisplacementFromGreen) {
   std::memcpy(record.radial[2], blue, sizeof blue);
   record.tangential[0][0] = 0.002;
   const _LCP_DistortParams before = record;
-  ASSERT_TRUE(refit_tca_without_distortion(record));
+  ASSERT_TRUE(refitTcaWithoutDistortion(record));
   for (int k = 1; k <= 20; ++k) {
     const double r = k / 20.0;
     const double g = polynomial(before.radial[1], r);
@@ -179,7 +179,7 @@ TEST(LensTcaRefit, RedAndBlueKeepTheirDisplacementFromGreen) {
   record = before;
   std::memcpy(record.radial[0], green, sizeof green);
   record.radial[0][0] = 1.004;
-  ASSERT_TRUE(refit_tca_without_distortion(record));
+  ASSERT_TRUE(refitTcaWithoutDistortion(record));
   EXPECT_NEAR(record.radial[0][0], 1.004, 1e-9);
   for (int i = 1; i < 4; ++i) EXPECT_NEAR(record.radial[0][i], 0.0, 1e-8);
 }

@@ -52,14 +52,14 @@ TEST(LoadFailureReason, NamesWhatWentWrongInWords) {
     info.data_length = c.dataLength;
     info.load_raw = c.loader ? &dummy_loader : nullptr;
     info.phase_one.phase_one_eip_offset = kNotEipMember;
-    EXPECT_EQ(load_failure_reason(file.path(), c.status, info), c.reason);
+    EXPECT_EQ(loadFailureReason(file.path(), c.status, info), c.reason);
   }
   _QVImageInfo info;
   clear_image_info(&info);
-  EXPECT_EQ(load_failure_reason(file.path().string() + ".gone", kStatusCannotOpenFile, info),
+  EXPECT_EQ(loadFailureReason(file.path().string() + ".gone", kStatusCannotOpenFile, info),
             "no such file");
-  EXPECT_EQ(open_failure_reason(file.path().parent_path()), "it is a folder, not a file");
-  EXPECT_EQ(open_failure_reason(file.path()),
+  EXPECT_EQ(openFailureReason(file.path().parent_path()), "it is a folder, not a file");
+  EXPECT_EQ(openFailureReason(file.path()),
             "the file is not an image or raw format this program reads");
 }
 
@@ -101,12 +101,12 @@ TEST(LoadFailureReason, ARecordedRefusalNamesTheFormat) {
     info.phase_one.phase_one_eip_offset = kNotEipMember;
     info.data_offset = c.dataOffset;
     info.refusal = c.refusal;
-    EXPECT_EQ(load_failure_reason(file.path(), -1, info), c.reason);
-    EXPECT_EQ(pixel_refusal_reason(file.path(), info), c.reason);
+    EXPECT_EQ(loadFailureReason(file.path(), -1, info), c.reason);
+    EXPECT_EQ(pixelRefusalReason(file.path(), info), c.reason);
   }
   _QVImageInfo none;
   clear_image_info(&none);
-  EXPECT_EQ(pixel_refusal_reason(file.path(), none), std::nullopt);
+  EXPECT_EQ(pixelRefusalReason(file.path(), none), std::nullopt);
 }
 
 // Strips far past the end of a large file: the furthest strip, with thousands grouped, on one
@@ -125,13 +125,13 @@ TEST(LoadFailureReason, CutStripsOnOneLine) {
   const std::string reason =
       "the file is truncated: the raw data ends at byte 3,477,280 of the 24,117,248 the strips "
       "need";
-  EXPECT_EQ(pixel_refusal_reason(file.path(), info), reason);
-  EXPECT_EQ(load_failure_line(file.path(), -1, info),
+  EXPECT_EQ(pixelRefusalReason(file.path(), info), reason);
+  EXPECT_EQ(loadFailureLine(file.path(), -1, info),
             "Loading of image file failed: " + reason + " (Error -1).");
   counts[0] = 3377280;  // the first strip ends at the file's last byte
   offsets[1] = 200;
   counts[1] = 0;
-  EXPECT_EQ(pixel_refusal_reason(file.path(), info), std::nullopt);
+  EXPECT_EQ(pixelRefusalReason(file.path(), info), std::nullopt);
 }
 
 // Tile tables count as much as the data offset: the furthest tile decides.
@@ -141,7 +141,7 @@ TEST(LoadFailureReason, TheFurthestTileTellsACutFile) {
   test_support::TempFile file(half, ".dng");
   FileDocument document(file.path());
   ASSERT_EQ(document.status, 0);
-  const std::string message = load_failure_message(file.path(), -1, *document.info());
+  const std::string message = loadFailureMessage(file.path(), -1, *document.info());
   EXPECT_EQ(message.rfind("Loading of image file failed (Error -1).\n\"" +
                               file.path().filename().string() + "\": the file is truncated",
                           0),

@@ -35,15 +35,15 @@ class Record {
 };
 
 TEST(OpenExrPrimaries, DefaultsAndAdoptedNeutral) {
-  expect_colorants(exr_colorants(kRec709Chromaticities), kRec709Colorants);
+  expect_colorants(exrColorants(kRec709Chromaticities), kRec709Colorants);
   ExrChromaticities d50 = kRec709Chromaticities;
   d50[6] = 0.3457f;
   d50[7] = 0.3585f;
-  expect_colorants(exr_colorants(d50), {0.4852f, 0.2502f, 0.0227f, 0.3489f, 0.6977f, 0.1163f,
+  expect_colorants(exrColorants(d50), {0.4852f, 0.2502f, 0.0227f, 0.3489f, 0.6977f, 0.1163f,
                                         0.1303f, 0.0521f, 0.6861f, 0.9643f, 1.0f, 0.8251f});
   ExrChromaticities flat = kRec709Chromaticities;
   flat[7] = 0;  // a white with y 0 has no luminance to scale by
-  const ExrColorants colorants = exr_colorants(flat);
+  const ExrColorants colorants = exrColorants(flat);
   for (size_t i = 0; i < 9; ++i) EXPECT_EQ(colorants[i], 0) << i;
   EXPECT_EQ(colorants[9], 0);
   EXPECT_EQ(colorants[10], 1);
@@ -131,7 +131,7 @@ TEST(OpenExrLoading, EveryPixelOfTheWindowIsScaled) {
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 9; ++x)
       for (int c = 0; c < 3; ++c)
-        ASSERT_EQ(record.info.img_pix[(y * 9 + x) * 3 + c], float_sample16(value(x, y, c)))
+        ASSERT_EQ(record.info.img_pix[(y * 9 + x) * 3 + c], floatSample16(value(x, y, c)))
             << x << "," << y << "," << c;
   EXPECT_EQ(record.info.img_pix[0], 8188);
   EXPECT_EQ(record.info.img_pix[3], 65535);

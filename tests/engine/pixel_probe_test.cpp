@@ -28,7 +28,7 @@ ProbePoint point_at(const std::vector<uint16_t>& samples, double x, double y) {
   sources.preview = {samples.data(), 4, 3, 24};
   sources.source_width = 4;
   sources.source_height = 3;
-  return *locate_probe_point(sources, x, y, 1.0, ProbeRatioPrecision::Double);
+  return *locateProbePoint(sources, x, y, 1.0, ProbeRatioPrecision::Double);
 }
 
 // Sample sizes, the border, black levels: the multipliers are green's mean over red's and blue's.
@@ -52,21 +52,21 @@ TEST(PixelProbe, SampledWhiteBalanceAveragesTheArea) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " size " << c.size);
     const WhiteBalanceAnswer answer =
-        sampled_white_balance(point_at(samples, c.x, c.y), c.size, c.black);
+        sampledWhiteBalance(point_at(samples, c.x, c.y), c.size, c.black);
     EXPECT_FLOAT_EQ(answer.red, c.red);
     EXPECT_EQ(answer.green, 1.0f);
     EXPECT_FLOAT_EQ(answer.blue, c.blue);
   }
   // All means at or below black: neutral.
-  const WhiteBalanceAnswer dark = sampled_white_balance(point_at(samples, 1, 1), 1, 3000);
+  const WhiteBalanceAnswer dark = sampledWhiteBalance(point_at(samples, 1, 1), 1, 3000);
   EXPECT_EQ(dark.red, 1.0f);
   EXPECT_EQ(dark.blue, 1.0f);
   // Past the end of the source: nothing.
-  EXPECT_EQ(sampled_white_balance(point_at(samples, 1, 7), 1, 0).red, 0.0f);
-  EXPECT_EQ(pixel_white_balance(point_at(samples, 1, 7), 0).red, 0.0f);
+  EXPECT_EQ(sampledWhiteBalance(point_at(samples, 1, 7), 1, 0).red, 0.0f);
+  EXPECT_EQ(pixelWhiteBalance(point_at(samples, 1, 7), 0).red, 0.0f);
   // Right of the source: nothing, not the first pixel of the next row.
-  EXPECT_EQ(sampled_white_balance(point_at(samples, 4, 1), 1, 0).red, 0.0f);
-  EXPECT_EQ(pixel_white_balance(point_at(samples, 4, 1), 0).red, 0.0f);
+  EXPECT_EQ(sampledWhiteBalance(point_at(samples, 4, 1), 1, 0).red, 0.0f);
+  EXPECT_EQ(pixelWhiteBalance(point_at(samples, 4, 1), 0).red, 0.0f);
 }
 
 // Identity matrix, exposure 1 or more: E x m x K x (sample - black), held to 0..65535; a matrix
@@ -83,7 +83,7 @@ TEST(PixelProbe, ToneCurveValuesApplyBalanceExposureAndMatrix) {
     const float v = 2 * (m * k) * (sample - 100.0f);
     return static_cast<uint16_t>(std::min(v, 65535.0f));
   };
-  const auto values = tone_curve_values(point_at(samples, 3, 2), levels);
+  const auto values = toneCurveValues(point_at(samples, 3, 2), levels);
   ASSERT_TRUE(values);
   EXPECT_EQ((*values)[0], expected(2, 1300));
   EXPECT_EQ((*values)[1], expected(1, 2000));
@@ -91,12 +91,12 @@ TEST(PixelProbe, ToneCurveValuesApplyBalanceExposureAndMatrix) {
   levels.exposure = 1;
   levels.multipliers = {1, 1, 1};
   levels.matrix = {0, 1, 0, 1, 0, 0, 0, 0, 1};  // swaps red and green
-  const auto swapped = tone_curve_values(point_at(samples, 3, 2), levels);
+  const auto swapped = toneCurveValues(point_at(samples, 3, 2), levels);
   ASSERT_TRUE(swapped);
   EXPECT_EQ((*swapped)[0], expected(0.5f, 2000));
   EXPECT_EQ((*swapped)[1], expected(0.5f, 1300));
-  EXPECT_FALSE(tone_curve_values(point_at(samples, 0, 9), levels));
-  EXPECT_FALSE(tone_curve_values(point_at(samples, 3.6, 0), levels));  // rounds to column 4
+  EXPECT_FALSE(toneCurveValues(point_at(samples, 0, 9), levels));
+  EXPECT_FALSE(toneCurveValues(point_at(samples, 3.6, 0), levels));  // rounds to column 4
 }
 
 // The curve probe's grey of each black-and-white type, on the internal pixel (30000, 20000,
@@ -124,13 +124,13 @@ TEST(PixelProbe, MonochromeGreyFollowsTheType) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    const std::array<uint16_t, 3> grey = probe_monochrome(pixel, c.type, mix);
+    const std::array<uint16_t, 3> grey = probeMonochrome(pixel, c.type, mix);
     EXPECT_EQ(grey, (std::array<uint16_t, 3>{c.grey, c.grey, c.grey}));
   }
   for (const int32_t type : {kBwColour, kBwGreyProfile, kBwTonedGreyProfile})
-    EXPECT_EQ(probe_monochrome(pixel, type, mix), pixel) << type;
+    EXPECT_EQ(probeMonochrome(pixel, type, mix), pixel) << type;
   // Black green has no ratio: black.
-  EXPECT_EQ(probe_monochrome({30000, 0, 10000}, kBwGammaMixer, mix)[0], 0);
+  EXPECT_EQ(probeMonochrome({30000, 0, 10000}, kBwGammaMixer, mix)[0], 0);
 }
 
 // The processor's probes read the preview source that the render works from, at the window

@@ -270,7 +270,7 @@ TEST_F(PreviewThreadTest, RendersTheWholePreviewThenOnlyTheVisibleRectangle) {
     EXPECT_FALSE(window_->shown.back().visible);
   }
   const QVBitmap& source = p->sourceBitmap();
-  const PreviewSize size = full_preview_size(source.width, source.height);
+  const PreviewSize size = fullPreviewSize(source.width, source.height);
   ASSERT_EQ(full->width, size.width);
   ASSERT_EQ(full->height, size.height);
   // Dark left half, bright right half, as the source.

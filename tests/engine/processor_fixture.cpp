@@ -79,7 +79,7 @@ std::shared_ptr<SettingsServices> lens_settings_services() {
 int32_t render_source(QVImageProcessor& p, std::vector<uint16_t>& out, bool doStatus) {
   const QVBitmap source = p.sourceBitmap();
   out.resize(source.width * source.height * 3);
-  return p.processImage(source, rgb48_bitmap(out.data(), source.width, source.height), true,
+  return p.processImage(source, rgb48Bitmap(out.data(), source.width, source.height), true,
                         doStatus);
 }
 
@@ -130,7 +130,7 @@ void ImageProcessorTestPeer::setSource(QVImageProcessor& p, uint64_t width, uint
                                        const std::vector<uint16_t>& samples) {
   p.srcBuffer_ = PixelBlock::allocate(samples.size() * sizeof(uint16_t));
   std::memcpy(p.srcBuffer_->data(), samples.data(), samples.size() * sizeof(uint16_t));
-  p.srcQVBitmap_ = rgb48_bitmap(p.srcBuffer_->data(), width, height);
+  p.srcQVBitmap_ = rgb48Bitmap(p.srcBuffer_->data(), width, height);
 }
 
 void ImageProcessorTestPeer::attachScratch(QVImageProcessor& p, uint64_t bytes) {

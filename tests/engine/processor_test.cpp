@@ -71,7 +71,7 @@ TEST_F(ProcessorObject, ThePreviewCacheLimitFollowsThePreference) {
     if (cache) {
       EXPECT_EQ(cache->countLimit(), c.limit) << c.size;
       // Without purgeable memory the cache bounds the bytes it keeps itself.
-      EXPECT_EQ(cache->totalCostLimit(), preview_cache_cost_limit()) << c.size;
+      EXPECT_EQ(cache->totalCostLimit(), previewCacheCostLimit()) << c.size;
     }
     EXPECT_FALSE(QVImageProcessor::initWithMode(ProcessorMode::Batch, services_)->imageCache());
   }
@@ -102,7 +102,7 @@ TEST_F(ProcessorObject, ThePreviewCacheFollowsPreferenceChanges) {
   EXPECT_NE(processor->imageCache(), cache);
   EXPECT_EQ(processor->imageCache()->count(), 0u);
   EXPECT_EQ(processor->imageCache()->countLimit(), 6u);
-  EXPECT_EQ(processor->imageCache()->totalCostLimit(), preview_cache_cost_limit());
+  EXPECT_EQ(processor->imageCache()->totalCostLimit(), previewCacheCostLimit());
   EXPECT_FALSE(batch->imageCache());
 }
 
@@ -159,7 +159,7 @@ TEST_F(ProcessorObject, CancelAndKill) {
 }
 
 TEST_F(ProcessorObject, ErrorsGoToTheWindowElseToTheJob) {
-  const std::string message = processor_error_message("Lab curves creation failed", -3);
+  const std::string message = processorErrorMessage("Lab curves creation failed", -3);
   EXPECT_EQ(message, "Lab curves creation failed (Error -3).");
 
   auto alone = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);

@@ -24,10 +24,10 @@ ColorTransformHandle srgb_to_gamma_18() {
 }
 
 TEST(RenderBands, BandsHoldAQuarterMegabyteOfPixelsAndAtLeastOneRow) {
-  EXPECT_EQ(cache_band_rows(0), 1u);
-  EXPECT_EQ(cache_band_rows(1), 256u * 1024 / 6);
-  EXPECT_EQ(cache_band_rows(5664), 7u);
-  EXPECT_EQ(cache_band_rows(100000), 1u);
+  EXPECT_EQ(cacheBandRows(0), 1u);
+  EXPECT_EQ(cacheBandRows(1), 256u * 1024 / 6);
+  EXPECT_EQ(cacheBandRows(5664), 7u);
+  EXPECT_EQ(cacheBandRows(100000), 1u);
 }
 
 // A fused pass of a scaling stage and a colour transform gives what the two stages give one
@@ -54,11 +54,11 @@ TEST(RenderBands, FusedPassEqualsTheStagesRunOneAfterTheOther) {
   std::vector<uint16_t> one(source.size()), eight = source;
   {
     dispatch::ScopedCpuCount cpus(1);
-    run_band_pass(width, height, source.data(), one.data(), {halve, convert}, always);
+    runBandPass(width, height, source.data(), one.data(), {halve, convert}, always);
   }
   {
     dispatch::ScopedCpuCount cpus(8);
-    run_band_pass(width, height, eight.data(), eight.data(), {halve, convert}, always);
+    runBandPass(width, height, eight.data(), eight.data(), {halve, convert}, always);
   }
   EXPECT_EQ(one, want);
   EXPECT_EQ(eight, want);
@@ -73,7 +73,7 @@ TEST(RenderBands, NoBandStartsOnceTheCallerStops) {
     ++ran;
     for (uint64_t i = 0; i < pixels * 3; ++i) out[i] = 1;
   };
-  run_band_pass(width, height, image.data(), image.data(), {mark}, [] { return false; });
+  runBandPass(width, height, image.data(), image.data(), {mark}, [] { return false; });
   EXPECT_EQ(ran.load(), 0);
   EXPECT_EQ(image, std::vector<uint16_t>(image.size(), 7));
 }

@@ -28,9 +28,9 @@ TEST(RenderPlan, CameraCompensationTakesTheBaselineOverrideFromMinusOneStop) {
     p.camera_baseline_exp_comp = c.baseline;
     p.camera_iso_exp_comp = 0.25f;
     p.camera_edr_exp_comp = 0.125f;
-    EXPECT_FLOAT_EQ(camera_compensation(p), c.expected) << c.override;
+    EXPECT_FLOAT_EQ(cameraCompensation(p), c.expected) << c.override;
     p.exposureControls.set_exp_comp = 1.0f;
-    EXPECT_FLOAT_EQ(exposure_factor(p), std::exp2(1.0f + c.expected)) << c.override;
+    EXPECT_FLOAT_EQ(exposureFactor(p), std::exp2(1.0f + c.expected)) << c.override;
   }
 }
 
@@ -44,7 +44,7 @@ TEST(RenderPlan, LevelsFollowTheVignetteBlackAndANegative) {
     ProcessingParameters p = levels(256, 4095);
     p.blackSubtractedForVignette = c.blackSubtracted;
     p.exposureControls.invertNegative = c.invert;
-    const core_strip_job job = core_settings_from_parameters(p, {});
+    const core_strip_job job = coreSettingsFromParameters(p, {});
     EXPECT_EQ(job.black, c.black);
     EXPECT_EQ(job.signedWhite, c.signedWhite);
     EXPECT_EQ(job.multipliers[0], 2.0f);
@@ -68,7 +68,7 @@ TEST(RenderPlan, TheKernelTakesOnlyTheToneItDoes) {
     p.tone.contrast = 20;
     p.tone.fillLight = 10;
     p.demosaic.fillLightBoost = 2.5f;
-    const core_strip_job job = core_settings_from_parameters(p, {});
+    const core_strip_job job = coreSettingsFromParameters(p, {});
     EXPECT_EQ(job.brightnessShadows, c.brightness ? 5 : 0);
     EXPECT_EQ(job.brightnessMidtones, c.brightness ? 6 : 0);
     EXPECT_EQ(job.brightnessHighlights, c.brightness ? 7 : 0);
@@ -91,7 +91,7 @@ TEST(RenderPlan, MatrixExposureHighlightsAndCurvesComeFromTheParameters) {
   p.exposureControls.shadowCorrection = 25;
   ToneCurveTables tables;
   tables.green = {0.0f, 0.5f, 1.0f, 1.0f};
-  core_strip_job job = core_settings_from_parameters(p, tables);
+  core_strip_job job = coreSettingsFromParameters(p, tables);
   EXPECT_EQ(job.matrix, p.colorMatrix.matrix);
   EXPECT_EQ(job.userCompensation, 0.5f);
   EXPECT_EQ(job.cameraCompensation, 0.25f);
@@ -104,7 +104,7 @@ TEST(RenderPlan, MatrixExposureHighlightsAndCurvesComeFromTheParameters) {
   EXPECT_EQ(job.green.count, 3u);
   EXPECT_EQ(job.blue.table, nullptr);
   p.usingEmbeddedProfile = true;
-  job = core_settings_from_parameters(p, tables);
+  job = coreSettingsFromParameters(p, tables);
   EXPECT_EQ(job.matrix, p.embeddedColorMatrix);
 }
 

@@ -50,7 +50,7 @@ TEST_F(ProcessorTest, TheSourceBufferIsKeptWhenTheNewImageIsCloseInSize) {
         Peer::sourceBuffer(*p, c.first.width, c.first.height, c.first.samples, c.first.bits);
     ASSERT_NE(first, nullptr);
     const uint64_t firstBytes =
-        *source_buffer_bytes(c.first.width, c.first.height, c.first.samples, c.first.bits);
+        *sourceBufferBytes(c.first.width, c.first.height, c.first.samples, c.first.bits);
     EXPECT_EQ(Peer::sourceBufferSize(*p), firstBytes);
     Peer::describeSource(*p, c.first.width, c.first.height);
     // Held here, the first block cannot come back from the allocator as a new one.
@@ -60,7 +60,7 @@ TEST_F(ProcessorTest, TheSourceBufferIsKeptWhenTheNewImageIsCloseInSize) {
         Peer::sourceBuffer(*p, c.second.width, c.second.height, c.second.samples, c.second.bits);
     ASSERT_NE(second, nullptr);
     const uint64_t secondBytes =
-        *source_buffer_bytes(c.second.width, c.second.height, c.second.samples, c.second.bits);
+        *sourceBufferBytes(c.second.width, c.second.height, c.second.samples, c.second.bits);
     EXPECT_EQ(second == first, c.kept);
     EXPECT_EQ(Peer::sourceBlock(*p) == held, c.kept);
     EXPECT_EQ(Peer::sourceBufferSize(*p), c.kept ? firstBytes : secondBytes);

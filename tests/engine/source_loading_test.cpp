@@ -46,7 +46,7 @@ class SourceLoadingTest : public ProcessorTest {
     const QVBitmap source = p.sourceBitmap();
     out.source = pixels_of(source);
     out.rendered.resize(out.source.size());
-    const QVBitmap dest = rgb48_bitmap(out.rendered.data(), source.width, source.height);
+    const QVBitmap dest = rgb48Bitmap(out.rendered.data(), source.width, source.height);
     out.status = p.processImage(source, dest, false, false);
     return out;
   }

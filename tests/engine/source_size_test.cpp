@@ -41,10 +41,10 @@ TEST(SourceSize, TargetFollowsTheMagnificationOrTheExrModel) {
     info.geometry.right_trim = 6;
     info.geometry.top_trim = 10;
     info.geometry.xmag = c.xmag;
-    const auto trimmed = trimmed_source_size(info);
+    const auto trimmed = trimmedSourceSize(info);
     ASSERT_TRUE(trimmed);
     EXPECT_EQ(*trimmed, (SourceSize{990, 790}));
-    EXPECT_EQ(target_source_size(info, *trimmed), c.target);
+    EXPECT_EQ(targetSourceSize(info, *trimmed), c.target);
   }
 }
 
@@ -52,22 +52,22 @@ TEST(SourceSize, TrimsThatLeaveNothingGiveNoSize) {
   _QVImageInfo info = record("Other", 100, 50, 0);
   info.geometry.left_trim = 60;
   info.geometry.right_trim = 40;
-  EXPECT_FALSE(trimmed_source_size(info));
+  EXPECT_FALSE(trimmedSourceSize(info));
   info.geometry.right_trim = -1;
-  EXPECT_FALSE(trimmed_source_size(info));
+  EXPECT_FALSE(trimmedSourceSize(info));
   info.geometry.left_trim = info.geometry.right_trim = 0;
   info.geometry.bottom_trim = 50;
-  EXPECT_FALSE(trimmed_source_size(info));
+  EXPECT_FALSE(trimmedSourceSize(info));
 }
 
 TEST(SourceSize, ASourceBufferHoldsOneSpareRow) {
-  EXPECT_EQ(source_buffer_bytes(100, 100, 3, 16), uint64_t{100} * 101 * 6);
-  EXPECT_EQ(source_buffer_bytes(100, 100, 3, 32), uint64_t{100} * 101 * 12);
-  EXPECT_EQ(source_buffer_bytes(7, 5, 4, 16), uint64_t{7} * 6 * 8);
-  EXPECT_FALSE(source_buffer_bytes(0, 100, 3, 16));
-  EXPECT_FALSE(source_buffer_bytes(100, 100, 0, 16));
-  EXPECT_FALSE(source_buffer_bytes(uint64_t{1} << 40, uint64_t{1} << 40, 3, 16));
-  EXPECT_FALSE(source_buffer_bytes(1, ~uint64_t{0}, 3, 16));  // the spare row must not wrap
+  EXPECT_EQ(sourceBufferBytes(100, 100, 3, 16), uint64_t{100} * 101 * 6);
+  EXPECT_EQ(sourceBufferBytes(100, 100, 3, 32), uint64_t{100} * 101 * 12);
+  EXPECT_EQ(sourceBufferBytes(7, 5, 4, 16), uint64_t{7} * 6 * 8);
+  EXPECT_FALSE(sourceBufferBytes(0, 100, 3, 16));
+  EXPECT_FALSE(sourceBufferBytes(100, 100, 0, 16));
+  EXPECT_FALSE(sourceBufferBytes(uint64_t{1} << 40, uint64_t{1} << 40, 3, 16));
+  EXPECT_FALSE(sourceBufferBytes(1, ~uint64_t{0}, 3, 16));  // the spare row must not wrap
 }
 
 TEST(SourceSize, ABufferIsKeptOnlyWhenItHoldsTheImageWithAtMostFiveMiBToSpare) {
@@ -87,7 +87,7 @@ TEST(SourceSize, ABufferIsKeptOnlyWhenItHoldsTheImageWithAtMostFiveMiBToSpare) {
            Case{0, 0, false},
        }) {
     SCOPED_TRACE(std::to_string(c.current) + " for " + std::to_string(c.needed));
-    EXPECT_EQ(source_buffer_reusable(c.current, c.needed), c.kept);
+    EXPECT_EQ(sourceBufferReusable(c.current, c.needed), c.kept);
   }
 }
 

@@ -70,7 +70,7 @@ TEST(StandardImageRow, ScalesEachLayout) {
   };
   for (const RowCase& c : cases) {
     std::array<uint16_t, 3> out{};
-    ASSERT_TRUE(standard_image_row_to_rgb16(c.image, 0, c.ten_bit_heif, out.data())) << c.name;
+    ASSERT_TRUE(standardImageRowToRgb16(c.image, 0, c.ten_bit_heif, out.data())) << c.name;
     EXPECT_EQ(out, c.rgb) << c.name;
   }
 }
@@ -85,10 +85,10 @@ TEST(StandardImageRow, LayoutsLeftUnconvertedAreRefused) {
   };
   for (const DecodedImage& image : cases) {
     std::array<uint16_t, 3> out{};
-    EXPECT_FALSE(standard_image_row_to_rgb16(image, 0, false, out.data()));
+    EXPECT_FALSE(standardImageRowToRgb16(image, 0, false, out.data()));
   }
   std::array<uint16_t, 3> out{};
-  EXPECT_FALSE(standard_image_row_to_rgb16(one_pixel<uint8_t>({1, 2, 3}, 8, false), 1, false,
+  EXPECT_FALSE(standardImageRowToRgb16(one_pixel<uint8_t>({1, 2, 3}, 8, false), 1, false,
                                            out.data()));  // no such row
 }
 

@@ -21,12 +21,12 @@ TEST(SuperCcdRotation, OutputSizeTableRowByRow) {
       {4796, {3840, 2880}}, {7680, {5504, 3856}},
   };
   for (const auto& row : rows) {
-    const std::optional<SourceSize> size = superccd_output_size(row.width);
+    const std::optional<SourceSize> size = superccdOutputSize(row.width);
     ASSERT_TRUE(size) << row.width;
     EXPECT_EQ(*size, row.size) << row.width;
   }
   for (const int32_t width : {0, 2496, 3000, 3585, 4288})
-    EXPECT_FALSE(superccd_output_size(width)) << width;
+    EXPECT_FALSE(superccdOutputSize(width)) << width;
 }
 
 TEST(SuperCcdRotation, CropWindowTableRowByRow) {
@@ -41,28 +41,28 @@ TEST(SuperCcdRotation, CropWindowTableRowByRow) {
       {4792, {955, 3835, 476, 4316}},
   };
   for (const auto& row : rows) {
-    const std::optional<SuperCcdWindow> window = superccd_crop_window(row.width);
+    const std::optional<SuperCcdWindow> window = superccdCropWindow(row.width);
     ASSERT_TRUE(window) << row.width;
     EXPECT_EQ(*window, row.window) << row.width;
   }
   for (const uint64_t width : {0u, 2500u, 3581u, 7676u})
-    EXPECT_FALSE(superccd_crop_window(width)) << width;
+    EXPECT_FALSE(superccdCropWindow(width)) << width;
 }
 
 TEST(SuperCcdRotation, WindowIsTheCamerasOrTheOutputCentred) {
   // Every camera window has its width's output size.
   const std::optional<SuperCcdWindow> camera =
-      superccd_window_for(4288, {4288, 4287}, {3456, 2592});
+      superccdWindowFor(4288, {4288, 4287}, {3456, 2592});
   ASSERT_TRUE(camera);
   EXPECT_EQ(*camera, (SuperCcdWindow{852, 3444, 414, 3870}));
   // The widest sensor has an output but no window: the output centred.
   const std::optional<SuperCcdWindow> centred =
-      superccd_window_for(7676, {7676, 7675}, {5504, 3856});
+      superccdWindowFor(7676, {7676, 7675}, {5504, 3856});
   ASSERT_TRUE(centred);
   EXPECT_EQ(*centred, (SuperCcdWindow{1909, 5765, 1086, 6590}));
   // A window that the smoothing would read beyond the image is refused.
-  EXPECT_FALSE(superccd_window_for(100, {100, 99}, {98, 40}));
-  EXPECT_FALSE(superccd_window_for(100, {100, 99}, {120, 40}));
+  EXPECT_FALSE(superccdWindowFor(100, {100, 99}, {98, 40}));
+  EXPECT_FALSE(superccdWindowFor(100, {100, 99}, {120, 40}));
 }
 
 // The diamond turned clockwise: a plane that rises to the right and falls downwards comes out
@@ -79,10 +79,10 @@ TEST(SuperCcdRotation, TurnsTheDiamondClockwiseAboutItsCentre) {
       for (int k = 0; k < 3; ++k)
         diamond[(y * image.width + x) * 3 + k] =
             static_cast<uint16_t>(std::lround(plane(x + 0.5, y + 0.5, k)));
-  const std::optional<SuperCcdWindow> window = superccd_window_for(64, image, {20, 16});
+  const std::optional<SuperCcdWindow> window = superccdWindowFor(64, image, {20, 16});
   ASSERT_TRUE(window);
   std::vector<uint16_t> picture(20 * 16 * 3);
-  ASSERT_TRUE(cut_superccd_picture(diamond.data(), image, *window, picture.data()));
+  ASSERT_TRUE(cutSuperccdPicture(diamond.data(), image, *window, picture.data()));
   const double c = std::sqrt(0.5);
   for (uint64_t y = 0; y < 16; ++y) {
     for (uint64_t x = 0; x < 20; ++x) {
@@ -126,7 +126,7 @@ TEST(SuperCcdRotation, SmoothingFollowsTheFlatterDirectionOfGreen) {
       }
     }
     uint16_t out[3];
-    smooth_superccd_window(upright.data(), {1, 1}, out);
+    smoothSuperccdWindow(upright.data(), {1, 1}, out);
     EXPECT_EQ(out[0], c.expectedRed) << c.name;
     EXPECT_EQ(out[2], 5000) << c.name;
   }
@@ -137,13 +137,13 @@ TEST(SuperCcdRotation, SamePictureOnOneAndEightThreads) {
   std::vector<uint16_t> diamond(image.width * image.height * 3);
   for (size_t i = 0; i < diamond.size(); ++i)
     diamond[i] = static_cast<uint16_t>((i * 7919 + (i / 900) * 13) % 60000);
-  const std::optional<SuperCcdWindow> window = superccd_window_for(300, image, {200, 150});
+  const std::optional<SuperCcdWindow> window = superccdWindowFor(300, image, {200, 150});
   ASSERT_TRUE(window);
   std::vector<uint16_t> pictures[2];
   for (const int index : {0, 1}) {
     dispatch::ScopedCpuCount count(index == 0 ? 1 : 8);
     pictures[index].resize(200 * 150 * 3);
-    ASSERT_TRUE(cut_superccd_picture(diamond.data(), image, *window, pictures[index].data()));
+    ASSERT_TRUE(cutSuperccdPicture(diamond.data(), image, *window, pictures[index].data()));
   }
   EXPECT_EQ(pictures[0], pictures[1]);
 }

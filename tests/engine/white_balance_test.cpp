@@ -49,7 +49,7 @@ TEST(WhiteBalanceMeasurements, RecordWhitePatchMeansPerMosaicColour) {
       info.colour.white[row][col] = static_cast<uint16_t>(64 + level);
     }
   }
-  const auto scales = record_white_patch_scales(info);
+  const auto scales = recordWhitePatchScales(info);
   ASSERT_TRUE(scales);
   expect_scales(*scales, 2.0f, 4.0f);
 
@@ -57,16 +57,16 @@ TEST(WhiteBalanceMeasurements, RecordWhitePatchMeansPerMosaicColour) {
     for (int col = 1; col < 8; col += 2)
       info.colour.white[row][col] = 64;  // blue at the black level
   }
-  EXPECT_FALSE(record_white_patch_scales(info));
+  EXPECT_FALSE(recordWhitePatchScales(info));
 }
 
 TEST(WhiteBalanceMeasurements, GrayWorldOfANeutralImageIsOne) {
   auto neutral = image_of(64, 0, {}, {1000, 1000, 1000});
-  expect_scales(gray_world_scales(buffer_of(neutral, 8), 0, 10, 60000), 1.0f, 1.0f);
+  expect_scales(grayWorldScales(buffer_of(neutral, 8), 0, 10, 60000), 1.0f, 1.0f);
   // No pixel between the bounds: every mean counts as 1.
-  expect_scales(gray_world_scales(buffer_of(neutral, 8), 0, 2000, 60000), 1.0f, 1.0f);
+  expect_scales(grayWorldScales(buffer_of(neutral, 8), 0, 2000, 60000), 1.0f, 1.0f);
   auto cast = image_of(64, 0, {}, {2100, 1100, 600});
-  expect_scales(gray_world_scales(buffer_of(cast, 8), 100, 150, 60000), 0.5f, 2.0f);
+  expect_scales(grayWorldScales(buffer_of(cast, 8), 100, 150, 60000), 0.5f, 2.0f);
 }
 
 // The means are summed in bands of rows: one processor and eight give the same scales.
@@ -78,7 +78,7 @@ TEST(WhiteBalanceMeasurements, GrayWorldIsTheSameOnOneAndEightProcessors) {
   WhiteBalanceScales scales[2];
   for (int run = 0; run < 2; ++run) {
     dispatch::ScopedCpuCount cpus(run == 0 ? 1 : 8);
-    scales[run] = gray_world_scales(buffer_of(samples, 301), 37, 500, 60000);
+    scales[run] = grayWorldScales(buffer_of(samples, 301), 37, 500, 60000);
   }
   EXPECT_EQ(scales[0].red, scales[1].red);
   EXPECT_EQ(scales[0].blue, scales[1].blue);
@@ -87,19 +87,19 @@ TEST(WhiteBalanceMeasurements, GrayWorldIsTheSameOnOneAndEightProcessors) {
   std::vector<uint16_t> halves =
       image_of(64 * 64, 64 * 32, {1000, 2000, 4000}, {3000, 2000, 4000});
   dispatch::ScopedCpuCount cpus(8);
-  expect_scales(gray_world_scales(buffer_of(halves, 64), 0, 10, 60000), 1.0f, 0.5f);
+  expect_scales(grayWorldScales(buffer_of(halves, 64), 0, 10, 60000), 1.0f, 0.5f);
 }
 
 TEST(WhiteBalanceMeasurements, WhitePatchAveragesTheBrightestOnePointFivePercent) {
   // 1000 pixels: the threshold count is 15. Fifteen bright pixels fill it alone; fourteen let
   // the grey pixels in.
   auto fifteen = image_of(1000, 15, {40000, 20000, 10000}, {1000, 1000, 1000});
-  const auto alone = white_patch_scales(buffer_of(fifteen, 40), 0, 60000.0);
+  const auto alone = whitePatchScales(buffer_of(fifteen, 40), 0, 60000.0);
   ASSERT_TRUE(alone);
   expect_scales(*alone, 0.5f, 2.0f);
 
   auto fourteen = image_of(1000, 14, {40000, 20000, 10000}, {1000, 1000, 1000});
-  const auto mixed = white_patch_scales(buffer_of(fourteen, 40), 0, 60000.0);
+  const auto mixed = whitePatchScales(buffer_of(fourteen, 40), 0, 60000.0);
   ASSERT_TRUE(mixed);
   EXPECT_GT(mixed->red, 0.5f);
   EXPECT_LT(mixed->blue, 2.0f);
@@ -107,17 +107,17 @@ TEST(WhiteBalanceMeasurements, WhitePatchAveragesTheBrightestOnePointFivePercent
 
 TEST(WhiteBalanceMeasurements, PixelsBelowTheBlackLevelCountAsTheDarkest) {
   auto image = image_of(1000, 10, {41000, 21000, 11000}, {500, 500, 500});
-  const auto scales = white_patch_scales(buffer_of(image, 40), 1000, 60000.0);
+  const auto scales = whitePatchScales(buffer_of(image, 40), 1000, 60000.0);
   ASSERT_TRUE(scales);
   expect_scales(*scales, 0.5f, 2.0f);
 }
 
 TEST(WhiteBalanceMeasurements, WhitePatchWithoutQualifyingPixelsHasNoResult) {
   auto clipped = image_of(100, 0, {}, {65535, 65535, 65535});
-  EXPECT_FALSE(white_patch_scales(buffer_of(clipped, 10), 0, 60000.0));
+  EXPECT_FALSE(whitePatchScales(buffer_of(clipped, 10), 0, 60000.0));
   auto black = image_of(100, 0, {}, {0, 0, 0});
-  EXPECT_FALSE(white_patch_scales(buffer_of(black, 10), 0, 60000.0));
-  EXPECT_FALSE(white_patch_scales(buffer_of(black, 10), 0, 0.0));
+  EXPECT_FALSE(whitePatchScales(buffer_of(black, 10), 0, 60000.0));
+  EXPECT_FALSE(whitePatchScales(buffer_of(black, 10), 0, 0.0));
 }
 
 // ----- the processor's modes

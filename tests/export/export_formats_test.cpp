@@ -5,7 +5,7 @@
 namespace {
 
 TEST(ExportFormats, FourCharacterCodesPutTheFirstCharacterHighest) {
-  EXPECT_EQ(four_char_code("TIFF"), 0x54494646u);
+  EXPECT_EQ(fourCharCode("TIFF"), 0x54494646u);
   EXPECT_EQ(kExportJpeg2000, 0x6A703220u);  // trailing blank
   EXPECT_EQ(kExportPhotoshop, 0x38425053u);
 }
@@ -21,17 +21,17 @@ TEST(ExportFormats, TheMenuHasElevenRowsInOrder) {
     const char* flags;  // options, 16-bit, EXIF, thumbnail, ICC
   };
   const Expected expected[] = {
-      {"JPEG XL Lossless", "jxl", "image/jxl", four_char_code("jxls"), "01101"},
-      {"JPEG XL Near Lossless", "jxl", "image/jxl", four_char_code("jxln"), "01101"},
-      {"JPEG XL Lossy", "jxl", "image/jxl", four_char_code("jxly"), "11101"},
-      {"TIFF", "tif", "image/tiff", four_char_code("TIFF"), "11111"},
-      {"JPEG (smaller)", "jpg", "image/jpeg", four_char_code("jpgi"), "10111"},
-      {"JPEG (faster)", "jpg", "image/jpeg", four_char_code("JPEG"), "10111"},
-      {"JPEG 2000", "jp2", "image/jpeg2000-image", four_char_code("jp2 "), "10000"},
-      {"PNG", "png", "image/png", four_char_code("PNGf"), "11101"},
-      {"Photoshop", "psd", "image/x-photoshop", four_char_code("8BPS"), "11101"},
-      {"Photoshop Large (PSB)", "psb", "image/x-photoshop", four_char_code("PSBf"), "11101"},
-      {"HEIC", "heic", "image/heic", four_char_code("heic"), "10111"},
+      {"JPEG XL Lossless", "jxl", "image/jxl", fourCharCode("jxls"), "01101"},
+      {"JPEG XL Near Lossless", "jxl", "image/jxl", fourCharCode("jxln"), "01101"},
+      {"JPEG XL Lossy", "jxl", "image/jxl", fourCharCode("jxly"), "11101"},
+      {"TIFF", "tif", "image/tiff", fourCharCode("TIFF"), "11111"},
+      {"JPEG (smaller)", "jpg", "image/jpeg", fourCharCode("jpgi"), "10111"},
+      {"JPEG (faster)", "jpg", "image/jpeg", fourCharCode("JPEG"), "10111"},
+      {"JPEG 2000", "jp2", "image/jpeg2000-image", fourCharCode("jp2 "), "10000"},
+      {"PNG", "png", "image/png", fourCharCode("PNGf"), "11101"},
+      {"Photoshop", "psd", "image/x-photoshop", fourCharCode("8BPS"), "11101"},
+      {"Photoshop Large (PSB)", "psb", "image/x-photoshop", fourCharCode("PSBf"), "11101"},
+      {"HEIC", "heic", "image/heic", fourCharCode("heic"), "10111"},
   };
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(i);

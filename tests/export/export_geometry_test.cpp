@@ -117,7 +117,7 @@ TEST(ExportGeometry, CropViewsShareThePixelsAndStayInsideTheImage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.crop.x);
-    const ImageBuffer view = export_crop_view(image, 4, c.crop);
+    const ImageBuffer view = exportCropView(image, 4, c.crop);
     EXPECT_EQ(view.data, bytes.data() + c.row * 100 + c.column * 4);
     EXPECT_EQ(view.width, c.width);
     EXPECT_EQ(view.height, c.height);

@@ -39,11 +39,11 @@ TEST(ExportPixels, SixteenBitSamplesRoundToEightBitsBehindAnOpaqueAlpha) {
   Argb out(2, 1, false);
   std::vector<uint16_t> rgb(samples, samples + 6);
   const ImageBuffer in{rgb.data(), 1, 2, 12};
-  ASSERT_EQ(convert_rgb48_to_argb8888(in, out.buffer), 0);
+  ASSERT_EQ(convertRgb48ToArgb8888(in, out.buffer), 0);
   EXPECT_EQ(std::vector<uint8_t>(out.bytes.begin(), out.bytes.end()),
             (std::vector<uint8_t>{255, 0, 0, 1, 255, 255, 100, 100}));
   const ImageBuffer narrow{rgb.data(), 1, 2, 11};
-  EXPECT_EQ(convert_rgb48_to_argb8888(narrow, out.buffer), kImagingSizeMismatch);
+  EXPECT_EQ(convertRgb48ToArgb8888(narrow, out.buffer), kImagingSizeMismatch);
 }
 
 TEST(ExportPixels, ReflectionsAndQuarterTurnsMovePixelsWhereTheyBelong) {
@@ -65,7 +65,7 @@ TEST(ExportPixels, ReflectionsAndQuarterTurnsMovePixelsWhereTheyBelong) {
   for (int i = 0; i < 3; ++i) {
     Argb source(w, h);
     Argb turned(cases[i].out_w, cases[i].out_h, false);
-    ASSERT_EQ(rotate90_argb8888(source.buffer, turned.buffer, turns[i]), 0);
+    ASSERT_EQ(rotate90Argb8888(source.buffer, turned.buffer, turns[i]), 0);
     for (int64_t y = 0; y < turned.height; ++y) {
       for (int64_t x = 0; x < turned.width; ++x) {
         EXPECT_EQ(turned.xy(x, y), cases[i].source(x, y)) << cases[i].name << " " << x << "," << y;
@@ -74,12 +74,12 @@ TEST(ExportPixels, ReflectionsAndQuarterTurnsMovePixelsWhereTheyBelong) {
   }
   Argb wrong(w, h, false);
   Argb source(w, h);
-  EXPECT_EQ(rotate90_argb8888(source.buffer, wrong.buffer, kRotate90Clockwise),
+  EXPECT_EQ(rotate90Argb8888(source.buffer, wrong.buffer, kRotate90Clockwise),
             kImagingSizeMismatch);
 
   Argb mirrored(w, h);
-  ASSERT_EQ(reflect_argb8888_horizontal(mirrored.buffer), 0);
-  ASSERT_EQ(reflect_argb8888_vertical(mirrored.buffer), 0);
+  ASSERT_EQ(reflectArgb8888Horizontal(mirrored.buffer), 0);
+  ASSERT_EQ(reflectArgb8888Vertical(mirrored.buffer), 0);
   for (int64_t y = 0; y < h; ++y) {
     for (int64_t x = 0; x < w; ++x) EXPECT_EQ(mirrored.xy(x, y), source.xy(w - 1 - x, h - 1 - y));
   }
@@ -91,7 +91,7 @@ TEST(ExportRotation, NoTurnKeepsEveryPixel) {
   Argb source(9, 7);
   Argb out(9, 7, false);
   const uint8_t black[4] = {255, 0, 0, 0};
-  ASSERT_EQ(rotate_argb8888(source.buffer, out.buffer, 0.0f, black, false), 0);
+  ASSERT_EQ(rotateArgb8888(source.buffer, out.buffer, 0.0f, black, false), 0);
   EXPECT_EQ(out.bytes, source.bytes);
 }
 
@@ -100,9 +100,9 @@ TEST(ExportRotation, AQuarterTurnAgreesWithTheExactTurn) {
   Argb exact(6, 8, false);
   Argb turned(6, 8, false);
   const uint8_t black[4] = {255, 0, 0, 0};
-  ASSERT_EQ(rotate90_argb8888(source.buffer, exact.buffer, kRotate90Clockwise), 0);
+  ASSERT_EQ(rotate90Argb8888(source.buffer, exact.buffer, kRotate90Clockwise), 0);
   ASSERT_EQ(
-      rotate_argb8888(source.buffer, turned.buffer, static_cast<float>(M_PI / -2), black, true), 0);
+      rotateArgb8888(source.buffer, turned.buffer, static_cast<float>(M_PI / -2), black, true), 0);
   for (size_t i = 0; i < exact.bytes.size(); ++i) {
     EXPECT_NEAR(turned.bytes[i], exact.bytes[i], 1) << i;
   }
@@ -118,7 +118,7 @@ TEST(ExportRotation, PlanesTurnClockwiseAboutTheirCentresWithBackgroundCorners) 
   }
   const double a = 8 * M_PI / 180;
   std::vector<float> out(static_cast<size_t>(out_w * out_h));
-  ASSERT_EQ(rotate_planarf({plane.data(), h, w, w * 4}, {out.data(), out_h, out_w, out_w * 4},
+  ASSERT_EQ(rotatePlanarf({plane.data(), h, w, w * 4}, {out.data(), out_h, out_w, out_w * 4},
                            static_cast<float>(-a), -1.0f, false),
             0);
   for (int64_t y = 10; y < 26; ++y) {
@@ -138,11 +138,11 @@ TEST(ExportRotation, SameResultOnOneAndEightThreads) {
   const uint8_t black[4] = {255, 0, 0, 0};
   {
     dispatch::ScopedCpuCount cpus(1);
-    ASSERT_EQ(rotate_argb8888(source.buffer, one.buffer, 0.3f, black, true), 0);
+    ASSERT_EQ(rotateArgb8888(source.buffer, one.buffer, 0.3f, black, true), 0);
   }
   {
     dispatch::ScopedCpuCount cpus(8);
-    ASSERT_EQ(rotate_argb8888(source.buffer, eight.buffer, 0.3f, black, true), 0);
+    ASSERT_EQ(rotateArgb8888(source.buffer, eight.buffer, 0.3f, black, true), 0);
   }
   EXPECT_EQ(one.bytes, eight.bytes);
 }
@@ -151,11 +151,11 @@ TEST(ExportRotation, UnusableBuffersAreRefused) {
   Argb source(4, 4);
   const uint8_t black[4] = {255, 0, 0, 0};
   ImageBuffer empty{};
-  EXPECT_EQ(rotate_argb8888(source.buffer, empty, 0.1f, black, false), kImagingNullPointer);
+  EXPECT_EQ(rotateArgb8888(source.buffer, empty, 0.1f, black, false), kImagingNullPointer);
   ImageBuffer short_rows = source.buffer;
   short_rows.row_bytes = 15;
-  EXPECT_EQ(rotate_argb8888(source.buffer, short_rows, 0.1f, black, false), kImagingSizeMismatch);
-  EXPECT_EQ(rotate_argb8888(source.buffer, source.buffer, NAN, black, false), kImagingSizeMismatch);
+  EXPECT_EQ(rotateArgb8888(source.buffer, short_rows, 0.1f, black, false), kImagingSizeMismatch);
+  EXPECT_EQ(rotateArgb8888(source.buffer, source.buffer, NAN, black, false), kImagingSizeMismatch);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class ExportPropertiesTest : public testing::Test {
   _QVImageInfo& record() { return document_.record; }
   PlistDictionary dictionary(const char* name,
                              ExportPropertyForm form = ExportPropertyForm::kPlatform) {
-    const PlistDictionary properties = export_properties(inputs_, form);
+    const PlistDictionary properties = exportProperties(inputs_, form);
     const auto found = properties.find(name);
     if (found == properties.end() || !found->second.as_dictionary()) return {};
     return *found->second.as_dictionary();
@@ -54,7 +54,7 @@ TEST_F(ExportPropertiesTest, CompletesExposureApertureAndSensitivity) {
   record().metadata.f_number[0] = 28;
   record().metadata.f_number[1] = 10;
   record().metadata.iso_speed[0] = 102400;
-  const CompletedExposure c = complete_exposure(record());
+  const CompletedExposure c = completeExposure(record());
   EXPECT_EQ(c.exposure_time[0], 8u);
   EXPECT_EQ(c.exposure_time[1], 1000u);
   EXPECT_EQ(c.aperture[0], 2970u);
@@ -119,7 +119,7 @@ TEST_F(ExportPropertiesTest, CompletionStaysOutOfRangesItCannotFill) {
     std::memcpy(record().metadata.shutter_speed, c.shutter, sizeof c.shutter);
     std::memcpy(record().metadata.f_number, c.f_number, sizeof c.f_number);
     std::memcpy(record().metadata.aperture, c.aperture, sizeof c.aperture);
-    const CompletedExposure got = complete_exposure(record());
+    const CompletedExposure got = completeExposure(record());
     EXPECT_EQ(std::vector(got.exposure_time, got.exposure_time + 2),
               std::vector(c.expected.exposure_time, c.expected.exposure_time + 2))
         << c.what;
@@ -170,7 +170,7 @@ TEST_F(ExportPropertiesTest, PlatformAndPlaceholderForms) {
   document_.setText(record().metadata.copyright, " \t\n");
   EXPECT_EQ(dictionary(kPropertyTIFFDictionary).count("Copyright"), 0u);
   inputs_.embedEXIF = false;
-  const PlistDictionary properties = export_properties(inputs_, ExportPropertyForm::kPlatform);
+  const PlistDictionary properties = exportProperties(inputs_, ExportPropertyForm::kPlatform);
   EXPECT_EQ(properties.count(kPropertyTIFFDictionary), 0u);
   EXPECT_EQ(properties.count(kPropertyExifDictionary), 0u);
 }
@@ -249,7 +249,7 @@ TEST_F(ExportPropertiesTest, IptcDictionaryFollowsTheRating) {
     }
     inputs_.starRatingChanged = c.changed;
     inputs_.starRating = c.rating;
-    const PlistDictionary properties = export_properties(inputs_, ExportPropertyForm::kPlatform);
+    const PlistDictionary properties = exportProperties(inputs_, ExportPropertyForm::kPlatform);
     const auto found = properties.find(kPropertyIPTCDictionary);
     if (!c.expected) {
       EXPECT_EQ(found, properties.end()) << c.what;

@@ -15,13 +15,13 @@ TEST(IimBlock, SerialisesAndParsesStandardAndExtendedLengths) {
       {2, 120, std::vector<uint8_t>(40000, 'x')},
       {2, 5, {}},
   };
-  const std::vector<uint8_t> block = serialize_iim_block(sets);
+  const std::vector<uint8_t> block = serializeIimBlock(sets);
   EXPECT_EQ(std::vector<uint8_t>(block.begin(), block.begin() + 8),
             bytes({0x1C, 1, 90, 0, 3, 0x1B, 0x25, 0x47}));
   // 40000 bytes: the extended form with a four-byte length.
   EXPECT_EQ(std::vector<uint8_t>(block.begin() + 16, block.begin() + 25),
             bytes({0x1C, 2, 120, 0x80, 0x04, 0, 0, 0x9C, 0x40}));
-  EXPECT_EQ(parse_iim_block(block), sets);
+  EXPECT_EQ(parseIimBlock(block), sets);
 }
 
 TEST(IimBlock, UntrustedLengthsEndTheBlockWithoutReadingPastIt) {
@@ -42,11 +42,11 @@ TEST(IimBlock, UntrustedLengthsEndTheBlockWithoutReadingPastIt) {
   for (const Case& c : cases) {
     std::vector<uint8_t> block = good;
     block.insert(block.end(), c.tail.begin(), c.tail.end());
-    const std::vector<IimDataSet> sets = parse_iim_block(block);
+    const std::vector<IimDataSet> sets = parseIimBlock(block);
     ASSERT_EQ(sets.size(), 1u) << c.what;
     EXPECT_EQ(sets[0].data, bytes({'o', 'k'})) << c.what;
   }
-  EXPECT_TRUE(parse_iim_block(bytes({'8', 'B', 'I', 'M'})).empty());
+  EXPECT_TRUE(parseIimBlock(bytes({'8', 'B', 'I', 'M'})).empty());
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST(JobGeometry, OrientationCropAndSizeTable) {
     document.rotation = c.raw_rotation;
     document.flip_horizontal = c.raw_flip_h;
     document.flip_vertical = c.raw_flip_v;
-    const JobGeometry g = job_geometry(settings, document, c.output);
+    const JobGeometry g = jobGeometry(settings, document, c.output);
     EXPECT_EQ(g.mainRotation, c.main) << c.name;
     EXPECT_FLOAT_EQ(g.totalRotation, c.total) << c.name;
     EXPECT_EQ(g.flipHorizontal, c.h) << c.name;
@@ -96,17 +96,17 @@ TEST(JobGeometry, OrientationCropAndSizeTable) {
 }
 
 TEST(JobProcessing, MessagesCarryTheirCode) {
-  EXPECT_EQ(message_with_code("Image rotation failed (Error %ld).", -21771),
+  EXPECT_EQ(messageWithCode("Image rotation failed (Error %ld).", -21771),
             "Image rotation failed (Error -21771).");
-  EXPECT_EQ(message_with_code("Image buffer does not match expected size (Error %d).", -919),
+  EXPECT_EQ(messageWithCode("Image buffer does not match expected size (Error %d).", -919),
             "Image buffer does not match expected size (Error -919).");
-  EXPECT_EQ(message_with_code("Export failed.", -1414), "Export failed.");
+  EXPECT_EQ(messageWithCode("Export failed.", -1414), "Export failed.");
 }
 
 TEST(JobProcessing, OutputGammaFromTheToneCurve) {
-  EXPECT_FLOAT_EQ(output_gamma(nullptr), 2.2f);
-  EXPECT_NEAR(output_gamma(export_test::linear_profile("Linear").get()), 1.0f, 0.01f);
-  EXPECT_NEAR(output_gamma(export_test::rgb_profile("Gamma 2.2").get()), 2.2f, 0.01f);
+  EXPECT_FLOAT_EQ(outputGamma(nullptr), 2.2f);
+  EXPECT_NEAR(outputGamma(export_test::linear_profile("Linear").get()), 1.0f, 0.01f);
+  EXPECT_NEAR(outputGamma(export_test::rgb_profile("Gamma 2.2").get()), 2.2f, 0.01f);
 }
 
 class ProcessJob : public ::testing::Test {
@@ -174,7 +174,7 @@ TEST_F(ProcessJob, WriterFailuresAndTheirMessages) {
     std::string message;
   };
   const Case cases[] = {
-      {four_char_code("PICT"), "a.pict", "Image file export failed (Error -1)."},
+      {fourCharCode("PICT"), "a.pict", "Image file export failed (Error -1)."},
       {kExportTiff, "missing/a.tif",
        "Export failed. Check disk space, permissions and Save to Folder."},
   };

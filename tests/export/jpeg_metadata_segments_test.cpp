@@ -49,7 +49,7 @@ TEST(JpegMetadataSegments, FindsTheExifStreamAndTheIptcResource) {
   append_segment(jpeg, 0xED, photoshop);
   jpeg.insert(jpeg.end(), {0xFF, 0xDA, 0, 2, 0xFF, 0xD9});
 
-  const JpegMetadataBlocks blocks = jpeg_metadata_blocks(jpeg);
+  const JpegMetadataBlocks blocks = jpegMetadataBlocks(jpeg);
   EXPECT_EQ(std::vector<uint8_t>(blocks.exif.begin(), blocks.exif.end()),
             (std::vector<uint8_t>{'I', 'I', '*', 0}));
   EXPECT_EQ(std::vector<uint8_t>(blocks.iptc.begin(), blocks.iptc.end()),
@@ -59,16 +59,16 @@ TEST(JpegMetadataSegments, FindsTheExifStreamAndTheIptcResource) {
 TEST(JpegMetadataSegments, LyingLengthsFindNothing) {
   std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xF0};
   append(jpeg, std::string_view("Exif\0\0", 6));
-  const JpegMetadataBlocks blocks = jpeg_metadata_blocks(jpeg);
+  const JpegMetadataBlocks blocks = jpegMetadataBlocks(jpeg);
   EXPECT_TRUE(blocks.exif.empty());
-  EXPECT_TRUE(jpeg_metadata_blocks(std::vector<uint8_t>{0xFF}).exif.empty());
+  EXPECT_TRUE(jpegMetadataBlocks(std::vector<uint8_t>{0xFF}).exif.empty());
 
   std::vector<uint8_t> resources = resource(0x0404, "", {1, 2});
   resources[resources.size() - 3] = 0xF0;  // its size claims 240 bytes
-  EXPECT_TRUE(photoshop_resource(resources, 0x0404).empty());
+  EXPECT_TRUE(photoshopResource(resources, 0x0404).empty());
   std::vector<uint8_t> long_name = resource(0x0404, "", {1, 2});
   long_name[6] = 200;  // the name claims 200 bytes
-  EXPECT_TRUE(photoshop_resource(long_name, 0x0404).empty());
+  EXPECT_TRUE(photoshopResource(long_name, 0x0404).empty());
 }
 
 }  // namespace

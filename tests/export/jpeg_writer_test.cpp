@@ -90,7 +90,7 @@ TEST_F(JpegWriter, QualityFromTheJob) {
   };
   const Case cases[] = {{1024, 99}, {0, 50}, {722, 85}, {711, 84}, {1014, 99}, {512, 75}};
   for (const Case& c : cases)
-    EXPECT_EQ(jpeg_quality_for(c.job_quality), c.quality) << c.job_quality;
+    EXPECT_EQ(jpegQualityFor(c.job_quality), c.quality) << c.job_quality;
 }
 
 TEST_F(JpegWriter, BothVariantsWithTheirScanModeSamplingAndTables) {
@@ -154,7 +154,7 @@ TEST_F(JpegWriter, ProfilesAreCutIntoNumberedMarkers) {
     SCOPED_TRACE(length);
     std::vector<uint8_t> icc(length);
     for (size_t i = 0; i < length; ++i) icc[i] = static_cast<uint8_t>(i * 13);
-    ASSERT_EQ(write_jpeg_file(path, image.buffer, 90, JpegVariant::Faster, icc), 0);
+    ASSERT_EQ(writeJpegFile(path, image.buffer, 90, JpegVariant::Faster, icc), 0);
     const ReadJpeg jpeg = read_jpeg(path);
     const size_t count = length > 65519 ? 2 : 1;
     ASSERT_EQ(jpeg.icc_markers.size(), count);
@@ -184,7 +184,7 @@ TEST_F(JpegWriter, FailuresLeaveNoFile) {
   test_support::write_file_bytes(path, old);
   auto deep = export_test::rgb48_image(8, 8);
   EXPECT_EQ(exportImageWithLibJPEG(deep.buffer, *job, path, 48, nullptr), -1);
-  EXPECT_EQ(write_jpeg_file(path, image.buffer, 90, JpegVariant::Faster,
+  EXPECT_EQ(writeJpegFile(path, image.buffer, 90, JpegVariant::Faster,
                             std::vector<uint8_t>(256 * 65519)),
             -1);  // more markers than the count byte can number
   {

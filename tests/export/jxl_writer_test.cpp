@@ -105,14 +105,14 @@ class JxlWriter : public ::testing::Test {
 };
 
 TEST_F(JxlWriter, CompressionTypesAndLossyDistances) {
-  EXPECT_EQ(jxl_compression_type_for(kExportJxlLossless), kJxlLossless);
-  EXPECT_EQ(jxl_compression_type_for(kExportJxlNearLossless), kJxlNearLossless);
-  EXPECT_EQ(jxl_compression_type_for(kExportJxlLossy), kJxlLossy);
-  EXPECT_EQ(jxl_compression_type_for(kExportTiff), -1);
-  EXPECT_NEAR(jxl_distance_for_quality(0), 4.6f, 1e-4f);
-  EXPECT_NEAR(jxl_distance_for_quality(512), 2.3545f, 1e-4f);
-  EXPECT_NEAR(jxl_distance_for_quality(1023), 0.1134f, 1e-4f);
-  EXPECT_EQ(jxl_distance_for_quality(1024), 0.1f);
+  EXPECT_EQ(jxlCompressionTypeFor(kExportJxlLossless), kJxlLossless);
+  EXPECT_EQ(jxlCompressionTypeFor(kExportJxlNearLossless), kJxlNearLossless);
+  EXPECT_EQ(jxlCompressionTypeFor(kExportJxlLossy), kJxlLossy);
+  EXPECT_EQ(jxlCompressionTypeFor(kExportTiff), -1);
+  EXPECT_NEAR(jxlDistanceForQuality(0), 4.6f, 1e-4f);
+  EXPECT_NEAR(jxlDistanceForQuality(512), 2.3545f, 1e-4f);
+  EXPECT_NEAR(jxlDistanceForQuality(1023), 0.1134f, 1e-4f);
+  EXPECT_EQ(jxlDistanceForQuality(1024), 0.1f);
 }
 
 TEST_F(JxlWriter, LosslessKeepsEveryPixelWhateverTheRowPadding) {

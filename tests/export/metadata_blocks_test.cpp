@@ -25,7 +25,7 @@ std::vector<uint8_t> source_iim() {
       text_set(2, 55, "20210304"), text_set(2, 60, "103007+0100"),
       text_set(2, 80, "Ann"),      text_set(2, 90, "Paris"),
   };
-  return serialize_iim_block(sets);
+  return serializeIimBlock(sets);
 }
 
 std::string packet_of(const XmpMeta& meta) {
@@ -49,7 +49,7 @@ TEST(ImportIPTCToXMP, MapsDataSetsAsTheToolkitDoesAndKeepsWhatTheObjectHas) {
 }
 
 TEST(ImportIPTCToXMP, ImportsTheDataSetsBeforeDamageAndNothingFromOtherBytes) {
-  std::vector<uint8_t> damaged = serialize_iim_block(std::vector{text_set(2, 25, "Kept")});
+  std::vector<uint8_t> damaged = serializeIimBlock(std::vector{text_set(2, 25, "Kept")});
   const std::vector<uint8_t> lying = {0x1C, 2, 25, 0x80, 0x04, 0x7F, 0xFF, 0xFF, 0xFF, 'x'};
   damaged.insert(damaged.end(), lying.begin(), lying.end());
   XmpMeta meta = XmpMeta::make_empty();
@@ -76,7 +76,7 @@ TEST(ExportXMPToIPTC, GivesTheBlockThatImportsBack) {
   std::vector<uint8_t> block;
   ExportXMPToIPTC(meta, &block);
   EXPECT_EQ(packet_of(meta), before);
-  const std::vector<IimDataSet> sets = parse_iim_block(block);
+  const std::vector<IimDataSet> sets = parseIimBlock(block);
   EXPECT_NE(std::find(sets.begin(), sets.end(), text_set(2, 25, "Grün")), sets.end());
   EXPECT_NE(std::find(sets.begin(), sets.end(), text_set(2, 90, "Paris")), sets.end());
 
@@ -108,7 +108,7 @@ TEST(ExportXMPToExif, GivesALittleEndianStreamThatExiftoolReads) {
   ASSERT_GE(block.size(), 8u);
   EXPECT_EQ(std::vector<uint8_t>(block.begin(), block.begin() + 4),
             (std::vector<uint8_t>{'I', 'I', 42, 0}));
-  const std::optional<MetadataTiff> tiff = read_metadata_tiff(block);
+  const std::optional<MetadataTiff> tiff = readMetadataTiff(block);
   ASSERT_TRUE(tiff);
   const auto exposure = std::find_if(tiff->exif.begin(), tiff->exif.end(),
                                      [](const MetadataTiffEntry& e) { return e.tag == 0x829A; });

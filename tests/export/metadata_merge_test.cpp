@@ -116,7 +116,7 @@ class MetadataMergeTest : public testing::Test {
         "xmp:Rating=\"2\" crs:Exposure2012=\"+0.5\" photoshop:City=\"Rome\" "
         "tiff:Make=\"Source make\" exif:ExposureTime=\"1/2\"",
         export_test::keywords_element({"Embedded"})));
-    d.setIptc(serialize_iim_block(std::vector<IimDataSet>{
+    d.setIptc(serializeIimBlock(std::vector<IimDataSet>{
         {1, 90, {0x1B, 0x25, 0x47}},
         {2, 90, {'P', 'a', 'r', 'i', 's'}},
         {2, 40, {'I', 'n', 's', 't'}},

@@ -22,21 +22,21 @@ TEST(MetadataTiff, WritesLittleEndianDirectoriesThatReadBack) {
   const int32_t bias[] = {-1, 3};
   const uint32_t latitude[] = {48, 1, 51, 1, 3050, 100};
   const uint8_t version[] = {'0', '1', '0', '0'};
-  tiff.primary = {tiff_short_entry(0x0112, orientation), tiff_rational_entry(0x011A, resolution),
-                  tiff_ascii_entry(0x010F, std::string_view("Maker"))};
-  tiff.exif = {tiff_srational_entry(0x9204, bias)};
-  tiff.gps = {tiff_rational_entry(2, latitude), tiff_ascii_entry(1, std::string_view("N"))};
-  tiff.interop = {tiff_bytes_entry(2, kMetadataTiffUndefined, version)};
+  tiff.primary = {tiffShortEntry(0x0112, orientation), tiffRationalEntry(0x011A, resolution),
+                  tiffAsciiEntry(0x010F, std::string_view("Maker"))};
+  tiff.exif = {tiffSrationalEntry(0x9204, bias)};
+  tiff.gps = {tiffRationalEntry(2, latitude), tiffAsciiEntry(1, std::string_view("N"))};
+  tiff.interop = {tiffBytesEntry(2, kMetadataTiffUndefined, version)};
   tiff.strip = {1, 2, 3};
 
-  const std::vector<uint8_t> bytes = write_metadata_tiff(tiff);
+  const std::vector<uint8_t> bytes = writeMetadataTiff(tiff);
   ASSERT_GE(bytes.size(), 8u);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8),
             (std::vector<uint8_t>{'I', 'I', 42, 0, 8, 0, 0, 0}));
   // The strip closes the stream.
   EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 3, bytes.end()), (std::vector<uint8_t>{1, 2, 3}));
 
-  const std::optional<MetadataTiff> read = read_metadata_tiff(bytes);
+  const std::optional<MetadataTiff> read = readMetadataTiff(bytes);
   ASSERT_TRUE(read);
   // Sorted by tag, with the strip's two fields added.
   ASSERT_EQ(read->primary.size(), 5u);
@@ -58,7 +58,7 @@ TEST(MetadataTiff, ReadsBigEndianValuesIntoLittleEndianOrder) {
   primary.set(0x0112, TiffType::u16, {0x1234});
   primary.exif_ifd().set_rationals(0x829A, {{1, 125}});
   primary.gps_ifd().set(5, TiffType::u8, {1});
-  const std::optional<MetadataTiff> read = read_metadata_tiff(builder.bytes());
+  const std::optional<MetadataTiff> read = readMetadataTiff(builder.bytes());
   ASSERT_TRUE(read);
   ASSERT_EQ(read->primary.size(), 1u);
   EXPECT_EQ(read->primary[0].value, (std::vector<uint8_t>{0x34, 0x12}));
@@ -78,7 +78,7 @@ TEST(MetadataTiff, HostileStreamsKeepOnlyWhatIsThere) {
   primary.add_raw(0x0132, 99, 1, 0);  // an unknown type
   // The EXIF pointer leads back to the primary directory.
   primary.add_raw(kExifIfdPointerTag, kMetadataTiffLong, 1, 8);
-  const std::optional<MetadataTiff> read = read_metadata_tiff(lying.bytes());
+  const std::optional<MetadataTiff> read = readMetadataTiff(lying.bytes());
   ASSERT_TRUE(read);
   ASSERT_EQ(read->primary.size(), 1u);
   EXPECT_EQ(read->primary[0].tag, 0x010F);
@@ -89,7 +89,7 @@ TEST(MetadataTiff, HostileStreamsKeepOnlyWhatIsThere) {
   TiffIfd& counted = cut.add_ifd();
   counted.set(0x0112, TiffType::u16, {1});
   counted.claim_entry_count(5000);
-  const std::optional<MetadataTiff> cut_read = read_metadata_tiff(cut.bytes());
+  const std::optional<MetadataTiff> cut_read = readMetadataTiff(cut.bytes());
   ASSERT_TRUE(cut_read);
   EXPECT_EQ(cut_read->primary.size(), 1u);
 
@@ -97,16 +97,16 @@ TEST(MetadataTiff, HostileStreamsKeepOnlyWhatIsThere) {
   // pointer tag does not stand in for the writer's pointer.
   MetadataTiff odd;
   const uint32_t five[] = {1, 2, 3, 4, 5};
-  odd.primary = {tiff_long_entry(kExifIfdPointerTag, five),
-                 tiff_ascii_entry(0x010F, std::string_view("M"))};
-  const std::optional<MetadataTiff> odd_read = read_metadata_tiff(write_metadata_tiff(odd));
+  odd.primary = {tiffLongEntry(kExifIfdPointerTag, five),
+                 tiffAsciiEntry(0x010F, std::string_view("M"))};
+  const std::optional<MetadataTiff> odd_read = readMetadataTiff(writeMetadataTiff(odd));
   ASSERT_TRUE(odd_read);
   EXPECT_EQ(odd_read->primary, std::vector<MetadataTiffEntry>{odd.primary[1]});
   EXPECT_TRUE(odd_read->exif.empty());
 
   const std::vector<uint8_t> not_tiff[] = {
       {}, {'I', 'I', 42, 0}, {'I', 'I', 43, 0, 8, 0, 0, 0}, {'I', 'I', 42, 0, 200, 0, 0, 0}};
-  for (const std::vector<uint8_t>& bytes : not_tiff) EXPECT_FALSE(read_metadata_tiff(bytes));
+  for (const std::vector<uint8_t>& bytes : not_tiff) EXPECT_FALSE(readMetadataTiff(bytes));
 }
 
 }  // namespace

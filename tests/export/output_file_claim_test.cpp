@@ -12,10 +12,10 @@
 namespace {
 
 TEST(OutputFileClaim, NumberedNames) {
-  EXPECT_EQ(numbered_output_path("/a/photo.tif", 2), "/a/photo_2.tif");
-  EXPECT_EQ(numbered_output_path("/a/photo.tar.gz", 3), "/a/photo.tar_3.gz");
-  EXPECT_EQ(numbered_output_path("/a/photo", 2), "/a/photo_2");
-  EXPECT_EQ(numbered_output_path("/a/.hidden", 2), "/a/.hidden_2");
+  EXPECT_EQ(numberedOutputPath("/a/photo.tif", 2), "/a/photo_2.tif");
+  EXPECT_EQ(numberedOutputPath("/a/photo.tar.gz", 3), "/a/photo.tar_3.gz");
+  EXPECT_EQ(numberedOutputPath("/a/photo", 2), "/a/photo_2");
+  EXPECT_EQ(numberedOutputPath("/a/.hidden", 2), "/a/.hidden_2");
 }
 
 TEST(OutputFileClaim, TakesTheFirstFreeNameAndRemovesAnUnusedClaim) {

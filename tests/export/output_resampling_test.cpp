@@ -51,7 +51,7 @@ TEST(OutputResampling, ConstantPlanesStayConstant) {
       for (float gamma : {1.0f, 2.2f}) {
         Plane source(s.in_w, s.in_h, 30000.0f);
         Plane out(s.out_w, s.out_h);
-        ASSERT_EQ(resample_planarf(resampler, source.image, out.image, gamma), 0);
+        ASSERT_EQ(resamplePlanarf(resampler, source.image, out.image, gamma), 0);
         for (float v : out.samples) ASSERT_NEAR(v, 30000.0f, 0.05f) << static_cast<int>(resampler);
       }
     }
@@ -65,7 +65,7 @@ TEST(OutputResampling, ConstantArgbImagesStayExactlyConstant) {
       for (size_t i = 0; i < source.bytes.size(); ++i)
         source.bytes[i] = i % 4 == 0 ? 255 : 77 + i % 4;
       ArgbImage out(s.out_w, s.out_h);
-      ASSERT_EQ(resample_argb8888(resampler, source.image, out.image), 0);
+      ASSERT_EQ(resampleArgb8888(resampler, source.image, out.image), 0);
       for (size_t i = 0; i < out.bytes.size(); ++i) {
         ASSERT_EQ(out.bytes[i], i % 4 == 0 ? 255 : 77 + i % 4) << static_cast<int>(resampler);
       }
@@ -82,7 +82,7 @@ TEST(OutputResampling, ARampIsSampledAtTheOutputCentres) {
       for (int64_t y = 0; y < s.in_h; ++y)
         for (int64_t x = 0; x < s.in_w; ++x) source.at(x, y) = 100.0f * x + 7;
       Plane out(s.out_w, s.out_h);
-      ASSERT_EQ(resample_planarf(resampler, source.image, out.image, 1.0f), 0);
+      ASSERT_EQ(resamplePlanarf(resampler, source.image, out.image, 1.0f), 0);
       const double scale = static_cast<double>(s.out_w) / s.in_w;
       for (int64_t o = 8; o < s.out_w - 8; ++o) {
         const double centre = (o + 0.5) / scale - 0.5;
@@ -104,17 +104,17 @@ TEST(OutputResampling, SameSizeSincResamplingIsTheIdentity) {
   for (OutputResampler resampler : {OutputResampler::Lanczos3, OutputResampler::Blackman4,
                                     OutputResampler::Cosine3, OutputResampler::Jinc3}) {
     Plane out(9, 7);
-    ASSERT_EQ(resample_planarf(resampler, source.image, out.image, 1.0f), 0);
+    ASSERT_EQ(resamplePlanarf(resampler, source.image, out.image, 1.0f), 0);
     for (size_t i = 0; i < out.samples.size(); ++i)
       ASSERT_NEAR(out.samples[i], source.samples[i], 1e-3);
   }
 }
 
 TEST(OutputResampling, ScaleFactorsThatAgreeToThreeDecimalsBecomeOne) {
-  const ScaleFactors close = resampling_scale_factors(6000, 4000, 3000, 2001);
+  const ScaleFactors close = resamplingScaleFactors(6000, 4000, 3000, 2001);
   EXPECT_EQ(close.x, 0.50025f);
   EXPECT_EQ(close.y, 0.50025f);
-  const ScaleFactors apart = resampling_scale_factors(100, 100, 50, 60);
+  const ScaleFactors apart = resamplingScaleFactors(100, 100, 50, 60);
   EXPECT_EQ(apart.x, 0.5f);
   EXPECT_EQ(apart.y, 0.6f);
 }
@@ -152,7 +152,7 @@ TEST(OutputResampling, ChoiceByScaleQuality) {
       {77, 1, false, OutputResampler::Plain},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(choose_output_resampler(c.quality, c.ratio, c.sixteen_bit), c.expected)
+    EXPECT_EQ(chooseOutputResampler(c.quality, c.ratio, c.sixteen_bit), c.expected)
         << c.quality << " at " << c.ratio;
   }
 }
@@ -170,7 +170,7 @@ TEST(OutputResampling, OnlyAShrinkInBothDirectionsWithGammaLinearises) {
   for (const Case& c : cases) {
     Plane source(c.size.in_w, c.size.in_h, 32768.0f);
     Plane out(c.size.out_w, c.size.out_h);
-    ASSERT_EQ(resample_planarf(OutputResampler::Mitchell, source.image, out.image, c.gamma), 0);
+    ASSERT_EQ(resamplePlanarf(OutputResampler::Mitchell, source.image, out.image, c.gamma), 0);
     const float expected = c.linearised ? std::pow(32768.0f * 1.5259022e-5f, 2.2f) : 32768.0f;
     EXPECT_NEAR(source.samples[0], expected, 1e-6f * 32768);
     EXPECT_NEAR(out.samples[0], 32768.0f, 0.05f);  // brought back to 0..65535
@@ -184,7 +184,7 @@ TEST(OutputResampling, LinearLightShrinkKeepsTheMeanOfLinearValues) {
   for (int64_t y = 0; y < 40; ++y)
     for (int64_t x = 0; x < 40; ++x) source.at(x, y) = x % 2 == 0 ? 65535.0f : 0.0f;
   Plane out(10, 10);
-  ASSERT_EQ(resample_planarf(OutputResampler::BSpline, source.image, out.image, 2.2f), 0);
+  ASSERT_EQ(resamplePlanarf(OutputResampler::BSpline, source.image, out.image, 2.2f), 0);
   EXPECT_NEAR(out.at(5, 5), 65535.0 * std::pow(0.5, 1 / 2.2), 300);
 }
 
@@ -203,18 +203,18 @@ TEST(OutputResampling, SharpenedVariantsFallBackUnlessEnlargingBothWays) {
     for (size_t i = 0; i < a.samples.size(); ++i)
       a.samples[i] = b.samples[i] = float(i * 131 % 65536);
     Plane out_a(c.size.out_w, c.size.out_h), out_b(c.size.out_w, c.size.out_h);
-    ASSERT_EQ(resample_planarf(c.sharpened, a.image, out_a.image, 2.2f), 0);
-    ASSERT_EQ(resample_planarf(c.plain, b.image, out_b.image, 1.0f), 0);
+    ASSERT_EQ(resamplePlanarf(c.sharpened, a.image, out_a.image, 2.2f), 0);
+    ASSERT_EQ(resamplePlanarf(c.plain, b.image, out_b.image, 1.0f), 0);
     EXPECT_EQ(out_a.samples, out_b.samples);
   }
 }
 
 TEST(OutputResampling, SharpeningIterationsFollowTheEnlargement) {
-  EXPECT_EQ(sharpening_iterations(1.01f), 1);
-  EXPECT_EQ(sharpening_iterations(1.05f), 2);
-  EXPECT_EQ(sharpening_iterations(1.1f), 3);
-  EXPECT_EQ(sharpening_iterations(1.15f), 4);
-  EXPECT_EQ(sharpening_iterations(1.5f), 5);
+  EXPECT_EQ(sharpeningIterations(1.01f), 1);
+  EXPECT_EQ(sharpeningIterations(1.05f), 2);
+  EXPECT_EQ(sharpeningIterations(1.1f), 3);
+  EXPECT_EQ(sharpeningIterations(1.15f), 4);
+  EXPECT_EQ(sharpeningIterations(1.5f), 5);
 }
 
 // The steepest step between neighbours along row y.
@@ -233,10 +233,10 @@ TEST(OutputResampling, SharpenedEnlargementsAreSteeperAndKeepFlatAreas) {
       for (int64_t x = 0; x < 24; ++x) source.at(x, y) = x < 12 ? 10000.0f : 50000.0f;
     Plane copy = source;
     Plane sharp(36, 36), soft(36, 36);
-    ASSERT_EQ(resample_planarf(resampler, source.image, sharp.image, 1.0f), 0);
-    const KernelChoice kernel = resampler_kernel(resampler);
-    ASSERT_EQ(resample_planarf_two_passes(copy.image, soft.image, kernel,
-                                          resampling_scale_factors(24, 24, 36, 36)),
+    ASSERT_EQ(resamplePlanarf(resampler, source.image, sharp.image, 1.0f), 0);
+    const KernelChoice kernel = resamplerKernel(resampler);
+    ASSERT_EQ(resamplePlanarfTwoPasses(copy.image, soft.image, kernel,
+                                          resamplingScaleFactors(24, 24, 36, 36)),
               0);
     EXPECT_GT(steepest(sharp, 18), steepest(soft, 18) * 1.05f);
     EXPECT_NEAR(sharp.at(2, 18), 10000.0f, 2.0f);
@@ -271,10 +271,10 @@ TEST(OutputResampling, ResultsDoNotDependOnTheThreadCount) {
         dispatch::ScopedCpuCount count(cpus);
         Plane in = source;
         Plane out(s.out_w, s.out_h);
-        ASSERT_EQ(resample_planarf(resampler, in.image, out.image, 2.2f), 0);
+        ASSERT_EQ(resamplePlanarf(resampler, in.image, out.image, 2.2f), 0);
         planes[run] = out.samples;
         ArgbImage out8(s.out_w, s.out_h);
-        ASSERT_EQ(resample_argb8888(OutputResampler::Lanczos3, argb.image, out8.image), 0);
+        ASSERT_EQ(resampleArgb8888(OutputResampler::Lanczos3, argb.image, out8.image), 0);
         pixels[run++] = out8.bytes;
       }
       EXPECT_EQ(planes[0], planes[1]);
@@ -339,13 +339,13 @@ TEST(OutputResampling, UnusableBuffersAndFiltersAreRefused) {
   Plane source(10, 10), out(5, 5);
   ImageBuffer null_out = out.image;
   null_out.data = nullptr;
-  EXPECT_EQ(resample_planarf(OutputResampler::Lanczos3, source.image, null_out, 1),
+  EXPECT_EQ(resamplePlanarf(OutputResampler::Lanczos3, source.image, null_out, 1),
             kResampleBufferSizeMismatch);
   ImageBuffer short_rows = source.image;
   short_rows.row_bytes = 36;
-  EXPECT_EQ(resample_planarf(OutputResampler::Lanczos3, short_rows, out.image, 1),
+  EXPECT_EQ(resamplePlanarf(OutputResampler::Lanczos3, short_rows, out.image, 1),
             kResampleBufferSizeMismatch);
-  EXPECT_EQ(resample_argb8888(OutputResampler::Blackman4Sharpened, source.image, out.image),
+  EXPECT_EQ(resampleArgb8888(OutputResampler::Blackman4Sharpened, source.image, out.image),
             kResampleInvalidParameter);
   // A shrink so strong that one output sample would read millions of taps.
   Plane wide(2000000, 1);

@@ -23,7 +23,7 @@ size_t entries(const fs::path& folder) {
 
 bool commit_text(const fs::path& target, const std::string& text) {
   PendingFile file(target);
-  return file.ok() && write_bytes(file.stream(), text.data(), text.size()) && file.commit();
+  return file.ok() && writeBytes(file.stream(), text.data(), text.size()) && file.commit();
 }
 
 enum class Before { kNothing, kEmptyClaim, kOldFile };
@@ -57,7 +57,7 @@ TEST(PendingFile, AFailedFileLeavesTheTargetAsItWas) {
   {
     PendingFile file(target);
     ASSERT_TRUE(file.ok());
-    ASSERT_TRUE(write_bytes(file.stream(), "new", 3));
+    ASSERT_TRUE(writeBytes(file.stream(), "new", 3));
     file.fail();
     EXPECT_FALSE(file.commit());
   }

@@ -216,11 +216,11 @@ TEST_F(PngWriter, ResolutionTimeAndTexts) {
 }
 
 TEST_F(PngWriter, ProfileNamesAreLatin1Keywords) {
-  EXPECT_EQ(png_profile_name("sRGB IEC61966-2.1"), "sRGB IEC61966-2.1");
-  EXPECT_EQ(png_profile_name("  Caf\xC3\xA9   RGB \n"), "Caf\xE9 RGB");
-  EXPECT_EQ(png_profile_name("\xE2\x82\xAC"), "?");  // no Latin-1 form
-  EXPECT_EQ(png_profile_name(""), "unknown");
-  EXPECT_EQ(png_profile_name(std::string(100, 'a')), std::string(79, 'a'));
+  EXPECT_EQ(pngProfileName("sRGB IEC61966-2.1"), "sRGB IEC61966-2.1");
+  EXPECT_EQ(pngProfileName("  Caf\xC3\xA9   RGB \n"), "Caf\xE9 RGB");
+  EXPECT_EQ(pngProfileName("\xE2\x82\xAC"), "?");  // no Latin-1 form
+  EXPECT_EQ(pngProfileName(""), "unknown");
+  EXPECT_EQ(pngProfileName(std::string(100, 'a')), std::string(79, 'a'));
 }
 
 TEST_F(PngWriter, FailuresLeaveNoFile) {

@@ -33,9 +33,9 @@ TEST(PropertyTiff, RationalsOfNumbers) {
       {NAN, false, std::nullopt},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(tiff_rational_of(c.value, c.is_signed), c.expected) << c.value;
+    EXPECT_EQ(tiffRationalOf(c.value, c.is_signed), c.expected) << c.value;
   // Values between convergents keep float precision.
-  const std::optional<TiffRational> pi = tiff_rational_of(M_PI, false);
+  const std::optional<TiffRational> pi = tiffRationalOf(M_PI, false);
   ASSERT_TRUE(pi);
   EXPECT_NEAR(static_cast<double>(pi->numerator) / pi->denominator, M_PI, M_PI * 1e-7);
 }
@@ -66,12 +66,12 @@ PlistDictionary sample_properties() {
 }
 
 TEST(PropertyTiff, ExifBlockThatExiftoolReads) {
-  const std::vector<uint8_t> block = exif_block_of_properties(sample_properties());
-  const std::optional<MetadataTiff> tiff = read_metadata_tiff(block);
+  const std::vector<uint8_t> block = exifBlockOfProperties(sample_properties());
+  const std::optional<MetadataTiff> tiff = readMetadataTiff(block);
   ASSERT_TRUE(tiff);
   EXPECT_TRUE(std::none_of(tiff->exif.begin(), tiff->exif.end(),
                            [](const MetadataTiffEntry& e) { return e.tag == 0x9209; }));
-  EXPECT_EQ(exif_block_of_properties({}), std::vector<uint8_t>{});
+  EXPECT_EQ(exifBlockOfProperties({}), std::vector<uint8_t>{});
 
   const test_support::TempFile file(block, ".exif");
   OR_EXIFTOOL_TAGS(tags, file.path());
@@ -91,8 +91,8 @@ TEST(PropertyTiff, ExifBlockThatExiftoolReads) {
 }
 
 TEST(PropertyTiff, PlaceholderCarriesEveryDictionaryToTheToolkit) {
-  const std::vector<uint8_t> placeholder = placeholder_tiff_of_properties(sample_properties());
-  const std::optional<MetadataTiff> tiff = read_metadata_tiff(placeholder);
+  const std::vector<uint8_t> placeholder = placeholderTiffOfProperties(sample_properties());
+  const std::optional<MetadataTiff> tiff = readMetadataTiff(placeholder);
   ASSERT_TRUE(tiff);
   EXPECT_EQ(tiff->primary.front().tag, 256);
   std::unique_ptr<QVXMPExporter> exporter = QVXMPExporter::initWithDataTIFF(placeholder);

@@ -18,9 +18,9 @@ constexpr uint16_t kColorSpace = 0xA001;
 std::vector<uint8_t> tiff_with_exif(std::vector<MetadataTiffEntry> exif) {
   MetadataTiff tiff;
   const uint16_t orientation[] = {1};
-  tiff.primary.push_back(tiff_short_entry(0x0112, orientation));
+  tiff.primary.push_back(tiffShortEntry(0x0112, orientation));
   tiff.exif = std::move(exif);
-  return write_metadata_tiff(tiff);
+  return writeMetadataTiff(tiff);
 }
 
 TEST(TiffExifDimensions, ShortDimensionsBecomeLongWithTheirValues) {
@@ -30,20 +30,20 @@ TEST(TiffExifDimensions, ShortDimensionsBecomeLongWithTheirValues) {
   test_support::ScratchDir scratch;
   const auto path = scratch / "out.tif";
   test_support::write_file_bytes(
-      path, tiff_with_exif({tiff_short_entry(kColorSpace, space), tiff_short_entry(kPixelX, x),
-                            tiff_short_entry(kPixelY, y)}));
-  ASSERT_TRUE(widen_exif_pixel_dimensions(path));
-  const auto read = read_metadata_tiff(test_support::read_file_bytes(path));
+      path, tiff_with_exif({tiffShortEntry(kColorSpace, space), tiffShortEntry(kPixelX, x),
+                            tiffShortEntry(kPixelY, y)}));
+  ASSERT_TRUE(widenExifPixelDimensions(path));
+  const auto read = readMetadataTiff(test_support::read_file_bytes(path));
   ASSERT_TRUE(read);
   const uint32_t wide_x[] = {640};
   const uint32_t wide_y[] = {480};
-  const std::vector<MetadataTiffEntry> expected = {tiff_short_entry(kColorSpace, space),
-                                                   tiff_long_entry(kPixelX, wide_x),
-                                                   tiff_long_entry(kPixelY, wide_y)};
+  const std::vector<MetadataTiffEntry> expected = {tiffShortEntry(kColorSpace, space),
+                                                   tiffLongEntry(kPixelX, wide_x),
+                                                   tiffLongEntry(kPixelY, wide_y)};
   EXPECT_EQ(read->exif, expected);
   // A second pass finds nothing left to change.
   const std::vector<uint8_t> once = test_support::read_file_bytes(path);
-  ASSERT_TRUE(widen_exif_pixel_dimensions(path));
+  ASSERT_TRUE(widenExifPixelDimensions(path));
   EXPECT_EQ(test_support::read_file_bytes(path), once);
 }
 
@@ -58,7 +58,7 @@ TEST(TiffExifDimensions, BigEndianFilesKeepTheirOrder) {
   test_support::ScratchDir scratch;
   const auto path = scratch / "big.tif";
   test_support::write_file_bytes(path, big);
-  ASSERT_TRUE(widen_exif_pixel_dimensions(path));
+  ASSERT_TRUE(widenExifPixelDimensions(path));
   const std::vector<uint8_t> widened = test_support::read_file_bytes(path);
   // Type LONG, then the value 0x1234 in four big-endian bytes.
   EXPECT_EQ(std::vector<uint8_t>(widened.begin() + 30, widened.begin() + 32),
@@ -70,10 +70,10 @@ TEST(TiffExifDimensions, BigEndianFilesKeepTheirOrder) {
 // Cut or foreign files are refused without a change; a TIFF without EXIF needs none.
 TEST(TiffExifDimensions, BrokenFilesAreLeftAlone) {
   const uint16_t x[] = {640};
-  const std::vector<uint8_t> whole = tiff_with_exif({tiff_short_entry(kPixelX, x)});
+  const std::vector<uint8_t> whole = tiff_with_exif({tiffShortEntry(kPixelX, x)});
   MetadataTiff plain;
   const uint16_t orientation[] = {1};
-  plain.primary.push_back(tiff_short_entry(0x0112, orientation));
+  plain.primary.push_back(tiffShortEntry(0x0112, orientation));
   struct Case {
     std::vector<uint8_t> bytes;
     bool ok;
@@ -83,16 +83,16 @@ TEST(TiffExifDimensions, BrokenFilesAreLeftAlone) {
       {std::vector<uint8_t>(whole.begin(), whole.begin() + 12), false},
       {std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0}, false},
       {{}, false},
-      {write_metadata_tiff(plain), true},
+      {writeMetadataTiff(plain), true},
   };
   test_support::ScratchDir scratch;
   const auto path = scratch / "case.tif";
   for (const Case& c : cases) {
     test_support::write_file_bytes(path, c.bytes);
-    EXPECT_EQ(widen_exif_pixel_dimensions(path), c.ok) << c.bytes.size();
+    EXPECT_EQ(widenExifPixelDimensions(path), c.ok) << c.bytes.size();
     EXPECT_EQ(test_support::read_file_bytes(path), c.bytes);
   }
-  EXPECT_FALSE(widen_exif_pixel_dimensions(scratch / "missing.tif"));
+  EXPECT_FALSE(widenExifPixelDimensions(scratch / "missing.tif"));
 }
 
 }  // namespace

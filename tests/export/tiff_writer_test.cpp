@@ -163,16 +163,16 @@ TEST_F(TiffWriter, CompressionCodes) {
                         {8, 8, 2},    {5, 5, 2},     {32773, 32773, 2}, {1, 1, 2},
                         {7, 1, 2},    {34925, 1, 2}, {8010, 1, 2},      {0, 1, 2}};
   for (const Case& c : cases) {
-    const TiffCompression got = tiff_compression_for(c.type);
+    const TiffCompression got = tiffCompressionFor(c.type);
     EXPECT_EQ(got.compression, c.compression) << c.type;
     EXPECT_EQ(got.deflate_level, c.level) << c.type;
   }
 }
 
 TEST_F(TiffWriter, StripsOfAbout256KiBAndAtLeast16Rows) {
-  EXPECT_EQ(tiff_rows_per_strip_request(6000, 48), 16u);  // 7 -> 8 -> at least 16
-  EXPECT_EQ(tiff_rows_per_strip_request(1000, 32), 88u);  // 87 -> 88
-  EXPECT_EQ(tiff_rows_per_strip_request(100, 32), 874u);  // 874.3: already even
+  EXPECT_EQ(tiffRowsPerStripRequest(6000, 48), 16u);  // 7 -> 8 -> at least 16
+  EXPECT_EQ(tiffRowsPerStripRequest(1000, 32), 88u);  // 87 -> 88
+  EXPECT_EQ(tiffRowsPerStripRequest(100, 32), 874u);  // 874.3: already even
   auto image = export_test::argb_image(1000, 200);
   ASSERT_EQ(exportImageWithLibTIFF(image.buffer, *job, path, 32, nullptr), 0);
   auto tiff = open_tiff(path);

@@ -78,29 +78,29 @@ class WriterDispatch : public ::testing::Test {
 
 TEST_F(WriterDispatch, OutputProfileRule) {
   auto j = job(kExportTiff);
-  EXPECT_EQ(export_output_profile(*j), j->outputProfile());
+  EXPECT_EQ(exportOutputProfile(*j), j->outputProfile());
   j->setOutputProfile(nullptr);
-  EXPECT_EQ(export_output_profile(*j), services->global.get());
+  EXPECT_EQ(exportOutputProfile(*j), services->global.get());
   export_test::settings_of(*j).setProcessingDisabled(true);
-  EXPECT_EQ(export_output_profile(*j), nullptr);
+  EXPECT_EQ(exportOutputProfile(*j), nullptr);
   export_test::settings_of(*j).setProcessingDisabled(false);
   j->setFileType(kExportJxlLossy);
-  EXPECT_EQ(export_output_profile(*j), services->display_p3.get());
+  EXPECT_EQ(exportOutputProfile(*j), services->display_p3.get());
 }
 
 TEST_F(WriterDispatch, ExifColourSpaceFromTheProfileDescription) {
   const std::pair<const char*, int> cases[] = {
       {"sRGB IEC61966-2.1", 1}, {"sRGB", 65535}, {"Adobe RGB (1998)", 65535}, {"srgb x", 65535}};
   for (const auto& [description, expected] : cases) {
-    EXPECT_EQ(exif_color_space_for(export_test::rgb_profile(description).get()), expected)
+    EXPECT_EQ(exifColorSpaceFor(export_test::rgb_profile(description).get()), expected)
         << description;
   }
-  EXPECT_EQ(exif_color_space_for(nullptr), 65535);
+  EXPECT_EQ(exifColorSpaceFor(nullptr), 65535);
 }
 
 TEST_F(WriterDispatch, TypesWithoutAWriterWriteNothing) {
   for (const char* code : {"PICT", "BMPf", "TPIC", ".SGI"}) {
-    auto j = job(four_char_code({code[0], code[1], code[2], code[3], 0}));
+    auto j = job(fourCharCode({code[0], code[1], code[2], code[3], 0}));
     EXPECT_EQ(write(*j, "image"), kWriterNoWriter) << code;
   }
   EXPECT_TRUE(export_test::folder_names(folder.path()).empty());

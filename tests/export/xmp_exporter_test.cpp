@@ -67,7 +67,7 @@ TEST(QVXMPExporter, DateTextsFromExifTexts) {
       {std::nullopt, "5", std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(xmp_date_from_exif(c.date, c.sub_seconds), c.text) << c.date.value_or("none");
+    EXPECT_EQ(xmpDateFromExif(c.date, c.sub_seconds), c.text) << c.date.value_or("none");
   }
 }
 
@@ -168,10 +168,10 @@ TEST(QVXMPExporter, InitialisersOnBytes) {
 
   MetadataTiff fields;
   const uint32_t exposure[] = {1, 125};
-  fields.primary = {tiff_ascii_entry(0x010F, std::string_view("Maker"))};
-  fields.exif = {tiff_rational_entry(0x829A, exposure)};
+  fields.primary = {tiffAsciiEntry(0x010F, std::string_view("Maker"))};
+  fields.exif = {tiffRationalEntry(0x829A, exposure)};
   std::unique_ptr<QVXMPExporter> tiff =
-      QVXMPExporter::initWithDataTIFF(write_metadata_tiff(fields));
+      QVXMPExporter::initWithDataTIFF(writeMetadataTiff(fields));
   ASSERT_NE(tiff, nullptr);
   EXPECT_EQ(text(*tiff, xmp_ns::kTiff, "Make"), "Maker");
   EXPECT_EQ(text(*tiff, xmp_ns::kExif, "ExposureTime"), "1/125");
@@ -184,11 +184,11 @@ TEST(QVXMPExporter, InitialiserOnAFileNamesItsFormatOnlyWhenTheHintDoes) {
   const uint32_t one[] = {1};
   const uint16_t eight[] = {8};
   const uint16_t grey[] = {1};
-  image.primary = {tiff_long_entry(256, one), tiff_long_entry(257, one),
-                   tiff_short_entry(258, eight), tiff_short_entry(262, grey),
-                   tiff_ascii_entry(0x010F, std::string_view("Maker"))};
+  image.primary = {tiffLongEntry(256, one), tiffLongEntry(257, one),
+                   tiffShortEntry(258, eight), tiffShortEntry(262, grey),
+                   tiffAsciiEntry(0x010F, std::string_view("Maker"))};
   image.strip = {0};
-  test_support::write_file_bytes(folder / "image.tif", write_metadata_tiff(image));
+  test_support::write_file_bytes(folder / "image.tif", writeMetadataTiff(image));
   for (const int hint : {0, 1, 7, 8, 10}) {
     std::unique_ptr<QVXMPExporter> exporter =
         QVXMPExporter::initWithURL(folder / "image.tif", hint, XMP_OPEN_READ);

@@ -15,7 +15,7 @@ using settings_test::FakeSettingsServices;
 using settings_test::make_profile;
 
 double scalar_value(const QVSettings& settings, std::string_view name) {
-  const ScalarField* field = find_scalar_field(name);
+  const ScalarField* field = findScalarField(name);
   EXPECT_NE(field, nullptr) << name;
   if (!field) return std::nan("");
   return std::visit([&](auto member) { return static_cast<double>(settings.scalars().*member); },
@@ -197,10 +197,10 @@ TEST_F(RecordTest, EveryNumberAndFlagStartsAtItsInitialValue) {
     EXPECT_EQ(scalar_value(settings, name), value) << name;
     listed.insert(name);
   }
-  for (const ScalarField& field : settings_scalar_fields()) {
+  for (const ScalarField& field : settingsScalarFields()) {
     EXPECT_TRUE(listed.count(std::string(field.name))) << "unlisted field " << field.name;
   }
-  EXPECT_EQ(listed.size(), settings_scalar_fields().size());
+  EXPECT_EQ(listed.size(), settingsScalarFields().size());
 
   EXPECT_EQ(settings.name(), "New Settings");
   EXPECT_EQ(settings.version(), "1.1.0");
@@ -210,7 +210,7 @@ TEST_F(RecordTest, EveryNumberAndFlagStartsAtItsInitialValue) {
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(matrix[r][c], r == c ? 1.0f : 0.0f);
   }
-  for (const CurveField& field : settings_curve_fields()) {
+  for (const CurveField& field : settingsCurveFields()) {
     EXPECT_EQ(settings.curve(field.id), (SettingsCurve{0, 0, 255, 255})) << field.name;
   }
   EXPECT_EQ(settings.lensProfileData(), nullptr);

@@ -35,7 +35,7 @@ void add_fill_profiles(FakeSettingsServices& services) {
 
 void fill_non_default(QVSettings& settings) {
   SettingsScalars& fields = settings.scalars();
-  for (const ScalarField& field : settings_scalar_fields()) {
+  for (const ScalarField& field : settingsScalarFields()) {
     std::visit(
         [&](auto member) {
           using T = std::remove_reference_t<decltype(fields.*member)>;
@@ -59,7 +59,7 @@ void fill_non_default(QVSettings& settings) {
   settings.setDestProfile(make_profile("BestRGB").get());
   settings.setChromaVariantProfile(make_profile("BestRGB").get(), make_profile("Beta RGB").get());
   double bend = 0;
-  for (const CurveField& field : settings_curve_fields()) {
+  for (const CurveField& field : settingsCurveFields()) {
     settings.curve(field.id) = {0, bend, 127.5, 130 + bend, 255, 250};
     bend += 1;
   }
@@ -72,13 +72,13 @@ void fill_non_default(QVSettings& settings) {
 
 std::set<std::string> changed_fields(const QVSettings& a, const QVSettings& b) {
   std::set<std::string> changed;
-  for (const ScalarField& field : settings_scalar_fields()) {
+  for (const ScalarField& field : settingsScalarFields()) {
     const bool same = std::visit(
         [&](auto member) { return same_value(a.scalars().*member, b.scalars().*member); },
         field.member);
     if (!same) changed.insert(std::string(field.name));
   }
-  for (const CurveField& field : settings_curve_fields()) {
+  for (const CurveField& field : settingsCurveFields()) {
     if (a.curve(field.id) != b.curve(field.id)) changed.insert(std::string(field.name));
   }
   if (a.name() != b.name()) changed.insert("name");

@@ -61,7 +61,7 @@ TEST(CameraDefaultNames, IsoSearchStartsAtTheSeriesValueBelow) {
       {999, 800},   {1000, 1000}, {1249, 1000}, {1250, 1250},   {1600, 1600}, {1999, 1600},
       {2000, 3200}, {2500, 3200}, {3200, 3200}, {102400, 3200},
   };
-  for (const auto& [iso, start] : cases) EXPECT_EQ(camera_default_iso_start(iso), start) << iso;
+  for (const auto& [iso, start] : cases) EXPECT_EQ(cameraDefaultIsoStart(iso), start) << iso;
 }
 
 TEST(CameraDefaultNames, FallbackNames) {
@@ -85,7 +85,7 @@ TEST(CameraDefaultNames, FallbackNames) {
       {"Sinar", "75", "SinarDefault"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(camera_default_fallback_name(c.make, c.model), c.fallback) << c.make << c.model;
+    EXPECT_EQ(cameraDefaultFallbackName(c.make, c.model), c.fallback) << c.make << c.model;
   }
 }
 
@@ -100,7 +100,7 @@ TEST(CameraDefaultNames, MetadataTextBecomesOneFileNameComponent) {
       {"tab\there", "tab_here"},
       {"", ""},
   };
-  for (const auto& [text, name] : cases) EXPECT_EQ(settings_name_component(text), name) << text;
+  for (const auto& [text, name] : cases) EXPECT_EQ(settingsNameComponent(text), name) << text;
 }
 
 TEST_F(SettingsFoldersTest, IsoSearch) {

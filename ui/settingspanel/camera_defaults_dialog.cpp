@@ -32,7 +32,7 @@ CameraDefaultsDialog::CameraDefaultsDialog(std::optional<int32_t> imageIsoBucket
       "(none: for every speed).",
       this));
   auto* grid = new QGridLayout;
-  const auto series = camera_default_iso_series();
+  const auto series = cameraDefaultIsoSeries();
   for (size_t i = 0; i < isoBoxes_.size(); ++i) {
     const QString iso = QString::number(series[i]);
     auto* box = new QCheckBox("ISO " + iso, this);

@@ -13,7 +13,7 @@ class GlobalProfilesTest : public ::testing::Test {
   void SetUp() override {
     icc_ = fs::temp_directory_path() / ("global_profiles_" + std::to_string(::getpid()));
     fs::remove_all(icc_);
-    ASSERT_TRUE(write_application_profiles(icc_));
+    ASSERT_TRUE(writeApplicationProfiles(icc_));
   }
   void TearDown() override { fs::remove_all(icc_); }
 

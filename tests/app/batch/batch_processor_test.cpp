@@ -21,7 +21,7 @@ TEST(BatchProcessor, RendersAfterAClearedCancel) {
   const fs::path root =
       fs::temp_directory_path() / ("batch_processor_" + std::to_string(::getpid()));
   fs::remove_all(root);
-  ASSERT_TRUE(write_application_profiles(root / "icc"));
+  ASSERT_TRUE(writeApplicationProfiles(root / "icc"));
   QVGlobalProfiles::Hooks hooks;
   hooks.iccResources = root / "icc";
   auto services = std::make_shared<QVAppExportServices>(std::make_shared<QVGlobalProfiles>(hooks),

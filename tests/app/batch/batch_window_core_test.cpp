@@ -146,9 +146,9 @@ TEST_F(BatchWindowCoreTest, FormatChoicesFollowTheTable) {
   EXPECT_FALSE(fields.exportEmbedProfile);
   EXPECT_FALSE(core->metadataAllowed());
   // A code the popup does not offer shows as TIFF and stays in the recipe.
-  core->current().setExportDescription("PICT", "pct", "image/x-pict", four_char_code("PICT"));
+  core->current().setExportDescription("PICT", "pct", "image/x-pict", fourCharCode("PICT"));
   EXPECT_EQ(batch_window::formatForType(fields.exportFileType).tag, 0);
-  EXPECT_EQ(fields.exportFileType, four_char_code("PICT"));
+  EXPECT_EQ(fields.exportFileType, fourCharCode("PICT"));
 
   core->formatChange(0);
   core->current().set(&Fields::exportTiffCompressionType, 5);

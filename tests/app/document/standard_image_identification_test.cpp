@@ -213,13 +213,13 @@ TEST_F(StandardImageIdentification, RadianceGetsItsPrimaries) {
   ASSERT_EQ(identify_standard_image(path.c_str(), &record.info, true, false), 0);
   EXPECT_EQ(record.profile_name(), "RadianceHDR Primaries");
   const ProfileColorants prophoto =
-      colorants_of_chromaticities({0.7347, 0.2653, 0.1596, 0.8404, 0.0366, 0.0001, 0.3457, 0.3585});
+      colorantsOfChromaticities({0.7347, 0.2653, 0.1596, 0.8404, 0.0366, 0.0001, 0.3457, 0.3585});
   // Close to the fixed ProPhoto set, which was adapted to the D50 white by another road.
   for (size_t i = 0; i < prophoto.size(); ++i)
     EXPECT_NEAR(prophoto[i], kProPhotoColorants[i], 5e-3) << i;
-  const ProfileColorants xyz = colorants_of_chromaticities({1, 0, 0, 1, 0, 0, 0.3333, 0.3333});
+  const ProfileColorants xyz = colorantsOfChromaticities({1, 0, 0, 1, 0, 0, 0.3333, 0.3333});
   EXPECT_EQ(xyz, (ProfileColorants{1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1}));
-  EXPECT_EQ(colorants_of_chromaticities({0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3}),
+  EXPECT_EQ(colorantsOfChromaticities({0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3}),
             ProfileColorants{});
 }
 

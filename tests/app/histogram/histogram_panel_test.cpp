@@ -132,7 +132,7 @@ TEST(HistogramPanelTest, CountsOnlyWhileShownAndFollowsKindAndBinCount) {
 class ColorSpaceChoiceTest : public ::testing::Test {
  protected:
   ColorSpaceChoiceTest() {
-    EXPECT_TRUE(write_application_profiles(scratch_.path() / "icc"));
+    EXPECT_TRUE(writeApplicationProfiles(scratch_.path() / "icc"));
     QVGlobalProfiles::Hooks hooks;
     hooks.iccResources = scratch_.path() / "icc";
     hooks.loadOutputProfile = [](const std::string& name) -> IccProfileHandle {

@@ -234,7 +234,7 @@ TEST(BatchJobsOnRealFiles, ImageDocumentsMakeJobs) {
   fs::remove_all(root);
   fs::create_directories(root);
   ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-  ASSERT_TRUE(write_application_profiles(root / "icc"));
+  ASSERT_TRUE(writeApplicationProfiles(root / "icc"));
   QVGlobalProfiles::Hooks profileHooks;
   profileHooks.iccResources = root / "icc";
   auto services = std::make_shared<QVAppExportServices>(

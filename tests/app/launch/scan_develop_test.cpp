@@ -40,7 +40,7 @@ std::vector<uint8_t> gamma18_profile() {
   const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
   LcmsToneCurveHandle curve(cmsBuildGamma(nullptr, kGamma18));
   IccProfileHandle profile;
-  if (!curve || create_rgb_profile(&profile, "Scan 1.8", white, primaries, curve.get(), 1) != 0)
+  if (!curve || createRgbProfile(&profile, "Scan 1.8", white, primaries, curve.get(), 1) != 0)
     return {};
   const auto bytes = icc_profile_bytes(profile.get());
   return {bytes.begin(), bytes.end()};

@@ -65,7 +65,7 @@ TEST(PanelControlTable, BoundPairsEditARecordFieldTheirBoxCopies) {
     SCOPED_TRACE(row.name);
     ++bound;
     EXPECT_EQ(row.kind, PanelControlKind::SliderField);
-    const auto& fields = settings_scalar_fields();
+    const auto& fields = settingsScalarFields();
     const auto field = std::find_if(fields.begin(), fields.end(), [&](const ScalarField& f) {
       const auto* member = std::get_if<int32_t SettingsScalars::*>(&f.member);
       return member && *member == row.binding.field;

@@ -26,13 +26,13 @@ T changed(T value) {
 // Settings whose every copied number, flag and curve differs from a new record's.
 std::shared_ptr<QVSettings> everythingChanged() {
   auto settings = std::make_shared<QVSettings>();
-  for (const ScalarField& field : settings_scalar_fields()) {
+  for (const ScalarField& field : settingsScalarFields()) {
     if (field.copy.kind != CopyKind::Plain && field.copy.kind != CopyKind::Always) continue;
     std::visit(
         [&](auto member) { settings->scalars().*member = changed(settings->scalars().*member); },
         field.member);
   }
-  for (const CurveField& field : settings_curve_fields()) {
+  for (const CurveField& field : settingsCurveFields()) {
     settings->curve(field.id) = {0, 10, 128, 140, 255, 250};
   }
   settings->setCropRect({10, 20, 300, 200});
@@ -113,13 +113,13 @@ TEST(SettingsSubset, EachItemPastesExactlyItsGroups) {
     QVSettings target;
     const QVSettings untouched;
     pasteboard.settings()->applySettingsTo(target);
-    for (const ScalarField& field : settings_scalar_fields()) {
+    for (const ScalarField& field : settingsScalarFields()) {
       if (field.copy.kind != CopyKind::Plain) continue;
       const bool chosen = (field.copy.mask1 & item.bits1) || (field.copy.mask2 & item.bits2);
       EXPECT_TRUE(scalarEqual(field, target, chosen ? *source : untouched))
           << item.outlet << " " << field.name;
     }
-    for (const CurveField& field : settings_curve_fields()) {
+    for (const CurveField& field : settingsCurveFields()) {
       const bool chosen = (field.mask1 & item.bits1) || (field.mask2 & item.bits2);
       EXPECT_EQ(target.curve(field.id), (chosen ? *source : untouched).curve(field.id))
           << item.outlet << " " << field.name;

@@ -7,7 +7,7 @@
 
 #include "platform/codec/byte_order.h"
 #include "rawdecoder/identify/format_identification.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
+#include "rawdecoder/loaders/rgb_loaders.h"
 #include "rawdecoder/record/image_info.h"
 #include "tests/rawdecoder/record_fixture.h"
 

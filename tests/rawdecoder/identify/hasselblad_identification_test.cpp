@@ -10,8 +10,8 @@
 
 #include "rawdecoder/identify/hasselblad_names.h"
 #include "rawdecoder/identify/hasselblad_profiles.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/loaders/rgb_loaders.h"
 #include "rawdecoder/record/dng_image_data.h"
 #include "rawdecoder/record/image_info.h"
 #include "tests/rawdecoder/hasselblad_fff_fixture.h"

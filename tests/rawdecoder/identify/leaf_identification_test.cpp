@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/loaders/rgb_loaders.h"
 #include "rawdecoder/record/image_info.h"
 #include "rawdecoder/record/record_heap.h"
 #include "tests/rawdecoder/leaf_mos_fixture.h"

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "rawdecoder/loaders/nikon_loaders.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/loaders/rgb_loaders.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/rawdecoder/bayer_filter_codes.h"
 #include "tests/rawdecoder/record_fixture.h"
 

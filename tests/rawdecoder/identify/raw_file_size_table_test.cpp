@@ -7,9 +7,12 @@
 
 #include "rawdecoder/identify/format_identification.h"
 #include "rawdecoder/identify/raw_file_size_table.h"
+#include "rawdecoder/loaders/canon_loaders.h"
+#include "rawdecoder/loaders/casio_loaders.h"
+#include "rawdecoder/loaders/minolta_loaders.h"
 #include "rawdecoder/loaders/nikon_loaders.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/loaders/two_field_loaders.h"
 #include "rawdecoder/record/image_info.h"
 #include "tests/rawdecoder/record_fixture.h"
 

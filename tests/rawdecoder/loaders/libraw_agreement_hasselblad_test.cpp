@@ -1,6 +1,6 @@
 // Hasselblad 3FR files and Flextight scans against LibRaw.
-#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/loaders/rgb_loaders.h"
 #include "tests/rawdecoder/hasselblad_fff_fixture.h"
 #include "tests/rawdecoder/loaders/libraw_agreement.h"
 

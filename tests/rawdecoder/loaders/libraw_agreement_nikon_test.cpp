@@ -1,7 +1,7 @@
 // NEFs of Nikon cameras' sizes and storage layouts against LibRaw.
 #include "rawdecoder/loaders/nikon_loaders.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/loaders/rgb_loaders.h"
 #include "tests/rawdecoder/loaders/libraw_agreement.h"
 #include "tests/rawdecoder/nikon_nef_fixture.h"
 

@@ -1,5 +1,5 @@
 // Sinar backs' files against LibRaw: the TIFF-based raws and the IA format.
-#include "rawdecoder/loaders/older_camera_loaders.h"
+#include "rawdecoder/loaders/sinar_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "tests/rawdecoder/loaders/libraw_agreement.h"
 #include "tests/rawdecoder/older_camera_fixture.h"

@@ -7,8 +7,9 @@
 
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/nikon_loaders.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/loaders/rgb_loaders.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/rawdecoder/loaders/kit_file_checks.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
 #include "tests/rawdecoder/nikon_nef_fixture.h"

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "rawdecoder/loaders/older_camera_loaders.h"
+#include "rawdecoder/loaders/rollei_loaders.h"
+#include "rawdecoder/loaders/sinar_loaders.h"
+#include "rawdecoder/loaders/two_field_loaders.h"
 #include "rawdecoder/record/image_info.h"
 #include "tests/rawdecoder/loaders/kit_file_checks.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"

@@ -283,10 +283,10 @@ TEST_F(BatchWindowTest, TheCreatorCodeFollowsItsBoxAndField) {
   use->click();
   EXPECT_TRUE(text->isEnabled());
   type(text, " 8BI");
-  EXPECT_EQ(code(), four_char_code("8BI "));
+  EXPECT_EQ(code(), fourCharCode("8BI "));
   type(text, "-ab-");
   emit text->editingFinished();
-  EXPECT_EQ(code(), four_char_code("ab  "));
+  EXPECT_EQ(code(), fourCharCode("ab  "));
   EXPECT_EQ(text->text(), "ab");  // the code as stored, less its blanks
   use->click();
   EXPECT_EQ(code(), 0u);
@@ -358,7 +358,7 @@ TEST_F(BatchWindowTest, EveryExportOptionRoundTripsThroughTheRecipe) {
   const Fields& fields = core.current().fields();
   EXPECT_EQ(fields.exportFileType, kExportTiff);
   EXPECT_EQ(fields.exportJpegQuality, 768);
-  EXPECT_EQ(fields.exportCreatorCode, four_char_code("ABCD"));
+  EXPECT_EQ(fields.exportCreatorCode, fourCharCode("ABCD"));
   EXPECT_EQ(fields.destProfileType, 102);
   ASSERT_FALSE(profilesAsked_.empty());
   EXPECT_EQ(profilesAsked_.back(), (std::pair<int32_t, std::string>{2, "AdobeRGB (1998)"}));

@@ -28,7 +28,7 @@ TEST_F(DropperClickTest, TheWhiteBalanceDropperMakesThePickedGreyNeutralInThePre
 
   clickWith(kToolWhiteBalanceDropper);
   ASSERT_EQ(clicks_, std::vector<bool>{true});
-  EXPECT_TRUE(white_balance_custom(settings().whiteBalanceType()));
+  EXPECT_TRUE(whiteBalanceCustom(settings().whiteBalanceType()));
   const auto neutral = middlePixel();
   ASSERT_TRUE(neutral);
   EXPECT_LT(channel_spread(*neutral), 1.01);

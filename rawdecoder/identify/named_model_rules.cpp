@@ -5,16 +5,19 @@
 
 #include "platform/codec/byte_order.h"
 #include "rawdecoder/identify/kodak_identification.h"
-#include "rawdecoder/identify/older_camera_probes.h"
-#include "rawdecoder/identify/older_camera_rules.h"
-#include "rawdecoder/identify/older_camera_settings.h"
+#include "rawdecoder/identify/model_rule_settings.h"
+#include "rawdecoder/identify/model_rules.h"
+#include "rawdecoder/identify/shared_size_probes.h"
+#include "rawdecoder/loaders/casio_loaders.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/kodak_loaders.h"
+#include "rawdecoder/loaders/minolta_loaders.h"
 #include "rawdecoder/loaders/nikon_loaders.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/olympus_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/loaders/rgb_loaders.h"
 #include "rawdecoder/loaders/sony_loaders.h"
+#include "rawdecoder/loaders/two_field_loaders.h"
 #include "rawdecoder/record/camera_names.h"
 #include "rawdecoder/record/file_view.h"
 #include "rawdecoder/record/image_info.h"
@@ -33,7 +36,7 @@ constexpr float kMatrixC[12] = {1.893f,  -0.418f, -0.476f, -0.495f, 1.773f, -0.2
 
 struct ModelRule {
   std::string_view model;
-  OlderCameraSettings settings;
+  ModelRuleSettings settings;
 };
 
 // Bodies named by their model alone whose rule only stores settings; the chain tries them
@@ -223,7 +226,7 @@ bool apply_named(_QVImageInfo* info, const ModelRule (&rules)[N]) {
   const std::string_view model(info->metadata.model);
   for (const ModelRule& rule : rules) {
     if (rule.model != model) continue;
-    apply_older_camera_settings(info, rule.settings);
+    apply_model_rule_settings(info, rule.settings);
     return true;
   }
   return false;
@@ -260,14 +263,14 @@ void apply_minolta_block(_QVImageInfo* info) {
   } else if (starts_with(model, "DiMAGE G")) {
     const char version = model[8];
     if (version == '4') {
-      apply_older_camera_settings(info, {.height = 1716, .width = 2304});
+      apply_model_rule_settings(info, {.height = 1716, .width = 2304});
     } else if (version == '6') {
-      apply_older_camera_settings(info, {.height = 2136, .width = 2848});
+      apply_model_rule_settings(info, {.height = 2136, .width = 2848});
     } else if (version < '6') {
-      apply_older_camera_settings(info, {.height = 1956, .width = 2607, .raw_width = 2624});
+      apply_model_rule_settings(info, {.height = 1956, .width = 2607, .raw_width = 2624});
     }
     info->data_offset += 14;
-    apply_older_camera_settings(info, {.filters = kFilters61,
+    apply_model_rule_settings(info, {.filters = kFilters61,
                                        .loader = load_unpacked_16bit_raw,
                                        .maximum = 991,
                                        .order = kByteOrderMotorola});
@@ -284,12 +287,12 @@ void apply_optio_s(_QVImageInfo* info) {
   if (file_size(info) == 3178560) {
     info->colour.camera_red *= 4;
     info->colour.camera_blue *= 4;
-    apply_older_camera_settings(info, {.height = 1540,
+    apply_model_rule_settings(info, {.height = 1540,
                                        .width = 2064,
                                        .loader = load_eight_bit_raw,
                                        .pre_mul = {1.391f, 0.0f, 1.188f, 0.0f}});
   } else {
-    apply_older_camera_settings(info, {.height = 1544,
+    apply_model_rule_settings(info, {.height = 1544,
                                        .width = 2068,
                                        .raw_width = 3136,
                                        .loader = load_packed_12bit_rows_raw,
@@ -304,7 +307,7 @@ void apply_byte_or_word_samples(_QVImageInfo* info, uint64_t word_files_from) {
 }
 
 void apply_3320af(_QVImageInfo* info) {
-  apply_older_camera_settings(info, {.height = 1536,
+  apply_model_rule_settings(info, {.height = 1536,
                                      .width = 2048,
                                      .raw_width = 2048,
                                      .filters = kFilters61,
@@ -329,7 +332,7 @@ void apply_sinar_8bps(_QVImageInfo* info) {
   ByteReader size = file_reader_at(info, 14, info->order);
   info->geometry.height = size.s32();
   info->geometry.width = size.s32();
-  apply_older_camera_settings(info, {.filters = kFilters61,
+  apply_model_rule_settings(info, {.filters = kFilters61,
                                      .loader = load_unpacked_16bit_raw,
                                      .maximum = 0x3FFF,
                                      .black = 50,
@@ -392,23 +395,23 @@ bool apply_rules_to_optio(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
     apply_optio_s(info);
   } else if (apply_named(info, kPlainModelsFromOptioS4)) {
   } else if (std::string_view(info->metadata.model) == "F-510C") {
-    apply_older_camera_settings(info, {.height = 1958, .width = 2588, .maximum = 0xFFF0});
+    apply_model_rule_settings(info, {.height = 1958, .width = 2588, .maximum = 0xFFF0});
     apply_byte_or_word_samples(info, 7500000);
   } else if (apply_named(info, kPlainModelsFromF810C)) {
   } else if (std::string_view(info->metadata.model) == "XCD-SX910CR") {
-    apply_older_camera_settings(
+    apply_model_rule_settings(
         info,
         {.height = 1024, .width = 1375, .raw_width = 1376, .filters = kFilters49, .maximum = 1023});
     apply_byte_or_word_samples(info, 2000000);
   } else if (apply_named(info, kPlainModelsFrom2010)) {
   } else if (std::string_view(info->metadata.model) == "A782") {
-    apply_older_camera_settings(
+    apply_model_rule_settings(
         info, {.height = 3000, .width = 2208, .filters = kFilters61, .maximum = 0xFFC0});
     apply_byte_or_word_samples(info, 10000000);
   } else if (std::string_view(info->metadata.model) == "3320AF") {
     apply_3320af(info);
   } else if (std::string_view(info->metadata.model) == "Ixpress") {
-    apply_older_camera_settings(info, {.height = info->geometry.raw_height - 6,
+    apply_model_rule_settings(info, {.height = info->geometry.raw_height - 6,
                                        .width = info->geometry.raw_width - 6,
                                        .top_margin = 6,
                                        .left_margin = 6,
@@ -431,7 +434,7 @@ bool apply_rules_from_creo(_QVImageInfo* info) {
     apply_creo_leaf(info);
   } else if (apply_named(info, kPlainModelsFromE1)) {
   } else if (starts_with(info->metadata.model, "E-20")) {
-    apply_older_camera_settings(
+    apply_model_rule_settings(
         info, {.loader = load_unpacked_16bit_raw, .maximum = 0xFFC0, .black = 2560});
   } else if (model_is(info, {"E-300", "E-500"})) {
     apply_olympus_e300(info);
@@ -447,7 +450,7 @@ bool apply_rules_from_creo(_QVImageInfo* info) {
   } else if (equals_any_case(info->metadata.make, "KODAK") && info->load_raw == nullptr) {
     apply_kodak_camera_rules(info);
   } else if (std::string_view(info->metadata.model) == "Fotoman Pixtura") {
-    apply_older_camera_settings(info, {.height = 512,
+    apply_model_rule_settings(info, {.height = 512,
                                        .width = 768,
                                        .filters = kFilters61,
                                        .loader = load_kodak_radc_raw,
@@ -463,11 +466,11 @@ bool apply_rules_from_creo(_QVImageInfo* info) {
 bool apply_rules_from_pc_cam(_QVImageInfo* info) {
   if (apply_named(info, kPlainModelsFromPcCam600)) {
   } else if (file_size(info) == 3217760) {
-    apply_older_camera_settings(
+    apply_model_rule_settings(
         info, {.height = 1546, .width = 2070, .raw_width = 2080, .loader = load_eight_bit_raw});
   } else if (apply_named(info, kCasioModels)) {
   } else if (file_size(info) == 9313536) {
-    apply_older_camera_settings(info, {.height = 2142,
+    apply_model_rule_settings(info, {.height = 2142,
                                        .width = 2844,
                                        .raw_width = 4288,
                                        .loader = load_packed_12bit_rows_raw,
@@ -483,7 +486,7 @@ bool apply_rules_from_pc_cam(_QVImageInfo* info) {
 
 }  // namespace
 
-bool apply_older_maker_rules(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
+bool apply_named_model_rules(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
   return apply_rules_to_optio(info, head) || apply_rules_from_creo(info) ||
          apply_rules_from_pc_cam(info);
 }

@@ -7,10 +7,12 @@
 #include "platform/codec/byte_order.h"
 #include "rawdecoder/identify/container_detection.h"
 #include "rawdecoder/identify/format_identification.h"
-#include "rawdecoder/identify/older_camera_rules.h"
+#include "rawdecoder/identify/model_rules.h"
+#include "rawdecoder/loaders/canon_loaders.h"
 #include "rawdecoder/loaders/nikon_loaders.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/loaders/rgb_loaders.h"
+#include "rawdecoder/loaders/two_field_loaders.h"
 #include "rawdecoder/record/image_info.h"
 #include "rawdecoder/record/record_heap.h"
 #include "tests/rawdecoder/record_fixture.h"
@@ -28,7 +30,7 @@ struct ChainRun {
     info.metadata.timestamp = timestamp;
     uint8_t head[kHeadSize] = {};
     std::memcpy(head, file.data(), std::min<size_t>(kHeadSize, file.size()));
-    apply_older_camera_rules(&info, head);
+    apply_model_rules(&info, head);
   }
 
   std::vector<uint8_t> file;
@@ -38,7 +40,7 @@ struct ChainRun {
 
 constexpr float kMatrixAFirstRow[4] = {-1.93628f, 1.800443f, -1.448486f, 2.584324f};
 
-TEST(OlderCameraRules, E990SizedFilesKeepTheBuiltInMatrixUnlessTheirTailIsE995Fill) {
+TEST(ModelRules, E990SizedFilesKeepTheBuiltInMatrixUnlessTheirTailIsE995Fill) {
   ChainRun dated(std::vector<uint8_t>(4771840, 0));
   dated.run("NIKON", "E990", 1234);
   EXPECT_STREQ(dated.info.metadata.model, "E990");
@@ -58,7 +60,7 @@ TEST(OlderCameraRules, E990SizedFilesKeepTheBuiltInMatrixUnlessTheirTailIsE995Fi
   EXPECT_EQ(e995.info.load_raw, load_packed_12bit_raw);
 }
 
-TEST(OlderCameraRules, E2100DataKeepTheirModelAndDatedFilesAreNotProbed) {
+TEST(ModelRules, E2100DataKeepTheirModelAndDatedFilesAreNotProbed) {
   for (int64_t timestamp : {int64_t{0}, int64_t{99}}) {
     SCOPED_TRACE(timestamp);
     // All-ones groups pass the E2100 test; dated files are never tested.
@@ -74,7 +76,7 @@ TEST(OlderCameraRules, E2100DataKeepTheirModelAndDatedFilesAreNotProbed) {
   EXPECT_EQ(e2500.info.geometry.height, 1204);
 }
 
-TEST(OlderCameraRules, E3700SizedFilesAreNamedByTheirDataCode) {
+TEST(ModelRules, E3700SizedFilesAreNamedByTheirDataCode) {
   struct Case {
     uint8_t byte8, byte20;
     const char* make;
@@ -102,7 +104,7 @@ TEST(OlderCameraRules, E3700SizedFilesAreNamedByTheirDataCode) {
   }
 }
 
-TEST(OlderCameraRules, ProbesRenameSharedSizes) {
+TEST(ModelRules, ProbesRenameSharedSizes) {
   std::vector<uint8_t> e4300(5869568, 0);
   e4300.back() = 1;
   ChainRun z2(e4300);
@@ -120,7 +122,7 @@ TEST(OlderCameraRules, ProbesRenameSharedSizes) {
   EXPECT_EQ(s2.info.load_raw, load_canon_10bit_raw);
 }
 
-TEST(OlderCameraRules, MinoltaModelsAreRenamedAndSized) {
+TEST(ModelRules, MinoltaModelsAreRenamedAndSized) {
   struct Case {
     const char* model;
     const char* renamed;
@@ -153,7 +155,7 @@ TEST(OlderCameraRules, MinoltaModelsAreRenamedAndSized) {
   }
 }
 
-TEST(OlderCameraRules, LeafFilesWithoutCfaAreVolareBands) {
+TEST(ModelRules, LeafFilesWithoutCfaAreVolareBands) {
   ChainRun r(std::vector<uint8_t>(64, 0));
   r.info.filters = kFiltersNone;
   r.run("Leaf", "Valeo 6");
@@ -163,7 +165,7 @@ TEST(OlderCameraRules, LeafFilesWithoutCfaAreVolareBands) {
   EXPECT_EQ(r.info.load_raw, load_banded_rgb_16bit_raw);
 }
 
-TEST(OlderCameraRules, RoverShotDataSmootherBigEndianAreIsgFiles) {
+TEST(ModelRules, RoverShotDataSmootherBigEndianAreIsgFiles) {
   std::vector<uint8_t> file(6291456, 0);
   // A slow big-endian ramp: read little-endian it jumps by 256 a word.
   for (size_t i = 0; i < 65536; ++i) {
@@ -184,7 +186,7 @@ TEST(OlderCameraRules, RoverShotDataSmootherBigEndianAreIsgFiles) {
   EXPECT_EQ(rovershot.info.geometry.width, 2048);
 }
 
-TEST(OlderCameraRules, SinarPhotoshopFilesTakeTheirSizeFromTheHeader) {
+TEST(ModelRules, SinarPhotoshopFilesTakeTheirSizeFromTheHeader) {
   std::vector<uint8_t> file(12582980, 0);
   std::memcpy(file.data(), "8BPS", 4);
   const uint8_t size[8] = {0, 0, 0x05, 0x00, 0, 0, 0x07, 0x00};  // 1280 rows, 1792 columns
@@ -199,7 +201,7 @@ TEST(OlderCameraRules, SinarPhotoshopFilesTakeTheirSizeFromTheHeader) {
   EXPECT_EQ(r.info.levels.black, 50);
 }
 
-TEST(OlderCameraRules, NucoreFilesOfWidth2598HoldInterleavedHalves) {
+TEST(ModelRules, NucoreFilesOfWidth2598HoldInterleavedHalves) {
   ChainRun r(std::vector<uint8_t>(64, 0));
   r.info.geometry.width = 2598;
   r.run("Nucore", "RAW");
@@ -208,7 +210,7 @@ TEST(OlderCameraRules, NucoreFilesOfWidth2598HoldInterleavedHalves) {
   EXPECT_EQ(r.info.metadata.orientation, 2);
 }
 
-TEST(OlderCameraRules, CanonFilesEndTheChainEvenWithoutARule) {
+TEST(ModelRules, CanonFilesEndTheChainEvenWithoutARule) {
   ChainRun r(std::vector<uint8_t>(64, 0));
   r.info.geometry.width = 100;
   r.run("Canon", "E4500");

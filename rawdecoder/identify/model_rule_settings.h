@@ -7,9 +7,9 @@
 #include "rawdecoder/identify/image_trims.h"
 #include "rawdecoder/record/image_info.h"
 
-// What one rule of the older-camera chain stores. Every field left at its default keeps the
+// What one rule of the model-rule chain stores. Every field left at its default keeps the
 // record's value; a zero size, count, pattern, level or multiplier is never a rule's value.
-struct OlderCameraSettings {
+struct ModelRuleSettings {
   int32_t height = 0;
   int32_t width = 0;
   int32_t raw_height = 0;
@@ -27,7 +27,7 @@ struct OlderCameraSettings {
   std::array<float, 4> pre_mul{};
 };
 
-void apply_older_camera_settings(_QVImageInfo* info, const OlderCameraSettings& s);
+void apply_model_rule_settings(_QVImageInfo* info, const ModelRuleSettings& s);
 
 // Stores the twelve values of a 3 x 4 colour matrix into rgb_cam, `per_row` values a row, from
 // consecutive positions.

@@ -1,4 +1,4 @@
-#include "rawdecoder/identify/older_camera_probes.h"
+#include "rawdecoder/identify/shared_size_probes.h"
 
 #include <algorithm>
 #include <iterator>

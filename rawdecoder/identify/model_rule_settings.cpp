@@ -1,8 +1,8 @@
-#include "rawdecoder/identify/older_camera_settings.h"
+#include "rawdecoder/identify/model_rule_settings.h"
 
 #include "rawdecoder/record/file_view.h"
 
-void apply_older_camera_settings(_QVImageInfo* info, const OlderCameraSettings& s) {
+void apply_model_rule_settings(_QVImageInfo* info, const ModelRuleSettings& s) {
   const auto set = [](auto& field, auto value) {
     if (value != 0) field = value;
   };

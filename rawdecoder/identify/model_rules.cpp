@@ -1,4 +1,4 @@
-#include "rawdecoder/identify/older_camera_rules.h"
+#include "rawdecoder/identify/model_rules.h"
 
 #include <cstring>
 #include <string_view>
@@ -27,10 +27,10 @@ void apply_loader_preludes(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
 
 }  // namespace
 
-void apply_older_camera_rules(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
+void apply_model_rules(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
   if (info->identification_complete) return;
   apply_loader_preludes(info, head);
-  if (apply_older_canon_rules(info)) return;
-  if (apply_older_nikon_rules(info)) return;
-  apply_older_maker_rules(info, head);
+  if (apply_canon_model_rules(info)) return;
+  if (apply_nikon_model_rules(info)) return;
+  apply_named_model_rules(info, head);
 }

@@ -10,10 +10,10 @@ struct _QVImageInfo;
 // container alone (headerless files named by their size, CIFF and early TIFF files, Coolpix
 // and industrial cameras): the Canon and Nikon loader preludes, then the first rule whose
 // test holds sets geometry, pattern, levels, balance hints and the loader.
-void apply_older_camera_rules(_QVImageInfo* info, const uint8_t head[kHeadSize]);
+void apply_model_rules(_QVImageInfo* info, const uint8_t head[kHeadSize]);
 
 // The chain's parts, in order; each answers true when one of its rules applied (the chain
 // then ends).
-bool apply_older_canon_rules(_QVImageInfo* info);
-bool apply_older_nikon_rules(_QVImageInfo* info);
-bool apply_older_maker_rules(_QVImageInfo* info, const uint8_t head[kHeadSize]);
+bool apply_canon_model_rules(_QVImageInfo* info);
+bool apply_nikon_model_rules(_QVImageInfo* info);
+bool apply_named_model_rules(_QVImageInfo* info, const uint8_t head[kHeadSize]);
