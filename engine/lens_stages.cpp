@@ -204,7 +204,7 @@ int32_t QVImageProcessor::correctProfileVignette(LensPass& pass) {
     return kProcessingOK;
   _LCP_VignetteParams vignette = fromFile && lensBlocks_.profileVignette()
                                      ? *lensBlocks_.profileVignette()
-                                     : from_camera(*info.dng.dng_vignette_data);
+                                     : fromCamera(*info.dng.dng_vignette_data);
   scaleForTeleconverter(info, pass.current(), vignette);
   const LensPass::Step r =
       pass.run([&, black = lensBlack()](const ImageBuffer& s, const ImageBuffer& d) {
