@@ -116,6 +116,6 @@ PsdStatus write_psd_image(const std::filesystem::path& path, const ImageBuffer& 
 int exportImageWithCustomPSD(const ImageBuffer& buffer, const QVJobQueueItem&,
                              const std::filesystem::path& path, int bitsPerPixel,
                              const IccProfile* profile, bool usePSB) {
-  return psd_status_code(write_psd_image(path, buffer, bitsPerPixel == 48 ? 16 : 8,
+  return psdStatusCode(write_psd_image(path, buffer, bitsPerPixel == 48 ? 16 : 8,
                                          icc_profile_bytes(profile), usePSB));
 }

@@ -23,7 +23,7 @@ enum class PsdStatus : int32_t {
 using enum PsdStatus;
 
 // The number an export reports for a PSD write's status.
-inline constexpr int psd_status_code(PsdStatus status) { return static_cast<int>(status); }
+inline constexpr int psdStatusCode(PsdStatus status) { return static_cast<int>(status); }
 
 // Pixels: 4-byte pixels (an ignored first byte, then RGB) at depth 8, three 16-bit host-order
 // samples at depth 16. At most 300000 pixels a side for PSB, 30000 for PSD. A failed write
