@@ -36,9 +36,9 @@ struct AgreementCase {
   std::string why;  // why LibRaw cannot read the file, or how its reading differs
 };
 
-// A kit fixture's spec of a camera's model, storage coding, frame size and byte order.
+// A kit fixture's camera model, storage coding, frame size and byte order.
 template <typename Spec, typename Coding, typename Order>
-Spec kit_spec(const char* model, Coding coding, int32_t width, int32_t height, Order order) {
+Spec kit_frame(const char* model, Coding coding, int32_t width, int32_t height, Order order) {
   Spec spec;
   spec.model = model;
   spec.coding = coding;

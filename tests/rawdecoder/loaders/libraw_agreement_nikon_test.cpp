@@ -25,7 +25,7 @@ AgreementFile nef(NefSpec spec) {
 
 NefSpec nef_spec(const char* model, NefCoding coding, uint16_t bits, int32_t width,
                  int32_t height, ByteOrder order) {
-  NefSpec spec = kit_spec<NefSpec>(model, coding, width, height, order);
+  NefSpec spec = kit_frame<NefSpec>(model, coding, width, height, order);
   spec.bits = bits;
   return spec;
 }

@@ -13,7 +13,7 @@ using olympus_fixtures::OrfSpec;
 
 OrfSpec orf_spec(const char* model, OrfCoding coding, int32_t width, int32_t height,
                  ByteOrder order) {
-  return kit_spec<OrfSpec>(model, coding, width, height, order);
+  return kit_frame<OrfSpec>(model, coding, width, height, order);
 }
 
 AgreementFile orf(const OrfSpec& spec) {

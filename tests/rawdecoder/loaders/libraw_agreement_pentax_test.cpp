@@ -14,7 +14,7 @@ using pentax_fixtures::PefSpec;
 
 PefSpec pef_spec(const char* model, PefCoding coding, uint16_t bits, int32_t width, int32_t height,
                  ByteOrder order) {
-  PefSpec spec = kit_spec<PefSpec>(model, coding, width, height, order);
+  PefSpec spec = kit_frame<PefSpec>(model, coding, width, height, order);
   spec.bits = bits;
   return spec;
 }

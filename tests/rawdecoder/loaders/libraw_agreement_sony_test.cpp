@@ -15,7 +15,7 @@ using sony_fixtures::ByteOrder;
 
 ArwSpec arw_spec(const char* model, ArwCoding coding, int32_t width, int32_t height,
                  ByteOrder order = ByteOrder::little) {
-  return kit_spec<ArwSpec>(model, coding, width, height, order);
+  return kit_frame<ArwSpec>(model, coding, width, height, order);
 }
 
 AgreementFile arw(const ArwSpec& spec, const char* suffix = ".ARW") {
