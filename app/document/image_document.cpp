@@ -185,8 +185,9 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
   if (!opened(status) && isRawFileName(path)) {
     // Our image reader decodes no camera raws: a raw the decoder rejects would otherwise show
     // as the small TIFF preview it may carry.
+    // A file whose format was recognised but refused (cut short, say) is still a camera raw.
     if (options.useAppleRawOption != kImageReaderOnly && status == kStatusNotIdentified &&
-        info_->metadata.make[0] == '\0' &&
+        info_->refusal.reason == RefusalReason::kNone && info_->metadata.make[0] == '\0' &&
         info_->metadata.model[0] == '\0')
       openFailure_ = OpenFailure::NotRawFile;
     return false;

@@ -397,6 +397,25 @@ TEST_F(WindowApplicationTest, AFolderOpenNamesEveryFileThatDoesNotOpenAndWhy) {
                 "camera raw files."});
 }
 
+// A real raw cut short is a camera raw all the same: the alert does not call it something else.
+TEST_F(WindowApplicationTest, ARawCutShortIsNotCalledNoCameraRaw) {
+  const fs::path sample = test_support::samples_dir() / "camera" / "canon_powershot_s40.crw";
+  if (!fs::exists(sample)) GTEST_SKIP() << "no " << sample;
+  const fs::path folder = scratch_ / "card";
+  fs::create_directories(folder);
+  test_support::write_kit_raws(folder, {"a.dng"});
+  std::ifstream in(sample, std::ios::binary);
+  std::string head(300000, '\0');
+  in.read(head.data(), std::streamsize(head.size()));
+  std::ofstream(folder / "cut.crw", std::ios::binary) << head;
+  launch({folder.string()});
+  ASSERT_TRUE(runUntil([&] { return !alertMessages("File Open Error").empty(); }));
+  settle();
+  EXPECT_EQ(alertMessages("File Open Error"),
+            std::vector<std::string>{"Unable to open files:\ncut.crw\n\nThese image formats or "
+                                     "camera models may not yet be supported."});
+}
+
 // One folder opened twice at once, each open's alert up while the other goes on: every image
 // is open once, and each alert names the file that is no image.
 TEST_F(WindowApplicationTest, OneFolderOpenedTwiceAtOnceOpensEachImageOnce) {
