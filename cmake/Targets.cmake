@@ -27,12 +27,17 @@ function(or_add_library)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# A test program's own sources are glue around the code under test, which keeps its optimisation:
-# unoptimised, they compile in half the time under the sanitizers and run as fast. Linked without
-# position independence, a program starts in about half the time, and CTest starts each one once
-# per suite.
+# A test program's own sources are glue around the code under test, which keeps its optimisation
+# and both sanitizers: unoptimised, the glue compiles in half the time under the sanitizers and
+# runs as fast, and without the undefined-behaviour checks (the address checks stay) it compiles
+# in half that again, for GoogleTest's macros expand into code those checks instrument densely.
+# Linked without position independence, a program starts in about half the time, and CTest starts
+# each one once per suite.
 function(or_test_program_options target)
   target_compile_options(${target} PRIVATE -O0)
+  if(OR_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
   target_link_options(${target} PRIVATE -no-pie)
 endfunction()
 

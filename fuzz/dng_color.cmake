@@ -4,14 +4,8 @@
 # dictionary and read back; and the embedded profiles (AsShotICCProfile among them) as input
 # transforms. Seeds: kit-built DNG headers with colour tags and profiles (written at build
 # time), the kit-made DNGs of the toolkit target, the hostile files and the real samples.
-set(dng_color_seeds "${CMAKE_CURRENT_BINARY_DIR}/dng_color_seeds")
-add_executable(fuzz_dng_color_seed_writer ${CMAKE_CURRENT_LIST_DIR}/dng_color_seeds.cpp)
-target_link_libraries(fuzz_dng_color_seed_writer PRIVATE tests_support_writers platform_icc)
-add_custom_command(OUTPUT "${dng_color_seeds}/two_illuminants_ii.dng"
-                   COMMAND fuzz_dng_color_seed_writer "${dng_color_seeds}"
-                   DEPENDS fuzz_dng_color_seed_writer
-                   COMMENT "Writing the dng_color fuzz seeds")
-add_custom_target(fuzz_dng_color_seeds ALL DEPENDS "${dng_color_seeds}/two_illuminants_ii.dng")
+or_add_fuzz_seeds(NAME dng_color OUTPUT two_illuminants_ii.dng
+                  DEPS tests_support_writers platform_icc)
 
 or_add_fuzz_target(NAME dng_color
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dng_color.cpp

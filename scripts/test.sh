@@ -15,4 +15,13 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UN
 cmake --build "$build_dir" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+# CTest starts the longest suites first once it knows their times; a fresh build folder borrows
+# those of a recent run, so that no long suite is left to run alone at the end. The suites wait
+# on windows, child programs and the disk for about a third of their time, so one more runs than
+# there are processors.
+costs="$build_dir/Testing/Temporary/CTestCostData.txt"
+if [ ! -f "$costs" ]; then
+  mkdir -p "$(dirname "$costs")"
+  cp tests/ctest_costs.txt "$costs"
+fi
+ctest --test-dir "$build_dir" --output-on-failure -j "$((jobs + 1))"
