@@ -129,4 +129,61 @@ inline std::vector<uint8_t> write_e950(const std::vector<uint16_t>& samples) {
   return file;
 }
 
+// Four 10-bit samples in five bytes, most significant bits first.
+inline void put_10bit_group(std::vector<uint8_t>& out, const uint16_t* s) {
+  uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k) bits = bits << 10 | s[k];
+  for (int b = 4; b >= 0; --b) out.push_back(uint8_t(bits >> (8 * b)));
+}
+
+// The Casio QV-5700's rows: 2576 samples of 10 bits in 3232-byte rows.
+constexpr int kQv5700Width = 2576, kQv5700Height = 1924;
+constexpr size_t kQv5700RowBytes = 3232;
+
+inline std::vector<uint8_t> qv5700_file(const std::vector<uint16_t>& samples, int rows) {
+  std::vector<uint8_t> data;
+  for (int r = 0; r < rows; ++r) {
+    const size_t row_start = data.size();
+    for (int g = 0; g < kQv5700Width / 4; ++g) {
+      put_10bit_group(data, &samples[size_t(r) * kQv5700Width + 4 * size_t(g)]);
+    }
+    data.resize(row_start + kQv5700RowBytes, 0x77);
+  }
+  return data;
+}
+
+// Eight 12-bit samples in the byte order of the E2100's groups.
+inline void put_e2100_group(std::vector<uint8_t>& out, const uint16_t* s) {
+  uint8_t d[12];
+  d[3] = uint8_t(s[0] >> 4);
+  d[2] = uint8_t((s[0] & 15) << 4 | s[1] >> 8);
+  d[1] = uint8_t(s[1]);
+  d[0] = uint8_t(s[2] >> 4);
+  d[7] = uint8_t((s[2] & 15) << 4 | s[3] >> 8);
+  d[6] = uint8_t(s[3]);
+  d[5] = uint8_t(s[4] >> 4);
+  d[4] = uint8_t((s[4] & 15) << 4 | s[5] >> 8);
+  d[11] = uint8_t(s[5]);
+  d[10] = uint8_t(s[6] >> 4);
+  d[9] = uint8_t((s[6] & 15) << 4 | s[7] >> 8);
+  d[8] = uint8_t(s[7]);
+  out.insert(out.end(), d, d + 12);
+}
+
+// A headerless file of E2100-style rows (`width` a multiple of 8): the even rows from the
+// start, the odd ones from the middle of a file of `file_size` bytes.
+inline std::vector<uint8_t> write_two_field_12bit(const std::vector<uint16_t>& samples, int width,
+                                                  int height, size_t file_size) {
+  std::vector<uint8_t> even, odd;
+  for (int row = 0; row < height; ++row) {
+    for (int g = 0; g < width / 8; ++g) {
+      put_e2100_group(row % 2 ? odd : even, &samples[size_t(row) * size_t(width) + 8 * size_t(g)]);
+    }
+  }
+  std::vector<uint8_t> file(file_size, 0);
+  std::copy(even.begin(), even.end(), file.begin());
+  std::copy(odd.begin(), odd.end(), file.begin() + int64_t(file_size / 2));
+  return file;
+}
+
 }  // namespace older_fixtures
