@@ -9,7 +9,7 @@
 #include "tests/support/lossless_jpeg_encoder.h"
 #include "tests/support/tiff_builder.h"
 
-// Kit-made DNG files of one IFD: a 2 x 2 CFA or LinearRaw image of 1 or 3 samples a pixel,
+// Kit-made DNG files of one IFD: a 2 x 2 CFA (or 1 x 3 colour stripes) or LinearRaw image of 1 or 3 samples a pixel,
 // stored uncompressed (packed to its bit depth, 16-bit words in the file's order) or as one
 // lossless-JPEG stream a block (a component a sample), in strips or tiles.
 namespace dng_kit_fixtures {
@@ -29,6 +29,8 @@ struct DngKitLayout {
   int32_t width = 22, height = 13;    // no tile or strip size divides these
   std::string make = "Ostravel";
   std::string model = "Kit DNG";
+  // A 1 x 3 colour stripe, columns 3k, 3k + 1 and 3k + 2 blue, green and red, for the CFA.
+  bool stripe = false;
 };
 
 inline std::vector<uint16_t> kit_picture(uint64_t count, uint32_t bits) {
@@ -70,7 +72,10 @@ inline std::vector<uint8_t> kit_dng(const DngKitLayout& c, const std::vector<uin
   ifd.set_ascii(272, c.model);
   ifd.set(277, TiffType::u16, {c.samples_per_pixel});
   ifd.set(284, TiffType::u16, {1});
-  if (!c.linear_raw) {
+  if (c.stripe) {
+    ifd.set(33421, TiffType::u16, {1, 3});
+    ifd.set(33422, TiffType::u8, {2, 1, 0});
+  } else if (!c.linear_raw) {
     ifd.set(33421, TiffType::u16, {2, 2});
     ifd.set(33422, TiffType::u8, {0, 1, 1, 2});
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,63 @@ inline std::vector<uint8_t> write_3fr(const FffSpec& spec, const std::vector<uin
       ifd.set_tiles(lossless_jpeg_tiles(spec, samples));
       break;
   }
+  return tiff.bytes();
+}
+
+// An Imacon FFF of a CFA back: a small preview IFD that names the back, the Imacon data entry
+// (its count the data's length, its value their offset) and the image-information block with
+// the frame's size, ISO code and as-shot balance; the 16-bit samples follow in the file's order.
+struct ImaconSpec {
+  ByteOrder order = ByteOrder::little;
+  int32_t width = 1024;
+  int32_t height = 768;
+  std::string model = "Ixpress 384C";
+};
+
+constexpr uint64_t kImaconDataOffset = 65536;
+constexpr size_t kImaconBlockBytes = 300;
+
+inline std::vector<uint8_t> imacon_information(const ImaconSpec& spec) {
+  std::vector<uint8_t> block(kImaconBlockBytes, 0);
+  const auto put = [&](size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      const int shift = spec.order == ByteOrder::little ? 8 * i : 8 * (bytes - 1 - i);
+      block[at + size_t(i)] = uint8_t(value >> shift);
+    }
+  };
+  put(288, 0x6400, 2);  // ISO 100
+  const uint32_t sizes[6] = {uint32_t(spec.width), uint32_t(spec.height), 0, 0, 0, 0};
+  for (size_t i = 0; i < 6; ++i) put(78 + 4 * i, sizes[i], 4);
+  const float balance[3] = {2.0f, 1.0f, 1.5f};
+  for (size_t i = 0; i < 3; ++i) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &balance[i], sizeof bits);
+    put(154 + 4 * i, bits, 4);
+  }
+  return block;
+}
+
+inline std::vector<uint8_t> write_imacon_fff(const ImaconSpec& spec,
+                                             const std::vector<uint16_t>& samples) {
+  constexpr int32_t kPreviewWidth = 160, kPreviewHeight = 120;
+  TiffBuilder tiff(spec.order);
+  TiffIfd& ifd = tiff.add_ifd();
+  ifd.set_ascii(TiffTag::kMake, "Imacon");
+  ifd.set_ascii(TiffTag::kModel, spec.model);
+  ifd.set(TiffTag::kNewSubfileType, TiffType::u32, {1});
+  ifd.set(TiffTag::kImageWidth, TiffType::u32, {kPreviewWidth});
+  ifd.set(TiffTag::kImageLength, TiffType::u32, {kPreviewHeight});
+  ifd.set(TiffTag::kBitsPerSample, TiffType::u16, {8, 8, 8});
+  ifd.set(TiffTag::kCompression, TiffType::u16, {1});
+  ifd.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {2});
+  ifd.set(TiffTag::kSamplesPerPixel, TiffType::u16, {3});
+  ifd.set(TiffTag::kRowsPerStrip, TiffType::u32, {kPreviewHeight});
+  ifd.set_strips({std::vector<uint8_t>(size_t(kPreviewWidth) * kPreviewHeight * 3, 0x40)});
+  const std::vector<uint8_t> data = test_support::sample_bytes(spec.order, samples);
+  tiff.add_payload(data, kImaconDataOffset);
+  ifd.add_raw(0xB4C3, uint16_t(TiffType::undefined), uint32_t(data.size()),
+              uint32_t(kImaconDataOffset));
+  ifd.set_bytes(0xB4C7, TiffType::undefined, imacon_information(spec));
   return tiff.bytes();
 }
 

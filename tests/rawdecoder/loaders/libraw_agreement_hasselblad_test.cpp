@@ -51,6 +51,15 @@ AgreementFile flextight_scan() {
   return {tiff.bytes(), ".fff", samples, kWidth, kHeight};
 }
 
+// An Imacon Ixpress FFF: the back's 16-bit CFA samples after the TIFF part.
+AgreementFile imacon_fff() {
+  const hasselblad_fixtures::ImaconSpec spec;
+  const std::vector<uint16_t> samples =
+      test_support::scattered_samples(size_t(spec.width) * size_t(spec.height), 5);
+  return {hasselblad_fixtures::write_imacon_fff(spec, samples), ".fff", samples, spec.width,
+          spec.height};
+}
+
 const AgreementCase kHasselbladCases[] = {
     {"Fff3frUnpackedII", "load_unpacked_16bit_raw", load_unpacked_16bit_raw,
      "Hasselblad H3D (a small frame)", [] { return fff(ByteOrder::little); },
@@ -72,6 +81,11 @@ const AgreementCase kHasselbladCases[] = {
      "LibRaw 0.20 does not decode DNG-style lossless-JPEG tiles in a 3FR: its unpack succeeds "
      "but leaves the frame as its buffer held it (zeros in a fresh process); the same frame in "
      "the maker's one stream agrees"},
+    {"FffImaconIxpressFull", "load_unpacked_16bit_full_raw", load_unpacked_16bit_full_raw,
+     "Imacon Ixpress 384C (a part)", imacon_fff, LibRawOutcome::kCannotRead,
+     "LibRaw 0.20 refuses the kit file at open, as it does with make Hasselblad, a full "
+     "4080 x 4080 frame or a main IFD of the frame's size; no real Ixpress file is at hand to "
+     "show what else it looks for"},
 };
 
 }  // namespace
