@@ -9,6 +9,7 @@
 
 #include "tests/support/bit_writer.h"
 #include "tests/support/lossless_jpeg_encoder.h"
+#include "tests/support/raw_preview_ifd.h"
 #include "tests/support/tiff_builder.h"
 
 // Kit-made 3FR files: TIFF with the DNG colour tags but no DNG version, one strip of 16-bit
@@ -206,20 +207,8 @@ inline std::vector<uint8_t> imacon_information(const ImaconSpec& spec) {
 
 inline std::vector<uint8_t> write_imacon_fff(const ImaconSpec& spec,
                                              const std::vector<uint16_t>& samples) {
-  constexpr int32_t kPreviewWidth = 160, kPreviewHeight = 120;
   TiffBuilder tiff(spec.order);
-  TiffIfd& ifd = tiff.add_ifd();
-  ifd.set_ascii(TiffTag::kMake, "Imacon");
-  ifd.set_ascii(TiffTag::kModel, spec.model);
-  ifd.set(TiffTag::kNewSubfileType, TiffType::u32, {1});
-  ifd.set(TiffTag::kImageWidth, TiffType::u32, {kPreviewWidth});
-  ifd.set(TiffTag::kImageLength, TiffType::u32, {kPreviewHeight});
-  ifd.set(TiffTag::kBitsPerSample, TiffType::u16, {8, 8, 8});
-  ifd.set(TiffTag::kCompression, TiffType::u16, {1});
-  ifd.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {2});
-  ifd.set(TiffTag::kSamplesPerPixel, TiffType::u16, {3});
-  ifd.set(TiffTag::kRowsPerStrip, TiffType::u32, {kPreviewHeight});
-  ifd.set_strips({std::vector<uint8_t>(size_t(kPreviewWidth) * kPreviewHeight * 3, 0x40)});
+  TiffIfd& ifd = test_support::add_raw_preview_ifd(tiff, "Imacon", spec.model);
   const std::vector<uint8_t> data = test_support::sample_bytes(spec.order, samples);
   tiff.add_payload(data, kImaconDataOffset);
   ifd.add_raw(0xB4C3, uint16_t(TiffType::undefined), uint32_t(data.size()),

@@ -61,6 +61,24 @@ AgreementFile stripe_dng(bool big_endian, bool lossless_jpeg) {
   return file;
 }
 
+// A lossy DNG: LinearRaw red, green and blue of 8 bits in baseline-JPEG tiles. The picture is
+// grey in 8 x 8 squares of one level each, which JPEG at quality 100 gives back exactly; its
+// size is whole squares, so that no square takes in a tile's padding.
+AgreementFile lossy_dng() {
+  constexpr int32_t kTile = 64, kSquare = 8, kWidth = 152, kHeight = 104;
+  DngKitLayout layout{true, 3, 8, false, true, kTile, kTile};
+  layout.lossy_jpeg = true;
+  layout.width = kWidth;
+  layout.height = kHeight;
+  std::vector<uint16_t> picture;
+  for (int32_t r = 0; r < kHeight; ++r) {
+    for (int32_t c = 0; c < kWidth; ++c) {
+      picture.insert(picture.end(), 3, uint16_t((r / kSquare * 37 + c / kSquare * 11) % 256));
+    }
+  }
+  return {dng_kit_fixtures::kit_dng(layout, picture), ".DNG", picture, kWidth, kHeight};
+}
+
 const AgreementCase kDngCases[] = {
     {"Cfa16Strips", "load_dng_cfa_raw", load_dng_cfa_raw, "Leica M10 (kit frame)",
      [] { return dng({false, 1, 16, false, false, 0, 16}, "Leica Camera AG", "LEICA M10"); },
@@ -141,6 +159,11 @@ const AgreementCase kDngCases[] = {
     {"StripeLosslessJpegStrips", "load_dng_stripe_ljpeg_raw", load_dng_stripe_ljpeg_raw,
      "kit frame, 1 x 3 stripes", [] { return stripe_dng(false, true); },
      LibRawOutcome::kDiffers, kStripeMosaic},
+    {"LossyJpegLinearTiles", "load_dng_sdk_rgb_raw", load_dng_sdk_rgb_raw,
+     "kit frame, lossy JPEG tiles", lossy_dng, LibRawOutcome::kDiffers,
+     "LibRaw 0.20 maps the decoded 8-bit levels through the sRGB curve undone onto 16 bits (1 "
+     "to 19, 11 to 219, 255 to 65535: one function for every sample, the three of a pixel equal "
+     "as the kit's); we keep the levels the JPEG tiles hold"},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tests/rawdecoder/loaders/libraw_agreement.h"
 #include "tests/rawdecoder/older_camera_fixture.h"
 #include "tests/rawdecoder/pixtura_fixture.h"
+#include "tests/support/raw_preview_ifd.h"
 
 namespace loader_tests {
 namespace {
@@ -38,24 +39,14 @@ AgreementFile dc20_file() {
   return {bytes, ".k25", samples, kWidth, kHeight};
 }
 
-// A DC50's KDC: its names and preview in the first IFD, the raw IFD (RADC coding 32867) in a
+// A DC50's KDC: its names and a preview in the first IFD, the raw IFD (RADC coding 32867) in a
 // SubIFD with the data where the camera puts it.
 AgreementFile dc50_file() {
   constexpr uint64_t kDataOffset = 19712;
   constexpr int32_t kWidth = pixtura_fixtures::kWidth, kHeight = pixtura_fixtures::kHeight;
   TiffBuilder tiff(ByteOrder::big);
-  TiffIfd& ifd0 = tiff.add_ifd();
-  ifd0.set(TiffTag::kNewSubfileType, TiffType::u32, {1});
-  ifd0.set(TiffTag::kImageWidth, TiffType::u16, {96});
-  ifd0.set(TiffTag::kImageLength, TiffType::u16, {64});
-  ifd0.set(TiffTag::kBitsPerSample, TiffType::u16, {8, 8, 8});
-  ifd0.set(TiffTag::kCompression, TiffType::u16, {1});
-  ifd0.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {2});
-  ifd0.set_ascii(TiffTag::kMake, "Eastman Kodak Company");
-  ifd0.set_ascii(TiffTag::kModel, "Kodak Digital Science DC50 Zoom Camera");
-  ifd0.set(TiffTag::kSamplesPerPixel, TiffType::u16, {3});
-  ifd0.set(TiffTag::kRowsPerStrip, TiffType::u32, {64});
-  ifd0.set_strips({std::vector<uint8_t>(96 * 64 * 3, 0x80)});
+  TiffIfd& ifd0 = test_support::add_raw_preview_ifd(tiff, "Eastman Kodak Company",
+                                                    "Kodak Digital Science DC50 Zoom Camera");
   TiffIfd& raw = ifd0.add_sub_ifd();
   raw.set(TiffTag::kNewSubfileType, TiffType::u32, {0});
   raw.set(TiffTag::kImageWidth, TiffType::u16, {756});
