@@ -186,4 +186,50 @@ inline std::vector<uint8_t> write_two_field_12bit(const std::vector<uint16_t>& s
   return file;
 }
 
+// The Minolta RD175's headerless file: 1481 stored rows of 768 bytes from byte 513, each of
+// the three sensors' rows holding every other site of a frame row. Each stored row here is one
+// level, 1 + its index mod 200, so that the frame shows which stored row filled each site.
+constexpr int kRd175Width = 1534, kRd175Height = 986;
+constexpr size_t kRd175FileSize = 1138688, kRd175DataOffset = 513;
+constexpr size_t kRd175StoredRows = 1481, kRd175RowBytes = 768;
+
+inline uint8_t rd175_level(size_t stored_row) { return uint8_t(1 + stored_row % 200); }
+
+inline std::vector<uint8_t> write_rd175() {
+  std::vector<uint8_t> file(kRd175FileSize, 0);
+  for (size_t i = 0; i < kRd175StoredRows; ++i) {
+    std::fill_n(file.begin() + int64_t(kRd175DataOffset + i * kRd175RowBytes), kRd175RowBytes,
+                rd175_level(i));
+  }
+  return file;
+}
+
+// The frame the stored rows fill, twice their levels: rows 0 to 1475 in boxes of 82, box b's
+// row j the frame row 12 j + (b | 1) for the first 12 boxes and 12 j + 2 b - 24 after them;
+// then rows 1476, 1478 and 1480 fill frame rows 984, 985 and 985 as boxes 0, 1 and 0. A row of
+// an odd box among the first 12 fills the even sites of its frame row and the odd ones of the
+// row paired with it (row ^ 1); the others fill the sites of their frame row's parity.
+inline std::vector<uint16_t> rd175_frame() {
+  std::vector<uint16_t> frame(size_t(kRd175Width) * kRd175Height, 0);
+  const auto fill = [&](size_t stored_row, size_t row, size_t box) {
+    const uint16_t value = uint16_t(2 * rd175_level(stored_row));
+    for (size_t c = 0; c < size_t(kRd175Width); ++c) {
+      if (box % 2 == 1 && box < 12) {
+        frame[(row ^ (c & 1)) * size_t(kRd175Width) + c] = value;
+      } else if (c % 2 == row % 2) {
+        frame[row * size_t(kRd175Width) + c] = value;
+      }
+    }
+  };
+  constexpr size_t kBoxRows = 82, kFootRows = 1476, kThirdSensorRow = 984;
+  for (size_t i = 0; i < kFootRows; ++i) {
+    const size_t box = i / kBoxRows;
+    fill(i, i % kBoxRows * 12 + (i < kThirdSensorRow ? (box | 1) : 2 * box - 24), box);
+  }
+  fill(1476, 984, 0);
+  fill(1478, 985, 1);
+  fill(1480, 985, 0);
+  return frame;
+}
+
 }  // namespace older_fixtures

@@ -1,6 +1,7 @@
 // Headerless files, known only by their size, of each layout against LibRaw.
 #include "rawdecoder/loaders/canon_loaders.h"
 #include "rawdecoder/loaders/casio_loaders.h"
+#include "rawdecoder/loaders/minolta_loaders.h"
 #include "rawdecoder/loaders/nikon_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/rollei_loaders.h"
@@ -98,6 +99,13 @@ const AgreementCase kHeaderlessCases[] = {
     {"PowerShotA460Words10", "load_canon_10bit_raw", load_canon_10bit_raw, "Canon PowerShot A460",
      powershot_a460_file, LibRawOutcome::kAgrees, ""},
     {"RolleiD530flex", "load_rollei_raw", load_rollei_raw, "Rollei d530 flex", rollei_file,
+     LibRawOutcome::kAgrees, ""},
+    {"MinoltaRd175ThreeSensors", "load_minolta_rd175_raw", load_minolta_rd175_raw,
+     "Minolta RD175",
+     [] {
+       return AgreementFile{older_fixtures::write_rd175(), ".mdc", older_fixtures::rd175_frame(),
+                            older_fixtures::kRd175Width, older_fixtures::kRd175Height};
+     },
      LibRawOutcome::kAgrees, ""},
 };
 
