@@ -10,10 +10,10 @@
 #include "tests/support/lossless_jpeg_encoder.h"
 #include "tests/support/tiff_builder.h"
 
-// Kit-made DNG files of one IFD: a 2 x 2 CFA (or 1 x 3 colour stripes) or LinearRaw image of 1 or 3 samples a pixel,
-// stored uncompressed (packed to its bit depth, 16-bit words in the file's order), as one
-// lossless-JPEG stream a block (a component a sample) or as one baseline JPEG a block (8-bit
-// samples, compression 34892), in strips or tiles.
+// Kit-made DNG files of one IFD: a 2 x 2 CFA (or 1 x 3 colour stripes) or LinearRaw image of 1 or
+// 3 samples a pixel, stored uncompressed (packed to its bit depth, 16-bit words in the file's
+// order), as one lossless-JPEG stream a block (a component a sample) or as one baseline JPEG a
+// block (8-bit samples, compression 34892), in strips or tiles.
 namespace dng_kit_fixtures {
 
 using test_support::TiffBuilder;

@@ -75,7 +75,8 @@ AgreementFile rollei_file() {
   older_fixtures::RolleiSpec spec;
   spec.width = 640;
   spec.height = 480;
-  const std::vector<uint16_t> samples = kit_samples(size_t(spec.width) * size_t(spec.height), 10, 27);
+  const std::vector<uint16_t> samples =
+      kit_samples(size_t(spec.width) * size_t(spec.height), 10, 27);
   return {older_fixtures::write_rollei(spec, samples), ".rdc", samples, spec.width, spec.height};
 }
 

@@ -30,11 +30,10 @@ std::string compare(const AgreementFile& kit, const LibRawFrame& libraw) {
   if (!libraw.unpacked) return "LibRaw cannot read it";
   const size_t per_pixel = kit.samples.size() / (size_t(kit.width) * size_t(kit.height));
   if (libraw.width != kit.width || libraw.height != kit.height) {
-    std::string size = "raw size " + std::to_string(libraw.width) + "x" +
-                       std::to_string(libraw.height);
+    std::string size =
+        "raw size " + std::to_string(libraw.width) + "x" + std::to_string(libraw.height);
     if (libraw.width >= kit.width && libraw.height >= kit.height &&
-        libraw.samples.size() ==
-            size_t(libraw.width) * size_t(libraw.height) * per_pixel) {
+        libraw.samples.size() == size_t(libraw.width) * size_t(libraw.height) * per_pixel) {
       const std::string first = first_difference(kit, libraw, size_t(libraw.width) * per_pixel);
       size += first.empty() ? "; the kit's frame agrees in its top left corner" : "; " + first;
     }
