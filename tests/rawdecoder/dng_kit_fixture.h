@@ -4,14 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/dng/dng_test_files.h"
 #include "tests/rawdecoder/loaders/dng_test_record.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/lossless_jpeg_encoder.h"
 #include "tests/support/tiff_builder.h"
 
-// Kit-made DNG files of one IFD: a 2 x 2 CFA or LinearRaw image of 1 or 3 samples a pixel,
-// stored uncompressed (packed to its bit depth, 16-bit words in the file's order) or as one
-// lossless-JPEG stream a block (a component a sample), in strips or tiles.
+// Kit-made DNG files of one IFD: a 2 x 2 CFA (or 1 x 3 colour stripes) or LinearRaw image of 1 or
+// 3 samples a pixel, stored uncompressed (packed to its bit depth, 16-bit words in the file's
+// order), as one lossless-JPEG stream a block (a component a sample) or as one baseline JPEG a
+// block (8-bit samples, compression 34892), in strips or tiles.
 namespace dng_kit_fixtures {
 
 using test_support::TiffBuilder;
@@ -29,7 +31,14 @@ struct DngKitLayout {
   int32_t width = 22, height = 13;    // no tile or strip size divides these
   std::string make = "Ostravel";
   std::string model = "Kit DNG";
+  // A 1 x 3 colour stripe, columns 3k, 3k + 1 and 3k + 2 blue, green and red, for the CFA.
+  bool stripe = false;
+  bool lossy_jpeg = false;  // each block one baseline JPEG
 };
+
+constexpr uint16_t kCompressionNone = 1;
+constexpr uint16_t kCompressionLosslessJpeg = 7;
+constexpr uint16_t kCompressionLossyJpeg = 34892;
 
 inline std::vector<uint16_t> kit_picture(uint64_t count, uint32_t bits) {
   std::vector<uint16_t> image(count);
@@ -64,13 +73,19 @@ inline std::vector<uint8_t> kit_dng(const DngKitLayout& c, const std::vector<uin
   ifd.set(256, TiffType::u32, {c.width});
   ifd.set(257, TiffType::u32, {c.height});
   ifd.set(258, TiffType::u16, std::vector<int64_t>(c.samples_per_pixel, c.bits));
-  ifd.set(259, TiffType::u16, {c.lossless_jpeg ? 7 : 1});
+  ifd.set(259, TiffType::u16,
+          {c.lossy_jpeg      ? kCompressionLossyJpeg
+           : c.lossless_jpeg ? kCompressionLosslessJpeg
+                             : kCompressionNone});
   ifd.set(262, TiffType::u16, {c.linear_raw ? 34892 : 32803});
   ifd.set_ascii(271, c.make);
   ifd.set_ascii(272, c.model);
   ifd.set(277, TiffType::u16, {c.samples_per_pixel});
   ifd.set(284, TiffType::u16, {1});
-  if (!c.linear_raw) {
+  if (c.stripe) {
+    ifd.set(33421, TiffType::u16, {1, 3});
+    ifd.set(33422, TiffType::u8, {2, 1, 0});
+  } else if (!c.linear_raw) {
     ifd.set(33421, TiffType::u16, {2, 2});
     ifd.set(33422, TiffType::u8, {0, 1, 1, 2});
   }
@@ -105,6 +120,12 @@ inline std::vector<uint8_t> kit_dng(const DngKitLayout& c, const std::vector<uin
       o.mcus_per_line = int(grid.block_samples / c.samples_per_pixel);
       o.lines = int(block.size() / grid.block_samples);
       blocks.push_back(test_support::encode_lossless_jpeg(o, block));
+    } else if (c.lossy_jpeg) {
+      dng_test::Image piece{.rows = uint32_t(block.size() / grid.block_samples),
+                            .cols = uint32_t(grid.block_samples / c.samples_per_pixel),
+                            .planes = c.samples_per_pixel,
+                            .samples = {block.begin(), block.end()}};
+      blocks.push_back(dng_test::encode_jpeg(piece));
     } else {
       blocks.push_back(stored(block, c.bits, c.big_endian));
     }

@@ -271,6 +271,8 @@ inline std::vector<uint8_t> unpacked_16bit(const NefSpec& spec, const std::vecto
 // Small-raw pixels as luma (12 bits) and one chroma pair per two pixels. Row 0 has no chroma
 // (its pixels are grey at their luma); in row 1 the second pixel of each pair has the luma's top
 // bit set, which marks it neutral.
+constexpr int64_t kSmallRawBits = 12;
+
 inline std::vector<uint8_t> small_raw(const NefSpec& spec) {
   std::vector<uint8_t> bytes;
   for (int32_t r = 0; r < spec.height; ++r) {
@@ -471,7 +473,8 @@ inline std::vector<uint8_t> write_nef(const NefSpec& spec) {
   raw.set(TiffTag::kImageWidth, TiffType::u32, {spec.width});
   raw.set(TiffTag::kImageLength, TiffType::u32, {spec.height});
   const bool small = spec.coding == NefCoding::kSmallRaw;
-  raw.set(TiffTag::kBitsPerSample, TiffType::u16, {small ? 8 : spec.bits});
+  // The small raw's samples are 12-bit luma and chroma, as its IFD says.
+  raw.set(TiffTag::kBitsPerSample, TiffType::u16, {small ? kSmallRawBits : spec.bits});
   const bool plain = spec.coding != NefCoding::kPacked12Pad && !huffman_coded(spec.coding) &&
                      spec.coding != NefCoding::kSmallRaw;
   raw.set(TiffTag::kCompression, TiffType::u16, {plain ? 1 : 34713});

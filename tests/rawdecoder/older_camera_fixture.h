@@ -129,4 +129,107 @@ inline std::vector<uint8_t> write_e950(const std::vector<uint16_t>& samples) {
   return file;
 }
 
+// Four 10-bit samples in five bytes, most significant bits first.
+inline void put_10bit_group(std::vector<uint8_t>& out, const uint16_t* s) {
+  uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k) bits = bits << 10 | s[k];
+  for (int b = 4; b >= 0; --b) out.push_back(uint8_t(bits >> (8 * b)));
+}
+
+// The Casio QV-5700's rows: 2576 samples of 10 bits in 3232-byte rows.
+constexpr int kQv5700Width = 2576, kQv5700Height = 1924;
+constexpr size_t kQv5700RowBytes = 3232;
+
+inline std::vector<uint8_t> qv5700_file(const std::vector<uint16_t>& samples, int rows) {
+  std::vector<uint8_t> data;
+  for (int r = 0; r < rows; ++r) {
+    const size_t row_start = data.size();
+    for (int g = 0; g < kQv5700Width / 4; ++g) {
+      put_10bit_group(data, &samples[size_t(r) * kQv5700Width + 4 * size_t(g)]);
+    }
+    data.resize(row_start + kQv5700RowBytes, 0x77);
+  }
+  return data;
+}
+
+// Eight 12-bit samples in the byte order of the E2100's groups.
+inline void put_e2100_group(std::vector<uint8_t>& out, const uint16_t* s) {
+  uint8_t d[12];
+  d[3] = uint8_t(s[0] >> 4);
+  d[2] = uint8_t((s[0] & 15) << 4 | s[1] >> 8);
+  d[1] = uint8_t(s[1]);
+  d[0] = uint8_t(s[2] >> 4);
+  d[7] = uint8_t((s[2] & 15) << 4 | s[3] >> 8);
+  d[6] = uint8_t(s[3]);
+  d[5] = uint8_t(s[4] >> 4);
+  d[4] = uint8_t((s[4] & 15) << 4 | s[5] >> 8);
+  d[11] = uint8_t(s[5]);
+  d[10] = uint8_t(s[6] >> 4);
+  d[9] = uint8_t((s[6] & 15) << 4 | s[7] >> 8);
+  d[8] = uint8_t(s[7]);
+  out.insert(out.end(), d, d + 12);
+}
+
+// A headerless file of E2100-style rows (`width` a multiple of 8): the even rows from the
+// start, the odd ones from the middle of a file of `file_size` bytes.
+inline std::vector<uint8_t> write_two_field_12bit(const std::vector<uint16_t>& samples, int width,
+                                                  int height, size_t file_size) {
+  std::vector<uint8_t> even, odd;
+  for (int row = 0; row < height; ++row) {
+    for (int g = 0; g < width / 8; ++g) {
+      put_e2100_group(row % 2 ? odd : even, &samples[size_t(row) * size_t(width) + 8 * size_t(g)]);
+    }
+  }
+  std::vector<uint8_t> file(file_size, 0);
+  std::copy(even.begin(), even.end(), file.begin());
+  std::copy(odd.begin(), odd.end(), file.begin() + int64_t(file_size / 2));
+  return file;
+}
+
+// The Minolta RD175's headerless file: 1481 stored rows of 768 bytes from byte 513, each of
+// the three sensors' rows holding every other site of a frame row. Each stored row here is one
+// level, 1 + its index mod 200, so that the frame shows which stored row filled each site.
+constexpr int kRd175Width = 1534, kRd175Height = 986;
+constexpr size_t kRd175FileSize = 1138688, kRd175DataOffset = 513;
+constexpr size_t kRd175StoredRows = 1481, kRd175RowBytes = 768;
+
+inline uint8_t rd175_level(size_t stored_row) { return uint8_t(1 + stored_row % 200); }
+
+inline std::vector<uint8_t> write_rd175() {
+  std::vector<uint8_t> file(kRd175FileSize, 0);
+  for (size_t i = 0; i < kRd175StoredRows; ++i) {
+    std::fill_n(file.begin() + int64_t(kRd175DataOffset + i * kRd175RowBytes), kRd175RowBytes,
+                rd175_level(i));
+  }
+  return file;
+}
+
+// The frame the stored rows fill, twice their levels: rows 0 to 1475 in boxes of 82, box b's
+// row j the frame row 12 j + (b | 1) for the first 12 boxes and 12 j + 2 b - 24 after them;
+// then rows 1476, 1478 and 1480 fill frame rows 984, 985 and 985 as boxes 0, 1 and 0. A row of
+// an odd box among the first 12 fills the even sites of its frame row and the odd ones of the
+// row paired with it (row ^ 1); the others fill the sites of their frame row's parity.
+inline std::vector<uint16_t> rd175_frame() {
+  std::vector<uint16_t> frame(size_t(kRd175Width) * kRd175Height, 0);
+  const auto fill = [&](size_t stored_row, size_t row, size_t box) {
+    const uint16_t value = uint16_t(2 * rd175_level(stored_row));
+    for (size_t c = 0; c < size_t(kRd175Width); ++c) {
+      if (box % 2 == 1 && box < 12) {
+        frame[(row ^ (c & 1)) * size_t(kRd175Width) + c] = value;
+      } else if (c % 2 == row % 2) {
+        frame[row * size_t(kRd175Width) + c] = value;
+      }
+    }
+  };
+  constexpr size_t kBoxRows = 82, kFootRows = 1476, kThirdSensorRow = 984;
+  for (size_t i = 0; i < kFootRows; ++i) {
+    const size_t box = i / kBoxRows;
+    fill(i, i % kBoxRows * 12 + (i < kThirdSensorRow ? (box | 1) : 2 * box - 24), box);
+  }
+  fill(1476, 984, 0);
+  fill(1478, 985, 1);
+  fill(1480, 985, 0);
+  return frame;
+}
+
 }  // namespace older_fixtures

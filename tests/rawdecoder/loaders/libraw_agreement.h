@@ -22,6 +22,8 @@ struct AgreementFile {
   std::string suffix;
   std::vector<uint16_t> samples;
   int width = 0, height = 0;
+  // The loader keeps only the frame inside the record's margins.
+  bool cut_to_margins = false;
 };
 
 enum class LibRawOutcome { kAgrees, kCannotRead, kDiffers };

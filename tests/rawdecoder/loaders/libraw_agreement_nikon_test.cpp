@@ -1,4 +1,7 @@
 // NEFs of Nikon cameras' sizes and storage layouts against LibRaw.
+#include <algorithm>
+#include <cmath>
+
 #include "rawdecoder/loaders/nikon_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/rgb_loaders.h"
@@ -28,6 +31,38 @@ NefSpec nef_spec(const char* model, NefCoding coding, uint16_t bits, int32_t wid
   NefSpec spec = kit_frame<NefSpec>(model, coding, width, height, order);
   spec.bits = bits;
   return spec;
+}
+
+// A small-raw NEF and the red, green and blue its pairs of YCbCr pixels come to: JPEG's
+// YCbCr to RGB on a 12-bit scale, then the sRGB curve undone to 14 bits above the black of 192;
+// a luma with its top bit set gives a grey pixel.
+AgreementFile small_raw_nef(NefSpec spec) {
+  constexpr double kTopCode = 4095.0;
+  constexpr uint16_t kBlack = 192;
+  const auto linear = [&](double value) {
+    const double x = std::trunc(std::clamp(value, 0.0, kTopCode)) / kTopCode;
+    const double lin = x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    return uint16_t(kBlack + uint16_t(std::trunc(16383.0 * lin + 0.5)));
+  };
+  AgreementFile file{nikon_fixtures::write_nef(spec), ".NEF", {}, spec.width, spec.height};
+  const std::vector<uint8_t> stored = nikon_fixtures::small_raw(spec);
+  for (size_t at = 0; at < stored.size(); at += 6) {
+    const uint8_t* b = stored.data() + at;
+    const int y[2] = {b[0] | (b[1] & 0x0F) << 8, b[1] >> 4 | b[2] << 4};
+    const double cb = (b[3] | (b[4] & 0x0F) << 8) - 2048, cr = (b[4] >> 4 | b[5] << 4) - 2048;
+    for (const int luma : y) {
+      const double g = std::trunc(std::clamp(-0.34414 * cb - 0.71414 * cr + 0.5 + luma, 0.0,
+                                             kTopCode));
+      if (luma & 0x800) {
+        file.samples.insert(file.samples.end(), 3, linear(std::trunc(0.5 * (g + luma))));
+      } else {
+        file.samples.insert(file.samples.end(),
+                            {linear(0.5 + 1.402 * cr + luma), linear(g),
+                             linear(0.5 + 1.772 * cb + luma)});
+      }
+    }
+  }
+  return file;
 }
 
 const AgreementCase kNikonCases[] = {
@@ -122,6 +157,14 @@ const AgreementCase kNikonCases[] = {
                             nikon_fixtures::scan_samples(spec), spec.width, spec.height};
      }, LibRawOutcome::kCannotRead,
      "LibRaw 0.20 opens no film scans: a TIFF of interleaved 16-bit RGB pixels is not a raw to it"},
+    {"NefD810SmallRaw", "load_nikon_yuv_raw", load_nikon_yuv_raw, "NIKON D810 (sRAW, a quarter)",
+     [] {
+       return small_raw_nef(
+           nef_spec("NIKON D810", NefCoding::kSmallRaw, 12, 920, 614, ByteOrder::little));
+     }, LibRawOutcome::kDiffers,
+     "LibRaw 0.20 turns YCbCr into RGB its own way: grey luma 300 gives 433 (sRGB undone on "
+     "its 16-bit scale: 417; ours: 192 + 104), its colour pixels follow other weights than "
+     "JPEG's (no one function of our codes gives them) and it keeps no grey mark"},
 };
 
 }  // namespace

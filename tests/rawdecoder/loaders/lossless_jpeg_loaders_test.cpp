@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "rawdecoder/loaders/loader_frame.h"
+#include "tests/rawdecoder/hasselblad_fff_fixture.h"
 #include "tests/rawdecoder/loaders/loader_test_record.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/lossless_jpeg_encoder.h"
@@ -227,68 +228,7 @@ TEST(LosslessJpegLoader, CancelledLoadKeepsTheRowsItDidNotReach) {
 
 // ---- Hasselblad ------------------------------------------------------------------------------
 
-int category(int32_t d) {
-  int bits = 0;
-  for (uint32_t m = static_cast<uint32_t>(d < 0 ? -d : d); m; m >>= 1) ++bits;
-  return bits;
-}
-
-// The Hasselblad layout: per pair of samples two length codes, then both difference fields,
-// MSB first in 32-bit words stored little-endian. Each row starts both predictors at 0x8000;
-// a difference of 32768 is written as sixteen one bits.
-std::vector<uint8_t> hasselblad_file(const std::vector<uint16_t>& image, int width, int height) {
-  struct Pair {
-    int32_t d[2];
-  };
-  std::vector<Pair> pairs;
-  std::array<uint64_t, 17> frequencies{};
-  for (int row = 0; row < height; ++row) {
-    uint16_t predictor[2] = {0x8000, 0x8000};
-    for (int x = 0; x < width; x += 2) {
-      Pair p{};
-      for (int k = 0; k < 2; ++k) {
-        const uint16_t sample = x + k < width ? image[uint64_t(row) * width + x + k] : 0;
-        int32_t d = static_cast<uint16_t>(sample - predictor[k]);
-        if (d > 0x8000) d -= 0x10000;
-        p.d[k] = d;
-        predictor[k] = sample;
-        ++frequencies[d == 0x8000 ? 16 : category(d)];
-      }
-      pairs.push_back(p);
-    }
-  }
-  ++frequencies[0];  // the one-sample frame that carries the header codes a zero difference
-  LosslessJpegOptions o;
-  o.precision = 16;
-  o.mcus_per_line = 1;
-  o.lines = 1;
-  o.camera_frame_filler = true;
-  o.tables[0] = test_support::HuffmanTable::optimal(frequencies);
-  auto stream = test_support::encode_lossless_jpeg(o, std::vector<int32_t>{0x8000});
-  const auto codes = test_support::huffman_codes(o.tables[0]);
-
-  test_support::BitWriter bits(test_support::BitOrder::msb_first);
-  for (const Pair& p : pairs) {
-    int lengths[2];
-    uint32_t fields[2];
-    for (int k = 0; k < 2; ++k) {
-      const int32_t d = p.d[k];
-      lengths[k] = d == 0x8000 ? 16 : category(d);
-      fields[k] =
-          d == 0x8000 ? 0xFFFF : static_cast<uint32_t>(d < 0 ? d + (1 << lengths[k]) - 1 : d);
-      bits.put(codes[lengths[k]].bits, codes[lengths[k]].length);
-    }
-    for (int k = 0; k < 2; ++k) bits.put(fields[k], lengths[k]);
-  }
-  std::vector<uint8_t> words = bits.take();
-  words.resize((words.size() + 3) / 4 * 4, 0);
-  for (size_t i = 0; i < words.size(); i += 4)
-    std::reverse(words.begin() + i, words.begin() + i + 4);
-  stream.scan = words;
-  auto bytes = stream.bytes();
-  bytes.erase(bytes.end() - 2, bytes.end());  // the data run to the end of the file
-  return bytes;
-}
+using hasselblad_fixtures::hasselblad_file;
 
 TEST(HasselbladLoader, DecodesPairsAndRestoresTheByteOrder) {
   const int width = 7, height = 3;  // odd: the last pair's second sample lies outside the row

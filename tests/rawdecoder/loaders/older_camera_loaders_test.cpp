@@ -44,22 +44,9 @@ void put_be16(std::vector<uint8_t>& out, uint16_t w) {
   out.insert(out.end(), {uint8_t(w >> 8), uint8_t(w)});
 }
 
-// Four 10-bit samples in five bytes, most significant bits first.
-void put_10bit_group(std::vector<uint8_t>& out, const uint16_t* s) {
-  uint64_t bits = 0;
-  for (int k = 0; k < 4; ++k) bits = bits << 10 | s[k];
-  for (int b = 4; b >= 0; --b) out.push_back(uint8_t(bits >> (8 * b)));
-}
-
-std::vector<uint8_t> qv5700_file(const std::vector<uint16_t>& samples, int rows) {
-  std::vector<uint8_t> data;
-  for (int r = 0; r < rows; ++r) {
-    const size_t row_start = data.size();
-    for (int g = 0; g < 2576 / 4; ++g) put_10bit_group(data, &samples[size_t(r) * 2576 + 4 * g]);
-    data.resize(row_start + 3232, 0x77);
-  }
-  return data;
-}
+using older_fixtures::put_10bit_group;
+using older_fixtures::put_e2100_group;
+using older_fixtures::qv5700_file;
 
 TEST(CasioQv5700Loader, KeepsTheFirstWidthSamplesOfEachRow) {
   const std::vector<uint16_t> samples = kit_samples(2576 * 3, 10, 1);
@@ -117,24 +104,6 @@ TEST(PackedTenBitInterlacedLoader, ReadsTheEvenFieldThenTheOddOne) {
   load_packed_10bit_interlaced_raw(r.get());
   ASSERT_EQ(r->error_code, 0);
   EXPECT_EQ(r.cfa(), samples);
-}
-
-// Eight 12-bit samples in the byte order of the E2100's groups.
-void put_e2100_group(std::vector<uint8_t>& out, const uint16_t* s) {
-  uint8_t d[12];
-  d[3] = uint8_t(s[0] >> 4);
-  d[2] = uint8_t((s[0] & 15) << 4 | s[1] >> 8);
-  d[1] = uint8_t(s[1]);
-  d[0] = uint8_t(s[2] >> 4);
-  d[7] = uint8_t((s[2] & 15) << 4 | s[3] >> 8);
-  d[6] = uint8_t(s[3]);
-  d[5] = uint8_t(s[4] >> 4);
-  d[4] = uint8_t((s[4] & 15) << 4 | s[5] >> 8);
-  d[11] = uint8_t(s[5]);
-  d[10] = uint8_t(s[6] >> 4);
-  d[9] = uint8_t((s[6] & 15) << 4 | s[7] >> 8);
-  d[8] = uint8_t(s[7]);
-  out.insert(out.end(), d, d + 12);
 }
 
 TEST(NikonE2100Loader, ReadsTheOddRowsFromTheFilesMiddle) {
