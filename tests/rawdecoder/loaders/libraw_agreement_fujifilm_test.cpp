@@ -1,9 +1,13 @@
 // RAF files of Fujifilm cameras' models and storage layouts against LibRaw.
+#include <algorithm>
+
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/fuji_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "tests/rawdecoder/fuji_raf_fixture.h"
 #include "tests/rawdecoder/loaders/libraw_agreement.h"
+#include "tests/rawdecoder/loaders/libraw_reference.h"
+#include "tests/support/temp_file.h"
 
 namespace loader_tests {
 namespace {
@@ -18,7 +22,10 @@ RafSpec raf_spec(const char* model, RafCoding coding, int32_t width, int32_t hei
   spec.raw_width = width;
   spec.raw_height = height;
   spec.xtrans = xtrans;
-  if (coding == RafCoding::kPacked12 || coding == RafCoding::kExr12) spec.bits = 12;
+  if (coding == RafCoding::kPacked12 || coding == RafCoding::kExr12 ||
+      coding == RafCoding::kPackedDword) {
+    spec.bits = 12;
+  }
   return spec;
 }
 
@@ -28,10 +35,40 @@ AgreementFile raf(const RafSpec& spec) {
           spec.raw_height * fuji_fixtures::frames_of(spec)};
 }
 
+// An EXR file with its second frame (marked, and the file past 18 MB) in `mode`.
+RafSpec exr_pair(const char* model, RafCoding coding, int32_t width, int32_t height,
+                 uint16_t mode) {
+  RafSpec spec = raf_spec(model, coding, width, height, false);
+  spec.second_frame = true;
+  spec.pad_to = 18000001;
+  spec.exr_mode = mode;
+  return spec;
+}
+
+// The kit file of a two-frame merge and, as its samples, `merge` of each site's two values.
+template <typename Merge>
+AgreementFile merged(const RafSpec& spec, Merge merge) {
+  AgreementFile file = raf(spec);
+  const size_t frame = file.samples.size() / 2;
+  std::vector<uint16_t> out(frame);
+  for (size_t i = 0; i < frame; ++i) out[i] = merge(file.samples[i], file.samples[frame + i]);
+  file.samples = out;
+  file.height /= 2;
+  return file;
+}
+
+// The maker note's EXR mode for low noise (two frames of the same scene).
+constexpr uint16_t kExrLowNoise = 0x200;
+
 constexpr const char* kPackedAsWords =
     "LibRaw 0.20 reads the packed 12-bit rows as 16-bit words (raw-identify -u: "
     "unpacked_load_raw) and runs out of data; what in a real packed RAF steers it to a packed "
     "reading is not known without one";
+
+constexpr const char* kFirstFrameOnly =
+    "LibRaw 0.20 unpacks the first of the two 16-bit frames only (raw-identify -u: "
+    "unpacked_load_raw), equal to the kit's first frame (checked below); ours stacks or merges "
+    "both as the S200EXR rules say";
 
 const AgreementCase kFujifilmCases[] = {
     {"XTransUnpackedXt1", "load_unpacked_16bit_raw", load_unpacked_16bit_raw, "X-T1 (a quarter)",
@@ -61,7 +98,46 @@ const AgreementCase kFujifilmCases[] = {
      "LibRaw 0.20 takes one 1200 x 450 frame and reads it as 16-bit words (raw-identify -u: "
      "unpacked_load_raw); our EXR rules read two packed 12-bit frames, as the kit wrote them; "
      "which real F550EXR files hold is not known without one, so the fault is not placed"},
+    {"ExrAverageF550", "load_fuji_exr_average_raw", load_fuji_exr_average_raw,
+     "FinePix F550EXR (a quarter)",
+     [] {
+       return merged(exr_pair("FinePix F550EXR", RafCoding::kExr12, 1200, 450, kExrLowNoise),
+                     [](uint16_t a, uint16_t b) { return uint16_t((a + b) >> 1); });
+     },
+     LibRawOutcome::kDiffers,
+     "LibRaw 0.20 reads one frame's bytes as 16-bit words (raw-identify -u: unpacked_load_raw), "
+     "as for the halves above; it merges no frames"},
+    {"ExrUnpackedS200", "load_fuji_exr_unpacked_raw", load_fuji_exr_unpacked_raw,
+     "FinePix S200EXR (a quarter)",
+     [] { return raf(exr_pair("FinePix S200EXR", RafCoding::kExr16, 1024, 772, 0)); },
+     LibRawOutcome::kDiffers, kFirstFrameOnly},
+    {"ExrDrMergeS200", "load_fuji_exr_dr_merge_raw", load_fuji_exr_dr_merge_raw,
+     "FinePix S200EXR (a quarter)",
+     [] {
+       return merged(exr_pair("FinePix S200EXR", RafCoding::kExr16, 1024, 772, kExrLowNoise),
+                     [](uint16_t a, uint16_t b) { return uint16_t(std::min(a + b, 0xFFFF)); });
+     },
+     LibRawOutcome::kDiffers, kFirstFrameOnly},
+    {"PackedDwordHs10", "load_packed_12bit_dword_le_raw", load_packed_12bit_dword_le_raw,
+     "FinePix HS10 HS11 (a quarter)",
+     [] { return raf(raf_spec("FinePix HS10 HS11", RafCoding::kPackedDword, 920, 690, false)); },
+     LibRawOutcome::kCannotRead, kPackedAsWords},
+    {"PackedDwordSl1000", "load_packed_12bit_dword_le_raw", load_packed_12bit_dword_le_raw,
+     "FinePix SL1000 (a quarter)",
+     [] { return raf(raf_spec("FinePix SL1000", RafCoding::kPackedDword, 1160, 870, false)); },
+     LibRawOutcome::kCannotRead, kPackedAsWords},
 };
+
+TEST(FujifilmS200ExrAgainstLibRaw, UnpacksTheFirstFrame) {
+  const AgreementFile kit =
+      raf(exr_pair("FinePix S200EXR", RafCoding::kExr16, 64, 24, kExrLowNoise));
+  const test_support::TempFile file(kit.bytes, kit.suffix);
+  const LibRawFrame libraw = unpack_with_libraw(file.path());
+  ASSERT_TRUE(libraw.unpacked);
+  const std::vector<uint16_t> first(kit.samples.begin(),
+                                    kit.samples.begin() + int64_t(kit.samples.size() / 2));
+  EXPECT_TRUE(libraw.samples == first);
+}
 
 }  // namespace
 
