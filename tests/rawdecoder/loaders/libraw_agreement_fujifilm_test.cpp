@@ -58,6 +58,24 @@ AgreementFile merged(const RafSpec& spec, Merge merge) {
 }
 
 // The maker note's EXR mode for low noise (two frames of the same scene).
+// A SuperCCD file of full rows: as its samples, the start of the plane the rotated loaders
+// fill (the stored frame's count of samples, at the plane's pitch), each stored sample k of
+// row r placed at (fuji_width - 1 + r - k / 2, r + (k + 1) / 2) along the diagonals.
+AgreementFile superccd(const RafSpec& spec) {
+  AgreementFile file = raf(spec);
+  const int64_t fuji_width = spec.raw_width / 2;
+  const int64_t pitch = fuji_width + spec.raw_height;
+  const std::vector<uint16_t> stored = file.samples;
+  file.samples.assign(stored.size(), 0);
+  for (int64_t r = 0; r < spec.raw_height; ++r) {
+    for (int64_t k = 0; k < spec.raw_width; ++k) {
+      const uint64_t at = uint64_t((fuji_width - 1 + r - k / 2) * pitch + r + (k + 1) / 2);
+      if (at < file.samples.size()) file.samples[at] = stored[uint64_t(r * spec.raw_width + k)];
+    }
+  }
+  return file;
+}
+
 constexpr uint16_t kExrLowNoise = 0x200;
 
 constexpr const char* kPackedAsWords =
@@ -118,6 +136,17 @@ const AgreementCase kFujifilmCases[] = {
                      [](uint16_t a, uint16_t b) { return uint16_t(std::min(a + b, 0xFFFF)); });
      },
      LibRawOutcome::kDiffers, kFirstFrameOnly},
+    // Rotated frames open only at the plane sizes of the cameras' own (2500 x 2499 here).
+    {"RotatedS5000", "load_fuji_rotated_raw", load_fuji_rotated_raw, "FinePix S5000",
+     [] {
+       RafSpec spec = raf_spec("FinePix S5000", RafCoding::kRotated, 1472, 1764, false);
+       spec.bits = 16;
+       return superccd(spec);
+     },
+     LibRawOutcome::kDiffers,
+     "LibRaw's unpacked frame is the stored rows (raw_image raw_width x raw_height, checked "
+     "below; it turns them only when it builds its image); ours places them along the "
+     "diagonals of the plane as the loader does"},
     {"PackedDwordHs10", "load_packed_12bit_dword_le_raw", load_packed_12bit_dword_le_raw,
      "FinePix HS10 HS11 (a quarter)",
      [] { return raf(raf_spec("FinePix HS10 HS11", RafCoding::kPackedDword, 920, 690, false)); },
@@ -137,6 +166,16 @@ TEST(FujifilmS200ExrAgainstLibRaw, UnpacksTheFirstFrame) {
   const std::vector<uint16_t> first(kit.samples.begin(),
                                     kit.samples.begin() + int64_t(kit.samples.size() / 2));
   EXPECT_TRUE(libraw.samples == first);
+}
+
+TEST(FujifilmSuperCcdAgainstLibRaw, UnpacksTheStoredRows) {
+  RafSpec spec = raf_spec("FinePix S5000", RafCoding::kRotated, 64, 40, false);
+  spec.bits = 16;
+  const AgreementFile kit = raf(spec);
+  const test_support::TempFile file(kit.bytes, kit.suffix);
+  const LibRawFrame libraw = unpack_with_libraw(file.path());
+  ASSERT_TRUE(libraw.unpacked);
+  EXPECT_TRUE(libraw.samples == kit.samples);
 }
 
 }  // namespace
