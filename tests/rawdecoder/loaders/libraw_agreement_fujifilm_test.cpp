@@ -59,21 +59,47 @@ AgreementFile merged(const RafSpec& spec, Merge merge) {
 
 // The maker note's EXR mode for low noise (two frames of the same scene).
 // A SuperCCD file of full rows: as its samples, the start of the plane the rotated loaders
-// fill (the stored frame's count of samples, at the plane's pitch), each stored sample k of
-// row r placed at (fuji_width - 1 + r - k / 2, r + (k + 1) / 2) along the diagonals.
-AgreementFile superccd(const RafSpec& spec) {
+// fill (the stored frame's count of samples, at the plane's pitch), `value` of each stored
+// sample k of row r placed at (fuji_width - 1 + r - k / 2, r + (k + 1) / 2) along the
+// diagonals.
+template <typename Value>
+AgreementFile superccd(const RafSpec& spec, Value value) {
   AgreementFile file = raf(spec);
   const int64_t fuji_width = spec.raw_width / 2;
   const int64_t pitch = fuji_width + spec.raw_height;
   const std::vector<uint16_t> stored = file.samples;
-  file.samples.assign(stored.size(), 0);
+  file.samples.assign(size_t(spec.raw_width) * size_t(spec.raw_height), 0);
   for (int64_t r = 0; r < spec.raw_height; ++r) {
     for (int64_t k = 0; k < spec.raw_width; ++k) {
       const uint64_t at = uint64_t((fuji_width - 1 + r - k / 2) * pitch + r + (k + 1) / 2);
-      if (at < file.samples.size()) file.samples[at] = stored[uint64_t(r * spec.raw_width + k)];
+      if (at < file.samples.size()) {
+        file.samples[at] = value(stored[uint64_t(r * spec.raw_width + k)]);
+      }
     }
   }
+  file.height = spec.raw_height;
   return file;
+}
+
+uint16_t as_stored(uint16_t sample) { return sample; }
+
+// Rotated frames open only at the plane sizes of the cameras' own; 1472-sample rows and 1764
+// of them make the 2500 x 2499 plane of the S5000.
+RafSpec superccd_spec(const char* model) {
+  RafSpec spec = raf_spec(model, RafCoding::kRotated, 1472, 1764, false);
+  spec.bits = 16;
+  return spec;
+}
+
+// A SuperCCD SR file: the primary frame's rows, then the secondary's, each sample below 8192,
+// which the merge halves and takes without the secondary.
+RafSpec superccd_pair(const char* model) {
+  RafSpec spec = superccd_spec(model);
+  spec.bits = 13;
+  spec.samples = fuji_fixtures::raf_values(spec, 2);
+  spec.second_frame = true;
+  spec.pad_to = 18000001;
+  return spec;
 }
 
 constexpr uint16_t kExrLowNoise = 0x200;
@@ -136,17 +162,20 @@ const AgreementCase kFujifilmCases[] = {
                      [](uint16_t a, uint16_t b) { return uint16_t(std::min(a + b, 0xFFFF)); });
      },
      LibRawOutcome::kDiffers, kFirstFrameOnly},
-    // Rotated frames open only at the plane sizes of the cameras' own (2500 x 2499 here).
     {"RotatedS5000", "load_fuji_rotated_raw", load_fuji_rotated_raw, "FinePix S5000",
-     [] {
-       RafSpec spec = raf_spec("FinePix S5000", RafCoding::kRotated, 1472, 1764, false);
-       spec.bits = 16;
-       return superccd(spec);
-     },
-     LibRawOutcome::kDiffers,
+     [] { return superccd(superccd_spec("FinePix S5000"), as_stored); }, LibRawOutcome::kDiffers,
      "LibRaw's unpacked frame is the stored rows (raw_image raw_width x raw_height, checked "
      "below; it turns them only when it builds its image); ours places them along the "
      "diagonals of the plane as the loader does"},
+    {"RotatedSecondaryS5Pro", "load_fuji_rotated_secondary_raw", load_fuji_rotated_secondary_raw,
+     "FinePix S5Pro (the S5000's plane)",
+     [] {
+       return superccd(superccd_pair("FinePix S5Pro"),
+                       [](uint16_t sample) { return uint16_t(sample >> 1); });
+     },
+     LibRawOutcome::kDiffers,
+     "LibRaw unpacks the primary frame's stored rows alone (checked below), neither turned nor "
+     "merged with the secondary frame"},
     {"PackedDwordHs10", "load_packed_12bit_dword_le_raw", load_packed_12bit_dword_le_raw,
      "FinePix HS10 HS11 (a quarter)",
      [] { return raf(raf_spec("FinePix HS10 HS11", RafCoding::kPackedDword, 920, 690, false)); },
@@ -168,14 +197,24 @@ TEST(FujifilmS200ExrAgainstLibRaw, UnpacksTheFirstFrame) {
   EXPECT_TRUE(libraw.samples == first);
 }
 
-TEST(FujifilmSuperCcdAgainstLibRaw, UnpacksTheStoredRows) {
-  RafSpec spec = raf_spec("FinePix S5000", RafCoding::kRotated, 64, 40, false);
-  spec.bits = 16;
-  const AgreementFile kit = raf(spec);
-  const test_support::TempFile file(kit.bytes, kit.suffix);
-  const LibRawFrame libraw = unpack_with_libraw(file.path());
-  ASSERT_TRUE(libraw.unpacked);
-  EXPECT_TRUE(libraw.samples == kit.samples);
+// LibRaw's frame of a SuperCCD file, with and without a secondary frame: the primary frame's
+// stored rows.
+TEST(FujifilmSuperCcdAgainstLibRaw, UnpacksThePrimaryStoredRows) {
+  for (RafSpec spec : {superccd_spec("FinePix S5000"), superccd_pair("FinePix S5Pro")}) {
+    spec.raw_width = 64;
+    spec.raw_height = 40;
+    if (spec.second_frame) {
+      spec.samples.clear();
+      spec.samples = fuji_fixtures::raf_values(spec, 2);
+    }
+    const AgreementFile kit = raf(spec);
+    const test_support::TempFile file(kit.bytes, kit.suffix);
+    const LibRawFrame libraw = unpack_with_libraw(file.path());
+    ASSERT_TRUE(libraw.unpacked) << spec.model;
+    const std::vector<uint16_t> primary(kit.samples.begin(),
+                                        kit.samples.begin() + int64_t(64 * 40));
+    EXPECT_TRUE(libraw.samples == primary) << spec.model;
+  }
 }
 
 }  // namespace
