@@ -57,31 +57,70 @@ AgreementFile merged(const RafSpec& spec, Merge merge) {
   return file;
 }
 
-// The maker note's EXR mode for low noise (two frames of the same scene).
-// A SuperCCD file of full rows: as its samples, the start of the plane the rotated loaders
-// fill (the stored frame's count of samples, at the plane's pitch), `value` of each stored
-// sample k of row r placed at (fuji_width - 1 + r - k / 2, r + (k + 1) / 2) along the
-// diagonals.
+uint16_t as_stored(uint16_t sample) { return sample; }
+
+// Where stored sample k of row r lands in a rotated plane.
+struct PlanePlace {
+  int64_t row, column;
+};
+
+// The start of a rotated plane of `pitch` samples a row, as many samples as the kit's frame
+// holds: `value` of each of the first `placed` samples of each stored row (`stored`, rows of
+// spec.raw_width) at `place` of it, 0 elsewhere.
+template <typename Place, typename Value>
+std::vector<uint16_t> rotated_plane(const RafSpec& spec, const uint16_t* stored, int64_t placed,
+                                    int64_t pitch, Place place, Value value) {
+  std::vector<uint16_t> plane(size_t(spec.raw_width) * size_t(spec.raw_height), 0);
+  for (int64_t r = 0; r < spec.raw_height; ++r) {
+    for (int64_t k = 0; k < placed; ++k) {
+      const PlanePlace p = place(r, k);
+      const uint64_t at = uint64_t(p.row * pitch + p.column);
+      if (at < plane.size()) plane[at] = value(stored[uint64_t(r * spec.raw_width + k)]);
+    }
+  }
+  return plane;
+}
+
+// A SuperCCD file of full rows, and as its samples the start of the plane the rotated loaders
+// fill: sample k of row r at (fuji_width - 1 + r - k / 2, r + (k + 1) / 2), fuji_width half
+// the row.
 template <typename Value>
 AgreementFile superccd(const RafSpec& spec, Value value) {
   AgreementFile file = raf(spec);
   const int64_t fuji_width = spec.raw_width / 2;
-  const int64_t pitch = fuji_width + spec.raw_height;
-  const std::vector<uint16_t> stored = file.samples;
-  file.samples.assign(size_t(spec.raw_width) * size_t(spec.raw_height), 0);
-  for (int64_t r = 0; r < spec.raw_height; ++r) {
-    for (int64_t k = 0; k < spec.raw_width; ++k) {
-      const uint64_t at = uint64_t((fuji_width - 1 + r - k / 2) * pitch + r + (k + 1) / 2);
-      if (at < file.samples.size()) {
-        file.samples[at] = value(stored[uint64_t(r * spec.raw_width + k)]);
-      }
-    }
-  }
+  file.samples = rotated_plane(
+      spec, file.samples.data(), spec.raw_width, fuji_width + spec.raw_height,
+      [&](int64_t r, int64_t k) { return PlanePlace{fuji_width - 1 + r - k / 2, r + (k + 1) / 2}; },
+      value);
   file.height = spec.raw_height;
   return file;
 }
 
-uint16_t as_stored(uint16_t sample) { return sample; }
+// The S2 Pro's data start 141376 bytes into the raw section's (its 2144 rows of 2944 samples
+// follow what the camera writes there), and 2880 of each row go to the 3584 x 3583 plane at
+// (r + (k + 1) / 2, 2143 - r + k / 2).
+constexpr int32_t kS2LeadingSamples = 141376 / 2;
+
+RafSpec s2_pro_spec() {
+  RafSpec spec = raf_spec("FinePixS2Pro", RafCoding::kRotated, 2944, 2144, false);
+  spec.bits = 16;
+  RafSpec all = spec;
+  all.raw_height += kS2LeadingSamples / spec.raw_width + 1;
+  spec.samples = fuji_fixtures::raf_values(all);
+  spec.samples.resize(size_t(kS2LeadingSamples) + size_t(spec.raw_width) * size_t(spec.raw_height));
+  return spec;
+}
+
+AgreementFile s2_pro() {
+  const RafSpec spec = s2_pro_spec();
+  AgreementFile file = raf(spec);
+  file.samples = rotated_plane(
+      spec, spec.samples.data() + kS2LeadingSamples, 2880, 3583,
+      [](int64_t r, int64_t k) { return PlanePlace{r + (k + 1) / 2, 2143 - r + k / 2}; },
+      as_stored);
+  file.height = spec.raw_height;
+  return file;
+}
 
 // Rotated frames open only at the plane sizes of the cameras' own; 1472-sample rows and 1764
 // of them make the 2500 x 2499 plane of the S5000.
@@ -102,6 +141,7 @@ RafSpec superccd_pair(const char* model) {
   return spec;
 }
 
+// The maker note's EXR mode for low noise (two frames of the same scene).
 constexpr uint16_t kExrLowNoise = 0x200;
 
 constexpr const char* kPackedAsWords =
@@ -167,6 +207,11 @@ const AgreementCase kFujifilmCases[] = {
      "LibRaw's unpacked frame is the stored rows (raw_image raw_width x raw_height, checked "
      "below; it turns them only when it builds its image); ours places them along the "
      "diagonals of the plane as the loader does"},
+    {"RotatedS2Pro", "load_fuji_s2_raw", load_fuji_s2_raw, "FinePixS2Pro", s2_pro,
+     LibRawOutcome::kDiffers,
+     "LibRaw unpacks 2144 rows of 2944 from the raw data's start (checked below), unturned; the "
+     "S2 Pro rule skips 141376 bytes first. What real S2 Pro files hold there is not known "
+     "without one"},
     {"RotatedSecondaryS5Pro", "load_fuji_rotated_secondary_raw", load_fuji_rotated_secondary_raw,
      "FinePix S5Pro (the S5000's plane)",
      [] {
@@ -215,6 +260,17 @@ TEST(FujifilmSuperCcdAgainstLibRaw, UnpacksThePrimaryStoredRows) {
                                         kit.samples.begin() + int64_t(64 * 40));
     EXPECT_TRUE(libraw.samples == primary) << spec.model;
   }
+}
+
+// LibRaw reads the S2 Pro's rows from the data's start.
+TEST(FujifilmS2ProAgainstLibRaw, UnpacksRowsFromTheDataStart) {
+  const RafSpec spec = s2_pro_spec();
+  const test_support::TempFile file(fuji_fixtures::write_raf(spec), ".RAF");
+  const LibRawFrame libraw = unpack_with_libraw(file.path());
+  ASSERT_TRUE(libraw.unpacked);
+  ASSERT_EQ(libraw.width, spec.raw_width);
+  ASSERT_EQ(libraw.height, spec.raw_height);
+  EXPECT_TRUE(std::equal(libraw.samples.begin(), libraw.samples.end(), spec.samples.begin()));
 }
 
 }  // namespace
