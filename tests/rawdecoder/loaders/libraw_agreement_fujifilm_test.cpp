@@ -141,8 +141,28 @@ RafSpec superccd_pair(const char* model) {
   return spec;
 }
 
-// The maker note's EXR mode for low noise (two frames of the same scene).
+// The maker note's EXR modes: low noise (two frames of the same scene) and dynamic range (a
+// second, shorter exposure for the highlights).
 constexpr uint16_t kExrLowNoise = 0x200;
+constexpr uint16_t kExrRange = 0x300;
+
+// A range-mode pair whose second frame is black throughout: the merge keeps the first frame's
+// samples above the black level, less it.
+AgreementFile exr_range_first_frame_only() {
+  constexpr uint16_t kBlack = 256;
+  RafSpec spec = exr_pair("FinePix F550EXR", RafCoding::kExr12, 1200, 450, kExrRange);
+  spec.development_dr = 400;
+  spec.blacks = {kBlack, kBlack, kBlack, kBlack};
+  spec.samples = fuji_fixtures::raf_values(spec);
+  spec.samples.resize(spec.samples.size() * 2, 0);
+  return merged(spec, [](uint16_t first, uint16_t) {
+    return uint16_t(first > kBlack ? first - kBlack : 0);
+  });
+}
+
+constexpr const char* kOneFrameAsWords =
+    "LibRaw 0.20 reads one frame's bytes as 16-bit words (raw-identify -u: unpacked_load_raw), "
+    "as for the halves above; it merges no frames";
 
 constexpr const char* kPackedAsWords =
     "LibRaw 0.20 reads the packed 12-bit rows as 16-bit words (raw-identify -u: "
@@ -188,9 +208,9 @@ const AgreementCase kFujifilmCases[] = {
        return merged(exr_pair("FinePix F550EXR", RafCoding::kExr12, 1200, 450, kExrLowNoise),
                      [](uint16_t a, uint16_t b) { return uint16_t((a + b) >> 1); });
      },
-     LibRawOutcome::kDiffers,
-     "LibRaw 0.20 reads one frame's bytes as 16-bit words (raw-identify -u: unpacked_load_raw), "
-     "as for the halves above; it merges no frames"},
+     LibRawOutcome::kDiffers, kOneFrameAsWords},
+    {"ExrRangeF550", "load_fuji_exr_dr_raw", load_fuji_exr_dr_raw, "FinePix F550EXR (a quarter)",
+     exr_range_first_frame_only, LibRawOutcome::kDiffers, kOneFrameAsWords},
     {"ExrUnpackedS200", "load_fuji_exr_unpacked_raw", load_fuji_exr_unpacked_raw,
      "FinePix S200EXR (a quarter)",
      [] { return raf(exr_pair("FinePix S200EXR", RafCoding::kExr16, 1024, 772, 0)); },
