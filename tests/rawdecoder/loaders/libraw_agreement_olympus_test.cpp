@@ -37,10 +37,9 @@ constexpr const char* kWordsAsCompressed =
 
 constexpr const char* kE300BitOrder =
     "LibRaw 0.20 reads a strip of 16 bytes per 10 samples (raw-identify -u: packed_load_raw) "
-    "as the C-series' two fields: even rows most significant bit first from the strip's start, "
-    "odd rows from the next multiple of 2048 bytes after 3 x height x width / 4 (checked "
-    "below); the E-300 rule reads rows of little-endian 3-byte pairs, a pad byte every 16. "
-    "Which real E-300 files hold is not known without one";
+    "as the C-series' two fields of rows, most significant bit first (checked below); the "
+    "E-300 rule reads rows of little-endian 3-byte pairs, a pad byte every 16. Which real "
+    "E-300 files hold is not known without one";
 
 const AgreementCase kOlympusCases[] = {
     {"OrfEm5Compressed", "load_olympus_compressed_raw", load_olympus_compressed_raw,
