@@ -1,5 +1,6 @@
 // RAF files of Fujifilm cameras' models and storage layouts against LibRaw.
 #include <algorithm>
+#include <utility>
 
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/fuji_loaders.h"
@@ -141,6 +142,47 @@ RafSpec superccd_pair(const char* model) {
   return spec;
 }
 
+// The F700's rows of 2944 samples: a primary half from sample 16 and a secondary half from
+// sample 1488, 1440 of each merged (0.4 of the primary over its full scale 15874, 0.6 of the
+// secondary over 11239, to 49152, clipped at 0x6000) onto the 2524 x 2523 plane at
+// (1439 + r / 2 - k, k + (r + 1) / 2). Each half holds 0 or its full scale, so the merge gives
+// 0, 19660 (the primary alone) or the clip.
+constexpr int64_t kF700Placed = 1440;
+
+// The F700 kit file and, for each stored site, the merge of the halves' samples it stands for.
+std::pair<RafSpec, std::vector<uint16_t>> f700_halves() {
+  constexpr uint16_t kPrimaryFull = 15874, kSecondaryFull = 11239, kClip = 0x6000;
+  constexpr int64_t kPlaced = kF700Placed, kPrimaryAt = 16, kSecondaryAt = 1488;
+  RafSpec spec = raf_spec("FinePix F700", RafCoding::kRotated, 2944, 2168, false);
+  spec.bits = 16;
+  spec.samples.assign(size_t(spec.raw_width) * size_t(spec.raw_height), 0);
+  std::vector<uint16_t> merged(spec.samples.size());
+  for (size_t i = 0; i < spec.samples.size(); ++i) {
+    const size_t k = i % size_t(spec.raw_width);
+    const bool on = (i * 7 + i / 5) % 3 != 0;
+    if (k >= kPrimaryAt && k < kPrimaryAt + kPlaced && on) spec.samples[i] = kPrimaryFull;
+    if (k >= kSecondaryAt && k < kSecondaryAt + kPlaced && on) spec.samples[i] = kSecondaryFull;
+  }
+  for (size_t i = 0; i < merged.size(); ++i) {
+    const size_t k = i % size_t(spec.raw_width);
+    if (k >= kPlaced) continue;
+    const bool primary = spec.samples[i + kPrimaryAt] != 0;
+    const bool secondary = spec.samples[i + kSecondaryAt] != 0;
+    merged[i] = secondary ? kClip : primary ? 19660 : 0;
+  }
+  return {spec, merged};
+}
+
+AgreementFile f700_clip() {
+  const auto [spec, merged] = f700_halves();
+  AgreementFile file = raf(spec);
+  file.samples = rotated_plane(
+      spec, merged.data(), kF700Placed, 2524,
+      [](int64_t r, int64_t k) { return PlanePlace{1439 + r / 2 - k, k + (r + 1) / 2}; },
+      as_stored);
+  return file;
+}
+
 // The maker note's EXR modes: low noise (two frames of the same scene) and dynamic range (a
 // second, shorter exposure for the highlights).
 constexpr uint16_t kExrLowNoise = 0x200;
@@ -232,6 +274,10 @@ const AgreementCase kFujifilmCases[] = {
      "LibRaw unpacks 2144 rows of 2944 from the raw data's start (checked below), unturned; the "
      "S2 Pro rule skips 141376 bytes first. What real S2 Pro files hold there is not known "
      "without one"},
+    {"RotatedClipF700", "load_fuji_rotated_clip_raw", load_fuji_rotated_clip_raw, "FinePix F700",
+     f700_clip, LibRawOutcome::kDiffers,
+     "LibRaw's frame is the first 1472 samples of each stored row (checked below), unmerged "
+     "and unturned; ours merges the half from sample 16 with the one from 1488 on the plane"},
     {"RotatedSecondaryS5Pro", "load_fuji_rotated_secondary_raw", load_fuji_rotated_secondary_raw,
      "FinePix S5Pro (the S5000's plane)",
      [] {
@@ -279,6 +325,24 @@ TEST(FujifilmSuperCcdAgainstLibRaw, UnpacksThePrimaryStoredRows) {
     const std::vector<uint16_t> primary(kit.samples.begin(),
                                         kit.samples.begin() + int64_t(64 * 40));
     EXPECT_TRUE(libraw.samples == primary) << spec.model;
+  }
+}
+
+// LibRaw keeps one half of each F700 row.
+TEST(FujifilmF700AgainstLibRaw, UnpacksOneHalfOfEachRow) {
+  const RafSpec spec = f700_halves().first;
+  const test_support::TempFile file(fuji_fixtures::write_raf(spec), ".RAF");
+  const LibRawFrame libraw = unpack_with_libraw(file.path());
+  ASSERT_TRUE(libraw.unpacked);
+  ASSERT_EQ(libraw.width, spec.raw_width / 2);
+  for (size_t half = 0; half < 2; ++half) {
+    std::vector<uint16_t> kept;
+    for (size_t r = 0; r < size_t(spec.raw_height); ++r) {
+      const auto row = spec.samples.begin() + int64_t(r * size_t(spec.raw_width) +
+                                                      half * size_t(libraw.width));
+      kept.insert(kept.end(), row, row + libraw.width);
+    }
+    EXPECT_EQ(libraw.samples == kept, half == 0) << half;
   }
 }
 

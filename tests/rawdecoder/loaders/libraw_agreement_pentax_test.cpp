@@ -35,11 +35,10 @@ PefSpec multi_shot(MultiShot kind) {
   return spec;
 }
 
-// An HDR set (times 250, 1000 and 4000) whose shortest frame holds the middle one's samples in
-// its own scale, a quarter of them, and whose middle samples (from a quarter of the white up)
-// need nothing from the longest: the merge keeps the middle frame as it is.
-PefSpec hdr_keeping_the_middle_frame() {
-  PefSpec spec = multi_shot(MultiShot::kHdr);
+// The HDR set `spec` (times 250, 1000 and 4000) with a shortest frame that holds the middle
+// one's samples in its own scale, a quarter of them, and middle samples (from a quarter of the
+// white up) that need nothing from the longest: the merge keeps the middle frame as it is.
+PefSpec keeping_the_middle_frame(PefSpec spec) {
   std::vector<uint16_t> middle = pentax_fixtures::pef_values(spec, 1);
   for (uint16_t& sample : middle) sample = uint16_t(3800 + sample % 11000);
   std::vector<uint16_t> shortest = middle, longest = middle;
@@ -86,7 +85,7 @@ const AgreementCase kPentaxCases[] = {
      [] { return pef(multi_shot(MultiShot::kPixelShift)); }, LibRawOutcome::kAgrees, ""},
     {"PefK3HdrMerge", "load_pentax_hdr_raw", load_pentax_hdr_raw, "PENTAX K-3 (an eighth)",
      [] {
-       const PefSpec spec = hdr_keeping_the_middle_frame();
+       const PefSpec spec = keeping_the_middle_frame(multi_shot(MultiShot::kHdr));
        return AgreementFile{pentax_fixtures::write_pef(spec), ".PEF", spec.frames[1], spec.width,
                             spec.height};
      },
@@ -96,7 +95,10 @@ const AgreementCase kPentaxCases[] = {
 };
 
 TEST(PentaxHdrAgainstLibRaw, UnpacksTheFirstFrame) {
-  PefSpec spec = hdr_keeping_the_middle_frame();
+  PefSpec spec = multi_shot(MultiShot::kHdr);
+  spec.width = 96;
+  spec.height = 64;
+  spec = keeping_the_middle_frame(spec);
   const test_support::TempFile file(pentax_fixtures::write_pef(spec), ".PEF");
   const LibRawFrame libraw = unpack_with_libraw(file.path());
   ASSERT_TRUE(libraw.unpacked);
