@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/rawdecoder/olympus_orf_fixture.h"
 #include "tests/support/tiff_builder.h"
 
 // Kit-made Fuji RAF files: the fixed header (version "0201" with its compression code), an
@@ -28,6 +29,7 @@ enum class RafCoding {
   kCompressed,  // compression code 2 and data shorter than a 16-bit frame (not a real coding)
   kExr12,       // EXR: two frames of packed 12-bit samples, the second 2048 bytes on
   kExr16,       // EXR: two 16-bit frames one after the other
+  kPackedDword,  // 12-bit samples, most significant bit first, over little-endian 32-bit words
 };
 
 // The usual X-Trans pattern, 0 red, 1 green, 2 blue.
@@ -63,7 +65,8 @@ struct RafSpec {
 // The samples written (of every frame, one after the other), below 2^bits (4096 for 12-bit).
 inline std::vector<uint16_t> raf_values(const RafSpec& spec, int frames = 1) {
   if (!spec.samples.empty()) return spec.samples;
-  const bool twelve = spec.coding == RafCoding::kPacked12 || spec.coding == RafCoding::kExr12;
+  const bool twelve = spec.coding == RafCoding::kPacked12 || spec.coding == RafCoding::kExr12 ||
+                      spec.coding == RafCoding::kPackedDword;
   const uint32_t top = twelve ? 4096u : (1u << std::min<uint32_t>(spec.bits, 16));
   std::vector<uint16_t> v(size_t(spec.raw_width) * size_t(spec.raw_height) * size_t(frames));
   for (size_t i = 0; i < v.size(); ++i) v[i] = uint16_t((i * 977 + 613) % (top - 1) + 1);
@@ -109,6 +112,8 @@ inline std::vector<uint8_t> raw_data(const RafSpec& spec) {
   switch (spec.coding) {
     case RafCoding::kPacked12:
       return packed_12bit(v);
+    case RafCoding::kPackedDword:
+      return olympus_fixtures::packed_12bit_words(v);
     case RafCoding::kCompressed:
       return std::vector<uint8_t>(v.size(), 0x5A);
     case RafCoding::kExr12: {

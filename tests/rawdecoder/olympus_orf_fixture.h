@@ -31,6 +31,8 @@ enum class OrfCoding {
   kPacked12,    // the XZ-2: 12-bit samples, MSB first over little-endian 32-bit words
   kCompressed,  // the E-M5 and its kin
   kCSeries,     // the C-series and SP compacts: 12-bit samples, MSB first, in two row fields
+  kUnpacked16,  // the E-1, E-10, E-20 and E-400: 16-bit words in the file's order
+  kE300,        // the E-300 kin: 12-bit pairs in little-endian 3-byte groups, five a 16 bytes
 };
 
 struct OrfSpec {
@@ -151,11 +153,33 @@ inline std::vector<uint8_t> cseries_fields(const OrfSpec& spec, const std::vecto
   return stream;
 }
 
+inline std::vector<uint8_t> unpacked_words(const std::vector<uint16_t>& v, ByteOrder order) {
+  std::vector<uint8_t> bytes;
+  for (uint16_t s : v) {
+    bytes.push_back(uint8_t(order == ByteOrder::little ? s : s >> 8));
+    bytes.push_back(uint8_t(order == ByteOrder::little ? s >> 8 : s));
+  }
+  return bytes;
+}
+
+// Each pair with the first sample in the low 12 bits; a pad byte ends every 16 bytes.
+inline std::vector<uint8_t> e300_rows(const std::vector<uint16_t>& v) {
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i + 1 < v.size(); i += 2) {
+    const uint32_t group = uint32_t{v[i + 1]} << 12 | v[i];
+    bytes.insert(bytes.end(), {uint8_t(group), uint8_t(group >> 8), uint8_t(group >> 16)});
+    if (bytes.size() % 16 == 15) bytes.push_back(0);
+  }
+  return bytes;
+}
+
 inline std::vector<uint8_t> raw_strip(const OrfSpec& spec) {
   const std::vector<uint16_t> v = orf_samples(stored_rows(spec));
   switch (spec.coding) {
     case OrfCoding::kPacked12: return packed_12bit_words(v);
     case OrfCoding::kCSeries: return cseries_fields(stored_rows(spec), v);
+    case OrfCoding::kUnpacked16: return unpacked_words(v, spec.order);
+    case OrfCoding::kE300: return e300_rows(v);
     case OrfCoding::kCompressed: break;
   }
   return compressed_stream(spec, v);
@@ -167,7 +191,8 @@ inline std::vector<uint8_t> write_orf(const OrfSpec& spec) {
   TiffIfd& ifd0 = tiff.add_ifd();
   ifd0.set(TiffTag::kImageWidth, TiffType::u32, {spec.width});
   ifd0.set(TiffTag::kImageLength, TiffType::u32, {spec.height});
-  ifd0.set(TiffTag::kBitsPerSample, TiffType::u16, {spec.coding == OrfCoding::kCompressed ? 16 : 12});
+  const bool sixteen = spec.coding == OrfCoding::kCompressed || spec.coding == OrfCoding::kUnpacked16;
+  ifd0.set(TiffTag::kBitsPerSample, TiffType::u16, {sixteen ? 16 : 12});
   ifd0.set(TiffTag::kCompression, TiffType::u16, {1});
   // Packed strips are marked as mosaic data: marked RGB, LibRaw takes their bits as one plain
   // stream rather than over 32-bit words.

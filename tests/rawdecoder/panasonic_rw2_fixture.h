@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/rawdecoder/olympus_orf_fixture.h"
 #include "tests/support/tiff_builder.h"
 
 // Kit-made Panasonic RW2 files: IFD0 with the RW2 tags (sensor size and borders, bit depth,
@@ -25,7 +26,16 @@ enum class Rw2Coding {
   kPacked12,  // 10 samples of 12 bits in 16 bytes (format 5)
   kPacked14,  // 9 samples of 14 bits in 16 bytes (format 5 or 7)
   kFormat6,   // 11 samples in 128 bits with shift selectors
+  // The older bodies' RAW files, without a raw format tag:
+  kUnpacked16,  // 12-bit samples in the top bits of 16-bit words, in the file's order
+  kE300Pairs,   // 12-bit pairs in little-endian 3-byte groups, five a 16 bytes
 };
+
+// The older bodies' RAW files give the data by the strip offsets alone: the RW2 data-offset
+// tag marks the Panasonic codes.
+inline bool older_layout(Rw2Coding coding) {
+  return coding == Rw2Coding::kUnpacked16 || coding == Rw2Coding::kE300Pairs;
+}
 
 struct Rw2Spec {
   ByteOrder order = ByteOrder::little;
@@ -34,7 +44,7 @@ struct Rw2Spec {
   std::string model = "DMC-GX8";
   int32_t width = 28;
   int32_t height = 6;
-  uint16_t raw_format = 4;
+  uint16_t raw_format = 4;  // none when 0
   uint16_t bits = 12;
   uint32_t split = 0x2008;  // where a block's two parts are swapped
   std::array<uint16_t, 3> blacks{128, 128, 128};
@@ -124,8 +134,12 @@ inline std::vector<uint16_t> smooth_picture(const Rw2Spec& spec) {
 }
 
 inline std::vector<uint16_t> rw2_samples(const Rw2Spec& spec) {
-  return spec.coding == Rw2Coding::kClassic ? classic_picture(spec, nullptr)
-                                            : smooth_picture(spec);
+  if (spec.coding == Rw2Coding::kClassic) return classic_picture(spec, nullptr);
+  std::vector<uint16_t> v = smooth_picture(spec);
+  if (spec.coding == Rw2Coding::kUnpacked16) {
+    for (uint16_t& sample : v) sample = uint16_t(sample << 4);
+  }
+  return v;
 }
 
 // Packed: rows start on a 16-byte unit; samples are consecutive little-endian bit fields of
@@ -175,6 +189,10 @@ inline std::vector<uint8_t> raw_data(const Rw2Spec& spec) {
     }
     case Rw2Coding::kFormat6:
       return store_blocks(format6_data(smooth_picture(spec)), 0);
+    case Rw2Coding::kUnpacked16:
+      return olympus_fixtures::unpacked_words(rw2_samples(spec), spec.order);
+    case Rw2Coding::kE300Pairs:
+      return olympus_fixtures::e300_rows(smooth_picture(spec));
     default:
       return store_blocks(packed_data(spec, smooth_picture(spec)), spec.split);
   }
@@ -221,12 +239,12 @@ inline std::vector<uint8_t> write_rw2(const Rw2Spec& spec) {
   ifd0.set(0x0024, TiffType::u16, {spec.wb_levels[0]});
   ifd0.set(0x0025, TiffType::u16, {spec.wb_levels[1]});
   ifd0.set(0x0026, TiffType::u16, {spec.wb_levels[2]});
-  ifd0.set(0x002D, TiffType::u16, {spec.raw_format});
+  if (spec.raw_format != 0) ifd0.set(0x002D, TiffType::u16, {spec.raw_format});
   ifd0.set_ascii(TiffTag::kMake, spec.make);
   ifd0.set_ascii(TiffTag::kModel, spec.model);
   if (!spec.lens.empty()) ifd0.set_bytes(0x002E, TiffType::undefined, embedded_jpeg(spec));
   const std::vector<test_support::BlockRef> strips = ifd0.set_strips({raw_data(spec)});
-  ifd0.set_offsets(0x0118, TiffType::u32, {strips[0]});
+  if (!older_layout(spec.coding)) ifd0.set_offsets(0x0118, TiffType::u32, {strips[0]});
   // Cameras write more after the raw data; LibRaw's reader looks ahead into it.
   std::vector<uint8_t> bytes = tiff.bytes();
   bytes.resize(bytes.size() + kBlock, 0);

@@ -44,6 +44,7 @@ struct PefSpec {
   uint32_t white = 15000;
   std::array<uint16_t, 4> wb_levels{9000, 4096, 4096, 6000};  // red, green, green, blue
   std::array<uint32_t, 3> hdr_times{250, 1000, 4000};
+  std::vector<std::vector<uint16_t>> frames;  // each frame's samples; pef_values' own when empty
   std::array<uint8_t, 2> lens_id{3, 0xFF};
   // Codes of the difference lengths 0 to 14, by length: six of 3 bits, then one of each length
   // from 4 to 12.
@@ -83,6 +84,7 @@ inline std::vector<uint16_t> shifted_frame(const PefSpec& spec, int frame) {
 
 // The samples of frame `frame`: below 2^bits, varied enough to use long and short codes.
 inline std::vector<uint16_t> pef_values(const PefSpec& spec, int frame = 0) {
+  if (!spec.frames.empty()) return spec.frames[size_t(frame)];
   if (spec.multi_shot == MultiShot::kPixelShift) return shifted_frame(spec, frame);
   std::vector<uint16_t> v(size_t(spec.width) * size_t(spec.height));
   const uint32_t top = 1u << spec.bits;

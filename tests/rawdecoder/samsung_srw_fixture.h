@@ -29,6 +29,8 @@ enum class SrwCoding {
   kV2,            // Huffman-coded differences (NX3000)
   kV3Header,      // version 3, header decoder: motion-predicted blocks (NX1)
   kV3OptionByte,  // version 3, option-byte decoder: prediction modes (NX1)
+  kPacked12Pairs,  // uncompressed: 12-bit pairs in little-endian 3-byte groups (NX1000)
+  kPacked12Rows,   // uncompressed: 12-bit samples, most significant bit first (NX100)
 };
 
 struct SrwSpec {
@@ -47,6 +49,8 @@ inline std::string model_of(const SrwSpec& spec) {
   switch (spec.coding) {
     case SrwCoding::kV1: return "NX2000";
     case SrwCoding::kV2: return "NX3000";
+    case SrwCoding::kPacked12Pairs: return "NX1000";
+    case SrwCoding::kPacked12Rows: return "NX100";
     default: return "NX1";
   }
 }
@@ -55,6 +59,8 @@ inline uint16_t compression_of(const SrwSpec& spec) {
   switch (spec.coding) {
     case SrwCoding::kV1: return 32770;
     case SrwCoding::kV2: return 32772;
+    case SrwCoding::kPacked12Pairs:
+    case SrwCoding::kPacked12Rows: return 32769;
     default: return 32773;
   }
 }
@@ -302,6 +308,34 @@ inline std::vector<uint8_t> v3_stream(const SrwSpec& spec, const std::vector<uin
   return out.bytes();
 }
 
+// --- uncompressed ---
+
+// Each pair of samples in three little-endian bytes, the first sample in the low 12 bits.
+inline std::vector<uint8_t> packed_pairs(const std::vector<uint16_t>& v) {
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i + 1 < v.size(); i += 2) {
+    const uint32_t group = uint32_t{v[i + 1]} << 12 | v[i];
+    bytes.insert(bytes.end(), {uint8_t(group), uint8_t(group >> 8), uint8_t(group >> 16)});
+  }
+  return bytes;
+}
+
+inline std::vector<uint8_t> packed_rows(const std::vector<uint16_t>& v) {
+  BitWriter bits;
+  for (uint16_t s : v) bits.put(s, 12);
+  return bits.take();
+}
+
+inline std::vector<uint8_t> srw_strip(const SrwSpec& spec, const std::vector<uint16_t>& v) {
+  switch (spec.coding) {
+    case SrwCoding::kV1: return v1_stream(spec, v);
+    case SrwCoding::kV2: return v2_stream(spec, v);
+    case SrwCoding::kPacked12Pairs: return packed_pairs(v);
+    case SrwCoding::kPacked12Rows: return packed_rows(v);
+    default: return v3_stream(spec, v);
+  }
+}
+
 // What the option-byte decoder gives: columns past the last whole block of 16 are not coded.
 inline std::vector<uint16_t> srw_samples(const SrwSpec& spec) {
   std::vector<uint16_t> v = srw_values(spec);
@@ -344,9 +378,7 @@ inline std::vector<uint8_t> write_srw(const SrwSpec& spec) {
   ifd0.set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});
   // The Samsung strip-offset tag names every coding's strip, as in the cameras' files; only
   // version 1 reads it (its row table begins the strip).
-  const std::vector<uint8_t> strip = spec.coding == SrwCoding::kV1   ? v1_stream(spec, v)
-                                     : spec.coding == SrwCoding::kV2 ? v2_stream(spec, v)
-                                                                     : v3_stream(spec, v);
+  const std::vector<uint8_t> strip = srw_strip(spec, v);
   ifd0.set_offsets(kSamsungStripOffsetTag, TiffType::u32, ifd0.set_strips({strip}));
   TiffIfd& exif = ifd0.exif_ifd();
   exif.set_rationals(TiffTag::kExposureTime, {{1, 60}});

@@ -458,4 +458,45 @@ inline std::vector<uint8_t> write_a100_arw(const ArwSpec& spec) {
   return tiff.bytes();
 }
 
+// An SRF file as the DSC-F828 and DSC-V3 write one, big-endian: IFD0 with the names and the
+// stored frame's size; the key pointer byte at 200896, the header key four bytes further per
+// unit of it; the scrambled header at 164600 holding the data key; the frame's rows of 16-bit
+// samples, scrambled, at `data_offset`.
+inline constexpr int64_t kSrfKeyPointerAt = 200896;
+inline constexpr int64_t kSrfHeaderAt = 164600;
+
+inline std::vector<uint8_t> write_srf(const ArwSpec& spec, int64_t data_offset) {
+  constexpr uint8_t kKeyUnit = 3;
+  constexpr uint32_t kHeaderKey = 0x01020304, kDataKey = 0xCAFEF00D;
+  TiffBuilder tiff(ByteOrder::big);
+  TiffIfd& ifd0 = tiff.add_ifd();
+  ifd0.set(TiffTag::kImageWidth, TiffType::u32, {spec.width});
+  ifd0.set(TiffTag::kImageLength, TiffType::u32, {spec.height});
+  ifd0.set(TiffTag::kBitsPerSample, TiffType::u16, {16});
+  ifd0.set_ascii(TiffTag::kMake, "SONY");
+  ifd0.set_ascii(TiffTag::kModel, spec.model);
+  std::vector<uint8_t> file = tiff.bytes();
+  file.resize(size_t(data_offset), 0);
+  file[kSrfKeyPointerAt] = kKeyUnit;
+  for (int i = 0; i < 4; ++i) {
+    file[size_t(kSrfKeyPointerAt + 4 * kKeyUnit + i)] = uint8_t(kHeaderKey >> (24 - 8 * i));
+  }
+  std::vector<uint8_t> header(40, 0x5C);
+  for (int i = 0; i < 4; ++i) header[size_t(22 + i)] = uint8_t(kDataKey >> (8 * i));
+  SonyKeystream(kHeaderKey).descramble(header);
+  std::copy(header.begin(), header.end(), file.begin() + kSrfHeaderAt);
+  const std::vector<uint16_t> v = arw_samples(spec);
+  SonyKeystream rows(kDataKey);
+  for (int32_t r = 0; r < spec.height; ++r) {
+    std::vector<uint8_t> row;
+    for (int32_t c = 0; c < spec.width; ++c) {
+      const uint16_t sample = v[size_t(r) * size_t(spec.width) + size_t(c)];
+      row.insert(row.end(), {uint8_t(sample >> 8), uint8_t(sample)});
+    }
+    rows.descramble(row);
+    file.insert(file.end(), row.begin(), row.end());
+  }
+  return file;
+}
+
 }  // namespace sony_fixtures

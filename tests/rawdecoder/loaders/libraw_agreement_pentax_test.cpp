@@ -1,8 +1,12 @@
 // PEFs of Pentax cameras' sizes and storage layouts against LibRaw.
+#include <algorithm>
+
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/pentax_loaders.h"
 #include "tests/rawdecoder/loaders/libraw_agreement.h"
+#include "tests/rawdecoder/loaders/libraw_reference.h"
 #include "tests/rawdecoder/pentax_pef_fixture.h"
+#include "tests/support/temp_file.h"
 
 namespace loader_tests {
 namespace {
@@ -28,6 +32,19 @@ AgreementFile pef(const PefSpec& spec) {
 PefSpec multi_shot(MultiShot kind) {
   PefSpec spec = pef_spec("PENTAX K-3", PefCoding::kCompressed, 14, 1520, 1008, ByteOrder::big);
   spec.multi_shot = kind;
+  return spec;
+}
+
+// The HDR set `spec` (times 250, 1000 and 4000) with a shortest frame that holds the middle
+// one's samples in its own scale, a quarter of them, and middle samples (from a quarter of the
+// white up) that need nothing from the longest: the merge keeps the middle frame as it is.
+PefSpec keeping_the_middle_frame(PefSpec spec) {
+  std::vector<uint16_t> middle = pentax_fixtures::pef_values(spec, 1);
+  for (uint16_t& sample : middle) sample = uint16_t(3800 + sample % 11000);
+  std::vector<uint16_t> shortest = middle, longest = middle;
+  for (uint16_t& sample : shortest) sample = uint16_t(sample / 4);
+  for (uint16_t& sample : longest) sample = uint16_t(std::min(sample * 4, 16383));
+  spec.frames = {shortest, middle, longest};
   return spec;
 }
 
@@ -66,7 +83,27 @@ const AgreementCase kPentaxCases[] = {
     {"PefK3PixelShiftFirstFrame", "load_pentax_multi_shot_first_frame_raw",
      load_pentax_multi_shot_first_frame_raw, "PENTAX K-3 (an eighth)",
      [] { return pef(multi_shot(MultiShot::kPixelShift)); }, LibRawOutcome::kAgrees, ""},
+    {"PefK3HdrMerge", "load_pentax_hdr_raw", load_pentax_hdr_raw, "PENTAX K-3 (an eighth)",
+     [] {
+       const PefSpec spec = keeping_the_middle_frame(multi_shot(MultiShot::kHdr));
+       return AgreementFile{pentax_fixtures::write_pef(spec), ".PEF", spec.frames[1], spec.width,
+                            spec.height};
+     },
+     LibRawOutcome::kDiffers,
+     "LibRaw 0.20 unpacks the first frame of the set alone (checked below), the shortest "
+     "exposure; it merges no frames"},
 };
+
+TEST(PentaxHdrAgainstLibRaw, UnpacksTheFirstFrame) {
+  PefSpec spec = multi_shot(MultiShot::kHdr);
+  spec.width = 96;
+  spec.height = 64;
+  spec = keeping_the_middle_frame(spec);
+  const test_support::TempFile file(pentax_fixtures::write_pef(spec), ".PEF");
+  const LibRawFrame libraw = unpack_with_libraw(file.path());
+  ASSERT_TRUE(libraw.unpacked);
+  EXPECT_TRUE(libraw.samples == spec.frames[0]);
+}
 
 }  // namespace
 

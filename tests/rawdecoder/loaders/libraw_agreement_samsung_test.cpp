@@ -1,6 +1,7 @@
 // SRW files of Samsung cameras' models and codings against LibRaw.
 #include <utility>
 
+#include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/samsung_loaders.h"
 #include "tests/rawdecoder/loaders/libraw_agreement.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
@@ -37,6 +38,17 @@ const AgreementCase kSamsungCases[] = {
      "on the header kind (header version 0x5632); it reads the option-byte kind (0x5633) below"},
     {"V3OptionByteNx1", "load_samsung_v3_raw", load_samsung_v3_raw, "NX1 (a quarter)",
      [] { return srw(SrwCoding::kV3OptionByte, 14, 1664, 1092); }, LibRawOutcome::kAgrees, ""},
+    {"Packed12PairsNx1000", "load_packed_12bit_24le_swapped_fgetc_raw",
+     load_packed_12bit_24le_swapped_fgetc_raw, "NX1000 (a quarter)",
+     [] { return srw(SrwCoding::kPacked12Pairs, 12, 1400, 928); }, LibRawOutcome::kCannotRead,
+     "LibRaw 0.20 reads compression 32769 strips with packed_load_raw (raw-identify -u), wants "
+     "every row padded to 16/15 of its bytes (\"data corrupted\" otherwise) and, so padded, "
+     "reads the samples most significant bit first, the NX100's packing; the NX1000 rule reads "
+     "little-endian 3-byte pairs. Which real NX1000 files hold is not known without one"},
+    // LibRaw knows the NX100's packing by its 4704-sample rows only.
+    {"Packed12RowsNx100", "load_packed_12bit_rows_raw", load_packed_12bit_rows_raw,
+     "NX100 (an eighth of the rows)",
+     [] { return srw(SrwCoding::kPacked12Rows, 12, 4704, 392); }, LibRawOutcome::kAgrees, ""},
 };
 
 // The version 1 difference is that exchange and nothing else.

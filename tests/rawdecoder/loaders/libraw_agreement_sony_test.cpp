@@ -4,7 +4,9 @@
 #include "rawdecoder/loaders/sony_loaders.h"
 #include "rawdecoder/loaders/sony_pixel_shift_merge.h"
 #include "tests/rawdecoder/loaders/libraw_agreement.h"
+#include "tests/rawdecoder/loaders/libraw_reference.h"
 #include "tests/rawdecoder/sony_arw_fixture.h"
+#include "tests/support/temp_file.h"
 
 namespace loader_tests {
 namespace {
@@ -34,6 +36,26 @@ AgreementFile a100(const ArwSpec& spec) {
   return {sony_fixtures::write_a100_arw(spec), ".ARW", sony_fixtures::arw1_samples(spec),
           spec.width, spec.height + sony_fixtures::kArw1ExtraRows};
 }
+
+// An SRF file of `model`: the stored frame at the rule's data offset, and as its samples the
+// image the rule keeps, `width` columns from `left`.
+AgreementFile srf(const char* model, int32_t raw_width, int32_t height, int64_t data_offset,
+                  int32_t left, int32_t width) {
+  const ArwSpec spec = arw_spec(model, ArwCoding::kUncompressed, raw_width, height);
+  const std::vector<uint16_t> stored = sony_fixtures::arw_samples(spec);
+  std::vector<uint16_t> image;
+  for (size_t r = 0; r < size_t(height); ++r) {
+    const auto row = stored.begin() + int64_t(r * size_t(raw_width) + size_t(left));
+    image.insert(image.end(), row, row + width);
+  }
+  return {sony_fixtures::write_srf(spec, data_offset), ".SRF", image, width, height};
+}
+
+constexpr const char* kSrfWholeRows =
+    "LibRaw's frame is every stored column (raw_image raw_width x raw_height, checked below; "
+    "raw-identify -v: its image from column 6 with the pattern 0x63636363, the same colours "
+    "as the rule's 0x9C9C9C9C from column 5); ours keeps the rule's columns from its left "
+    "margin";
 
 const AgreementCase kSonyCases[] = {
     {"Arw2A7rm3", "load_sony_arw2_raw", load_sony_arw2_raw, "ILCE-7RM3 (a quarter)",
@@ -82,7 +104,20 @@ const AgreementCase kSonyCases[] = {
      "DSC-R1 (a quarter)",
      [] { return sr2(arw_spec("DSC-R1", ArwCoding::kUncompressed, 984, 650, ByteOrder::big)); },
      LibRawOutcome::kAgrees, ""},
+    // The SRF rules fix the frame and where its data start: the cameras' own sizes.
+    {"SrfF828", "load_sony_srf_raw", load_sony_srf_raw, "DSC-F828",
+     [] { return srf("DSC-F828", 3296, 2460, 862144, 5, 3288); }, LibRawOutcome::kDiffers,
+     kSrfWholeRows},
 };
+
+// LibRaw opens F828 files of 64 rows and more; their stored rows are its frame.
+TEST(SonySrfAgainstLibRaw, UnpacksTheStoredRows) {
+  const ArwSpec spec = arw_spec("DSC-F828", ArwCoding::kUncompressed, 3296, 64);
+  const test_support::TempFile file(sony_fixtures::write_srf(spec, 862144), ".SRF");
+  const LibRawFrame libraw = unpack_with_libraw(file.path());
+  ASSERT_TRUE(libraw.unpacked);
+  EXPECT_TRUE(libraw.samples == sony_fixtures::arw_samples(spec));
+}
 
 }  // namespace
 
