@@ -143,12 +143,12 @@ int run_bayer(_QVImageInfo* info, int code) {
       make_band_job(info->geometry.width, info->geometry.height, info->geometry.left_trim,
                     info->geometry.right_trim, info->geometry.top_trim, info->geometry.bottom_trim,
                     info->filters);
-  if (area.rows <= 0 || area.inner_width <= 0) return kStatusUnusableInput;
+  if (area.rows <= 0 || area.inner_width <= 0) return status_code(kStatusUnusableInput);
   const uint16_t* cfa = info->cfa_pix;
   std::vector<uint16_t> merged;  // the dynamic-range merge of both frames
   if (info->canon.data_offset_canon_dual_pixel > 0 && route.plane != DualPixelPlane::kMain) {
     // The dual-pixel frame has the main plane's size.
-    if (!info->cfa_pix_canon_dual_pixel) return kStatusOutOfMemory;
+    if (!info->cfa_pix_canon_dual_pixel) return status_code(kStatusOutOfMemory);
     cfa = info->cfa_pix_canon_dual_pixel;
     if (route.plane == DualPixelPlane::kMerged) {
       merged = merge_dual_pixel_frames({info->cfa_pix, info->cfa_pix_canon_dual_pixel,
@@ -158,41 +158,41 @@ int run_bayer(_QVImageInfo* info, int code) {
       cfa = merged.data();
     }
   }
-  if (run_bayer_driver(*info, route.method, cfa, code) != 0) return kStatusOutOfMemory;
+  if (run_bayer_driver(*info, route.method, cfa, code) != 0) return status_code(kStatusOutOfMemory);
   if (!merged.empty()) info->canon.using_canon_dual_pixel_edr = info->error_code == 0;
   // A supersampled composite is sharpened once demosaiced.
   if (info->olympus.isOlympusSupersampled &&
       call_driver(*info, sharpen_supersampled_rgb, cfa) != 0) {
-    return kStatusOutOfMemory;
+    return status_code(kStatusOutOfMemory);
   }
-  return kStatusSuccess;
+  return status_code(kStatusSuccess);
 }
 
 // Images the 2x2 and X-Trans drivers do not take: Foveon, CFA-free and other patterns.
 int run_legacy_path(_QVImageInfo* info, int code) {
   if (info->sigma.is_foveon != 0) {
     // The engine's own Foveon processing reads the code.
-    if (!info->image) return kStatusOutOfMemory;
+    if (!info->image) return status_code(kStatusOutOfMemory);
     info->demosaicType = code;
-    return kStatusSuccess;
+    return status_code(kStatusSuccess);
   }
-  if (info->no_cfa_used != 0) return kStatusSuccess;
-  if (!info->cfa_pix || !info->image) return kStatusOutOfMemory;
+  if (info->no_cfa_used != 0) return status_code(kStatusSuccess);
+  if (!info->cfa_pix || !info->image) return status_code(kStatusOutOfMemory);
   // The image holds width x height pixels as the load buffers allocate it.
   if (info->geometry.width <= 0 || info->geometry.height <= 0 ||
       info->cfa_pix_size < uint64_t(info->geometry.width) * uint64_t(info->geometry.height) * 2) {
-    return kStatusUnusableInput;
+    return status_code(kStatusUnusableInput);
   }
   demosaic_legacy_vng(info);
   info->demosaicType = code;
-  return kStatusSuccess;
+  return status_code(kStatusSuccess);
 }
 
 int dispatch_record(_QVImageInfo* info, int code) {
   if (info->use_bag_interpolation == 0) return run_legacy_path(info, code);
-  if (!info->cfa_pix || !info->img_pix) return kStatusOutOfMemory;
-  if (!buffers_fit(*info)) return kStatusUnusableInput;
-  int status = kStatusSuccess;
+  if (!info->cfa_pix || !info->img_pix) return status_code(kStatusOutOfMemory);
+  if (!buffers_fit(*info)) return status_code(kStatusUnusableInput);
+  int status = status_code(kStatusSuccess);
   if (info->fuji.is_fuji_xtrans) {
     status = demosaic_xtrans(info, xtrans_method_for_code(code));
   } else if (info->phase_one.is_phase_one_achro) {
@@ -210,18 +210,18 @@ int dispatch_record(_QVImageInfo* info, int code) {
     if (status != kStatusSuccess) return status;
   }
   info->demosaicType = code;
-  return kStatusSuccess;
+  return status_code(kStatusSuccess);
 }
 
 }  // namespace
 
 int demosaic_dispatch(_QVImageInfo* info, int code) {
-  if (!info) return kStatusUnusableInput;
+  if (!info) return status_code(kStatusUnusableInput);
   info->demosaicType = -1;
   info->canon.using_canon_dual_pixel_edr = false;
   try {
     return dispatch_record(info, code);
   } catch (const std::exception&) {
-    return kStatusOutOfMemory;  // only allocations throw here
+    return status_code(kStatusOutOfMemory);  // only allocations throw here
   }
 }

@@ -20,8 +20,10 @@ ExrRowOrder exr_row_order(LoadRawFn load_raw) {
 
 int interleave_exr_exposures(uint16_t* image, int64_t rows, int64_t row_samples, int32_t top_trim,
                              int32_t bottom_trim, ExrRowOrder order) {
-  if (rows < 0 || row_samples < 0 || top_trim < 0 || bottom_trim < 0) return kStatusUnusableInput;
-  if (order == ExrRowOrder::kNone || rows == 0 || row_samples == 0) return kStatusSuccess;
+  if (rows < 0 || row_samples < 0 || top_trim < 0 || bottom_trim < 0)
+    return status_code(kStatusUnusableInput);
+  if (order == ExrRowOrder::kNone || rows == 0 || row_samples == 0)
+    return status_code(kStatusSuccess);
   const int64_t half = rows / 2;
   // The lower exposure's rows must stay inside the image, also when the top trim is the
   // larger one.
@@ -30,7 +32,7 @@ int interleave_exr_exposures(uint16_t* image, int64_t rows, int64_t row_samples,
   try {
     merged.resize(static_cast<size_t>(rows * row_samples));
   } catch (const std::exception&) {
-    return kStatusOutOfMemory;
+    return status_code(kStatusOutOfMemory);
   }
   const size_t row_bytes = static_cast<size_t>(row_samples) * sizeof(uint16_t);
   for (int64_t i = 0; i < pairs; ++i) {
@@ -41,5 +43,5 @@ int interleave_exr_exposures(uint16_t* image, int64_t rows, int64_t row_samples,
     std::memcpy(merged.data() + (2 * i + 1) * row_samples, upper_first ? lower : upper, row_bytes);
   }
   std::memcpy(image, merged.data(), static_cast<size_t>(rows) * row_bytes);
-  return kStatusSuccess;
+  return status_code(kStatusSuccess);
 }

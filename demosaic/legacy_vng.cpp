@@ -208,7 +208,7 @@ void vng(_QVImageInfo* info, int colors, VngPixel* image) {
   try {
     rows.assign(static_cast<size_t>(3 * width * kMaxColors), 0);
   } catch (const std::exception&) {
-    info->error_code = kStatusOutOfMemory;
+    info->error_code = status_code(kStatusOutOfMemory);
     return;
   }
   std::vector<VngCode> codes;

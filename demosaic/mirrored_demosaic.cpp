@@ -196,20 +196,21 @@ bool demosaics_mirrored(const _QVImageInfo& info) {
 }
 
 int demosaic_dispatch_mirrored(_QVImageInfo* info, int code, uint16_t* out, uint64_t out_pixels) {
-  if (!info) return kStatusUnusableInput;
+  if (!info) return status_code(kStatusUnusableInput);
   info->demosaicType = -1;
   info->canon.using_canon_dual_pixel_edr = false;
-  if (!demosaics_mirrored(*info) || out == nullptr) return kStatusUnusableInput;
-  if (!info->cfa_pix) return kStatusOutOfMemory;
+  if (!demosaics_mirrored(*info) || out == nullptr) return status_code(kStatusUnusableInput);
+  if (!info->cfa_pix) return status_code(kStatusOutOfMemory);
   const uint64_t plane_samples = uint64_t(info->geometry.width) * uint64_t(info->geometry.height);
-  if (info->cfa_pix_size < plane_samples * sizeof(uint16_t)) return kStatusUnusableInput;
+  if (info->cfa_pix_size < plane_samples * sizeof(uint16_t))
+    return status_code(kStatusUnusableInput);
   const Area crop = crop_of(*info);
   const Area wanted = wanted_area(*info);
   const Span grown_rows{crop.rows.begin - kMirroredMargin, crop.rows.end + kMirroredMargin};
   const Span grown_columns{crop.columns.begin - kMirroredMargin,
                            crop.columns.end + kMirroredMargin};
   const uint64_t grown_pixels = uint64_t(grown_rows.size()) * uint64_t(grown_columns.size());
-  if (out_pixels < grown_pixels) return kStatusUnusableInput;
+  if (out_pixels < grown_pixels) return status_code(kStatusUnusableInput);
   try {
     const Area image = image_area(*info);
     const SamplePlane plane = mirrored_plane(info->cfa_pix, info->geometry.width, image, wanted);
@@ -234,8 +235,8 @@ int demosaic_dispatch_mirrored(_QVImageInfo* info, int code, uint16_t* out, uint
     if (status != kStatusSuccess) return status;
     keep_crop(out, crop.rows, crop.columns);
     info->demosaicType = view.demosaicType;
-    return kStatusSuccess;
+    return status_code(kStatusSuccess);
   } catch (const std::bad_alloc&) {
-    return kStatusOutOfMemory;
+    return status_code(kStatusOutOfMemory);
   }
 }

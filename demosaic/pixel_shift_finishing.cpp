@@ -78,15 +78,15 @@ void blend(_QVImageInfo* info, uint16_t* image, const uint16_t* recentred, int64
 
 int32_t finish_pixel_shift(_QVImageInfo* info) {
   const PixelShiftRecentring kind = info->pixel_shift_recentring;
-  if (kind == PixelShiftRecentring::kNone) return kStatusSuccess;
+  if (kind == PixelShiftRecentring::kNone) return status_code(kStatusSuccess);
   const int64_t w = info->geometry.raw_width, h = info->geometry.raw_height;
   const std::optional<uint64_t> samples = sample_count({w, h, kSamples});
   if (!buffer_holds(info->img_pix, info->img_pix_size, samples) || *samples == 0) {
-    info->error_code = kLoaderOutputTooSmall;
+    info->error_code = status_code(kLoaderOutputTooSmall);
     return info->error_code;
   }
-  const int32_t no_memory =
-      kind == PixelShiftRecentring::kSony ? kSonyPixelShiftNoMemory : kPentaxPixelShiftNoMemory;
+  const int32_t no_memory = status_code(
+      kind == PixelShiftRecentring::kSony ? kSonyPixelShiftNoMemory : kPentaxPixelShiftNoMemory);
   std::vector<uint16_t> sum;
   try {
     sum.assign(*samples, 0);
@@ -104,5 +104,5 @@ int32_t finish_pixel_shift(_QVImageInfo* info) {
   scale_levels(info);
   blend(info, info->img_pix, sum.data(), w, h);
   info->pixel_shift_recentring = PixelShiftRecentring::kNone;
-  return kStatusSuccess;
+  return status_code(kStatusSuccess);
 }

@@ -6,8 +6,13 @@
 #include "rawdecoder/record/image_info.h"
 
 // Codes of a failed finishing, left in error_code and returned.
-inline constexpr int32_t kSonyPixelShiftNoMemory = -1;
-inline constexpr int32_t kPentaxPixelShiftNoMemory = -9292;
+enum class PixelShiftError : int32_t {
+  kSonyPixelShiftNoMemory = -1,
+  kPentaxPixelShiftNoMemory = -9292,
+};
+using enum PixelShiftError;
+template <>
+inline constexpr bool kStatusCodeFamily<PixelShiftError> = true;
 
 // Finishes the merged multi-shot image a loader left in img_pix (raw_width x raw_height packed
 // RGB) when pixel_shift_recentring asks for it: a 2 x 2 box sum of the image, re-centred by

@@ -8,7 +8,7 @@
 
 // The error a deconvolution reports when the source is empty or memory or a thread cannot be
 // had.
-inline constexpr int64_t kRlMemoryAllocationError = kResampleMemoryError;
+inline constexpr int64_t kRlMemoryAllocationError = status_code(kResampleMemoryError);
 
 // Richardson-Lucy deconvolution of a plane of floats by a `kernel_height` x `kernel_width`
 // point-spread kernel (odd sizes, row after row) for `iterations` steps, the plane's edges

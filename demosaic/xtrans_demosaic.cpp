@@ -262,7 +262,7 @@ int32_t demosaic_xtrans(_QVImageInfo* info, XTransMethod method) {
     }
   } catch (const std::bad_alloc&) {
     std::atomic_ref<int32_t>(info->error_code).store(-1);
-    return kStatusOutOfMemory;
+    return status_code(kStatusOutOfMemory);
   }
-  return kStatusSuccess;
+  return status_code(kStatusSuccess);
 }

@@ -297,10 +297,10 @@ int32_t run_xtrans_frame(_QVImageInfo* info, XTransStripStyle style) {
   if (job.width < kMinSide || job.height < kMinSide || job.out_width <= 0 || job.out_height <= 0 ||
       info->cfa_pix_size < uint64_t(job.width * job.height) * 2 ||
       info->img_pix_size < uint64_t(job.out_width * job.out_height) * 6) {
-    return kStatusUnusableInput;
+    return status_code(kStatusUnusableInput);
   }
   align_pattern(*info, job.colour);
-  if (!build_neighbour_tables(job)) return kStatusUnusableInput;
+  if (!build_neighbour_tables(job)) return status_code(kStatusUnusableInput);
   const XTransModelGroup group =
       xtrans_model_group(info->metadata.model, sizeof info->metadata.model);
   job.cam_to_xyz = xtrans_cam_to_xyz(group, info->colour.camera_red, info->colour.camera_green,
@@ -322,10 +322,10 @@ int32_t run_xtrans_frame(_QVImageInfo* info, XTransStripStyle style) {
       if (!xtrans_interpolate_strip(job, strip, style)) strip_failed = true;
     });
   } catch (const std::bad_alloc&) {
-    return kStatusOutOfMemory;
+    return status_code(kStatusOutOfMemory);
   }
   fill_unreached_frame(job);
-  return strip_failed ? kStatusOutOfMemory : kStatusSuccess;
+  return status_code(strip_failed ? kStatusOutOfMemory : kStatusSuccess);
 }
 
 int xtrans_kernel_size(double sigma) {

@@ -12,7 +12,7 @@
 // the output may be the input (or the guide). The tiles are fixed by the plane and the scales
 // alone, so the result is the same however many workers run.
 
-inline constexpr int kBilateralGridFailed = kResampleMemoryError;
+inline constexpr int kBilateralGridFailed = status_code(kResampleMemoryError);
 
 // The own area of one tile and the border read around it.
 struct FilterTile {

@@ -11,13 +11,13 @@ int tv_denoise_chroma_rgb16(const ImageBuffer& image, int32_t noise_model, int32
                             const ImageBuffer& planes_a, const ImageBuffer& planes_b,
                             float lambda) {
   const int64_t w = image.width, h = image.height;
-  if (image.data == nullptr || w <= 0 || h <= 0) return kNoRestoration;
+  if (image.data == nullptr || w <= 0 || h <= 0) return status_code(kNoRestoration);
   PlaneSet a, b;
   if (!a.make(planes_a, w, h) || !b.make(planes_b, w, h) ||
       rgb16_to_planar_f3_scaled(image, a.buffer(0), a.buffer(1), a.buffer(2), kSampleScale) !=
           kImagingNoError)
-    return kNoiseReductionFailed;
-  int result = kNoRestoration;
+    return status_code(kNoiseReductionFailed);
+  int result = status_code(kNoRestoration);
   if (lambda > 0) {
     tv_options options = tv_default_options;
     tv_set_noise_model(&options, tv_noise_model_name(noise_model));

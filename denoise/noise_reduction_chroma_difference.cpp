@@ -5,12 +5,12 @@
 #include <new>
 #include <vector>
 
+#include "denoise/noise_reduction_planes.h"
 #include "platform/dispatch/parallel_bands.h"
 #include "platform/imaging/row_bands.h"
 
 namespace {
 
-constexpr int kChromaDifferenceFailed = -1;
 constexpr int32_t kMaxChromaSample = 65535;
 constexpr int32_t kSumOfTwoMax = 131071;
 
@@ -74,7 +74,7 @@ int chroma_difference_smoothing(const ImageBuffer& image, const ImageBuffer& pla
   const int64_t w = image.width, h = image.height;
   if (image.data == nullptr || w <= 0 || h <= 0 || image.row_bytes < 6 * w ||
       !plane_fits(plane_a, w, h) || !plane_fits(plane_b, w, h))
-    return kChromaDifferenceFailed;
+    return status_code(kNoiseReductionFailed);
   auto* a = static_cast<int32_t*>(plane_a.data);
   auto* b = static_cast<int32_t*>(plane_b.data);
   for_each_row_band(h, [&](int64_t begin, int64_t end) {

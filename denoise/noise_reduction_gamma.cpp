@@ -88,12 +88,13 @@ std::optional<GammaPair> gamma_for_mode(int32_t mode) {
 
 int apply_gamma_planar_f(const ImageBuffer& source, const ImageBuffer& destination,
                          const GammaFunction& gamma) {
-  if (source.data == nullptr || destination.data == nullptr) return kImagingNullPointer;
+  if (source.data == nullptr || destination.data == nullptr)
+    return status_code(kImagingNullPointer);
   const int64_t w = source.width, h = source.height;
   constexpr auto kFloatBytes = static_cast<int64_t>(sizeof(float));
   if (w < 0 || h < 0 || destination.width != w || destination.height != h ||
       source.row_bytes != w * kFloatBytes || destination.row_bytes != w * kFloatBytes)
-    return kImagingSizeMismatch;
+    return status_code(kImagingSizeMismatch);
   const auto* in = static_cast<const float*>(source.data);
   auto* out = static_cast<float*>(destination.data);
   int64_t n = dispatch::active_cpu_count();
@@ -104,11 +105,11 @@ int apply_gamma_planar_f(const ImageBuffer& source, const ImageBuffer& destinati
   }
   if (rows < kMinBandRows || n < 2) {
     apply_gamma_row(in, out, w * h, gamma);
-    return kImagingNoError;
+    return status_code(kImagingNoError);
   }
   dispatch::parallel_bands(n, [&](int64_t band) {
     apply_gamma_row(in + band * rows * w, out + band * rows * w, rows * w, gamma);
   });
   apply_gamma_row(in + n * rows * w, out + n * rows * w, (h - n * rows) * w, gamma);
-  return kImagingNoError;
+  return status_code(kImagingNoError);
 }

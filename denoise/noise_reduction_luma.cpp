@@ -14,21 +14,21 @@ int tv_denoise_luma_rgb16(const ImageBuffer& image, int32_t noise_model, int32_t
                           const ImageBuffer& planes_a, const ImageBuffer& planes_b, float strength,
                           float guide_strength) {
   const bool lightness = strength > 0 || guide_strength > 0;
-  if (level < 1 && !lightness) return kNoRestoration;
+  if (level < 1 && !lightness) return status_code(kNoRestoration);
   const int64_t w = image.width, h = image.height;
-  if (image.data == nullptr || w <= 0 || h <= 0) return kNoRestoration;
+  if (image.data == nullptr || w <= 0 || h <= 0) return status_code(kNoRestoration);
   PlaneSet a, b;
-  if (!a.make(planes_a, w, h) || !b.make(planes_b, w, h)) return kNoiseReductionFailed;
+  if (!a.make(planes_a, w, h) || !b.make(planes_b, w, h)) return status_code(kNoiseReductionFailed);
   const int split = level >= 1 ? rgb16_to_planar_f3_scaled(image, a.buffer(0), a.buffer(1),
                                                            a.buffer(2), kSampleScale)
                                : rgb16_channel_to_planar_f(image, a.buffer(0), 0, true);
-  if (split != kImagingNoError) return kNoiseReductionFailed;
+  if (split != kImagingNoError) return status_code(kNoiseReductionFailed);
   ImageBuffer current = a.buffer(0), spare = b.buffer(0);
   if (lightness) {
     suppress_impulses_3x3(a.buffer(0), b.buffer(0), std::max(strength, guide_strength));
     std::swap(current, spare);
   }
-  int result = kNoRestoration;
+  int result = status_code(kNoRestoration);
   if (strength > 0) {
     const float lambda = noise_model == TV_NOISE_POISSON
                              ? 72.39f / strength + 97.67f / (strength * strength)

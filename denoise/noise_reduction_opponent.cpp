@@ -97,18 +97,18 @@ void bilateral_colour(const PlaneSet& from, const PlaneSet& to, float sigma_s, f
 int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageBuffer& planes_a,
                            const ImageBuffer& planes_b, const ImageBuffer& bregman, float early,
                            float luma, float chroma, bool mono) {
-  if (early == 0 && luma == 0 && chroma == 0 && level == 0) return kNoRestoration;
+  if (early == 0 && luma == 0 && chroma == 0 && level == 0) return status_code(kNoRestoration);
   const int64_t w = image.width, h = image.height;
-  if (image.data == nullptr || w <= 0 || h <= 0) return kNoRestoration;
+  if (image.data == nullptr || w <= 0 || h <= 0) return status_code(kNoRestoration);
   PlaneSet a, b;
-  if (!a.make(planes_a, w, h) || !b.make(planes_b, w, h)) return kNoiseReductionFailed;
+  if (!a.make(planes_a, w, h) || !b.make(planes_b, w, h)) return status_code(kNoiseReductionFailed);
   const float m = std::max(luma, early);
   const float h_strength = 0.15f + 0.4f * m / 2.75f;
   // The robust pre-smoothing reads the split planes from `b` as it encodes into `a`.
   const PlaneSet& rgb = h_strength > 0 ? b : a;
   if (rgb16_to_planar_f3_scaled(image, rgb.buffer(0), rgb.buffer(1), rgb.buffer(2), kSampleScale) !=
       kImagingNoError)
-    return kNoiseReductionFailed;
+    return status_code(kNoiseReductionFailed);
   to_opponent(rgb, h_strength, a, w, h);
   // The lightness plane and the set holding the colour planes move to `b` as filters run.
   const float* lightness = a.data(0);
@@ -119,7 +119,7 @@ int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageB
                                 0.00015f + 0.005f * m);
     lightness = b.data(0);
   }
-  int result = kNoRestoration;
+  int result = status_code(kNoRestoration);
   const float mono_sigma_s = 11.0f + 4.0f * static_cast<float>(level - 1);
   const float mono_sigma_r = 0.0005f + 0.00075f * static_cast<float>(level - 1);
   if (chroma > 0) {

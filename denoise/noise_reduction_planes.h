@@ -6,10 +6,17 @@
 
 #include "platform/imaging/image_buffer.h"
 
-// What the noise-reduction entry points answer besides a restoration's own result, and the
-// scale between their 16-bit samples and the 0..1 of their planes.
-inline constexpr int kNoRestoration = 0;
-inline constexpr int kNoiseReductionFailed = -1;
+// What the noise-reduction entry points and filters answer, as its status_code, besides a
+// restoration's own result.
+enum class NoiseReductionStatus : int32_t {
+  kNoRestoration = 0,
+  kNoiseReductionFailed = -1,
+};
+using enum NoiseReductionStatus;
+template <>
+inline constexpr bool kStatusCodeFamily<NoiseReductionStatus> = true;
+
+// The scale between the 16-bit samples and the 0..1 of the planes.
 inline constexpr float kSampleScale = 65535.0f;
 
 // A float plane as the noise filters index it: `stride` floats from one row to the next, which

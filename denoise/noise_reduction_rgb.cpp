@@ -77,16 +77,17 @@ int tv_denoise_rgb16(const ImageBuffer& image, int32_t noise_model, const ImageB
   const int64_t pixel_bytes = planar ? 2 : 6;
   if (image.data == nullptr || w <= 0 || h <= 0 || image.row_bytes < w * pixel_bytes ||
       image.row_bytes % 2 != 0)
-    return kNoiseReductionFailed;
+    return status_code(kNoiseReductionFailed);
   PlaneSet set_a, set_b;
-  if (!set_a.make(planes_a, w, h) || !set_b.make(planes_b, w, h)) return kNoiseReductionFailed;
+  if (!set_a.make(planes_a, w, h) || !set_b.make(planes_b, w, h))
+    return status_code(kNoiseReductionFailed);
   PlaneSet* a = &set_a;
   PlaneSet* b = &set_b;
   if (planar)
     planar_to_planes(image, *a);
   else if (rgb16_to_planar_f3_scaled(image, a->buffer(0), a->buffer(1), a->buffer(2),
                                      kSampleScale) != kImagingNoError)
-    return kNoiseReductionFailed;
+    return status_code(kNoiseReductionFailed);
   tv_options options = tv_default_options;
   tv_set_noise_model(&options, tv_noise_model_name(noise_model));
   options.lambda = strength > 0 ? lambda_for(options.noise_model, strength) : 0.0f;
@@ -117,5 +118,5 @@ int tv_denoise_rgb16(const ImageBuffer& image, int32_t noise_model, const ImageB
                               static_cast<uint64_t>(w) * sizeof(float),
                               static_cast<uint64_t>(image.row_bytes), b->data(0), b->data(1),
                               b->data(2), static_cast<uint16_t*>(image.data), kSampleScale);
-  return restored == kTvFailed ? kNoiseReductionFailed : kDone;
+  return restored == kTvFailed ? status_code(kNoiseReductionFailed) : kDone;
 }

@@ -69,15 +69,15 @@ template <typename Blend>
 int filter_3x3(const ImageBuffer& input, const ImageBuffer& output, Blend blend) {
   const std::optional<FloatPlaneView> in = float_plane(input);
   const std::optional<FloatPlaneView> out = float_plane(output);
-  if (input.data == nullptr || output.data == nullptr) return kImagingNullPointer;
+  if (input.data == nullptr || output.data == nullptr) return status_code(kImagingNullPointer);
   if (!in || !out || in->width != out->width || in->height != out->height ||
       input.data == output.data)
-    return kImagingSizeMismatch;
-  if (in->width == 0) return kImagingNoError;
+    return status_code(kImagingSizeMismatch);
+  if (in->width == 0) return status_code(kImagingNoError);
   for_each_row_band(in->height, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) filter_row(*in, y, out->row(y), blend);
   });
-  return kImagingNoError;
+  return status_code(kImagingNoError);
 }
 
 // The blend of smooth_3x3_robust.

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kFailed = -1;
 constexpr int kLevels = 5;
 // The noise left in each level's detail by unit white noise, finest first.
 constexpr float kLevelNoise[8] = {0.8002f, 0.2735f, 0.1202f, 0.0585f,
@@ -73,13 +72,13 @@ int wavelet_denoise_plane(const ImageBuffer& plane, const ImageBuffer& scratch1,
   if (plane.data == nullptr || w <= 0 || h <= 0 ||
       plane.row_bytes != w * static_cast<int64_t>(sizeof(float)) || !has_floats(scratch1, w * h) ||
       !has_floats(scratch2, w * h))
-    return kFailed;
+    return status_code(kNoiseReductionFailed);
   const dispatch::BandRule rule{.multiple = 1, .min_rows = kWaveletMinBandRows};
   const std::vector<dispatch::RowBand> bands =
       dispatch::plan_bands(0, h, dispatch::active_cpu_count(), rule);
   const std::unique_ptr<float[]> lines =
       try_allocate_floats(static_cast<uint64_t>(bands.size()) * static_cast<uint64_t>(w));
-  if (!lines) return kFailed;
+  if (!lines) return status_code(kNoiseReductionFailed);
   auto for_bands = [&](const auto& work) {
     dispatch::parallel_bands(static_cast<int64_t>(bands.size()), [&](int64_t b) {
       const dispatch::RowBand& band = bands[static_cast<size_t>(b)];

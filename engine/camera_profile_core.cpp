@@ -81,7 +81,7 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
     const float v = (static_cast<float>(in[i]) - black) / range;
     out[i] = static_cast<uint16_t>(std::lround(std::clamp(v * 65535.0f, 0.0f, 65535.0f)));
   }
-  if (cancelled()) return kProcessingCancelled;
+  if (cancelled()) return status_code(kProcessingCancelled);
 
   const bool profileTone = p.toneCurves.useDNGCameraProfileToneCurve() ||
                            dngCameraProfile_->hasLookTable() ||
@@ -98,7 +98,7 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
   }
   const int64_t core = core_processing_strips(width, height, out, work.data(), job);
   if (core != 0) return static_cast<int32_t>(core);
-  if (cancelled()) return kProcessingCancelled;
+  if (cancelled()) return status_code(kProcessingCancelled);
 
   if (profileTone) {
     const double s = shadowFineTune < 0 ? 2.0 * shadowFineTune : shadowFineTune;
@@ -111,5 +111,5 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
     dngCameraProfile_->colorTransformPreExposureImageBuffer(work.data(), out, width, height, inputs,
                                                             &cancelProcessing_);
   }
-  return cancelled() ? kProcessingCancelled : kProcessingOK;
+  return cancelled() ? status_code(kProcessingCancelled) : status_code(kProcessingOK);
 }

@@ -47,7 +47,7 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
   info.interpolatedImageCacheIsInvalid = true;
   // Trims that leave nothing (or more than the image) are a broken record, not an empty image.
   const std::optional<SourceSize> trimmed = trimmedSourceSize(info);
-  if (!trimmed) return kStatusUnusableInput;
+  if (!trimmed) return status_code(kStatusUnusableInput);
   const uint64_t width = trimmed->width, height = trimmed->height;
   SourceSize current = *trimmed;
 
@@ -60,7 +60,8 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
   if (info.is_standard_image || info.dng.is_dng_full_image || info.canon.canon_sraw_type) {
     info.demosaicType = -1;
     const uint64_t needed = width * height * 6;
-    if (info.img_pix == nullptr || info.img_pix_size < needed) return kStatusUnusableInput;
+    if (info.img_pix == nullptr || info.img_pix_size < needed)
+      return status_code(kStatusUnusableInput);
     const bool hasTrims = info.geometry.left_trim != 0 || info.geometry.right_trim != 0 ||
                           info.geometry.top_trim != 0 || info.geometry.bottom_trim != 0;
     if (!info.is_standard_image && !info.dng.dng_full_image_trim_applied && hasTrims) {
@@ -97,7 +98,7 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
   } else if (info.sigma.is_foveon) {
     if (source_buffer() == nullptr || foveonDevelop(&info, info.img_pix, params_) != 0) return -1;
   } else {
-    if (info.image == nullptr) return kStatusOutOfMemory;
+    if (info.image == nullptr) return status_code(kStatusOutOfMemory);
     const int status = demosaic_dispatch(&info, 0);
     if (status != 0) return status;
     // The four-sample image stays with the loaded buffers, so a later demosaic without a new
@@ -155,7 +156,8 @@ int32_t QVImageProcessor::cutSuperCcdPicture(SourceSize& current) {
   std::shared_ptr<PixelBlock> block = bytes ? PixelBlock::allocate(*bytes) : nullptr;
   if (!block) return -1;
   auto* out = static_cast<uint16_t*>(block->data());
-  if (!cutSuperccdPicture(info.img_pix, current, *window, out)) return kStatusOutOfMemory;
+  if (!cutSuperccdPicture(info.img_pix, current, *window, out))
+    return status_code(kStatusOutOfMemory);
   if (srcBuffer_ && srcQVBitmap_.data == srcBuffer_->data()) srcQVBitmap_ = QVBitmap{};
   srcBuffer_ = std::move(block);
   srcBufferSize_ = *bytes;

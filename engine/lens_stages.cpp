@@ -79,7 +79,7 @@ class QVImageProcessor::LensPass {
   // corrections (kProcessingOK to go on).
   struct Step {
     LensResult lens = kLensNothingToDo;
-    int32_t processing = kProcessingOK;
+    int32_t processing = status_code(kProcessingOK);
   };
 
   // Runs one correction from the current image into a fresh block, which becomes current on
@@ -87,7 +87,7 @@ class QVImageProcessor::LensPass {
   // and the render says the lens corrections were skipped.
   template <typename Correction>
   Step run(Correction&& correction) {
-    if (processor_.prepCancelled()) return {.processing = kProcessingCancelled};
+    if (processor_.prepCancelled()) return {.processing = status_code(kProcessingCancelled)};
     std::shared_ptr<PixelBlock> block = PixelBlock::allocate(imageBytes_);
     if (!block) {
       const bool firstCopy = !copyKept_ && currentBlock_ == plain_;
@@ -98,7 +98,7 @@ class QVImageProcessor::LensPass {
                                             : "Source image buffer out of memory for "
                                               "lens correction",
                                   -1));
-      return {.processing = kProcessingFailed};
+      return {.processing = status_code(kProcessingFailed)};
     }
     const ImageBuffer destination{block->data(), current_.height, current_.width,
                                   current_.row_bytes};
@@ -108,7 +108,7 @@ class QVImageProcessor::LensPass {
       currentBlock_ = std::move(block);
       current_ = destination;
     } else if (result == kLensFailed) {
-      if (processor_.prepCancelled()) return {result, kProcessingCancelled};
+      if (processor_.prepCancelled()) return {result, status_code(kProcessingCancelled)};
       processor_.noteSkipped(SkippedStage::LensCorrections);
     }
     return {result};
@@ -163,13 +163,13 @@ int32_t QVImageProcessor::prepLensCorrections() {
   if (!imageDocument_ || !source) {
     srcBufferUncorrected_.reset();
     params_.lensCorrectionChanged = false;
-    return kProcessingOK;
+    return status_code(kProcessingOK);
   }
   if (source->row_bytes != source->width * 6) {
     handleError(kImageProcessorErrorTitle,
                 processorErrorMessage(
                     "Source image buffer creation size mismatch for lens correction", -1));
-    return kProcessingFailed;
+    return status_code(kProcessingFailed);
   }
   LensPass pass(*this, *source);
   for (const auto correction :
@@ -187,7 +187,7 @@ int32_t QVImageProcessor::prepLensCorrections() {
     previewBufferUpdateNeeded_ = true;
     visPreviewBufferUpdateNeeded_ = true;
   }
-  return kProcessingOK;
+  return status_code(kProcessingOK);
 }
 
 uint16_t QVImageProcessor::lensBlack() const {
@@ -201,7 +201,7 @@ int32_t QVImageProcessor::correctProfileVignette(LensPass& pass) {
   const bool fromFile = lens.lensProfileType == kLensProfileFromFile;
   if (!lens.lensProfileEnabled || !lens.lensProfileApplyVignetting ||
       !((fromFile && lensBlocks_.profileVignette()) || info.dng.dng_vignette_data))
-    return kProcessingOK;
+    return status_code(kProcessingOK);
   _LCP_VignetteParams vignette = fromFile && lensBlocks_.profileVignette()
                                      ? *lensBlocks_.profileVignette()
                                      : fromCamera(*info.dng.dng_vignette_data);
@@ -212,12 +212,12 @@ int32_t QVImageProcessor::correctProfileVignette(LensPass& pass) {
       });
   if (const int32_t status = pass.ending(r); status != kProcessingOK) return status;
   if (r.lens == kLensCorrected) params_.blackSubtractedForVignette = true;
-  return kProcessingOK;
+  return status_code(kProcessingOK);
 }
 
 int32_t QVImageProcessor::correctManualVignette(LensPass& pass) {
   const LensCorrectionStage& lens = params_.lensCorrection;
-  if (!lens.vignettingEnabled || lens.vignettingAmount == 0) return kProcessingOK;
+  if (!lens.vignettingEnabled || lens.vignettingAmount == 0) return status_code(kProcessingOK);
   const _LCP_VignetteParams manual{{double(lens.vignettingAmount), double(lens.vignettingMidpoint),
                                     double(lens.vignettingRadius), kManualVignetteThird, 0.0},
                                    {lens.vignettingXOffset / kVignetteOffsetRange + 0.5,
@@ -228,7 +228,7 @@ int32_t QVImageProcessor::correctManualVignette(LensPass& pass) {
   });
   if (const int32_t status = pass.ending(r); status != kProcessingOK) return status;
   if (r.lens == kLensCorrected) params_.blackSubtractedForVignette = true;
-  return kProcessingOK;
+  return status_code(kProcessingOK);
 }
 
 bool QVImageProcessor::lensImageMonochrome() const {
@@ -242,7 +242,7 @@ int32_t QVImageProcessor::tcaScales(const LensPass& pass, TcaScales& scales) {
   const LensCorrectionStage& lens = p.lensCorrection;
   if (lensImageMonochrome() || !lens.tcaEnabled ||
       demosaicMakesMonochrome(p.demosaic.demosaicType))
-    return kProcessingOK;
+    return status_code(kProcessingOK);
   // Lateral chromatic aberration: scales of red and blue, measured on the demosaiced image and
   // kept on the document per demosaic method, then the user's own.
   AutoTcaScales measured;
@@ -257,11 +257,11 @@ int32_t QVImageProcessor::tcaScales(const LensPass& pass, TcaScales& scales) {
       else
         measured = {};
     }
-    if (prepCancelled()) return kProcessingCancelled;
+    if (prepCancelled()) return status_code(kProcessingCancelled);
   }
   scales = {measured.red * (1.0 - lens.tcaRed * kTcaSettingStep),
             measured.blue * (1.0 + lens.tcaBlue * kTcaSettingStep)};
-  return kProcessingOK;
+  return status_code(kProcessingOK);
 }
 
 int32_t QVImageProcessor::correctWarps(LensPass& pass) {
@@ -277,7 +277,7 @@ int32_t QVImageProcessor::correctWarps(LensPass& pass) {
       cameraData = &*lensBlocks_.cameraWarp();
   }
   if (!profileData && !cameraData) {
-    if (!scales.active()) return kProcessingOK;
+    if (!scales.active()) return status_code(kProcessingOK);
     const LensPass::Step r = pass.run([&](const ImageBuffer& s, const ImageBuffer& d) {
       return apply_tca_warp(s, d, &cancelProcessing_, scales.red, scales.blue);
     });
@@ -309,7 +309,7 @@ int32_t QVImageProcessor::correctWarps(LensPass& pass) {
 
 int32_t QVImageProcessor::correctManualDistortion(LensPass& pass) {
   const LensCorrectionStage& lens = params_.lensCorrection;
-  if (!lens.distortionEnabled || lens.distortionAmount == 0) return kProcessingOK;
+  if (!lens.distortionEnabled || lens.distortionAmount == 0) return status_code(kProcessingOK);
   const double amount = lens.distortionAmount * kManualDistortionScale;
   const LensPass::Step r = pass.run([&](const ImageBuffer& s, const ImageBuffer& d) {
     return apply_manual_distortion_warp(s, d, &cancelProcessing_, amount);

@@ -149,7 +149,7 @@ std::string openFailureReason(const std::filesystem::path& file) {
   if (auto refused = recognisedRefusal(file, size)) return *refused;
   _QVImageInfo none;
   clear_image_info(&none);
-  return loadFailureReason(file, kStatusNotIdentified, none);
+  return loadFailureReason(file, status_code(kStatusNotIdentified), none);
 }
 
 std::optional<std::string> pixelRefusalReason(const std::filesystem::path& file,

@@ -72,12 +72,12 @@ int32_t QVImageProcessor::getSourcePixelCurveValuesAtX(double x, double y, uint1
     working = beforeCurves;
     lab = pixel;
   });
-  if (!working) return kProcessingFailed;
+  if (!working) return status_code(kProcessingFailed);
   *red = (*working)[0];
   *green = (*working)[1];
   *blue = (*working)[2];
   *lStar = lab[0];
   *aStar = lab[1];
   *bStar = lab[2];
-  return kProcessingOK;
+  return status_code(kProcessingOK);
 }

@@ -91,9 +91,9 @@ int32_t QVImageProcessor::getSourcePixelToneCurveValuesAtX(double x, double y, u
                                  core->matrix};
     values = toneCurveValues(*point, levels);
   });
-  if (!values) return kProcessingFailed;
+  if (!values) return status_code(kProcessingFailed);
   *red = (*values)[0];
   *green = (*values)[1];
   *blue = (*values)[2];
-  return kProcessingOK;
+  return status_code(kProcessingOK);
 }

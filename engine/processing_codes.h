@@ -2,15 +2,21 @@
 
 #include <cstdint>
 
+#include "platform/foundation/status_code.h"
 #include "settings/settings_codes.h"
 
 // The engine's own codes: render statuses and pipeline kinds. The settings codes it switches
 // on are named in settings/settings_codes.h.
 
-// ----- statuses of the preparation and the render
-inline constexpr int32_t kProcessingOK = 0;
-inline constexpr int32_t kProcessingFailed = -1;  // an allocation or a missing transform
-inline constexpr int32_t kProcessingCancelled = -9999;
+// ----- statuses of the preparation and the render, passed on as their status_code
+enum class ProcessingStatus : int32_t {
+  kProcessingOK = 0,
+  kProcessingFailed = -1,  // an allocation or a missing transform
+  kProcessingCancelled = -9999,
+};
+using enum ProcessingStatus;
+template <>
+inline constexpr bool kStatusCodeFamily<ProcessingStatus> = true;
 
 // ----- render pipeline kinds, chosen by the preparation
 enum class PipelineKind : int32_t {

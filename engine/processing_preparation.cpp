@@ -204,13 +204,13 @@ void QVImageProcessor::buildRenderPlan() {
     foveonCoreSettings(job, imageDocumentInfo_, p);
   if (dngColorSpec && !applyDngColorModelMatrix(job, *dngColorSpec_, p)) {
     plan->coreFailure = processorErrorMessage("DNG color specification failed", -1);
-    plan->coreStatus = kProcessingFailed;
+    plan->coreStatus = status_code(kProcessingFailed);
   }
   if (cameraProfile) {
     plan->core = CoreRoute::CameraProfile;
   } else if (plan->coreStatus == kProcessingOK) {
     plan->kernel.emplace(job);
-    if (!plan->kernel->ready()) plan->coreStatus = kProcessingFailed;
+    if (!plan->kernel->ready()) plan->coreStatus = status_code(kProcessingFailed);
   }
   renderPlan_ = std::move(plan);
 }
@@ -223,21 +223,23 @@ int32_t QVImageProcessor::processImagePrep(bool flag) {
   ProcessingParameters& p = params_;
   if (lastPrepFlag.exchange(flag) != flag) p.colorMatchingChanged = true;
   updateStatus("Loading image data...", -1.0);
-  auto finish = [&](int32_t status) { return prepCancelled() ? kProcessingCancelled : status; };
+  auto finish = [&](int32_t status) {
+    return prepCancelled() ? status_code(kProcessingCancelled) : status;
+  };
 
   if (imageDocumentHasChanged_ && imageDocument_) {
     if (const int32_t status = prepLoad(); status != 0) return finish(status);
   }
-  if (prepCancelled()) return kProcessingCancelled;
+  if (prepCancelled()) return status_code(kProcessingCancelled);
   if (imageDocument_) resolveLevels();
   if (p.imageInterpolationNeeded) {
     if (const int32_t status = prepDemosaic(flag); status != 0) return finish(status);
   }
-  if (prepCancelled()) return kProcessingCancelled;
+  if (prepCancelled()) return status_code(kProcessingCancelled);
   if (p.lensCorrectionChanged) {
     if (const int32_t status = prepLensCorrections(); status != 0) return finish(status);
   }
-  if (prepCancelled()) return kProcessingCancelled;
+  if (prepCancelled()) return status_code(kProcessingCancelled);
   if (p.whiteBalanceUpdateNeeded) {
     updateWhiteBalanceValues();
     p.whiteBalanceUpdateNeeded = false;

@@ -76,7 +76,7 @@ struct QVImageProcessor::RenderStep {
   std::string_view status;
   double progress = 0;
   std::string failure;
-  int32_t failureCode = kProcessingOK;
+  int32_t failureCode = status_code(kProcessingOK);
   std::function<int32_t()> wholeImage;
   BandStage pixels;
 };
@@ -119,7 +119,7 @@ class QVImageProcessor::RenderStepList final : public RenderSteps {
                                         stage = std::move(stage), bregman_planes] {
       stage(toImageBuffer(destination),
             noisePlanes(processor.processingScratch_, destination, bregman_planes));
-      return kProcessingOK;
+      return status_code(kProcessingOK);
     };
   }
   void wholeImage(std::function<int32_t()> stage) {
@@ -131,7 +131,7 @@ class QVImageProcessor::RenderStepList final : public RenderSteps {
     if (handle)
       pixels(transformStage(handle.get()));
     else if (required)
-      fail(failure, kProcessingFailed);
+      fail(failure, status_code(kProcessingFailed));
   }
   std::vector<RenderStep> take() { return std::move(steps_); }
 
@@ -238,14 +238,14 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
   // The exposure of this render; the next preparation reads it.
   params_.useLuminanceForExposure = false;
   params_.exposure = exposureFactor(params_);
-  if (source.data == nullptr || destination.data == nullptr) return kProcessingOK;
+  if (source.data == nullptr || destination.data == nullptr) return status_code(kProcessingOK);
   auto finish = [&](int32_t status) {
-    return processingCancelled() ? kProcessingCancelled : status;
+    return processingCancelled() ? status_code(kProcessingCancelled) : status;
   };
   if (source.width != destination.width || source.height != destination.height ||
       source.rowBytes != source.width * 6 || destination.rowBytes != destination.width * 6)
-    return finish(kProcessingFailed);
-  if (processingCancelled()) return kProcessingCancelled;
+    return finish(status_code(kProcessingFailed));
+  if (processingCancelled()) return status_code(kProcessingCancelled);
   if (!renderPlan_) buildRenderPlan();
   const std::shared_ptr<const RenderPlan> plan = renderPlan_;
 
@@ -268,14 +268,14 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
       // The pixel stages before a whole-image stage run first.
       if (!pass.empty()) {
         runPass();
-        if (processingCancelled()) return kProcessingCancelled;
+        if (processingCancelled()) return status_code(kProcessingCancelled);
       }
       if (const int32_t status = step.wholeImage(); status != kProcessingOK) return finish(status);
-      if (processingCancelled()) return kProcessingCancelled;
+      if (processingCancelled()) return status_code(kProcessingCancelled);
       passInput = &destination;
     }
     if (step.pixels) pass.push_back(step.pixels);
   }
   runPass();
-  return finish(kProcessingOK);
+  return finish(status_code(kProcessingOK));
 }

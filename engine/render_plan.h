@@ -55,7 +55,7 @@ struct RenderPlan {
   // The core cannot be set up: the render reports the message (when there is one) and fails
   // with the status.
   std::string coreFailure;
-  int32_t coreStatus = kProcessingOK;
+  int32_t coreStatus = status_code(kProcessingOK);
   // The output profile the renders' pixels are in (null when processing is disabled).
   IccProfileHandle outputProfile;
 };

@@ -27,7 +27,7 @@ int32_t LoadedPixels::prepare(_QVImageInfo* info) {
   held_.img_pix = info->img_pix;
   held_.img_pix_size = info->img_pix_size;
   held_.image = info->image;
-  return kStatusSuccess;
+  return status_code(kStatusSuccess);
 }
 
 void LoadedPixels::release() { release_load_buffers(&held_); }
@@ -48,7 +48,7 @@ int32_t QVImageProcessor::loadDCRawImage(const std::string& path) {
   }
   const std::shared_ptr<const FileBytes> rawFile =
       imageDocument_ ? imageDocument_->takeRawFile() : nullptr;
-  status = path.empty()             ? kStatusUnusableInput
+  status = path.empty()             ? status_code(kStatusUnusableInput)
            : info.is_standard_image ? load_standard_image(path.c_str(), &info)
            : rawFile                ? load_raw_image_on_bytes(rawFile->bytes(), path.c_str(), &info)
                                     : load_raw_image(path.c_str(), &info);

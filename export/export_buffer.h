@@ -12,7 +12,7 @@
 struct IccProfile;
 
 // Memory failure of the export steps (the value the imaging library uses for it).
-inline constexpr int kExportMemoryError = kResampleMemoryError;
+inline constexpr int kExportMemoryError = status_code(kResampleMemoryError);
 
 // Nothing an export makes comes near this; a larger request is refused like a failed malloc.
 inline constexpr uint64_t kMaxExportBufferBytes = uint64_t{1} << 38;

@@ -31,7 +31,7 @@ int rotateQuarter(std::span<const uint16_t> source, uint32_t width, uint32_t hei
                    std::span<uint16_t> destination, Turn turn) {
   if (!holdsImage(source.size(), width, height) ||
       !holdsImage(destination.size(), width, height)) {
-    return kGeometryBadBuffer;
+    return status_code(kGeometryBadBuffer);
   }
   const uint64_t source_row = uint64_t{width} * kSamplesPerPixel;
   const uint64_t destination_row = uint64_t{height} * kSamplesPerPixel;
@@ -80,7 +80,7 @@ QVSize getRotatedSize(QVSize size, float degrees) {
 }
 
 int rgb48_flip_horizontal(std::span<uint16_t> pixels, uint32_t width, uint32_t height) {
-  if (!holdsImage(pixels.size(), width, height)) return kGeometryBadBuffer;
+  if (!holdsImage(pixels.size(), width, height)) return status_code(kGeometryBadBuffer);
   for (uint32_t y = 0; y < height; ++y) {
     reverseRow(pixels.data() + uint64_t{y} * width * kSamplesPerPixel, width);
   }
@@ -88,7 +88,7 @@ int rgb48_flip_horizontal(std::span<uint16_t> pixels, uint32_t width, uint32_t h
 }
 
 int rgb48_flip_vertical(std::span<uint16_t> pixels, uint32_t width, uint32_t height) {
-  if (!holdsImage(pixels.size(), width, height)) return kGeometryBadBuffer;
+  if (!holdsImage(pixels.size(), width, height)) return status_code(kGeometryBadBuffer);
   const uint64_t row = uint64_t{width} * kSamplesPerPixel;
   for (uint32_t top = 0; top < height / 2; ++top) {
     uint16_t* upper = pixels.data() + top * row;
@@ -108,7 +108,7 @@ int rgb48_rotate_ccw(std::span<const uint16_t> source, uint32_t width, uint32_t 
 }
 
 int rgb48_rotate_180(std::span<uint16_t> pixels, uint32_t width, uint32_t height) {
-  if (!holdsImage(pixels.size(), width, height)) return kGeometryBadBuffer;
+  if (!holdsImage(pixels.size(), width, height)) return status_code(kGeometryBadBuffer);
   // A half turn is the pixel order of the whole image reversed; swapping pixel pairs needs no
   // scratch memory, so the turn cannot fail half-done.
   const uint64_t count = uint64_t{width} * height;

@@ -4,13 +4,19 @@
 #include <span>
 
 #include "export/export_formats.h"
+#include "platform/foundation/status_code.h"
 #include "platform/imaging/image_buffer.h"
 
 // Orientation of rendered 16-bit RGB images (RGB48: three 16-bit samples a pixel, rows packed,
-// top row first) and crop views for export. Results: 0, or kGeometryBadBuffer when a span does
-// not hold width x height pixels (nothing is then touched).
+// top row first) and crop views for export. Results: 0, or kGeometryBadBuffer's status_code when a
+// span does not hold width x height pixels (nothing is then touched).
 
-inline constexpr int kGeometryBadBuffer = -1;
+enum class GeometryStatus : int32_t {
+  kGeometryBadBuffer = -1,
+};
+using enum GeometryStatus;
+template <>
+inline constexpr bool kStatusCodeFamily<GeometryStatus> = true;
 
 // The size of a w x h image turned clockwise by `degrees` (in [0, 360)): exact for the
 // quarter and half turns, else the bounding box of the turned rectangle.

@@ -18,10 +18,10 @@ bool holds(const ImageBuffer& image, int64_t width, int64_t height, int64_t pixe
 }  // namespace
 
 int convertRgb48ToArgb8888(const ImageBuffer& rgb48, const ImageBuffer& argb) {
-  if (rgb48.data == nullptr || argb.data == nullptr) return kImagingNullPointer;
+  if (rgb48.data == nullptr || argb.data == nullptr) return status_code(kImagingNullPointer);
   if (!holds(rgb48, argb.width, argb.height, kRgb48Bytes) ||
       !holds(argb, rgb48.width, rgb48.height, kArgbBytes)) {
-    return kImagingSizeMismatch;
+    return status_code(kImagingSizeMismatch);
   }
   for_each_row_band(rgb48.height, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
@@ -41,8 +41,9 @@ int convertRgb48ToArgb8888(const ImageBuffer& rgb48, const ImageBuffer& argb) {
 }
 
 int reflectArgb8888Horizontal(const ImageBuffer& image) {
-  if (image.data == nullptr) return kImagingNullPointer;
-  if (!holds(image, image.width, image.height, kArgbBytes)) return kImagingSizeMismatch;
+  if (image.data == nullptr) return status_code(kImagingNullPointer);
+  if (!holds(image, image.width, image.height, kArgbBytes))
+    return status_code(kImagingSizeMismatch);
   for_each_row_band(image.height, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
       auto* row = image_row<uint32_t>(image, y);
@@ -60,8 +61,9 @@ int reflectArgb8888Horizontal(const ImageBuffer& image) {
 }
 
 int reflectArgb8888Vertical(const ImageBuffer& image) {
-  if (image.data == nullptr) return kImagingNullPointer;
-  if (!holds(image, image.width, image.height, kArgbBytes)) return kImagingSizeMismatch;
+  if (image.data == nullptr) return status_code(kImagingNullPointer);
+  if (!holds(image, image.width, image.height, kArgbBytes))
+    return status_code(kImagingSizeMismatch);
   const int64_t bytes = image.width * kArgbBytes;
   for_each_row_band(image.height / 2, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
@@ -73,13 +75,14 @@ int reflectArgb8888Vertical(const ImageBuffer& image) {
 }
 
 int rotate90Argb8888(const ImageBuffer& source, const ImageBuffer& destination, int turn) {
-  if (source.data == nullptr || destination.data == nullptr) return kImagingNullPointer;
+  if (source.data == nullptr || destination.data == nullptr)
+    return status_code(kImagingNullPointer);
   const bool exchanged = turn != kRotate180;
   if ((turn != kRotate90CounterClockwise && turn != kRotate180 && turn != kRotate90Clockwise) ||
       !holds(source, source.width, source.height, kArgbBytes) ||
       !holds(destination, exchanged ? source.height : source.width,
              exchanged ? source.width : source.height, kArgbBytes)) {
-    return kImagingSizeMismatch;
+    return status_code(kImagingSizeMismatch);
   }
   const int64_t w = source.width;
   const int64_t h = source.height;

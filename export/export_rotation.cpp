@@ -70,10 +70,11 @@ int rotate(const ImageBuffer& source, const ImageBuffer& destination, float radi
   using Sample = typename Pixel::Sample;
   constexpr int C = Pixel::kChannels;
   constexpr int64_t kPixelBytes = C * static_cast<int64_t>(sizeof(Sample));
-  if (source.data == nullptr || destination.data == nullptr) return kImagingNullPointer;
+  if (source.data == nullptr || destination.data == nullptr)
+    return status_code(kImagingNullPointer);
   if (!usable(source, kPixelBytes) || !usable(destination, kPixelBytes) ||
       !std::isfinite(radians)) {
-    return kImagingSizeMismatch;
+    return status_code(kImagingSizeMismatch);
   }
   const KernelTable& table = tableFor(high_quality);
   const int taps = table.taps;

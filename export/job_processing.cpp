@@ -301,7 +301,7 @@ class JobRun {
     const std::optional<std::string>& requested = job_->outputFilePath();
     std::optional<OutputFileClaim> claim;
     if (requested) claim.emplace(*requested);
-    int result = kWriterFileFailed;
+    int result = status_code(kWriterFileFailed);
     if (claim && claim->ok()) {
       result = exportImageWithImageIO(bitmap, *job_, claim->path(), bits_per_pixel);
     }

@@ -21,15 +21,28 @@
 #include "export/tiff_exif_dimensions.h"
 #include "export/writer_support.h"
 #include "export/xmp_exporter.h"
+#include "platform/foundation/status_code.h"
 #include "rawdecoder/record/image_info.h"
+
+namespace {
+
+// Why the placeholder TIFF is missing, as the merge's result.
+enum class PlaceholderStatus : int32_t {
+  kPlaceholderMissing = -1,       // it cannot be made in memory
+  kPlaceholderUnwritten = -1414,  // it cannot be written
+};
+using enum PlaceholderStatus;
+
+}  // namespace
+
+template <>
+inline constexpr bool kStatusCodeFamily<PlaceholderStatus> = true;
 
 namespace {
 
 using ExporterPtr = std::unique_ptr<QVXMPExporter>;
 
 constexpr int kOpenForUpdate = XMP_OPEN_FORUPDATE | XMP_OPEN_USESMARTHANDLER;
-constexpr int kPlaceholderMissing = -1;
-constexpr int kPlaceholderUnwritten = -1414;
 constexpr int kResolutionUnitInch = 2;
 // A sidecar is a few kilobytes of XML; anything beyond this is not one.
 constexpr uintmax_t kMaxSidecarBytes = uintmax_t{64} << 20;
@@ -141,15 +154,15 @@ class SourceMetadata {
   ExporterPtr sidecar_;
 };
 
-// The placeholder TIFF of the placeholder-form dictionaries; -1 when it cannot be made in
-// memory, -1414 when it cannot be written.
+// The placeholder TIFF of the placeholder-form dictionaries; 0, or a PlaceholderStatus's
+// status_code.
 int placeholderOf(const MergeContext& c, std::vector<uint8_t>* bytes) {
   try {
     *bytes = placeholderTiffOfProperties(propertiesOf(c, ExportPropertyForm::kPlaceholder));
   } catch (const std::bad_alloc&) {
-    return kPlaceholderMissing;
+    return status_code(kPlaceholderMissing);
   }
-  return bytes->empty() ? kPlaceholderUnwritten : 0;
+  return bytes->empty() ? status_code(kPlaceholderUnwritten) : 0;
 }
 
 void removePlaceholderImageFields(QVXMPExporter& exporter) {

@@ -34,11 +34,11 @@ int resampleArgb8888TwoPasses(const ImageBuffer& source, const ImageBuffer& dest
   const uint64_t limit = kMaxExportBufferBytes / 4;
   if (destination.width <= 0 || source.height <= 0 ||
       static_cast<uint64_t>(destination.width) > limit / static_cast<uint64_t>(source.height)) {
-    return kResampleTemporaryFailed;
+    return status_code(kResampleTemporaryFailed);
   }
   HeapArray<uint8_t> storage =
       heap_array_zeroed<uint8_t>(static_cast<uint64_t>(destination.width * source.height * 4));
-  if (!storage) return kResampleTemporaryFailed;
+  if (!storage) return status_code(kResampleTemporaryFailed);
   const ImageBuffer temporary{storage.get(), source.height, destination.width,
                               destination.width * 4};
   const int status =
@@ -160,7 +160,7 @@ int resamplePlanarfTwoPasses(const ImageBuffer& source, const ImageBuffer& desti
 int resamplePlanarf(OutputResampler resampler, const ImageBuffer& source,
                      const ImageBuffer& destination, float gamma) {
   if (!usableAlignedBuffer(source, 4) || !usableAlignedBuffer(destination, 4))
-    return kResampleBufferSizeMismatch;
+    return status_code(kResampleBufferSizeMismatch);
   switch (resampler) {
     case OutputResampler::Plain:
     case OutputResampler::PlainHighQuality:
@@ -184,7 +184,7 @@ int resamplePlanarf(OutputResampler resampler, const ImageBuffer& source,
 int resampleArgb8888(OutputResampler resampler, const ImageBuffer& source,
                       const ImageBuffer& destination) {
   if (!usableAlignedBuffer(source, 4) || !usableAlignedBuffer(destination, 4))
-    return kResampleBufferSizeMismatch;
+    return status_code(kResampleBufferSizeMismatch);
   switch (resampler) {
     case OutputResampler::Plain:
     case OutputResampler::PlainHighQuality:
@@ -192,7 +192,7 @@ int resampleArgb8888(OutputResampler resampler, const ImageBuffer& source,
                                   resampler == OutputResampler::PlainHighQuality);
     case OutputResampler::Blackman4Sharpened:
     case OutputResampler::RobidouxSharpened:
-      return kResampleInvalidParameter;
+      return status_code(kResampleInvalidParameter);
     default:
       break;
   }

@@ -78,11 +78,11 @@ int rlDeconvolvePlanarf(const ImageBuffer& source, const ImageBuffer& destinatio
   if (source.width <= 0 || source.height <= 0) return kExportMemoryError;
   if (!usable(source) || !usable(destination) || destination.width != source.width ||
       destination.height != source.height) {
-    return kResampleBufferSizeMismatch;
+    return status_code(kResampleBufferSizeMismatch);
   }
   if (profile.empty() || profile.size() % 2 == 0 || profile.size() > kMaxProfileLength ||
       iterations < 0) {
-    return kResampleInvalidParameter;
+    return status_code(kResampleInvalidParameter);
   }
   ExportFloatPlane blurred;
   ExportFloatPlane ratio;

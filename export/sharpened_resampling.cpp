@@ -66,7 +66,7 @@ int sharpeningIterations(float scale) {
 int sharpen_resampled_planarf(const ImageBuffer& resized, const ImageBuffer& destination,
                               const ResamplingFilter& filter, int iterations, float scale) {
   if (!(scale > 0) || !std::isfinite(scale) || scale * kImpulseSize > 1e6f) {
-    return kResampleInvalidParameter;
+    return status_code(kResampleInvalidParameter);
   }
   ExportFloatPlane impulse;
   if (!makeFloatPlane(&impulse, kImpulseSize, kImpulseSize)) return kExportMemoryError;
@@ -86,7 +86,7 @@ int sharpen_resampled_planarf(const ImageBuffer& resized, const ImageBuffer& des
   std::vector<float> profile = deconvolutionProfile(blur);
   if (profile.empty()) {
     if (resized.width != destination.width || resized.height != destination.height) {
-      return kResampleBufferSizeMismatch;
+      return status_code(kResampleBufferSizeMismatch);
     }
     copyPlane(resized, destination);
     return 0;
@@ -112,7 +112,7 @@ int resamplePlanarfSharpened(OutputResampler resampler, const ImageBuffer& sourc
       resamplingScaleFactors(source.width, source.height, destination.width, destination.height);
   ExportFloatPlane enlarged;
   if (!makeFloatPlane(&enlarged, destination.width, destination.height)) {
-    return kResampleTemporaryFailed;
+    return status_code(kResampleTemporaryFailed);
   }
   if (int status = resamplePlanarfTwoPasses(source, enlarged.image, kernel, scales);
       status != 0) {

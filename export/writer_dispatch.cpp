@@ -60,7 +60,7 @@ bool writeWholeFile(const std::filesystem::path& path, const std::vector<uint8_t
 // The writer status of an encoder's result: the encoders number their failures apart.
 int encoderResult(EncodeStatus code) {
   if (code == kEncodeOk) return 0;
-  return code == kEncodeBadImage ? kWriterImageFailed : kWriterFileFailed;
+  return status_code(code == kEncodeBadImage ? kWriterImageFailed : kWriterFileFailed);
 }
 
 }  // namespace
@@ -118,9 +118,9 @@ int exportImageWithNativeLib(const ImageBuffer& buffer, const QVJobQueueItem& jo
       result = exportImageWithCustomPSD(buffer, job, path, bitsPerPixel, profile, true);
       break;
     default:
-      return kWriterNoWriter;
+      return status_code(kWriterNoWriter);
   }
-  if (result != 0) return kWriterFileFailed;
+  if (result != 0) return status_code(kWriterFileFailed);
   if (wantsMetadata(job)) {
     if (ExportMetadata* steps = metadataSteps(job)) {
       const int merged = steps->mergeIntoNativeFile(metadataRequest(buffer, job, path));
@@ -144,7 +144,7 @@ int exportImageWithJxlLib(const ImageBuffer& buffer, const QVJobQueueItem& job,
   }
   if (exportImageWithJPEG_XL(buffer, job, path, bitsPerPixel, profile, compression, blocks.exif, {},
                              blocks.xmp) != 0) {
-    return kWriterFileFailed;
+    return status_code(kWriterFileFailed);
   }
   setFinderTags(job, path);
   return 0;
@@ -154,7 +154,7 @@ int exportImageWithPlatformWriter(const ImageBuffer& buffer, const QVJobQueueIte
                                   const std::filesystem::path& path, int bitsPerPixel) {
   const QVExportFileType type = job.fileType();
   if (type != kExportPhotoshop && type != kExportHeic && type != kExportJpeg2000) {
-    return kWriterNoWriter;
+    return status_code(kWriterNoWriter);
   }
   const IccProfile* profile = exportOutputProfile(job);
   // JPEG 2000 jobs are rendered in sRGB whatever their output profile: the file is tagged with
@@ -169,7 +169,8 @@ int exportImageWithPlatformWriter(const ImageBuffer& buffer, const QVJobQueueIte
   }
   const std::optional<ExportImage> image =
       cgImageForExportFromBuffer(&buffer, profile, bitsPerPixel);
-  if (!image || !encodable_image(image->pixels, image->bits_per_pixel)) return kWriterImageFailed;
+  if (!image || !encodable_image(image->pixels, image->bits_per_pixel))
+    return status_code(kWriterImageFailed);
 
   const ExportMetadataRequest request = metadataRequest(buffer, job, path);
   ExportMetadata* steps = wantsMetadata(job) ? metadataSteps(job) : nullptr;
@@ -180,8 +181,8 @@ int exportImageWithPlatformWriter(const ImageBuffer& buffer, const QVJobQueueIte
   if (type == kExportPhotoshop) {
     const PsdStatus written =
         write_psd_image(path, image->pixels, image->bits_per_component, image->icc_profile, false);
-    if (written == kPsdBadDepth || written == kPsdTooLarge) return kWriterImageFailed;
-    if (written != kPsdWritten) return kWriterFileFailed;
+    if (written == kPsdBadDepth || written == kPsdTooLarge) return status_code(kWriterImageFailed);
+    if (written != kPsdWritten) return status_code(kWriterFileFailed);
   } else {
     std::vector<uint8_t> encoded;
     const EncodeStatus made =
@@ -192,9 +193,9 @@ int exportImageWithPlatformWriter(const ImageBuffer& buffer, const QVJobQueueIte
                               job.resolution(), blocks.xmp, &encoded);
     if (made != kEncodeOk) return encoderResult(made);
     try {
-      if (!writeWholeFile(path, encoded)) return kWriterFileFailed;
+      if (!writeWholeFile(path, encoded)) return status_code(kWriterFileFailed);
     } catch (const std::bad_alloc&) {
-      return kWriterFileFailed;
+      return status_code(kWriterFileFailed);
     }
   }
   if (steps != nullptr) steps->mergeIntoPlatformFile(request);

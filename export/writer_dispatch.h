@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/status_code.h"
 #include "platform/imaging/image_buffer.h"
 
 class QVJobQueueItem;
@@ -17,13 +18,19 @@ struct IccProfile;
 // file) and JPEG XL (metadata prepared first and embedded by the encoder). Runs on the job
 // worker. Image: 32 bits a pixel (an ignored first byte, then 8-bit RGB) or 48 (16-bit RGB).
 
-inline constexpr int kWriterNoWriter = -1;        // no writer for the file type
-inline constexpr int kWriterFileFailed = -1414;   // the file could not be written or finalised
-inline constexpr int kWriterImageFailed = -1415;  // the platform writer could not take the image
-// File-system failures as the platform writers number them.
-inline constexpr int kWriterIoError = -36;
-inline constexpr int kWriterDiskFull = -34;
-inline constexpr int kWriterDirectoryFull = -33;
+// The export step's results besides 0, returned as their status_code.
+enum class WriterStatus : int32_t {
+  kWriterNoWriter = -1,        // no writer for the file type
+  kWriterFileFailed = -1414,   // the file could not be written or finalised
+  kWriterImageFailed = -1415,  // the platform writer could not take the image
+  // File-system failures as the platform writers number them.
+  kWriterIoError = -36,
+  kWriterDiskFull = -34,
+  kWriterDirectoryFull = -33,
+};
+using enum WriterStatus;
+template <>
+inline constexpr bool kStatusCodeFamily<WriterStatus> = true;
 
 // Shown in the job's status when the job asks for metadata while no metadata steps are
 // installed: the file is written without it.

@@ -101,7 +101,7 @@ EipLookup find_eip_raw_member(std::span<const uint8_t> package) {
 
 int open_eip_package(const char* path, _QVImageInfo* info, int crop_mode, int left_trim,
                      int right_trim, int top_trim, int bottom_trim) {
-  if (path == nullptr || info == nullptr) return kStatusUnusableInput;
+  if (path == nullptr || info == nullptr) return status_code(kStatusUnusableInput);
   set_opening_defaults(info);
   std::fill(std::begin(info->metadata.iso_speed), std::end(info->metadata.iso_speed),
             kExifShortAbsent);
@@ -110,8 +110,9 @@ int open_eip_package(const char* path, _QVImageInfo* info, int crop_mode, int le
   if (read != kStatusSuccess) return read;
   const EipLookup lookup = find_eip_raw_member(file->bytes());
   if (!lookup.member) {
-    if (lookup.status == kStatusCannotOpenFile) info->error_code = kStatusCannotOpenFile;
-    return lookup.status;
+    if (lookup.status == kStatusCannotOpenFile)
+      info->error_code = status_code(kStatusCannotOpenFile);
+    return status_code(lookup.status);
   }
   info->phase_one.phase_one_eip_offset = int64_t(lookup.member->offset);
   info->phase_one.phase_one_eip_subfile_length = lookup.member->size;

@@ -4,6 +4,8 @@
 #include <optional>
 #include <span>
 
+#include "rawdecoder/record/raw_status.h"
+
 struct _QVImageInfo;
 
 // The raw member of an EIP package (a zip archive holding one raw file among others): its data's
@@ -18,7 +20,7 @@ struct EipMember {
 // or more, or hold no end of central directory record; kStatusCannotOpenFile when the directory
 // lists no entry or no stored raw member.
 struct EipLookup {
-  int32_t status;
+  RawStatus status;
   std::optional<EipMember> member;
 };
 EipLookup find_eip_raw_member(std::span<const uint8_t> package);

@@ -54,22 +54,23 @@ bool attach_image(_QVImageInfo* info) {
 
 int32_t prepare(_QVImageInfo* info) {
   if (info->dng.is_dng_full_image || info->is_standard_image)
-    return attach_img_pix(info, 3) ? kStatusSuccess : -1;
-  if (info->canon.canon_sraw_type) return attach_img_pix(info, 4) ? kStatusSuccess : -1;
+    return attach_img_pix(info, 3) ? status_code(kStatusSuccess) : -1;
+  if (info->canon.canon_sraw_type)
+    return attach_img_pix(info, 4) ? status_code(kStatusSuccess) : -1;
   if (info->sigma.is_foveon) {
     const auto bytes =
         whole_pages(sample_bytes({info->geometry.raw_width, info->geometry.raw_height, 3}));
-    return attach_cfa_pix(info, bytes, false) ? kStatusSuccess : kStatusOutOfMemory;
+    return status_code(attach_cfa_pix(info, bytes, false) ? kStatusSuccess : kStatusOutOfMemory);
   }
-  if (info->no_cfa_used) return attach_image(info) ? kStatusSuccess : -1;
+  if (info->no_cfa_used) return attach_image(info) ? status_code(kStatusSuccess) : -1;
   const auto bytes =
       whole_pages(sample_bytes({std::max(info->geometry.height, info->geometry.raw_height),
                                 std::max(info->geometry.width, info->geometry.raw_width)}));
   if (!attach_cfa_pix(info, bytes, info->canon.data_length_canon_dual_pixel != 0)) {
-    return kStatusOutOfMemory;
+    return status_code(kStatusOutOfMemory);
   }
   if (!info->use_bag_interpolation && !attach_image(info)) return -1;
-  return kStatusSuccess;
+  return status_code(kStatusSuccess);
 }
 
 }  // namespace

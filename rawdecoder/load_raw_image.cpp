@@ -32,12 +32,12 @@ int open_sibling_file(std::span<const uint8_t> bytes, const char* path, _QVImage
 
 void run_loader(const char* path, std::span<const uint8_t> bytes, _QVImageInfo* info) {
   if (!info->load_raw) {
-    info->error_code = kStatusUnusableInput;
+    info->error_code = status_code(kStatusUnusableInput);
     return;
   }
   // The opening found the pixels missing: whatever the loader made of the bytes would be invented.
   if (info->refusal.reason != RefusalReason::kNone) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   info->file_path_weak_ptr = path;
@@ -47,9 +47,9 @@ void run_loader(const char* path, std::span<const uint8_t> bytes, _QVImageInfo* 
   try {
     info->load_raw(info);
   } catch (const std::bad_alloc&) {
-    info->error_code = kStatusOutOfMemory;
+    info->error_code = status_code(kStatusOutOfMemory);
   } catch (...) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
   }
   info->file_path_weak_ptr = nullptr;
   info->open_sibling = nullptr;
@@ -190,14 +190,14 @@ void normalise_levels(_QVImageInfo* info) {
 int32_t load_from_bytes(std::span<const uint8_t> bytes, const char* path, _QVImageInfo* info) {
   const std::span<const uint8_t> window = load_window(bytes, info);
   if (info->data_offset < 0 || static_cast<uint64_t>(info->data_offset) > window.size()) {
-    info->error_code = kStatusSeekFailed;
-    return kStatusSeekFailed;
+    info->error_code = status_code(kStatusSeekFailed);
+    return status_code(kStatusSeekFailed);
   }
   run_loader(path, window, info);
 
   if (info->fuji.is_fuji_xtrans) repair_xtrans_cells(info);
   normalise_levels(info);
-  return loading_cancelled(info) ? kLoaderCancelled : info->error_code;
+  return loading_cancelled(info) ? status_code(kLoaderCancelled) : info->error_code;
 }
 
 // Readies the record for a load; false for a null path or record.
@@ -205,7 +205,7 @@ bool start_load(const char* path, _QVImageInfo* info) {
   if (!info) return false;
   clear_cancel_loading(info);
   if (!path) return false;
-  info->error_code = kStatusSuccess;
+  info->error_code = status_code(kStatusSuccess);
   // A record an earlier load ran on (an open document keeps it) holds the levels that load
   // mapped to 16 bits; the loaders read the stream by the file's own.
   if (info->levels.dng_range_mapped) {
@@ -218,24 +218,24 @@ bool start_load(const char* path, _QVImageInfo* info) {
 }  // namespace
 
 int32_t load_raw_image(const char* path, _QVImageInfo* info) {
-  if (!start_load(path, info)) return kStatusUnusableInput;
+  if (!start_load(path, info)) return status_code(kStatusUnusableInput);
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd >= 0) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // the bulk read runs front to back
   const FileBytes file(fd);
   if (fd >= 0) close(fd);
   if (file.status() == FileBytes::Status::kOutOfMemory) {
-    info->error_code = kStatusOutOfMemory;
-    return kStatusOutOfMemory;
+    info->error_code = status_code(kStatusOutOfMemory);
+    return status_code(kStatusOutOfMemory);
   }
   if (fd < 0 || file.status() != FileBytes::Status::kRead) {
-    info->error_code = kStatusCannotOpenFile;
-    return kStatusCannotOpenFile;
+    info->error_code = status_code(kStatusCannotOpenFile);
+    return status_code(kStatusCannotOpenFile);
   }
   return load_from_bytes(file.bytes(), path, info);
 }
 
 int32_t load_raw_image_on_bytes(std::span<const uint8_t> bytes, const char* path,
                                 _QVImageInfo* info) {
-  if (!start_load(path, info)) return kStatusUnusableInput;
+  if (!start_load(path, info)) return status_code(kStatusUnusableInput);
   return load_from_bytes(bytes, path, info);
 }

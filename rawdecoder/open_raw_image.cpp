@@ -34,7 +34,7 @@ int open_raw_bytes(std::span<const uint8_t> bytes, const char* companion_path, _
                    const RawCropRequest& crop, OpenedFile opened) {
   info->file_bytes = bytes.data();
   info->file_bytes_size = bytes.size();
-  int result = kStatusNotIdentified;
+  int result = status_code(kStatusNotIdentified);
   bool out_of_memory = false;
   try {
     result = identify_raw_format(info);
@@ -49,11 +49,11 @@ int open_raw_bytes(std::span<const uint8_t> bytes, const char* companion_path, _
   info->file_bytes = nullptr;
   info->file_bytes_size = 0;
   if (out_of_memory) {
-    info->error_code = kStatusOutOfMemory;
-    return kStatusOutOfMemory;
+    info->error_code = status_code(kStatusOutOfMemory);
+    return status_code(kStatusOutOfMemory);
   }
   floor_trims(info);
-  if (!compute_final_size(info, opened)) result = kStatusUnknownFujiRotatedWidth;
+  if (!compute_final_size(info, opened)) result = status_code(kStatusUnknownFujiRotatedWidth);
   set_interpolation_flag(info);
   apply_exposure_corrections(info, opened);
   place_companion_file_name(info, companion_path);
@@ -65,19 +65,19 @@ int read_raw_file(const char* path, _QVImageInfo* info, std::optional<FileBytes>
   file.emplace(descriptor);
   if (descriptor >= 0) close(descriptor);
   if (file->status() == FileBytes::Status::kOutOfMemory) {
-    info->error_code = kStatusOutOfMemory;
-    return kStatusOutOfMemory;
+    info->error_code = status_code(kStatusOutOfMemory);
+    return status_code(kStatusOutOfMemory);
   }
   if (descriptor < 0 || file->status() == FileBytes::Status::kReadShort) {
-    info->error_code = kStatusCannotOpenFile;
-    return kStatusCannotOpenFile;
+    info->error_code = status_code(kStatusCannotOpenFile);
+    return status_code(kStatusCannotOpenFile);
   }
-  return kStatusSuccess;
+  return status_code(kStatusSuccess);
 }
 
 int open_raw_file(const char* path, _QVImageInfo* info, const RawCropRequest& crop,
                   std::optional<FileBytes>& file) {
-  if (path == nullptr || info == nullptr) return kStatusUnusableInput;
+  if (path == nullptr || info == nullptr) return status_code(kStatusUnusableInput);
   set_opening_defaults(info);
   const int read = read_raw_file(path, info, file);
   if (read != kStatusSuccess) {
@@ -98,7 +98,7 @@ int open_raw_image(const char* path, _QVImageInfo* info, int crop_mode, bool tel
 int open_raw_image_on_bytes(std::span<const uint8_t> bytes, const char* path, _QVImageInfo* info,
                             int crop_mode, bool teleconverter, int left_trim, int right_trim,
                             int top_trim, int bottom_trim) {
-  if (path == nullptr || info == nullptr) return kStatusUnusableInput;
+  if (path == nullptr || info == nullptr) return status_code(kStatusUnusableInput);
   set_opening_defaults(info);
   return open_raw_bytes(bytes, path, info,
                         {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim},

@@ -11,8 +11,6 @@ meet; the enumerators of an `enum class` meet only their own type. It refuses:
   - a plain failure constant of 0, the number that means success everywhere;
   - a bare errno number compared in place of its name.
 A code that means the same as another is written as that other's name, not as its number.
-Names in the tree's scripts/status_codes_pending.txt still wait for a type of their own and
-are left out; a name there that no longer exists is refused, so the list only shrinks.
 
   check_status_codes.py [TREE] [--list]   (TREE defaults to this work tree)
 """
@@ -59,13 +57,6 @@ def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     listing = "--list" in sys.argv[1:]
     tree = pathlib.Path(args[0] if args else pathlib.Path(__file__).resolve().parent.parent)
-    pending_file = tree / "scripts" / "status_codes_pending.txt"
-    pending = set()
-    if pending_file.exists():
-        for line in pending_file.read_text().splitlines():
-            name = line.split("#", 1)[0].strip()
-            if name:
-                pending.add(name)
     loose, scoped, problems = [], collections.defaultdict(list), []
     for path in sources(tree):
         text = strip_comments((tree / path).read_text(errors="replace"))
@@ -91,9 +82,6 @@ def main():
             for c in codes:
                 print(f"{c.value:>9} {enum + '::' + c.name:<34} {path}:{c.line}")
 
-    for name in sorted(pending - {c.name for c in loose}):
-        problems.append(f"{pending_file.name}: {name} is no longer a plain status constant")
-    loose = [c for c in loose if c.name not in pending]
     by_value = collections.defaultdict(list)
     for c in loose:
         by_value[c.value].append(c)

@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
     std::vector<uint16_t> plane = test_support::mosaic(image, a.layout);
     const int width = image.width - 2 * kTrim;
     const int height = image.height - 2 * kTrim;
-    if (width < 1 || height < 1) throw std::runtime_error(status_text(kStatusUnusableInput));
+    if (width < 1 || height < 1)
+      throw std::runtime_error(status_text(status_code(kStatusUnusableInput)));
     std::vector<uint16_t> out(size_t(width) * size_t(height) * 3);
 
     _QVImageInfo info{};

@@ -171,7 +171,7 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
            info_->geometry.raw_height != 0 && info_->geometry.width != 0 &&
            info_->geometry.height != 0;
   };
-  int status = kStatusNotIdentified;
+  int status = status_code(kStatusNotIdentified);
   std::optional<FileBytes> rawFile;
   if (options.useAppleRawOption != kImageReaderOnly) {
     status = extension == ".eip"

@@ -17,13 +17,26 @@
 #include "engine/openexr_loading.h"
 #include "engine/standard_image_loading.h"
 #include "engine/standard_image_profiles.h"
+#include "platform/foundation/status_code.h"
 #include "platform/foundation/whole_file.h"
 #include "platform/imageio/image_source.h"
 #include "rawdecoder/record/record_heap.h"
 
 namespace {
 
-constexpr int32_t kUnsupportedColorModel = 1000;
+// The code a standard image of a colour model the program does not develop leaves in error_code.
+enum class StandardImageError : int32_t {
+  kUnsupportedColorModel = 1000,
+};
+using enum StandardImageError;
+
+}  // namespace
+
+template <>
+inline constexpr bool kStatusCodeFamily<StandardImageError> = true;
+
+namespace {
+
 constexpr double kMinimumDpi = 72;
 constexpr size_t kColorSpaceNameBytes = 210;
 constexpr size_t kLongTextBytes = 511;
@@ -197,7 +210,7 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
     const TypeNames* names = names_of(properties->type);
     info->standard_image_type = names != nullptr ? names->code : kStandardImageOther;
     if (properties->color_model == ImageColorModel::kUnsupported)
-      return fail(info, kUnsupportedColorModel);
+      return fail(info, status_code(kUnsupportedColorModel));
     if (carries_exif(properties->type) || !properties->exif.empty()) {
       // Without its metadata reader such a file would lose its EXIF, GPS and IPTC on export.
       if (!can_read_image_metadata()) return fail(info, -1);

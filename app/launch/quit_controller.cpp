@@ -4,8 +4,16 @@
 
 namespace {
 
-enum JobsAnswer { kKeepJobs = 0, kCancelJobs = 1 };
-enum CustomSettingsAnswer { kSaveChanges = 0, kDiscardChanges = 1 };
+// The buttons of the two quit alerts; the prompt answers with a button's index.
+enum class JobsAnswer : int { kKeepJobs = 0, kCancelJobs = 1 };
+enum class CustomSettingsAnswer : int { kSaveChanges = 0, kDiscardChanges = 1 };
+using enum JobsAnswer;
+using enum CustomSettingsAnswer;
+
+template <typename Button>
+constexpr int button_index(Button button) {
+  return static_cast<int>(button);
+}
 
 }  // namespace
 
@@ -19,7 +27,7 @@ QuitController::Reply QuitController::applicationShouldTerminate() {
                                         "cancel all these jobs before quitting?",
                                     "",
                                     {"No", "Yes"}});
-    if (answer != kCancelJobs) return Reply::TerminateCancel;
+    if (answer != button_index(kCancelJobs)) return Reply::TerminateCancel;
     hooks_.cancelAllJobs();
   }
   if (!hooks_.imageWindowShouldClose()) return Reply::TerminateCancel;
@@ -33,11 +41,11 @@ QuitController::Reply QuitController::applicationShouldTerminate() {
        "want to save your changes before quitting?",
        "",
        {"Save Changes...", "Discard Changes", "Cancel"}});
-  if (answer == kDiscardChanges) {
+  if (answer == button_index(kDiscardChanges)) {
     hooks_.writePreferences();
     return Reply::TerminateNow;
   }
-  if (answer != kSaveChanges) return Reply::TerminateCancel;
+  if (answer != button_index(kSaveChanges)) return Reply::TerminateCancel;
   waitingForSheet_ = true;
   hooks_.openSavePresetSheet();
   return Reply::TerminateLater;

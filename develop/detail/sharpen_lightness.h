@@ -23,7 +23,7 @@ SharpeningStage preview_sharpening(const SharpeningStage& p, double detail_scale
                                    bool high_density_display);
 
 // A high-pass or reveal variant, a clarity type or an edge-mask type outside its range.
-inline constexpr int32_t kSharpenTypeInvalid = kResampleInvalidParameter;
+inline constexpr int32_t kSharpenTypeInvalid = status_code(kResampleInvalidParameter);
 
 struct SharpenView {
   // The image scale of the render; the clarity radius shrinks with it.

@@ -42,7 +42,7 @@ float chroma_sigma(uint32_t iso, float x) {
 int foveon_interpolate_color(_QVImageInfo* info, uint16_t* out, const float* m,
                              const FoveonNoiseArguments& args, const float wb[3]) {
   const std::optional<FoveonPlaneSize> size = foveon_plane_size(info);
-  if (!size) return -1;
+  if (!size) return status_code(kFoveonPathFailed);
   const uint64_t n = size->samples();
   const int64_t w = int64_t(size->width), h = int64_t(size->height);
   float gain[3];
@@ -50,7 +50,7 @@ int foveon_interpolate_color(_QVImageInfo* info, uint16_t* out, const float* m,
                            info->colour.camera_blue};
   for (int k = 0; k < 3; ++k) gain[k] = wb[k] < kGainFloor ? camera[k] : wb[k];
   // A zero gain has no inverse: refuse it rather than divide by it.
-  if (!(gain[0] > 0 && gain[1] > 0 && gain[2] > 0)) return -1;
+  if (!(gain[0] > 0 && gain[1] > 0 && gain[2] > 0)) return status_code(kFoveonPathFailed);
   const int32_t e = args.early_strength >= 2 ? args.early_strength : 1;
   const float x = float(e) / 20;
   const uint32_t iso = foveon_iso(info);
@@ -66,11 +66,11 @@ int foveon_interpolate_color(_QVImageInfo* info, uint16_t* out, const float* m,
                              args.hot_threshold, args.dead_threshold);
       std::copy(cleaned, cleaned + 3, sources);
     }
-    if (loading_cancelled(info)) return kFoveonPathCancelled;
+    if (loading_cancelled(info)) return status_code(kFoveonPathCancelled);
     float* floats[3] = {f0.values.data(), f1.values.data(), f2.values.data()};
     foveon_float_and_sum(sources, floats, s.values.data(), n, -3 * info->sigma.sigma_dp_base_gain,
                          older ? kOlderSumScale : kSumScale);
-    if (loading_cancelled(info)) return kFoveonPathCancelled;
+    if (loading_cancelled(info)) return status_code(kFoveonPathCancelled);
     const float blend = std::min(1.0f, foveon_luma_blend(iso, x));
     const float shadow_sigma = foveon_luma_sigma(iso, float(e), false) / 2;
     const float threshold =
@@ -87,7 +87,7 @@ int foveon_interpolate_color(_QVImageInfo* info, uint16_t* out, const float* m,
       rl_deconvolve_tiled(buffer_of(t), buffer_of(s), kFoveonDeconvolutionKernel, 3, 3,
                           kFoveonDeconvolutionIterations);
     }
-    if (loading_cancelled(info)) return kFoveonPathCancelled;
+    if (loading_cancelled(info)) return status_code(kFoveonPathCancelled);
     const float a_m = iso <= 200 ? 0.05f * x + 0.05f : iso <= 800 ? 0.05f * x + 0.1f
                                                                   : 0.05f * x + 0.2f;
     const float desaturation = std::min(1.0f, 0.75f * a_m);
@@ -109,10 +109,10 @@ int foveon_interpolate_color(_QVImageInfo* info, uint16_t* out, const float* m,
       }
     }
     foveon_opponent_encode(floats[0], floats[1], floats[2], n, m, desaturation, white, knee);
-    if (loading_cancelled(info)) return kFoveonPathCancelled;
+    if (loading_cancelled(info)) return status_code(kFoveonPathCancelled);
     median3x3_f32_inplace(floats[0], size->width, size->height);
     median3x3_f32_inplace(floats[2], size->width, size->height);
-    if (loading_cancelled(info)) return kFoveonPathCancelled;
+    if (loading_cancelled(info)) return status_code(kFoveonPathCancelled);
     float* a = floats[0];
     float* b = floats[2];
     const float sigma_c = chroma_sigma(iso, x);
@@ -122,14 +122,14 @@ int foveon_interpolate_color(_QVImageInfo* info, uint16_t* out, const float* m,
       a = t.values.data();
       b = f0.values.data();
     }
-    if (loading_cancelled(info)) return kFoveonPathCancelled;
+    if (loading_cancelled(info)) return status_code(kFoveonPathCancelled);
     foveon_opponent_decode(a, s.values.data(), b, n);
-    if (loading_cancelled(info)) return kFoveonPathCancelled;
+    if (loading_cancelled(info)) return status_code(kFoveonPathCancelled);
     planar_f3_to_rgb16(size->width, size->height, size->width * sizeof(float),
                        size->width * 3 * sizeof(uint16_t), a, s.values.data(), b, out);
-    return 0;
+    return status_code(kFoveonPathDone);
   } catch (const std::bad_alloc&) {
     info->error_code = -1;
-    return -1;
+    return status_code(kFoveonPathFailed);
   }
 }

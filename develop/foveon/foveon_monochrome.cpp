@@ -85,7 +85,7 @@ float smoothing_weight(uint32_t iso) {
 int foveon_interpolate_mono_v2(_QVImageInfo* info, uint16_t* out, const float* m,
                                const FoveonNoiseArguments& args) {
   const std::optional<FoveonPlaneSize> size = foveon_plane_size(info);
-  if (!size) return -1;
+  if (!size) return status_code(kFoveonPathFailed);
   const uint64_t n = size->samples();
   const int64_t w = int64_t(size->width), h = int64_t(size->height);
   const float e = float(args.early_strength), x = e / 20;
@@ -101,7 +101,7 @@ int foveon_interpolate_mono_v2(_QVImageInfo* info, uint16_t* out, const float* m
                              args.hot_threshold, args.dead_threshold);
       std::copy(planes, planes + 3, sources);
     }
-    if (loading_cancelled(info)) return kFoveonPathCancelled;
+    if (loading_cancelled(info)) return status_code(kFoveonPathCancelled);
     const float sigma = foveon_luma_sigma(iso, e, true);
     const float spread[3] = {sigma, sigma / (args.soft_look ? 1.25f : 1.5f),
                              sigma / (args.soft_look ? 1.12f : 1.25f)};
@@ -113,7 +113,7 @@ int foveon_interpolate_mono_v2(_QVImageInfo* info, uint16_t* out, const float* m
       } else {
         to_float(sources[k], *layers[k]);
       }
-      if (loading_cancelled(info)) return kFoveonPathCancelled;
+      if (loading_cancelled(info)) return status_code(kFoveonPathCancelled);
     }
     const float blend = std::min(1.0f, foveon_luma_blend(iso, x));
     const bool older =
@@ -130,7 +130,7 @@ int foveon_interpolate_mono_v2(_QVImageInfo* info, uint16_t* out, const float* m
     }
     foveon_luma_mix(f1.values.data(), f2.values.data(), f3.values.data(), f0.values.data(),
                     f1.values.data(), n, m[3], m[4], m[5], threshold, blend);
-    if (loading_cancelled(info)) return kFoveonPathCancelled;
+    if (loading_cancelled(info)) return status_code(kFoveonPathCancelled);
     const float* result = f1.values.data();
     if (!args.soft_look) {
       const ImageBuffer from{f1.values.data(), h, w, w * int64_t(sizeof(float))};
@@ -138,18 +138,18 @@ int foveon_interpolate_mono_v2(_QVImageInfo* info, uint16_t* out, const float* m
       rl_deconvolve_tiled(from, to, kFoveonDeconvolutionKernel, 3, 3, kFoveonDeconvolutionIterations);
       result = f0.values.data();
     }
-    if (loading_cancelled(info)) return kFoveonPathCancelled;
+    if (loading_cancelled(info)) return status_code(kFoveonPathCancelled);
     write_grey(result, n, out);
-    return 0;
+    return status_code(kFoveonPathDone);
   } catch (const std::bad_alloc&) {
-    return -1;
+    return status_code(kFoveonPathFailed);
   }
 }
 
 int foveon_interpolate_mono_v1(_QVImageInfo* info, uint16_t* out, const float* m,
                                const FoveonNoiseArguments& args) {
   const std::optional<FoveonPlaneSize> size = foveon_plane_size(info);
-  if (!size) return -1;
+  if (!size) return status_code(kFoveonPathFailed);
   const uint64_t n = size->samples(), w = size->width, h = size->height;
   const float x = float(args.early_strength) / 20;
   const uint32_t iso = foveon_iso(info);
@@ -188,7 +188,7 @@ int foveon_interpolate_mono_v1(_QVImageInfo* info, uint16_t* out, const float* m
     const bool older = sd9_or_sd10(info->metadata.model);
     const float f = std::min(1.0f, older ? saturation / kOlderSaturationScale : kBlendFactor);
     const float strength = shadow_strength(iso, x);
-    if (loading_cancelled(info)) return kFoveonPathCancelled;
+    if (loading_cancelled(info)) return status_code(kFoveonPathCancelled);
     const float scale = older && iso != 50 && iso != 100 ? float(1u << layer_shift(iso)) : 1.0f;
     for (uint64_t i = 0; i < n; ++i) {
       const float a0 = float(dk[0][i]) * scale, a1 = float(p1[i]) * scale,
@@ -204,10 +204,10 @@ int foveon_interpolate_mono_v1(_QVImageInfo* info, uint16_t* out, const float* m
     const std::array<float, 9> kernel = {0.5f / sum, 1 / sum,  0.5f / sum, 1 / sum,   k3 / sum,
                                          1 / sum,    0.5f / sum, 1 / sum,  0.5f / sum};
     convolve_3x3(b, c, kernel);
-    if (loading_cancelled(info)) return kFoveonPathCancelled;
+    if (loading_cancelled(info)) return status_code(kFoveonPathCancelled);
     write_grey(c.values.data(), n, out);
-    return 0;
+    return status_code(kFoveonPathDone);
   } catch (const std::bad_alloc&) {
-    return -1;
+    return status_code(kFoveonPathFailed);
   }
 }

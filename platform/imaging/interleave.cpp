@@ -11,11 +11,11 @@ bool plane_fits(const ImageBuffer& plane, const ImageBuffer& dest) {
 
 int convert_planar16u_to_rgb16u(const ImageBuffer& red, const ImageBuffer& green,
                                 const ImageBuffer& blue, const ImageBuffer& dest) {
-  if (!red.data || !green.data || !blue.data || !dest.data) return kImagingNullPointer;
+  if (!red.data || !green.data || !blue.data || !dest.data) return status_code(kImagingNullPointer);
   if (dest.height < 0 || dest.width < 0 || dest.row_bytes < dest.width * 6 ||
       dest.row_bytes % 2 != 0 || !plane_fits(red, dest) || !plane_fits(green, dest) ||
       !plane_fits(blue, dest)) {
-    return kImagingSizeMismatch;
+    return status_code(kImagingSizeMismatch);
   }
   for (int64_t y = 0; y < dest.height; ++y) {
     const auto* r = static_cast<const uint16_t*>(red.data) + y * (red.row_bytes / 2);
@@ -28,5 +28,5 @@ int convert_planar16u_to_rgb16u(const ImageBuffer& red, const ImageBuffer& green
       out[3 * x + 2] = b[x];
     }
   }
-  return kImagingNoError;
+  return status_code(kImagingNoError);
 }

@@ -18,7 +18,7 @@ int resample_planarf_separable(const ImageBuffer& source, const ImageBuffer& des
   if (destination.width <= 0 || source.height <= 0 ||
       static_cast<uint64_t>(destination.width) >
           kMaxTemporaryFloats / static_cast<uint64_t>(source.height)) {
-    return kResampleTemporaryFailed;
+    return status_code(kResampleTemporaryFailed);
   }
   // Left unset: the rows pass writes every sample before the columns pass reads it.
   std::unique_ptr<float[]> storage;
@@ -26,7 +26,7 @@ int resample_planarf_separable(const ImageBuffer& source, const ImageBuffer& des
     storage = std::make_unique_for_overwrite<float[]>(static_cast<uint64_t>(destination.width) *
                                                       static_cast<uint64_t>(source.height));
   } catch (const std::bad_alloc&) {
-    return kResampleTemporaryFailed;
+    return status_code(kResampleTemporaryFailed);
   }
   const ImageBuffer temporary{storage.get(), source.height, destination.width,
                               destination.width * static_cast<int64_t>(sizeof(float))};
@@ -45,7 +45,7 @@ ScaleFilters scale_filters(int64_t source_width, int64_t source_height, int64_t 
 }
 
 int scale_planarf(const ImageBuffer& source, const ImageBuffer& destination, bool high_quality) {
-  if (source.width <= 0 || source.height <= 0) return kResampleBufferSizeMismatch;
+  if (source.width <= 0 || source.height <= 0) return status_code(kResampleBufferSizeMismatch);
   const ScaleFilters filters = scale_filters(source.width, source.height, destination.width,
                                              destination.height, high_quality);
   return resample_planarf_separable(source, destination, filters.rows, filters.columns);

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "platform/imaging/image_buffer.h"
+#include "platform/imaging/resample_codes.h"
 #include "platform/imaging/resampling_filter.h"
 
 // Whole-plane resampling of float planes in two separable passes.
-
-inline constexpr int kResampleTemporaryFailed = -1;  // the temporary plane cannot be had
 
 // Source to destination through a temporary plane of destination width x source height: rows
 // first with `rows`, then columns with `columns`. 0, kResampleTemporaryFailed, or the failing

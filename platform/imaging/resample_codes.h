@@ -1,8 +1,19 @@
 #pragma once
 
-// Failures of the resampling and plane passes besides 0 (the values the imaging library uses).
-// Other stages that fail for the same reasons report these same codes.
-inline constexpr int kResampleBufferSizeMismatch = -21766;
-inline constexpr int kResampleMemoryError = -21771;
-inline constexpr int kResampleNullPointer = -21772;
-inline constexpr int kResampleInvalidParameter = -21773;
+#include <cstdint>
+
+#include "platform/foundation/status_code.h"
+
+// Failures of the resampling and plane passes besides 0 (the values the imaging library uses),
+// returned as their status_code. Other stages that fail for the same reasons report these same
+// codes.
+enum class ResampleStatus : int32_t {
+  kResampleBufferSizeMismatch = -21766,
+  kResampleMemoryError = -21771,
+  kResampleNullPointer = -21772,
+  kResampleInvalidParameter = -21773,
+  kResampleTemporaryFailed = -1,  // a whole-plane resample's temporary plane cannot be had
+};
+using enum ResampleStatus;
+template <>
+inline constexpr bool kStatusCodeFamily<ResampleStatus> = true;

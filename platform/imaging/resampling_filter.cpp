@@ -34,14 +34,14 @@ using resampling_taps::Taps;
 int build_taps(const ResamplingFilter& filter, int64_t in_length, int64_t out_length, Taps* taps) {
   if (filter.kernel == nullptr || !(filter.width > 0) || !std::isfinite(filter.width) ||
       !(filter.scale > 0) || !std::isfinite(filter.scale)) {
-    return kResampleInvalidParameter;
+    return status_code(kResampleInvalidParameter);
   }
   const double step = std::min(static_cast<double>(filter.scale), 1.0);  // kernel units a sample
   const double support = filter.width / step;                            // in source samples
   const double span = std::ceil(2.0 * support) + 1.0;
-  if (!(span <= static_cast<double>(kMaxTapsPerSample))) return kResampleMemoryError;
+  if (!(span <= static_cast<double>(kMaxTapsPerSample))) return status_code(kResampleMemoryError);
   const auto stride = static_cast<int64_t>(span);
-  if (out_length > kMaxTapWeights / stride) return kResampleMemoryError;
+  if (out_length > kMaxTapWeights / stride) return status_code(kResampleMemoryError);
 
   taps->stride = stride;
   taps->first.assign(static_cast<size_t>(out_length), 0);
@@ -83,12 +83,13 @@ bool valid(const ImageBuffer& image, int64_t pixel_bytes, int64_t sample_bytes) 
 
 int check_pass(const ImageBuffer& source, const ImageBuffer& destination, int64_t pixel_bytes,
                int64_t sample_bytes, bool same_height) {
-  if (source.data == nullptr || destination.data == nullptr) return kResampleNullPointer;
+  if (source.data == nullptr || destination.data == nullptr)
+    return status_code(kResampleNullPointer);
   if (!valid(source, pixel_bytes, sample_bytes) || !valid(destination, pixel_bytes, sample_bytes)) {
-    return kResampleBufferSizeMismatch;
+    return status_code(kResampleBufferSizeMismatch);
   }
   if (same_height ? source.height != destination.height : source.width != destination.width) {
-    return kResampleBufferSizeMismatch;
+    return status_code(kResampleBufferSizeMismatch);
   }
   return 0;
 }
@@ -197,7 +198,7 @@ int resample_pass(const ImageBuffer& source, const ImageBuffer& destination,
       }
     });
   } catch (const std::bad_alloc&) {
-    return kResampleMemoryError;
+    return status_code(kResampleMemoryError);
   }
   return 0;
 }
@@ -217,7 +218,7 @@ int SixteenBitChannelResampler::prepare(int64_t in_width, int64_t in_height, int
                                         const ResamplingFilter& columns) {
   plan_.reset();
   if (in_width <= 0 || in_height <= 0 || out_width <= 0 || out_height <= 0)
-    return kResampleBufferSizeMismatch;
+    return status_code(kResampleBufferSizeMismatch);
   try {
     auto plan = std::make_unique<Plan>();
     if (const int status = build_taps(rows, in_width, out_width, &plan->rows); status != 0)
@@ -230,7 +231,7 @@ int SixteenBitChannelResampler::prepare(int64_t in_width, int64_t in_height, int
     plan->out_height = out_height;
     plan_ = std::move(plan);
   } catch (const std::bad_alloc&) {
-    return kResampleMemoryError;
+    return status_code(kResampleMemoryError);
   }
   return 0;
 }
@@ -238,21 +239,22 @@ int SixteenBitChannelResampler::prepare(int64_t in_width, int64_t in_height, int
 int SixteenBitChannelResampler::resample(const ImageBuffer& source, int64_t channels,
                                          int64_t first_channel, int64_t count,
                                          const ResampledRowSink& take) const {
-  if (!plan_) return kResampleInvalidParameter;
-  if (source.data == nullptr || !take) return kResampleNullPointer;
+  if (!plan_) return status_code(kResampleInvalidParameter);
+  if (source.data == nullptr || !take) return status_code(kResampleNullPointer);
   const Plan& plan = *plan_;
   if (channels <= 0 || first_channel < 0 || count <= 0 || count > channels - first_channel ||
       source.width > std::numeric_limits<int64_t>::max() / (channels * 2) ||
       !valid(source, channels * 2, 2) || source.width != plan.in_width ||
       source.height != plan.in_height) {
-    return kResampleBufferSizeMismatch;
+    return status_code(kResampleBufferSizeMismatch);
   }
   const Taps& columns = plan.columns;
   const int64_t width = plan.out_width;
   // Each band resamples the source rows its output rows reach into a ring a channel, of rows
   // just enough for one output row's taps; the rows an output row reads only move down.
   const int64_t slots = columns.stride;
-  if (count > std::numeric_limits<int64_t>::max() / (slots * width)) return kResampleMemoryError;
+  if (count > std::numeric_limits<int64_t>::max() / (slots * width))
+    return status_code(kResampleMemoryError);
   const auto stride = static_cast<size_t>(channels);
   try {
     for_each_row_band(plan.out_height, [&](int64_t begin, int64_t end) {
@@ -291,7 +293,7 @@ int SixteenBitChannelResampler::resample(const ImageBuffer& source, int64_t chan
       }
     });
   } catch (const std::bad_alloc&) {
-    return kResampleMemoryError;
+    return status_code(kResampleMemoryError);
   }
   return 0;
 }

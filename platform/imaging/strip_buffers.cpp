@@ -47,13 +47,13 @@ bool packed(const ImageBuffer& buffer, int64_t bytes_per_pixel) {
 
 // Runs rows [0, rows) as strip bands: bands but the last on the pool, the last here.
 int run_strip_bands(int64_t rows, const std::function<void(int64_t, int64_t)>& convert_rows) {
-  if (rows <= 0) return kImagingNoError;
+  if (rows <= 0) return status_code(kImagingNoError);
   try {
     const auto bands =
         dispatch::plan_bands(0, rows, dispatch::physical_cpu_count(), dispatch::strip_band_rule());
     if (bands.size() < 2) {
       convert_rows(0, rows);
-      return kImagingNoError;
+      return status_code(kImagingNoError);
     }
     dispatch::parallel_bands(static_cast<int64_t>(bands.size()), [&](int64_t band) {
       convert_rows(bands[static_cast<size_t>(band)].begin, bands[static_cast<size_t>(band)].end);
@@ -61,39 +61,39 @@ int run_strip_bands(int64_t rows, const std::function<void(int64_t, int64_t)>& c
   } catch (const std::bad_alloc&) {
     return kStripBuffersOutOfMemory;
   }
-  return kImagingNoError;
+  return status_code(kImagingNoError);
 }
 
 int check_channel_pair(const ImageBuffer& image, const ImageBuffer& plane, int channel) {
-  if (!has_area(image) || !has_area(plane)) return kImagingNullPointer;
+  if (!has_area(image) || !has_area(plane)) return status_code(kImagingNullPointer);
   if (channel < 0 || channel > 2 || !same_size(image, plane) || !packed(image, 6) ||
       !packed(plane, 4)) {
-    return kImagingSizeMismatch;
+    return status_code(kImagingSizeMismatch);
   }
-  return kImagingNoError;
+  return status_code(kImagingNoError);
 }
 
 int check_three_planes(const ImageBuffer& red, const ImageBuffer& green, const ImageBuffer& blue,
                        const ImageBuffer& image, int64_t plane_sample_bytes) {
   if (!has_area(red) || !has_area(green) || !has_area(blue) || !has_area(image)) {
-    return kImagingNullPointer;
+    return status_code(kImagingNullPointer);
   }
   for (const ImageBuffer* plane : {&red, &green, &blue}) {
     if (!same_size(*plane, image) || !rows_hold(*plane, plane_sample_bytes, plane_sample_bytes)) {
-      return kImagingSizeMismatch;
+      return status_code(kImagingSizeMismatch);
     }
   }
-  return rows_hold(image, 6, 2) ? kImagingNoError : kImagingSizeMismatch;
+  return status_code(rows_hold(image, 6, 2) ? kImagingNoError : kImagingSizeMismatch);
 }
 
 int from_planes(uint64_t width, uint64_t height, uint64_t plane_row_bytes, uint64_t rgb_row_bytes,
                 const float* red, const float* green, const float* blue, uint16_t* image,
                 float scale) {
-  if (!red || !green || !blue || !image) return kImagingNullPointer;
+  if (!red || !green || !blue || !image) return status_code(kImagingNullPointer);
   constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   if (width > static_cast<uint64_t>(kMaxWidth) || height > kMax || plane_row_bytes > kMax ||
       rgb_row_bytes > kMax) {
-    return kImagingSizeMismatch;
+    return status_code(kImagingSizeMismatch);
   }
   const auto w = static_cast<int64_t>(width);
   const ImageBuffer r{const_cast<float*>(red), static_cast<int64_t>(height), w,
@@ -219,7 +219,7 @@ int planar16_3_to_rgb16(const ImageBuffer& red, const ImageBuffer& green, const 
   };
   if (!parallel) {
     if (image.height > 0) convert_rows(0, image.height);
-    return kImagingNoError;
+    return status_code(kImagingNoError);
   }
   return run_strip_bands(image.height, convert_rows);
 }
@@ -235,7 +235,7 @@ int xyz16_luminance_to_planar_f(const ImageBuffer& xyz, const ImageBuffer& plane
     const uint16_t y = samples[3 * i + 1];
     values[i] = y >= 32768 ? 1.0f : y / 32768.0f + kOneOver65535;
   }
-  return kImagingNoError;
+  return status_code(kImagingNoError);
 }
 
 int planar_f_luminance_to_xyz16(const ImageBuffer& plane, const ImageBuffer& xyz) {
@@ -265,5 +265,5 @@ int planar_f_luminance_to_xyz16(const ImageBuffer& plane, const ImageBuffer& xyz
     p[1] = fixed(yn);
     p[2] = fixed(big_z);
   }
-  return kImagingNoError;
+  return status_code(kImagingNoError);
 }

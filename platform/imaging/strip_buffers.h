@@ -13,7 +13,7 @@
 // Every function returns kImagingNoError, kImagingNullPointer, kImagingSizeMismatch (the
 // buffers' sizes or row bytes do not fit; nothing is written) or kStripBuffersOutOfMemory.
 
-inline constexpr int kStripBuffersOutOfMemory = kResampleMemoryError;
+inline constexpr int kStripBuffersOutOfMemory = status_code(kResampleMemoryError);
 
 // Plane pixel = sample `channel` (0 to 2); when scaled, times 1/65535 (single precision).
 // Both buffers need packed rows (6 x width and 4 x width bytes).

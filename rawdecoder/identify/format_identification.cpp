@@ -197,20 +197,21 @@ int finish_identification(_QVImageInfo* info) {
   // RGB they are.
   if (info->tiff_software_not_raw && info->load_raw != load_interleaved_rgb_raw) {
     info->load_raw = nullptr;
-    return kStatusNotIdentified;
+    return status_code(kStatusNotIdentified);
   }
-  if (info->load_raw == nullptr || info->geometry.height == 0) return kStatusNotIdentified;
+  if (info->load_raw == nullptr || info->geometry.height == 0)
+    return status_code(kStatusNotIdentified);
   const bool full_colour = info->dng.is_dng_full_image || info->sigma.is_foveon ||
                            info->no_cfa_used || info->canon.canon_sraw_type;
   if (info->filters == kFiltersNone && !full_colour) {
     info->load_raw = nullptr;
-    return kStatusNotIdentified;
+    return status_code(kStatusNotIdentified);
   }
   derive_as_shot_balance(info);
   if (info->geometry.raw_height == 0) info->geometry.raw_height = info->geometry.height;
   if (info->geometry.raw_width == 0) info->geometry.raw_width = info->geometry.width;
   if (info->colour.use_camera_rgb && info->colors == 3) info->colour.raw_color |= 1;
-  return kStatusSuccess;
+  return status_code(kStatusSuccess);
 }
 
 int identify_raw_format(_QVImageInfo* info) {
@@ -220,7 +221,7 @@ int identify_raw_format(_QVImageInfo* info) {
   // The first two bytes as a TIFF byte-order mark ("II" or "MM"), whatever the container.
   info->order = static_cast<int16_t>(ByteReader(head, kHeadSize, kByteOrderMotorola).u16());
   read_container(info, head);
-  if (!settle_camera_names(info)) return kStatusNotIdentified;
+  if (!settle_camera_names(info)) return status_code(kStatusNotIdentified);
   normalise_make(info->metadata.make);
   clean_up_camera_names(info);
   apply_model_rules(info, head);

@@ -295,7 +295,7 @@ bool camera_to_xyz(_QVImageInfo* info) {
     if (!replace_padded_copy(info->sigma.foveon_cam_to_XYZ, std::span<const float>(kIdentity)) ||
         !replace_padded_copy(info->sigma.foveon_cam_to_XYZ_master,
                              std::span<const float>(kIdentity))) {
-      info->error_code = kStatusOutOfMemory;
+      info->error_code = status_code(kStatusOutOfMemory);
       return false;
     }
   }

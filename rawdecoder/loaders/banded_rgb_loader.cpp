@@ -17,12 +17,12 @@ void load_banded_rgb_16bit_raw(_QVImageInfo* info) {
   RowFrame f;
   if (!read_row_frame(info, &f)) return;
   if (f.width > f.raw_width) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   // image is prepared with width x height pixels.
   if (info->image == nullptr) {
-    info->error_code = kLoaderOutputTooSmall;
+    info->error_code = status_code(kLoaderOutputTooSmall);
     return;
   }
   // Only whole bands are stored; rows below the last one stay as prepared (zero).

@@ -46,7 +46,7 @@ void load_canon_10bit_raw(_QVImageInfo* info) {
   if (!read_row_frame(info, &f)) return;
   // Rows are whole words, so each row starts on a sample boundary.
   if (f.raw_width * kSampleBits % kWordBits != 0) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   const std::optional<PlaneView> plane = cfa_plane(info, f.height, f.width, f.width);

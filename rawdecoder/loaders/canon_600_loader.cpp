@@ -147,7 +147,7 @@ void load_canon_600_raw(_QVImageInfo* info) {
   RowFrame frame;
   if (!read_cropped_frame(info, &frame)) return;
   if (frame.raw_width > kMaxRowSamples || frame.raw_width % kGroupSamples != 0) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   const uint64_t row_bytes = frame.raw_width * kGroupBytes / kGroupSamples;

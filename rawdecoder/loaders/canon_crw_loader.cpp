@@ -148,7 +148,7 @@ bool crw_file_can_hold_frame(const _QVImageInfo* info) {
 
 void load_canon_crw_raw(_QVImageInfo* info) {
   if (!crw_file_can_hold_frame(info)) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   RowFrame frame;
@@ -156,16 +156,16 @@ void load_canon_crw_raw(_QVImageInfo* info) {
   if (frame.raw_width == 0 || frame.raw_width % kCrwBandRows != 0 ||
       frame.top_margin + frame.height > frame.raw_height ||
       frame.left_margin + frame.width > frame.raw_width) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   CodeTrees trees;
   if (!build_trees(info->canon.canon_crw_table, &trees)) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   if (!build_flat_tables(info->canon.canon_crw_table, &trees)) {
-    info->error_code = kStatusOutOfMemory;
+    info->error_code = status_code(kStatusOutOfMemory);
     return;
   }
   const std::optional<PlaneView> plane = cfa_plane(info, frame.height, frame.width, frame.width);

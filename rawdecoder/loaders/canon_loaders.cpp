@@ -70,7 +70,7 @@ int32_t open_code(LjpegOpenResult result) {
 FrameResult decode_canon_frame(_QVImageInfo* info, std::span<const uint8_t> stream,
                                uint16_t* target) {
   if (target == nullptr) {
-    info->error_code = kLoaderOutputTooSmall;
+    info->error_code = status_code(kLoaderOutputTooSmall);
     return FrameResult::kFailed;
   }
   DecompressInfo state;
@@ -82,13 +82,13 @@ FrameResult decode_canon_frame(_QVImageInfo* info, std::span<const uint8_t> stre
   const uint64_t capacity = info->cfa_pix_size / sizeof(uint16_t);
   const uint64_t decoded = ljpeg_row_samples(&state, false) * uint64_t(state.image_height);
   if (decoded > capacity) {
-    info->error_code = kLoaderOutputTooSmall;
+    info->error_code = status_code(kLoaderOutputTooSmall);
     return FrameResult::kSkipped;
   }
   const bool sliced = info->canon.cr2_slice[0] != 0;
   const std::optional<PlaneView> frame = stored_frame(info, target);
   if (sliced && !slices_fit(info, decoded, frame)) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return FrameResult::kSkipped;
   }
   HeapArray<uint16_t> work;
@@ -101,7 +101,7 @@ FrameResult decode_canon_frame(_QVImageInfo* info, std::span<const uint8_t> stre
   }
   const std::span<uint16_t> out(sliced ? work.get() : target, sliced ? decoded : capacity);
   if (!ljpeg_set_output(&state, out, false)) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return FrameResult::kSkipped;
   }
   state.ssss16_extra_bits = ljpeg_ssss16_extra_bits_for(info->dng.dng_version) ? 1 : 0;
@@ -154,7 +154,7 @@ void load_canon_cr2_raw(_QVImageInfo* info) {
   try {
     const std::optional<std::span<const uint8_t>> stream = file_bytes_from(info, info->data_offset);
     if (!stream) {
-      info->error_code = kStatusSeekFailed;
+      info->error_code = status_code(kStatusSeekFailed);
       return;
     }
     switch (decode_canon_frame(info, *stream, info->cfa_pix)) {
@@ -170,7 +170,7 @@ void load_canon_cr2_raw(_QVImageInfo* info) {
     apply_tone_curve(info);
     if (info->canon.data_length_canon_dual_pixel != 0) load_canon_dual_pixel_raw(info);
   } catch (const std::bad_alloc&) {
-    info->error_code = kStatusOutOfMemory;
+    info->error_code = status_code(kStatusOutOfMemory);
   }
 }
 
@@ -184,6 +184,6 @@ void load_canon_dual_pixel_raw(_QVImageInfo* info) {
     }
     decode_canon_frame(info, *stream, info->cfa_pix_canon_dual_pixel);
   } catch (const std::bad_alloc&) {
-    info->error_code = kStatusOutOfMemory;
+    info->error_code = status_code(kStatusOutOfMemory);
   }
 }

@@ -336,12 +336,12 @@ void decode_sraw(_QVImageInfo* info) {
       !buffer_holds(
           info->img_pix, info->img_pix_size,
           sample_count({info->geometry.width, info->geometry.height, kSamplesPerPixel}))) {
-    info->error_code = kLoaderOutputTooSmall;
+    info->error_code = status_code(kLoaderOutputTooSmall);
     return;
   }
   const std::optional<std::span<const uint8_t>> bytes = file_bytes_from(info, info->data_offset);
   if (!bytes) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   ByteReader file(bytes->data(), bytes->size(), kByteOrderMotorola);
@@ -350,20 +350,20 @@ void decode_sraw(_QVImageInfo* info) {
     case HeaderResult::kReady:
       break;
     case HeaderResult::kNotAStream:
-      info->error_code = kLoaderDataError;
+      info->error_code = status_code(kLoaderDataError);
       return;
     case HeaderResult::kNoMemory:
-      info->error_code = kStatusOutOfMemory;
+      info->error_code = status_code(kStatusOutOfMemory);
       return;
   }
   if (!stream_decodable(stream)) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   assign_tables(&stream);
   stream.rows = heap_array_zeroed<uint16_t>(uint64_t(stream.wide) * uint64_t(stream.clrs) * 2);
   if (!stream.rows) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   stream.wide /= 2;
@@ -382,6 +382,6 @@ void load_canon_sraw_raw(_QVImageInfo* info) {
   try {
     decode_sraw(info);
   } catch (const std::bad_alloc&) {
-    info->error_code = kStatusOutOfMemory;
+    info->error_code = status_code(kStatusOutOfMemory);
   }
 }

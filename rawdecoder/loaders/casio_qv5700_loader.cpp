@@ -22,7 +22,7 @@ void load_casio_qv5700_raw(_QVImageInfo* info) {
   RowFrame f;
   if (!read_row_frame(info, &f)) return;
   if (f.width > kRowSamples) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   const std::optional<PlaneView> plane = cfa_plane(info, f.height, f.width, f.width);

@@ -6,7 +6,7 @@
 namespace {
 
 bool unusable(_QVImageInfo* info) {
-  info->error_code = kDngUnusableBlocks;
+  info->error_code = status_code(kDngUnusableBlocks);
   return false;
 }
 
@@ -19,7 +19,7 @@ uint64_t ceil_div(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 bool read_dng_block_layout(_QVImageInfo* info, uint64_t samples_per_pixel, DngBlockLayout* layout) {
   const bool strips = info->strip_count != 0;
   if (!strips && info->tile_count == 0) {
-    info->error_code = kDngMissingInput;
+    info->error_code = status_code(kDngMissingInput);
     return false;
   }
   if (!positive_dimension(info->geometry.raw_width) ||

@@ -36,7 +36,7 @@ bool level_buffer(_QVImageInfo* info, DngLevelBuffer kind, LevelBuffer* buffer) 
       !buffer_holds(
           buffer->samples, rgb ? info->img_pix_size : info->cfa_pix_size,
           sample_count({info->geometry.raw_width, info->geometry.raw_height, rgb ? 3 : 1}))) {
-    info->error_code = kLoaderOutputTooSmall;
+    info->error_code = status_code(kLoaderOutputTooSmall);
     return false;
   }
   return true;
@@ -68,7 +68,7 @@ void keep_first_error(_QVImageInfo* info, int32_t code) {
 // levels no longer describe: the load fails with the step's status.
 void note_opcode_status(_QVImageInfo* info, DngOpcodeStatus status) {
   if (status != kDngOpcodeDone) {
-    keep_first_error(info, status == kDngOpcodeScratchFailure ? kStatusOutOfMemory
+    keep_first_error(info, status == kDngOpcodeScratchFailure ? status_code(kStatusOutOfMemory)
                                                               : dng_opcode_status_code(status));
   }
 }
@@ -120,7 +120,7 @@ bool equalise_white_levels(_QVImageInfo* info, const LevelBuffer& buffer) {
 // Whether black..maximum can be stretched to the full range.
 bool levels_rescalable(_QVImageInfo* info) {
   if (level16(info->levels.maximum) > level16(info->levels.black)) return true;
-  keep_first_error(info, kLoaderDataError);
+  keep_first_error(info, status_code(kLoaderDataError));
   return false;
 }
 
@@ -151,7 +151,7 @@ void finish_dng_levels(_QVImageInfo* info, DngLevelBuffer kind, DngLevelSteps st
   }
   linearise_dng_samples({buffer.samples, buffer.size()}, info->dng.dng_img_data);
   if (steps.white_level_equalisation && !equalise_white_levels(info, buffer)) {
-    keep_first_error(info, kDngMissingInput);
+    keep_first_error(info, status_code(kDngMissingInput));
     return;
   }
   if (info->dng.dng_opcode_list2_length != 0 && info->dng.dng_opcode_list2) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/foundation/status_code.h"
+
 struct _QVImageInfo;
 struct _DNG_ImageData;
 
@@ -12,17 +14,22 @@ struct _DNG_ImageData;
 // through error_code.
 
 // Codes of the DNG and tile loaders.
-inline constexpr int32_t kDngMissingInput = -9292;  // no output buffer, neither strips nor tiles
-// Strip or tile data unusable (tables, sizes, bytes past the file), or a decoder or reorder
-// buffer cannot be allocated.
-inline constexpr int32_t kDngUnusableBlocks = -9293;
-inline constexpr int32_t kDngBlockBuffer = -9294;         // the block buffer failed
-inline constexpr int32_t kTileFrameHeader = -1991;        // a block's frame header
-inline constexpr int32_t kTileScanHeader = -1992;         // a block's scan header
-inline constexpr int32_t kTileSetup = -1993;              // a block's tables or decoder set-up
-inline constexpr int32_t kTileSingleFrameOrGrid = -1994;  // single block frame, or grid shape
-inline constexpr int32_t kTileSingleScanHeader = -1995;
-inline constexpr int32_t kTileSingleSetup = -1996;
+enum class DngLoadError : int32_t {
+  kDngMissingInput = -9292,  // no output buffer, neither strips nor tiles
+  // Strip or tile data unusable (tables, sizes, bytes past the file), or a decoder or reorder
+  // buffer cannot be allocated.
+  kDngUnusableBlocks = -9293,
+  kDngBlockBuffer = -9294,         // the block buffer failed
+  kTileFrameHeader = -1991,        // a block's frame header
+  kTileScanHeader = -1992,         // a block's scan header
+  kTileSetup = -1993,              // a block's tables or decoder set-up
+  kTileSingleFrameOrGrid = -1994,  // single block frame, or grid shape
+  kTileSingleScanHeader = -1995,
+  kTileSingleSetup = -1996,
+};
+using enum DngLoadError;
+template <>
+inline constexpr bool kStatusCodeFamily<DngLoadError> = true;
 
 // ---- Uncompressed DNG data (compression 1 and codes handled nowhere else) ----------------------
 // LinearRaw, 3 samples of 9 to 16 bits, into img_pix; then the levels with white-level

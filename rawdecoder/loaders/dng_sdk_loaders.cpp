@@ -19,14 +19,14 @@ int32_t saturate_int32(uint32_t v) {
 void load_through_toolkit(_QVImageInfo* info, bool rgb) {
   uint16_t* out = rgb ? info->img_pix : info->cfa_pix;
   if (!out || (info->tile_count == 0 && info->strip_count == 0)) {
-    info->error_code = kDngMissingInput;
+    info->error_code = status_code(kDngMissingInput);
     return;
   }
   const int samples_per_pixel = rgb ? 3 : 1;
   if (!buffer_holds(
           out, rgb ? info->img_pix_size : info->cfa_pix_size,
           sample_count({info->geometry.raw_width, info->geometry.raw_height, samples_per_pixel}))) {
-    info->error_code = kLoaderOutputTooSmall;
+    info->error_code = status_code(kLoaderOutputTooSmall);
     return;
   }
   uint32_t white = 0;
@@ -39,7 +39,7 @@ void load_through_toolkit(_QVImageInfo* info, bool rgb) {
                                info->geometry.raw_height, row_bytes, &white, &sample_white);
   info->levels.maximum = saturate_int32(white);
   if (status != 0) {
-    info->error_code = kDngMissingInput;
+    info->error_code = status_code(kDngMissingInput);
     return;
   }
   // Samples the bridge scaled to 16 bits (wide integers, floating point) reach 65535 at white;

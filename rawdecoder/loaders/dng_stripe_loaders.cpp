@@ -109,7 +109,7 @@ bool build_channels(_QVImageInfo* info, std::span<const uint16_t> raw, uint64_t 
   FloatPlane narrow = float_plane(narrow_width, height);
   FloatPlane wide = float_plane(width, height), smoothed = float_plane(width, height);
   if (!narrow.values || !wide.values || !smoothed.values) {
-    info->error_code = kDngMissingInput;
+    info->error_code = status_code(kDngMissingInput);
     return false;
   }
   const std::vector<Taps> taps = stretch_taps(narrow_width, width);
@@ -136,18 +136,18 @@ void load_dng_stripes(_QVImageInfo* info, Reader read) {
   if (!read_row_frame(info, &f)) return;
   // Fewer than three columns leave a colour without samples.
   if (f.raw_width < kStripeColumns || f.raw_height == 0) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   if (info->img_pix == nullptr) {
-    info->error_code = kDngMissingInput;
+    info->error_code = status_code(kDngMissingInput);
     return;
   }
   if (!read_full_pixel_frame(info, &f)) return;
   const uint64_t samples = f.raw_width * f.raw_height;
   HeapArray<uint16_t> raw = heap_array_zeroed<uint16_t>(samples);
   if (!raw) {
-    info->error_code = kDngMissingInput;
+    info->error_code = status_code(kDngMissingInput);
     return;
   }
   const std::span<uint16_t> plane(raw.get(), samples);

@@ -61,7 +61,7 @@ bool blocks_in_file(_QVImageInfo* info, const DngBlockLayout& layout, const Samp
     const uint64_t bytes = block_bytes(format, block.rows, layout.block_samples);
     return offset >= 0 && offset <= size && static_cast<uint64_t>(size - offset) >= bytes;
   });
-  if (!inside) info->error_code = kDngUnusableBlocks;
+  if (!inside) info->error_code = status_code(kDngUnusableBlocks);
   return inside;
 }
 
@@ -187,14 +187,14 @@ std::optional<PlaneView> output_plane(_QVImageInfo* info, Output output, Target 
   if (buffer_holds(buffer, size, pixels * (cfa ? 1 : 3))) {
     plane = plane_in(buffer, size, row, layout.image_rows, row);
   }
-  if (!plane) info->error_code = kLoaderOutputTooSmall;
+  if (!plane) info->error_code = status_code(kLoaderOutputTooSmall);
   return plane;
 }
 
 // Reads the stored frame into `target`; false with the code stored when it cannot.
 bool read_dng_uncompressed(_QVImageInfo* info, Output output, Target target, uint32_t bits) {
   if (target.buffer == nullptr || (info->strip_count == 0 && info->tile_count == 0)) {
-    info->error_code = kDngMissingInput;
+    info->error_code = status_code(kDngMissingInput);
     return false;
   }
   // Full-colour data has three samples a pixel; CFA and monochrome data one.
@@ -202,17 +202,17 @@ bool read_dng_uncompressed(_QVImageInfo* info, Output output, Target target, uin
   DngBlockLayout layout;
   if (samples_per_pixel != (output == Output::kRgb ? 3u : 1u) ||
       !read_dng_block_layout(info, samples_per_pixel, &layout)) {
-    info->error_code = kDngUnusableBlocks;
+    info->error_code = status_code(kDngUnusableBlocks);
     return false;
   }
   if (output == Output::kMonoToRgb && !layout.single_block()) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return false;
   }
   const std::optional<PlaneView> plane = output_plane(info, output, target, layout);
   if (!plane) return false;
   if (bits == 0 || bits > 32) {
-    info->error_code = kDngUnusableBlocks;
+    info->error_code = status_code(kDngUnusableBlocks);
     return false;
   }
   const SampleFormat format = sample_format(info, bits);

@@ -44,7 +44,7 @@ void foveon_highlight_correction(_QVImageInfo* info) {
       sample_count({info->geometry.width - info->geometry.left_trim - info->geometry.right_trim,
                     info->geometry.height - info->geometry.top_trim - info->geometry.bottom_trim});
   if (!samples || !buffer_holds(info->cfa_pix, info->cfa_pix_size, *samples * 3)) {
-    info->error_code = kLoaderOutputTooSmall;
+    info->error_code = status_code(kLoaderOutputTooSmall);
     return;
   }
   const std::optional<std::array<float, 3>> factors = balance_factors(info);

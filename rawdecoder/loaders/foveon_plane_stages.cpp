@@ -48,7 +48,7 @@ bool foveon_scale_up(_QVImageInfo* info, const FoveonPlanes& planes) {
   const std::optional<uint64_t> target =
       sample_count({info->geometry.width, info->geometry.height});
   if (!target || !buffer_holds(info->cfa_pix, info->cfa_pix_size, *target * 3)) {
-    info->error_code = kLoaderOutputTooSmall;
+    info->error_code = status_code(kLoaderOutputTooSmall);
     return false;
   }
   const auto w = int64_t(info->geometry.width), h = int64_t(info->geometry.height);
@@ -57,7 +57,7 @@ bool foveon_scale_up(_QVImageInfo* info, const FoveonPlanes& planes) {
     from.resize(planes.samples());
     to.resize(*target);
   } catch (const std::bad_alloc&) {
-    info->error_code = kStatusOutOfMemory;
+    info->error_code = status_code(kStatusOutOfMemory);
     return false;
   }
   const ImageBuffer source{from.data(), int64_t(planes.height), int64_t(planes.width),
@@ -67,7 +67,7 @@ bool foveon_scale_up(_QVImageInfo* info, const FoveonPlanes& planes) {
     const uint16_t* plane = planes.plane(k);
     for (uint64_t i = 0; i < planes.samples(); ++i) from[i] = float(plane[i]) / kSampleScale;
     if (scale_planarf(source, destination, false) != kImagingNoError) {
-      info->error_code = kLoaderDataError;
+      info->error_code = status_code(kLoaderDataError);
       return false;
     }
     uint16_t* out = info->cfa_pix + uint64_t(k) * *target;

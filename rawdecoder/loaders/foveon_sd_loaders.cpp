@@ -184,7 +184,7 @@ bool decode_frame(_QVImageInfo* info, Generation generation, const SdGeometry& g
   for (uint32_t& c : codes) c = tables.u32();
   SdCodeTree tree;
   if (!tree.build(codes)) {
-    info->error_code = kStatusDecodePoolExhausted;
+    info->error_code = status_code(kStatusDecodePoolExhausted);
     return false;
   }
   WordBits bits(block.subspan(kStreamOffset));
@@ -237,7 +237,7 @@ void load_sd(_QVImageInfo* info, Generation generation) {
     try {
       medium_planes.resize(3 * w * h);
     } catch (const std::bad_alloc&) {
-      info->error_code = kStatusOutOfMemory;
+      info->error_code = status_code(kStatusOutOfMemory);
       return;
     }
     data = medium_planes.data();

@@ -71,7 +71,7 @@ void foveon_apply_spatial_gains(_QVImageInfo* info, const FoveonPlanes& planes,
                              int64_t{grid.columns} * 4};
       const ImageBuffer to{resampled.data(), int64_t(h), int64_t(w), int64_t(w) * 4};
       if (scale_planarf(from, to, false) != kImagingNoError) {
-        info->error_code = kLoaderDataError;
+        info->error_code = status_code(kLoaderDataError);
         continue;
       }
     }

@@ -221,7 +221,7 @@ void load_foveon_quattro_raw(_QVImageInfo* info) {
   try {
     kept.resize(3 * w * h);
   } catch (const std::bad_alloc&) {
-    info->error_code = kStatusOutOfMemory;
+    info->error_code = status_code(kStatusOutOfMemory);
     return;
   }
   const Layout layout{uint64_t(stored_w), uint64_t(stored_h), uint64_t(t[0]), uint64_t(t[1]),

@@ -87,7 +87,7 @@ std::optional<Diagonals> rotated_diagonals(_QVImageInfo* info) {
   const Diagonals d{0, info->fuji.fuji_layout != 0 ? fw : 2 * fw,
                     info->fuji.fuji_layout != 0 ? half_rows_place : full_rows_place, fw};
   if (info->geometry.raw_width < 0 || d.placed > info->geometry.raw_width) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return std::nullopt;
   }
   return d;
@@ -170,7 +170,7 @@ void load_fuji_rotated_clip_raw(_QVImageInfo* info) {
   const Diagonals d{0, std::max<int64_t>(fw + 1, 0), clip_place, fw};
   if (info->geometry.raw_width != kClipRowSamples || info->geometry.raw_height < 0 ||
       kClipSecondaryAt + d.placed > kClipRowSamples) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   const auto rows = static_cast<uint64_t>(info->geometry.raw_height);

@@ -21,7 +21,7 @@ std::optional<std::span<const uint8_t>> interleaved_samples(_QVImageInfo* info,
                                                             uint64_t bytes_per_sample,
                                                             uint64_t* samples) {
   if (info->img_pix == nullptr) {
-    info->error_code = kDngMissingInput;
+    info->error_code = status_code(kDngMissingInput);
     return std::nullopt;
   }
   RowFrame f;

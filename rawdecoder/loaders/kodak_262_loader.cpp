@@ -46,7 +46,7 @@ void load_kodak_262_raw(_QVImageInfo* info) {
   // Every value takes at least two bits, so a strip's rows need that much of the file before
   // their prediction buffer is made.
   if (f.raw_width * std::min(f.raw_height, kStripRows) / 4 > info->file_bytes_size) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   uint16_t curve[kCurveTableSize];
@@ -68,7 +68,7 @@ void load_kodak_262_raw(_QVImageInfo* info) {
           load_u32(table->data() + r / kStripRows * kStripEntryBytes, kByteOrderMotorola);
       const auto strip = file_bytes_from(info, offset);
       if (!strip) {
-        info->error_code = kLoaderDataError;
+        info->error_code = status_code(kLoaderDataError);
         return;
       }
       in.emplace(*strip, KodakBitStream::AfterFf::kSkipped);
@@ -100,7 +100,7 @@ void load_kodak_262_raw(_QVImageInfo* info) {
     }
   }
   if (in && in->past_end()) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   if (f.width < f.raw_width && f.height > 0) black /= int64_t((f.raw_width - f.width) * f.height);

@@ -25,7 +25,7 @@ constexpr int32_t kTwelveBitMask = 0x0FFF;
 std::optional<ByteReader> block_stream(_QVImageInfo* info) {
   const auto data = file_bytes_from(info, info->data_offset);
   if (!data) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return std::nullopt;
   }
   return ByteReader(data->data(), data->size(), info->order);
@@ -34,7 +34,7 @@ std::optional<ByteReader> block_stream(_QVImageInfo* info) {
 // `image` holds width x height pixels once the processor attached it.
 bool image_attached(_QVImageInfo* info) {
   if (info->image != nullptr) return true;
-  info->error_code = kLoaderOutputTooSmall;
+  info->error_code = status_code(kLoaderOutputTooSmall);
   return false;
 }
 
@@ -46,7 +46,7 @@ uint16_t through_curve(_QVImageInfo* info, const uint16_t* curve, int32_t value)
 }
 
 void fail_when_short(_QVImageInfo* info, const ByteReader& in) {
-  if (in.overrun()) info->error_code = kLoaderDataError;
+  if (in.overrun()) info->error_code = status_code(kLoaderDataError);
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ void load_kodak_ycbcr_raw(_QVImageInfo* info) {
   if (!read_row_frame(info, &f) || !image_attached(info)) return;
   // Pixels come in 2 x 2 squares.
   if (f.height % 2 != 0 || f.width % 2 != 0) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   std::optional<ByteReader> in = block_stream(info);

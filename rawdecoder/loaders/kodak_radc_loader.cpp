@@ -225,14 +225,14 @@ void load_kodak_radc_raw(_QVImageInfo* info) {
   if (!read_row_frame(info, &f)) return;
   // The planes hold 384 column pairs, decoded two pairs at a time; groups are whole.
   if (f.width % 4 != 0 || f.width > kMaxWidth || f.height % kGroupRows != 0) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   const std::optional<PlaneView> plane = cfa_plane(info, f.height, f.width, f.width);
   if (!plane) return;
   const auto data = file_bytes_from(info, info->data_offset);
   if (!data) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   TokenReader in(*data, info->kodak.kodak_cbpp);
@@ -248,7 +248,7 @@ void load_kodak_radc_raw(_QVImageInfo* info) {
     for (int& m : multiplier) m = int(in.bits(kMultiplierBits));
     // A zero multiplier would divide the plane by zero.
     if (std::find(multiplier.begin(), multiplier.end(), 0) != multiplier.end()) {
-      info->error_code = kLoaderDataError;
+      info->error_code = status_code(kLoaderDataError);
       return;
     }
     for (int c = 0; c < kRadcPlanes; ++c) {
@@ -285,7 +285,7 @@ void load_kodak_radc_raw(_QVImageInfo* info) {
     }
   }
   if (in.past_end()) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   for (uint64_t y = 0; y < f.height; ++y) {

@@ -19,11 +19,11 @@ namespace {
 constexpr unsigned kLibRawInitFlags = LIBRAW_OPIONS_NO_DATAERR_CALLBACK;
 
 struct LibRawCodes {
-  int32_t init;
-  int32_t no_memory;
-  int32_t open;
-  int32_t unpack;
-  int32_t size;
+  LibRawError init;
+  LibRawError no_memory;
+  LibRawError open;
+  LibRawError unpack;
+  LibRawError size;
 };
 constexpr LibRawCodes kFamilyA{kLibRawInitFailedA, kLibRawOutOfMemoryA, kLibRawOpenFailedA,
                                kLibRawUnpackFailedA, kLibRawSizeMismatchA};
@@ -85,30 +85,30 @@ void unpack_into_record(_QVImageInfo* info, const LibRawLibrary& libraw, libraw_
   try {
     if (member) {
       if (!read_member_bytes(info, &member_bytes)) {
-        info->error_code = codes.open;
+        info->error_code = status_code(codes.open);
         return;
       }
     } else {
       path = heap_text(info->file_path_weak_ptr);
       if (!path) {
-        info->error_code = codes.no_memory;
+        info->error_code = status_code(codes.no_memory);
         return;
       }
     }
   } catch (const std::bad_alloc&) {
-    info->error_code = codes.no_memory;
+    info->error_code = status_code(codes.no_memory);
     return;
   }
   const int opened = member ? libraw.open_buffer(handle, member_bytes.data(), member_bytes.size())
                             : libraw.open_file(handle, path.get());
   if (opened != LIBRAW_SUCCESS) {
-    info->error_code = codes.open;
+    info->error_code = status_code(codes.open);
     return;
   }
   if (libraw.unpack(handle) != LIBRAW_SUCCESS) {
-    info->error_code = codes.unpack;
+    info->error_code = status_code(codes.unpack);
   } else if (!frame_matches(info, handle->rawdata)) {
-    info->error_code = codes.size;
+    info->error_code = status_code(codes.size);
   } else {
     const libraw_rawdata_t& raw = handle->rawdata;
     std::memcpy(info->cfa_pix, raw.raw_image, size_t{raw.sizes.raw_pitch} * raw.sizes.raw_height);
@@ -118,30 +118,30 @@ void unpack_into_record(_QVImageInfo* info, const LibRawLibrary& libraw, libraw_
 
 void hand_off_to_libraw(_QVImageInfo* info, LibRawSlot& slot, const LibRawCodes& codes) {
   if (info->cfa_pix == nullptr) {
-    info->error_code = kLibRawMissingInput;
+    info->error_code = status_code(kLibRawMissingInput);
     return;
   }
   if (!buffer_holds(info->cfa_pix, info->cfa_pix_size,
                     sample_count({info->geometry.raw_width, info->geometry.raw_height}))) {
-    info->error_code = kLoaderOutputTooSmall;
+    info->error_code = status_code(kLoaderOutputTooSmall);
     return;
   }
   const LibRawLibrary* libraw = libraw_library();
   if (libraw == nullptr) {
-    info->error_code = codes.init;
+    info->error_code = status_code(codes.init);
     return;
   }
   const std::lock_guard<std::mutex> lock(slot.mutex);
   if (!slot.handle) {
     slot.handle.reset(libraw->init(kLibRawInitFlags));
     if (!slot.handle) {
-      info->error_code = codes.init;
+      info->error_code = status_code(codes.init);
       return;
     }
     libraw->set_progress_handler(slot.handle.get(), continue_unpacking, nullptr);
   }
   if (info->file_path_weak_ptr == nullptr) {
-    info->error_code = kLibRawMissingInput;
+    info->error_code = status_code(kLibRawMissingInput);
     slot.handle.reset();
     return;
   }

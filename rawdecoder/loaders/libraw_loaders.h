@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/foundation/status_code.h"
+
 struct _QVImageInfo;
 
 // Loaders that hand compressed raw variants the decoder does not read itself to LibRaw, and copy
@@ -10,13 +12,18 @@ struct _QVImageInfo;
 // one load at a time. Loads of EIP members hand LibRaw the member's bytes, not the package.
 
 // Codes of the loaders, by family: Sony, Olympus and CR3 (A); Hasselblad and Panasonic (B).
-inline constexpr int32_t kLibRawMissingInput = -9292;  // no cfa_pix, or no file path
-inline constexpr int32_t kLibRawInitFailedA = -2004;
-inline constexpr int32_t kLibRawOutOfMemoryA = -2003;
-inline constexpr int32_t kLibRawOpenFailedA = -2002;
-inline constexpr int32_t kLibRawUnpackFailedA = -2001;
-inline constexpr int32_t kLibRawSizeMismatchA = -2000;
-inline constexpr int32_t kLibRawFailedB = -9110;  // every LibRaw failure of family B
+enum class LibRawError : int32_t {
+  kLibRawMissingInput = -9292,  // no cfa_pix, or no file path
+  kLibRawInitFailedA = -2004,
+  kLibRawOutOfMemoryA = -2003,
+  kLibRawOpenFailedA = -2002,
+  kLibRawUnpackFailedA = -2001,
+  kLibRawSizeMismatchA = -2000,
+  kLibRawFailedB = -9110,  // every LibRaw failure of family B
+};
+using enum LibRawError;
+template <>
+inline constexpr bool kStatusCodeFamily<LibRawError> = true;
 
 void load_sony_libraw_raw(_QVImageInfo* info);
 void load_olympus_libraw_raw(_QVImageInfo* info);

@@ -13,23 +13,28 @@
 // through error_code and polls cancel_loading between rows.
 
 // Codes the loaders leave in error_code besides the record-wide kStatus* codes.
-inline constexpr int32_t kLoaderDataError = -1;        // sample beyond the precision, broken stream
-inline constexpr int32_t kLoaderOutputTooSmall = -99;  // output buffer missing or too small
-// A load stopped by cancel_loading. Its rows are partial, so it must never be reported (or
-// cached) as a finished image.
-inline constexpr int32_t kLoaderCancelled = -9600;
+enum class LoaderError : int32_t {
+  kLoaderDataError = -1,        // sample beyond the precision, broken stream
+  kLoaderOutputTooSmall = -99,  // output buffer missing or too small
+  // A load stopped by cancel_loading. Its rows are partial, so it must never be reported (or
+  // cached) as a finished image.
+  kLoaderCancelled = -9600,
+};
+using enum LoaderError;
+template <>
+inline constexpr bool kStatusCodeFamily<LoaderError> = true;
 
 // The test a loader makes before each row or band: true when a stop was requested, after
 // storing kLoaderCancelled. The loader then frees its working memory and returns.
 inline bool loader_cancelled(_QVImageInfo* info) {
   if (!loading_cancelled(info)) return false;
-  info->error_code = kLoaderCancelled;
+  info->error_code = status_code(kLoaderCancelled);
   return true;
 }
 
 // Records a data error; an earlier failure keeps its own code. Decoding goes on.
 inline void loader_data_error(_QVImageInfo* info) {
-  if (info->error_code == 0) info->error_code = kLoaderDataError;
+  if (info->error_code == 0) info->error_code = status_code(kLoaderDataError);
 }
 
 // The loaded file's bytes from `offset` to its end; none when `offset` lies outside them.

@@ -163,7 +163,7 @@ bool visible_area_fits(_QVImageInfo* info) {
                    sample_count({info->geometry.width, info->geometry.height}))) {
     return true;
   }
-  info->error_code = kLoaderOutputTooSmall;
+  info->error_code = status_code(kLoaderOutputTooSmall);
   return false;
 }
 
@@ -213,7 +213,7 @@ void load_lossless_jpeg_raw(_QVImageInfo* info) {
     const std::optional<std::span<const uint8_t>> scan = read_stream_header(&header, info);
     if (!scan) return;
     if (!header_decodable(header) || !slices_fit(info) || info->geometry.raw_width <= 0) {
-      info->error_code = kLoaderDataError;
+      info->error_code = status_code(kLoaderDataError);
       return;
     }
     if (!visible_area_fits(info)) return;
@@ -226,7 +226,7 @@ void load_lossless_jpeg_raw(_QVImageInfo* info) {
     JpegBitReader in(*scan);
     decode_tree_coded_lines(info, header, in, curve.empty() ? nullptr : curve.data());
   } catch (const std::bad_alloc&) {
-    info->error_code = kStatusOutOfMemory;
+    info->error_code = status_code(kStatusOutOfMemory);
   }
 }
 
@@ -237,7 +237,7 @@ void load_hasselblad_compressed_raw(_QVImageInfo* info) {
     if (!scan) return;
     header.row_buffer.reset();
     if (!header.pool.has_codes(header.trees[0])) {
-      info->error_code = kLoaderDataError;
+      info->error_code = status_code(kLoaderDataError);
       return;
     }
     const std::optional<PlaneView> plane =
@@ -273,6 +273,6 @@ void load_hasselblad_compressed_raw(_QVImageInfo* info) {
     }
     if (in.overrun()) loader_data_error(info);
   } catch (const std::bad_alloc&) {
-    info->error_code = kStatusOutOfMemory;
+    info->error_code = status_code(kStatusOutOfMemory);
   }
 }

@@ -14,9 +14,9 @@ namespace {
 
 // The codes a block decode fails with: a lone block has codes of its own.
 struct BlockCodes {
-  int32_t frame;
-  int32_t scan;
-  int32_t setup;
+  DngLoadError frame;
+  DngLoadError scan;
+  DngLoadError setup;
 };
 constexpr BlockCodes kOneBlockCodes{kTileSingleFrameOrGrid, kTileSingleScanHeader,
                                     kTileSingleSetup};
@@ -39,25 +39,25 @@ int32_t decode_block(_QVImageInfo* info, int64_t offset, std::span<uint16_t> out
   DecompressInfo state;
   LjpegRecordLink link(info, &state);
   const std::optional<std::span<const uint8_t>> stream = file_bytes_from(info, offset);
-  if (!stream) return codes.frame;
+  if (!stream) return status_code(codes.frame);
   switch (ljpeg_open(&state, *stream, shape.ycbcr)) {
     case LjpegOpenResult::kReady:
       break;
     case LjpegOpenResult::kBadFrame:
-      return codes.frame;
+      return status_code(codes.frame);
     case LjpegOpenResult::kBadScan:
-      return codes.scan;
+      return status_code(codes.scan);
     case LjpegOpenResult::kBadSetup:
-      return codes.setup;
+      return status_code(codes.setup);
   }
   if ((shape.width != 0 && uint64_t(state.image_width) != shape.width) ||
       (shape.height != 0 && uint64_t(state.image_height) != shape.height) ||
       (shape.components != 0 && uint64_t(state.num_components) != shape.components)) {
-    return kTileSingleFrameOrGrid;
+    return status_code(kTileSingleFrameOrGrid);
   }
   // A frame with more samples than the block has room for is refused whole; one with fewer than
   // the image needs would leave samples of an earlier block in place.
-  if (!ljpeg_set_output(&state, out, shape.ycbcr)) return codes.setup;
+  if (!ljpeg_set_output(&state, out, shape.ycbcr)) return status_code(codes.setup);
   if (ljpeg_row_samples(&state, shape.ycbcr) * uint64_t(state.image_height) < needed) {
     loader_data_error(info);
   }
@@ -82,7 +82,7 @@ uint16_t* output_plane(_QVImageInfo* info, bool rgb, uint64_t samples) {
   uint16_t* plane = rgb ? info->img_pix : info->cfa_pix;
   const uint64_t size = rgb ? info->img_pix_size : info->cfa_pix_size;
   if (buffer_holds(plane, size, samples)) return plane;
-  info->error_code = kLoaderOutputTooSmall;
+  info->error_code = status_code(kLoaderOutputTooSmall);
   return nullptr;
 }
 
@@ -108,7 +108,7 @@ bool decode_tiled_blocks(_QVImageInfo* info, const DngBlockLayout& layout, std::
   }
   HeapArray<uint16_t> block_buffer =
       heap_array_zeroed<uint16_t>(layout.block_rows * layout.block_samples);
-  if (!block_buffer) return fail(info, kDngBlockBuffer);
+  if (!block_buffer) return fail(info, status_code(kDngBlockBuffer));
   const std::span<uint16_t> block(block_buffer.get(), layout.block_rows * layout.block_samples);
   bool failed = false;
   for_each_dng_block(layout, [&](const DngBlock& b) {
@@ -139,7 +139,7 @@ bool read_block_grid(_QVImageInfo* info, DngBlockLayout* layout) {
   const bool whole = l.blocks_across * l.block_samples == l.row_samples &&
                      l.image_rows == l.block_rows * (l.block_count / l.blocks_across);
   if (!whole || (l.block_samples == l.row_samples && l.block_rows == l.image_rows)) {
-    return fail(info, kTileSingleFrameOrGrid);
+    return fail(info, status_code(kTileSingleFrameOrGrid));
   }
   l.bands = l.image_rows / l.block_rows;
   return true;
@@ -160,18 +160,18 @@ bool start_grid_load(_QVImageInfo* info, bool rgb, uint64_t column_unit, uint64_
                      GridLoad* load) {
   if ((rgb ? info->img_pix : info->cfa_pix) == nullptr ||
       (info->tile_count == 0 && info->strip_count == 0)) {
-    return fail(info, kDngMissingInput);
+    return fail(info, status_code(kDngMissingInput));
   }
   DngBlockLayout& g = load->grid;
   if (!read_block_grid(info, &g)) return false;
   load->out = output_plane(info, rgb, g.image_rows * g.row_samples);
   if (load->out == nullptr) return false;
   if (g.block_samples % column_unit != 0 || g.block_rows % row_unit != 0) {
-    return fail(info, kTileSingleFrameOrGrid);
+    return fail(info, status_code(kTileSingleFrameOrGrid));
   }
   const uint64_t size = g.block_rows * g.block_samples;
   load->block_buffer = heap_array_zeroed<uint16_t>(size);
-  if (!load->block_buffer) return fail(info, kDngBlockBuffer);
+  if (!load->block_buffer) return fail(info, status_code(kDngBlockBuffer));
   load->block = std::span<uint16_t>(load->block_buffer.get(), size);
   return true;
 }
@@ -194,7 +194,7 @@ bool decode_grid(_QVImageInfo* info, const GridLoad& load, const FrameShape& sha
 
 void load_lossless_jpeg_tiled_raw(_QVImageInfo* info) {
   if (info->cfa_pix == nullptr || (info->tile_count == 0 && info->strip_count == 0)) {
-    info->error_code = kDngMissingInput;
+    info->error_code = status_code(kDngMissingInput);
     return;
   }
   DngBlockLayout layout;
@@ -207,7 +207,7 @@ void load_lossless_jpeg_tiled_raw(_QVImageInfo* info) {
   if (alternate_rows) {
     reorder = heap_array_zeroed<uint16_t>(samples);
     if (!reorder) {
-      info->error_code = kDngUnusableBlocks;
+      info->error_code = status_code(kDngUnusableBlocks);
       return;
     }
   }
@@ -262,13 +262,13 @@ void load_sony_ycbcr_ljpeg_raw(_QVImageInfo* info) {
 
 bool decode_dng_ljpeg_samples(_QVImageInfo* info, std::span<uint16_t> plane) {
   if (plane.empty() || (info->tile_count == 0 && info->strip_count == 0)) {
-    info->error_code = kDngMissingInput;
+    info->error_code = status_code(kDngMissingInput);
     return false;
   }
   DngBlockLayout layout;
   if (!read_dng_block_layout(info, raw_samples_per_pixel(info), &layout)) return false;
   if (layout.image_rows * layout.row_samples > plane.size()) {
-    info->error_code = kLoaderOutputTooSmall;
+    info->error_code = status_code(kLoaderOutputTooSmall);
     return false;
   }
   const FrameShape shape{.old_dng_differences = ljpeg_ssss16_extra_bits_for(info->dng.dng_version)};

@@ -60,7 +60,7 @@ int ljpeg_read_header(_LJPEG_Header* header, std::span<const uint8_t> stream, _Q
         break;
       case jpeg_marker_word(kJpegDht):
         read_trees(header, data);
-        if (header->pool.exhausted()) info->error_code = kStatusDecodePoolExhausted;
+        if (header->pool.exhausted()) info->error_code = status_code(kStatusDecodePoolExhausted);
         break;
       case jpeg_marker_word(kJpegSos):
         reader.seek(1 + 2 * uint64_t(reader.u8()));
@@ -83,7 +83,7 @@ int ljpeg_read_header(_LJPEG_Header* header, std::span<const uint8_t> stream, _Q
   const uint64_t samples = 2 * uint64_t(header->columns) * uint64_t(header->components);
   header->row_buffer = heap_array_zeroed<uint16_t>(samples);
   if (!header->row_buffer) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return 0;
   }
   header->scan_offset = in.position();

@@ -66,7 +66,7 @@ void load_minolta_rd175_raw(_QVImageInfo* info) {
   RowFrame f;
   if (!read_row_frame(info, &f)) return;
   if (f.width < kFrameColumns || f.height < kFrameRows) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   const std::optional<PlaneView> plane = cfa_plane(info, kFrameRows, kFrameColumns, f.width);

@@ -87,7 +87,7 @@ std::optional<NikonHeader> read_header(_QVImageInfo* info) {
 std::optional<std::vector<uint16_t>> read_values(_QVImageInfo* info, ByteReader in,
                                                  uint64_t count) {
   if (in.remaining() < count * 2) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return std::nullopt;
   }
   std::vector<uint16_t> values(count);
@@ -130,7 +130,7 @@ std::optional<CodedBits> coded_data(_QVImageInfo* info) {
 
 HeapArray<uint16_t> lookup_table(_QVImageInfo* info, size_t index) {
   HeapArray<uint16_t> table = make_huffman_table(kCodeTables[index]);
-  if (!table) info->error_code = kStatusOutOfMemory;
+  if (!table) info->error_code = status_code(kStatusOutOfMemory);
   return table;
 }
 
@@ -225,7 +225,7 @@ std::optional<CompressedCurve> read_compressed_curve(_QVImageInfo* info, const N
     const uint32_t step = m / (csize - 1);
     // A step of 0 leaves no room between the points for the values given.
     if (step == 0) {
-      info->error_code = kLoaderDataError;
+      info->error_code = status_code(kLoaderDataError);
       return std::nullopt;
     }
     const auto points = read_values(info, h.values, csize);
@@ -278,7 +278,7 @@ void load_nikon_fixed_tree_raw(_QVImageInfo* info) {
   if (!h) return;
   // A curve without entries maps nothing.
   if (h->csize == 0) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   const auto curve = read_values(info, h->values, h->csize);
@@ -308,7 +308,7 @@ void load_nikon_compressed_raw(_QVImageInfo* info) {
   const uint16_t bits = info->bits_per_sample;
   // Samples deeper than 14 bits (or of no depth) are not coded this way.
   if (bits == 0 || bits > 14) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   // Stored rows at the image's stride: a row wider than the image runs into the next one.

@@ -66,7 +66,7 @@ void load_packed_12bit_raw(_QVImageInfo* info) {
   if (interlaced(info)) {
     // Two fields of equal height: an odd or single-row image has no such split.
     if (f.height < 2 || f.height % 2 != 0) {
-      info->error_code = kLoaderDataError;
+      info->error_code = status_code(kLoaderDataError);
       return;
     }
     load_interlaced(info, f, *plane, PackedRow{f.raw_width, padded});

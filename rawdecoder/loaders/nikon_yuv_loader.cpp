@@ -58,13 +58,13 @@ void load_nikon_yuv_raw(_QVImageInfo* info) {
   if (!read_row_frame(info, &f)) return;
   // Chroma is shared by pixel pairs: a row of an odd width is not a whole number of pairs.
   if (f.raw_width % 2 != 0) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   const std::optional<uint64_t> samples =
       sample_count({info->geometry.raw_width, info->geometry.raw_height, 3});
   if (!buffer_holds(info->img_pix, info->img_pix_size, samples)) {
-    info->error_code = kLoaderOutputTooSmall;
+    info->error_code = status_code(kLoaderOutputTooSmall);
     return;
   }
   const uint64_t row_bytes = f.raw_width * 3;

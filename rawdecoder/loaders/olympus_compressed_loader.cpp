@@ -111,7 +111,7 @@ void load_olympus_compressed_raw(_QVImageInfo* info) {
   const auto strip = data_in_view(info, info->data_offset, info->data_length);
   if (!strip) return;
   if (info->data_length < kHeaderBytes) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   OlympusBits in(strip->subspan(kHeaderBytes), info->data_length - kHeaderBytes);
@@ -124,7 +124,7 @@ void load_olympus_compressed_raw(_QVImageInfo* info) {
       out[col] = static_cast<uint16_t>(predict(*plane, row, col) + step);
     }
     if (in.overrun()) {
-      info->error_code = kLoaderDataError;
+      info->error_code = status_code(kLoaderDataError);
       return;
     }
   }

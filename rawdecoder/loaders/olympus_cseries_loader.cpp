@@ -19,7 +19,7 @@ void load_olympus_cseries_raw(_QVImageInfo* info) {
   if (!read_row_frame(info, &f)) return;
   // The rows split into two equal fields; an odd or single-row height has no such split.
   if (f.height < 2 || f.height % 2 != 0) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   const std::optional<PlaneView> plane = cfa_plane(info, f.height, f.width, f.width);

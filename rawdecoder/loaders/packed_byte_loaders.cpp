@@ -53,7 +53,7 @@ void load_le_groups_at_stride(_QVImageInfo* info, const GroupPacking& packing) {
   const uint64_t stride = f.raw_height > 0 ? info->data_length / f.raw_height : 0;
   // A stride shorter than the packed row would step backwards and decode rows again.
   if (f.raw_height > 0 && stride < packed_row) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   const uint64_t skip = stride - packed_row;
@@ -63,7 +63,7 @@ void load_le_groups_at_stride(_QVImageInfo* info, const GroupPacking& packing) {
   if (!data) return;
   HeapArray<uint8_t> row = heap_array_zeroed<uint8_t>(row_read);
   if (!row) {
-    info->error_code = kStatusOutOfMemory;
+    info->error_code = status_code(kStatusOutOfMemory);
     return;
   }
   ByteReader in(data->data(), data->size());
@@ -119,7 +119,7 @@ void load_e300_rows(_QVImageInfo* info, bool mend_zero_samples) {
   HeapArray<uint8_t> data = heap_array_zeroed<uint8_t>(data_size);
   HeapArray<uint16_t> p = heap_array_zeroed<uint16_t>(std::max<uint64_t>(count, 4));
   if (!data || !p) {
-    info->error_code = kStatusOutOfMemory;
+    info->error_code = status_code(kStatusOutOfMemory);
     return;
   }
   ByteReader in(in_view->data(), in_view->size());

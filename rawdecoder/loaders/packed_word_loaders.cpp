@@ -151,7 +151,7 @@ void load_packed_24le_swapped_skip_raw(_QVImageInfo* info) {
   RowFrame f;
   if (!read_row_frame(info, &f)) return;
   if (info->bits_per_sample < 1 || info->bits_per_sample > 16) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   const GroupStream stream{info->bits_per_sample, true, true};

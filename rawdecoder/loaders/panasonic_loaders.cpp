@@ -70,7 +70,7 @@ class PanasonicBlocks {
 std::optional<PanasonicBlocks> blocks_at(_QVImageInfo* info, int64_t offset, uint32_t shift) {
   const auto data = file_bytes_from(info, offset);
   if (!data) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return std::nullopt;
   }
   return PanasonicBlocks(*data, shift);
@@ -78,7 +78,7 @@ std::optional<PanasonicBlocks> blocks_at(_QVImageInfo* info, int64_t offset, uin
 
 // A load that ran past the file's blocks is a data error, never a partly zero image.
 void finish(_QVImageInfo* info, const PanasonicBlocks& in) {
-  if (in.short_read()) info->error_code = kLoaderDataError;
+  if (in.short_read()) info->error_code = status_code(kLoaderDataError);
 }
 
 struct ClassicParity {

@@ -180,7 +180,7 @@ void load_pentax_hdr_raw(_QVImageInfo* info) {
 
 void load_pentax_hdr_ljpeg_raw(_QVImageInfo* info) {
   if (info->tile_count == 0 && info->strip_count == 0) {
-    info->error_code = kDngMissingInput;
+    info->error_code = status_code(kDngMissingInput);
     return;
   }
   HdrFrames frames;
@@ -191,7 +191,7 @@ void load_pentax_hdr_ljpeg_raw(_QVImageInfo* info) {
     // A frame the tables do not describe as one block is left out of the decoding; the load
     // fails, but the merge still runs on what the buffers hold.
     if (!single_blocks) {
-      info->error_code = kDngMissingInput;
+      info->error_code = status_code(kDngMissingInput);
       continue;
     }
     const PlaneView plane = frames.target(info, i);

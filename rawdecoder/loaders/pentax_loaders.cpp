@@ -23,7 +23,7 @@ constexpr int kGreenSample = 1;
 std::optional<PentaxFrameDecoder> frame_at(_QVImageInfo* info, int64_t offset, uint64_t length,
                                            uint64_t coded) {
   if (info->pentax.first_decode == nullptr) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return std::nullopt;
   }
   std::optional<std::span<const uint8_t>> data = data_in_view(info, offset, length);
@@ -98,7 +98,7 @@ void load_pentax_pixel_shift_raw(_QVImageInfo* info) {
 
 void load_pentax_pixel_shift_ljpeg_raw(_QVImageInfo* info) {
   if (info->tile_count == 0 && info->strip_count == 0) {
-    info->error_code = kDngMissingInput;
+    info->error_code = status_code(kDngMissingInput);
     return;
   }
   RowFrame f;
@@ -110,7 +110,7 @@ void load_pentax_pixel_shift_ljpeg_raw(_QVImageInfo* info) {
     // A frame the tables do not describe as one block is not decoded; the load fails, but the
     // buffer still gives what it holds.
     if (!single_blocks) {
-      info->error_code = kDngMissingInput;
+      info->error_code = status_code(kDngMissingInput);
     } else if (const int32_t status =
                    decode_ljpeg_frame(info, info->pentax.pentax_multi_shot_data_offsets[i], frame);
                status != 0) {

@@ -84,7 +84,7 @@ void load_phase_one_compressed_raw(_QVImageInfo* info) {
     SamsungWordBits bits(raw_data.subspan(start), info->order);
     decode_row(bits, row, curved, curve);
     if (bits.overrun()) {
-      info->error_code = kLoaderDataError;
+      info->error_code = status_code(kLoaderDataError);
       return;
     }
     store_phase_one_row(*info, *out, *tables, raw_row, row);

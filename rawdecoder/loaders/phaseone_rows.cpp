@@ -34,7 +34,7 @@ std::optional<PhaseOneFrame> phase_one_frame(_QVImageInfo* info) {
   RowFrame f;
   if (!read_row_frame(info, &f)) return std::nullopt;
   if (f.top_margin + f.height > f.raw_height || f.left_margin + f.width > f.raw_width) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return std::nullopt;
   }
   const std::optional<PlaneView> plane = cfa_plane(info, f.height, f.width, f.width);

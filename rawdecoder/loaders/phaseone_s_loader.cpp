@@ -87,7 +87,7 @@ void load_phase_one_compressed2_raw(_QVImageInfo* info) {
     SamsungWordBits bits(data->subspan(start, end - start), kByteOrderIntel);
     decode_row(bits, row);
     if (bits.overrun()) {
-      info->error_code = kLoaderDataError;
+      info->error_code = status_code(kLoaderDataError);
       return;
     }
     store_phase_one_row(*info, *out, *tables, raw_row, row);

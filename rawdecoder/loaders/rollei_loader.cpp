@@ -30,7 +30,7 @@ void load_rollei_raw(_QVImageInfo* info) {
   if (!read_row_frame(info, &f)) return;
   // Positions run over the stored rows at the image's stride.
   if (f.raw_width == 0 || f.width < f.raw_width) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   const std::optional<PlaneView> plane = cfa_plane(info, f.raw_height, f.raw_width, f.width);

@@ -387,7 +387,7 @@ void v1_row(_QVImageInfo* info, const PlaneView& plane, uint64_t r, SamsungWordB
 void load_samsung_v1_raw(_QVImageInfo* info) {
   // The loader comes with its row table; without one nothing can be decoded.
   if (info->strip_offsets == nullptr || info->strip_count < 1) {
-    info->error_code = kLoaderDataError;
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   RowFrame f;

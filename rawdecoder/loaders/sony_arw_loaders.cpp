@@ -122,7 +122,7 @@ void load_sony_arw1_raw(_QVImageInfo* info) {
       row += 2;
     } while (row <= f.raw_height);
     if (in.overran()) {
-      info->error_code = kLoaderDataError;
+      info->error_code = status_code(kLoaderDataError);
       return;
     }
   }

@@ -120,14 +120,15 @@ int32_t merge(_QVImageInfo* info, const RowFrame& f) {
   const std::optional<std::span<const uint8_t>> bytes = file_bytes_from(info, 0);
   for (int i = 0; i < kFrames && !loading_cancelled(info); ++i) {
     if (uint64_t(i) == own) {
-      if (!bytes || !place_frame(info, f, *bytes, info->data_offset, i)) return kLoaderDataError;
+      if (!bytes || !place_frame(info, f, *bytes, info->data_offset, i))
+        return status_code(kLoaderDataError);
       continue;
     }
     const std::optional<std::string> sibling =
         sibling_path(path, *number, number->value - own + uint64_t(i));
     if (!sibling || !place_sibling(info, f, *sibling, i)) return kSonyPixelShiftSetIncomplete;
   }
-  return kStatusSuccess;
+  return status_code(kStatusSuccess);
 }
 
 }  // namespace

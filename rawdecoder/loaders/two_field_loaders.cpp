@@ -22,7 +22,7 @@ constexpr uint64_t kE2100GroupSamples = 8;
 constexpr uint16_t k12BitMask = 0x0FFF;
 
 bool refuse(_QVImageInfo* info) {
-  info->error_code = kLoaderDataError;
+  info->error_code = status_code(kLoaderDataError);
   return false;
 }
 

@@ -120,12 +120,12 @@ void vc5_decode_lowpass_band(vc5_bitstream* bits, int16_t* band, uint64_t count,
 int32_t vc5_decode_highpass_band(vc5_bitstream* bits, int16_t* band, uint64_t count) {
   vc5_realign(bits);
   BandReader in(bits);
-  int32_t result = kVc5Ok;
+  int32_t result = status_code(kVc5Ok);
   uint64_t at = 0;
   while (at < count && !in.ran_past_block()) {
     const Vc5Codeword word = vc5_find_codeword(in.peek32());
     if (word.length == 0) {
-      result = kVc5UnknownCodeword;
+      result = status_code(kVc5UnknownCodeword);
       break;
     }
     in.consume(word.length);
@@ -133,7 +133,7 @@ int32_t vc5_decode_highpass_band(vc5_bitstream* bits, int16_t* band, uint64_t co
     if (value != 0 && in.read(1) != 0) value = -value;
     if (word.run == 0) continue;
     if (word.run > count - at) {
-      result = kVc5RunPastBand;
+      result = status_code(kVc5RunPastBand);
       break;
     }
     if (word.run == 1) {  // most codewords: one coefficient
@@ -147,9 +147,9 @@ int32_t vc5_decode_highpass_band(vc5_bitstream* bits, int16_t* band, uint64_t co
     const Vc5Codeword end = vc5_find_codeword(in.peek32());
     in.consume(end.length);
     if (end.length == 0) {
-      result = kVc5UnknownCodeword;
+      result = status_code(kVc5UnknownCodeword);
     } else if (end.run != 0 && end.magnitude != 1) {
-      result = kVc5MissingBandEnd;
+      result = status_code(kVc5MissingBandEnd);
     }
   }
   in.finish();

@@ -48,21 +48,22 @@ int32_t vc5_unpack_bayer(const vc5_unpacked_image* image, const vc5_packed_image
                          const vc5_parameters*) {
   const auto layout = std::find_if(std::begin(kFormats), std::end(kFormats),
                                    [&](const FormatLayout& f) { return f.format == packed->pixel_format; });
-  if (layout == std::end(kFormats)) return kVc5BadPixelFormat;
+  if (layout == std::end(kFormats)) return status_code(kVc5BadPixelFormat);
   const uint64_t cell_rows = packed->height / 2, cell_columns = packed->width / 2;
-  if (cell_rows == 0 || cell_columns == 0) return kVc5Ok;
-  if (image->component_count < kComponents || image->planes == nullptr) return kVc5PlanesMissing;
+  if (cell_rows == 0 || cell_columns == 0) return status_code(kVc5Ok);
+  if (image->component_count < kComponents || image->planes == nullptr)
+    return status_code(kVc5PlanesMissing);
   for (int k = 0; k < kComponents; ++k) {
     const vc5_component_plane& plane = image->planes[k];
     if (plane.samples == nullptr || plane.width < cell_columns || plane.height < cell_rows ||
         plane.pitch < 2 * uint64_t{plane.width}) {
-      return kVc5PlanesMissing;
+      return status_code(kVc5PlanesMissing);
     }
   }
   const uint64_t pitch = packed->pitch / sizeof(uint16_t);
   if (packed->buffer == nullptr || pitch < 2 * cell_columns ||
       packed->buffer_size / sizeof(uint16_t) < (2 * cell_rows - 1) * pitch + 2 * cell_columns) {
-    return kVc5PlanesMissing;
+    return status_code(kVc5PlanesMissing);
   }
   const uint16_t* curve = vc5_build_log_curve();
   const int shift = 16 - layout->depth;
@@ -93,5 +94,5 @@ int32_t vc5_unpack_bayer(const vc5_unpacked_image* image, const vc5_packed_image
       }
     }
   });
-  return kVc5Ok;
+  return status_code(kVc5Ok);
 }

@@ -17,24 +17,24 @@ uint32_t next_word(vc5_bitstream* bits) {
 }  // namespace
 
 int32_t vc5_open_memory_stream(vc5_stream* stream, const uint8_t* block, uint64_t size) {
-  if (stream == nullptr) return kVc5NullArgument;
+  if (stream == nullptr) return status_code(kVc5NullArgument);
   *stream = {kVc5MemoryStream, block, block != nullptr ? size : 0, 0};
-  return kVc5Ok;
+  return status_code(kVc5Ok);
 }
 
 int32_t vc5_bitstream_init(vc5_bitstream* bitstream) {
-  if (bitstream == nullptr) return kVc5NullArgument;
+  if (bitstream == nullptr) return status_code(kVc5NullArgument);
   *bitstream = {};
-  return kVc5Ok;
+  return status_code(kVc5Ok);
 }
 
 int32_t vc5_bitstream_attach(vc5_bitstream* bitstream, vc5_stream* stream) {
-  if (bitstream == nullptr) return kVc5NullArgument;
+  if (bitstream == nullptr) return status_code(kVc5NullArgument);
   bitstream->stream = stream;
-  return kVc5Ok;
+  return status_code(kVc5Ok);
 }
 
-int32_t vc5_bitstream_release(vc5_bitstream*) { return kVc5Ok; }
+int32_t vc5_bitstream_release(vc5_bitstream*) { return status_code(kVc5Ok); }
 
 uint32_t vc5_get_bits(vc5_bitstream* bits, int n) {
   if (n <= 0 || n > kVc5WordBits) return 0;

@@ -134,9 +134,9 @@ int32_t decode_subband(vc5_decoder* d, vc5_bitstream* bits) {
   const int level = kSubbands[d->subband].level, band = kSubbands[d->subband].band;
   allocate_channel_wavelets(d, c);
   vc5_wavelet* w = d->wavelets[c][level];
-  if (w == nullptr) return kVc5EmptyWavelet;
+  if (w == nullptr) return status_code(kVc5EmptyWavelet);
   const uint64_t count = uint64_t{w->width} * w->height;
-  int32_t result = kVc5Ok;
+  int32_t result = status_code(kVc5Ok);
   if (band == 0) {
     vc5_decode_lowpass_band(bits, w->bands[0], count, d->lowpass_bits);
   } else {
@@ -144,22 +144,22 @@ int32_t decode_subband(vc5_decoder* d, vc5_bitstream* bits) {
     w->quantisation[band] = d->quantisation;
   }
   // A band that ran past the block stopped there: it is not whole, and the data's end is why.
-  if (bits->error != 0) return kVc5BitstreamError + bits->error;
+  if (bits->error != 0) return status_code(kVc5BitstreamError) + bits->error;
   if (result != kVc5Ok) return result;
   w->valid_band_mask |= 1u << band;
-  if (w->valid_band_mask != kVc5CompleteWavelet || level == 0) return kVc5Ok;
+  if (w->valid_band_mask != kVc5CompleteWavelet || level == 0) return status_code(kVc5Ok);
   vc5_wavelet* finer = d->wavelets[c][level - 1];
-  if (finer == nullptr) return kVc5MissingFinerWavelet;  // zero-sized levels have none
+  if (finer == nullptr) return status_code(kVc5MissingFinerWavelet);  // zero-sized levels have none
   const Vc5Output output{reinterpret_cast<uint16_t*>(finer->bands[0]), finer->width,
                          finer->height, finer->width};
   result = vc5_inverse_transform(d->allocator, *w, output, d->prescale[level]);
   if (result != kVc5Ok) return result;
   finer->valid_band_mask |= 1u;
-  return kVc5Ok;
+  return status_code(kVc5Ok);
 }
 
 int32_t handle_codeblock(vc5_decoder* d, vc5_bitstream* bits, uint32_t length) {
-  if (d->channel >= kVc5MaxChannels) return kVc5BadChannel;
+  if (d->channel >= kVc5MaxChannels) return status_code(kVc5BadChannel);
   vc5_channel& channel = d->channels[d->channel];
   if (!channel.dimensions_set) {
     channel.width = d->channel_width;
@@ -170,7 +170,7 @@ int32_t handle_codeblock(vc5_decoder* d, vc5_bitstream* bits, uint32_t length) {
     channel.precision = d->channel_precision;
     channel.precision_set = true;
   }
-  int32_t result = kVc5Ok;
+  int32_t result = status_code(kVc5Ok);
   if (d->subband < d->subband_limit) {
     result = decode_subband(d, bits);
   } else {
@@ -192,21 +192,22 @@ int32_t handle_codeblock(vc5_decoder* d, vc5_bitstream* bits, uint32_t length) {
 int32_t discard_chunk(vc5_bitstream* bits, uint64_t count, uint32_t words) {
   for (uint64_t i = 0; i < count && bits->error == 0; ++i) vc5_get_bits(bits, 8);
   const uint64_t tail = (uint64_t{words} * kVc5WordBits - 8 * count) % 256;
-  if (tail >= uint64_t(kVc5WordBits)) return kVc5LongDiscard;
+  if (tail >= uint64_t(kVc5WordBits)) return status_code(kVc5LongDiscard);
   vc5_get_bits(bits, int(tail));
-  return kVc5Ok;
+  return status_code(kVc5Ok);
 }
 
 int32_t read_identification(vc5_decoder* d, vc5_bitstream* bits, uint32_t length) {
-  if (length != kIdentificationWords) return kVc5BadChunk;
+  if (length != kIdentificationWords) return status_code(kVc5BadChunk);
   uint8_t label[sizeof kUmidLabel];
   for (uint8_t& byte : label) byte = static_cast<uint8_t>(vc5_get_bits(bits, 8));
-  if (std::memcmp(label, kUmidLabel, sizeof kUmidLabel) != 0) return kVc5BadUniversalLabel;
+  if (std::memcmp(label, kUmidLabel, sizeof kUmidLabel) != 0)
+    return status_code(kVc5BadUniversalLabel);
   const uint32_t umid_length = vc5_get_bits(bits, 8);
-  if (umid_length != kUmidLength || vc5_get_bits(bits, 24) != 0) return kVc5BadChunk;
+  if (umid_length != kUmidLength || vc5_get_bits(bits, 24) != 0) return status_code(kVc5BadChunk);
   for (uint8_t& byte : d->material_number) byte = static_cast<uint8_t>(vc5_get_bits(bits, 8));
   d->material_word = vc5_get_bits(bits, kVc5WordBits);
-  return kVc5Ok;
+  return status_code(kVc5Ok);
 }
 
 // Chunks, sections and unknown tags.
@@ -219,15 +220,15 @@ int32_t handle_other_tag(vc5_decoder* d, vc5_bitstream* bits, uint16_t t, uint16
                                : d->channel_count;
   switch (t) {
     case kTagComponentTable:
-      if (optional) return kVc5BadChunk;
+      if (optional) return status_code(kVc5BadChunk);
       return discard_chunk(bits, samples, length);
     case kTagComponentMatrix:
-      if (optional) return kVc5BadChunk;
+      if (optional) return status_code(kVc5BadChunk);
       return discard_chunk(bits, samples * (samples + 2), length);
     case kTagUnsupportedChunk:
-      return kVc5UnsupportedChunk;
+      return status_code(kVc5UnsupportedChunk);
     case kTagIdentification:
-      if (!optional) return kVc5BadChunk;
+      if (!optional) return status_code(kVc5BadChunk);
       return read_identification(d, bits, length);
     default:
       break;
@@ -238,13 +239,13 @@ int32_t handle_other_tag(vc5_decoder* d, vc5_bitstream* bits, uint16_t t, uint16
       d->section_number = section.number;
       d->section_length = v;
       d->header_tag_seen = t == kTagSectionHeader;
-      return kVc5Ok;
+      return status_code(kVc5Ok);
     }
   }
-  if ((t & kChunkFlag) != 0) return kVc5Ok;  // its contents follow as segments
-  if (!optional) return kVc5BadTag;
+  if ((t & kChunkFlag) != 0) return status_code(kVc5Ok);  // its contents follow as segments
+  if (!optional) return status_code(kVc5BadTag);
   vc5_skip_bytes(bits, uint64_t{length} * kVc5WordBytes);
-  return kVc5Ok;
+  return status_code(kVc5Ok);
 }
 
 // The tag's own effect; sets the required bit of a header tag.
@@ -253,75 +254,76 @@ int32_t handle_tag(vc5_decoder* d, vc5_bitstream* bits, uint16_t t, uint16_t v, 
   const bool image_formats = has_part(d, kPartImageFormats);
   switch (t) {
     case kTagChannelCount:
-      if (v > kVc5MaxChannels) return kVc5BadChannel;
+      if (v > kVc5MaxChannels) return status_code(kVc5BadChannel);
       d->channel_count = static_cast<uint8_t>(v);
       *required = kRequiredChannelCount;
-      return kVc5Ok;
+      return status_code(kVc5Ok);
     case kTagImageWidth:
       d->image_width = d->channel_width = v;
       *required = kRequiredWidth;
-      return kVc5Ok;
+      return status_code(kVc5Ok);
     case kTagImageHeight:
       d->image_height = d->channel_height = v;
       *required = kRequiredHeight;
-      return kVc5Ok;
+      return status_code(kVc5Ok);
     case kTagLowpassBits: {
       const int16_t bits_each = static_cast<int16_t>(v);
-      if (bits_each < kMinLowpassBits || bits_each > kMaxLowpassBits) return kVc5BadLowpassBits;
+      if (bits_each < kMinLowpassBits || bits_each > kMaxLowpassBits)
+        return status_code(kVc5BadLowpassBits);
       d->lowpass_bits = static_cast<uint8_t>(bits_each);
-      return kVc5Ok;
+      return status_code(kVc5Ok);
     }
     case kTagSubband:
       d->subband = v;
-      return kVc5Ok;
+      return status_code(kVc5Ok);
     case kTagQuantisation:
       d->quantisation = v;
-      return kVc5Ok;
+      return status_code(kVc5Ok);
     case kTagChannel:
-      if (v >= kVc5MaxChannels) return kVc5BadChannel;
+      if (v >= kVc5MaxChannels) return status_code(kVc5BadChannel);
       d->channel = v;
-      return kVc5Ok;
+      return status_code(kVc5Ok);
     case kTagImageFormat:
-      if (!image_formats) return kVc5BadTag;
+      if (!image_formats) return status_code(kVc5BadTag);
       d->image_format = static_cast<int16_t>(v);
       *required = kRequiredImageFormat;
-      return kVc5Ok;
+      return status_code(kVc5Ok);
     case kTagPrecision:
       d->channel_precision = static_cast<uint8_t>(v);
-      return kVc5Ok;
+      return status_code(kVc5Ok);
     case kTagMaxBitsPerComponent:
-      if (!image_formats) return kVc5BadTag;
+      if (!image_formats) return status_code(kVc5BadTag);
       d->tag_102 = static_cast<uint8_t>(v);
       *required = kRequiredMaxBits;
-      return kVc5Ok;
+      return status_code(kVc5Ok);
     case kTagChannelWidth:
-      if (image_formats) return kVc5BadTag;
+      if (image_formats) return status_code(kVc5BadTag);
       d->channel_width = v;
-      return kVc5Ok;
+      return status_code(kVc5Ok);
     case kTagChannelHeight:
-      if (image_formats) return kVc5BadTag;
+      if (image_formats) return status_code(kVc5BadTag);
       d->channel_height = v;
-      return kVc5Ok;
+      return status_code(kVc5Ok);
     case kTagPatternWidth:
-      if (!image_formats) return kVc5BadTag;
+      if (!image_formats) return status_code(kVc5BadTag);
       d->pattern_width = v;
       *required = kRequiredPatternWidth;
-      return kVc5Ok;
+      return status_code(kVc5Ok);
     case kTagPatternHeight:
-      if (!image_formats) return kVc5BadTag;
+      if (!image_formats) return status_code(kVc5BadTag);
       d->pattern_height = v;
       *required = kRequiredPatternHeight;
-      return kVc5Ok;
+      return status_code(kVc5Ok);
     case kTagComponentsPerSample:
-      if (!image_formats) return kVc5BadTag;
+      if (!image_formats) return status_code(kVc5BadTag);
       d->components_per_sample = v;
       *required = kRequiredComponentsPerSample;
-      return kVc5Ok;
+      return status_code(kVc5Ok);
     case kTagPrescale:
       for (int level = 0; level < kVc5Levels; ++level) {
         d->prescale[level] = static_cast<uint16_t>((v >> (14 - 2 * level)) & 3);
       }
-      return kVc5Ok;
+      return status_code(kVc5Ok);
     default:
       return handle_other_tag(d, bits, t, v, optional);
   }
@@ -337,8 +339,8 @@ int32_t handle_segment(vc5_decoder* d, vc5_bitstream* bits, Vc5Segment segment) 
   if (required != 0) d->header_tag_seen = true;
   if (d->header_tag_seen) {
     if (!optional) {
-      if (d->header_complete) return kVc5BadTag;
-      if ((d->required_tags & required) != 0) return kVc5RepeatedHeaderTag;
+      if (d->header_complete) return status_code(kVc5BadTag);
+      if ((d->required_tags & required) != 0) return status_code(kVc5RepeatedHeaderTag);
       d->required_tags |= required;
     }
   } else {
@@ -353,7 +355,7 @@ int32_t handle_segment(vc5_decoder* d, vc5_bitstream* bits, Vc5Segment segment) 
     }
     d->wavelets_allocated = true;
   }
-  return kVc5Ok;
+  return status_code(kVc5Ok);
 }
 
 bool decode_finished(const vc5_decoder* d) {
@@ -369,11 +371,11 @@ bool decode_finished(const vc5_decoder* d) {
 int32_t reconstruct_planes(vc5_decoder* d, vc5_unpacked_image* image) {
   const vc5_allocator& allocator = d->allocator;
   image->component_count = 0;
-  if (d->channel_count == 0) return kVc5Ok;
-  if (allocator.allocate == nullptr) return kVc5PlaneAllocation;
+  if (d->channel_count == 0) return status_code(kVc5Ok);
+  if (allocator.allocate == nullptr) return status_code(kVc5PlaneAllocation);
   const size_t array_bytes = sizeof(vc5_component_plane) * d->channel_count;
   auto* planes = static_cast<vc5_component_plane*>(allocator.allocate(array_bytes));
-  if (planes == nullptr) return kVc5PlaneAllocation;
+  if (planes == nullptr) return status_code(kVc5PlaneAllocation);
   std::memset(planes, 0, array_bytes);
   image->planes = planes;
   for (int c = 0; c < d->channel_count; ++c) {
@@ -385,7 +387,8 @@ int32_t reconstruct_planes(vc5_decoder* d, vc5_unpacked_image* image) {
     plane.precision = channel.precision;
     plane.samples = static_cast<uint16_t*>(
         allocator.allocate(sizeof(uint16_t) * size_t{channel.width} * channel.height));
-    int32_t result = plane.samples == nullptr ? kVc5PlaneAllocation : kVc5Ok;
+    int32_t result =
+        plane.samples == nullptr ? status_code(kVc5PlaneAllocation) : status_code(kVc5Ok);
     if (result == kVc5Ok) {
       result = vc5_inverse_transform(allocator, *d->wavelets[c][0],
                                      {plane.samples, channel.width, channel.height, channel.width},
@@ -398,7 +401,7 @@ int32_t reconstruct_planes(vc5_decoder* d, vc5_unpacked_image* image) {
     }
   }
   image->component_count = d->channel_count;
-  return kVc5Ok;
+  return status_code(kVc5Ok);
 }
 
 }  // namespace
@@ -409,13 +412,13 @@ int32_t vc5_set_default_parameters(vc5_parameters* parameters) {
   parameters->enabled_parts = kDefaultParts;
   parameters->pixel_format = kDefaultPixelFormat;
   parameters->decode_mode = kVc5FullDecode;
-  return kVc5Ok;
+  return status_code(kVc5Ok);
 }
 
 int32_t vc5_unpacked_image_init(vc5_unpacked_image* image) {
   if (image == nullptr) return 1;
   *image = {};
-  return kVc5Ok;
+  return status_code(kVc5Ok);
 }
 
 int32_t vc5_decode(vc5_decoder* d, vc5_bitstream* bits, vc5_unpacked_image* image,
@@ -425,7 +428,7 @@ int32_t vc5_decode(vc5_decoder* d, vc5_bitstream* bits, vc5_unpacked_image* imag
   d->enabled_parts = parameters->enabled_parts;
   d->decode_mode = parameters->decode_mode;
   d->stream_bytes = bits->stream != nullptr ? bits->stream->size : 0;
-  if (!parts_valid(d->enabled_parts)) return kVc5BadPartsMask;
+  if (!parts_valid(d->enabled_parts)) return status_code(kVc5BadPartsMask);
   d->subbands_per_channel = kSubbandsPerChannel;
   d->channel_precision = kDefaultPrecision;
   d->lowpass_bits = kDefaultLowpassBits;
@@ -435,19 +438,21 @@ int32_t vc5_decode(vc5_decoder* d, vc5_bitstream* bits, vc5_unpacked_image* imag
   d->subband_limit = kSubbandsPerChannel;
   const Vc5Segment start = vc5_read_segment(bits);
   if ((uint32_t{static_cast<uint16_t>(start.tag)} << 16 | start.value) != kStartCode) {
-    return kVc5NoStartCode;
+    return status_code(kVc5NoStartCode);
   }
   if (d->decode_mode >= 1 && d->decode_mode <= 3) d->subband_limit = 3 * d->decode_mode - 2;
   for (;;) {
     const Vc5Segment segment = vc5_read_segment(bits);
-    const int32_t result = bits->error == 0 ? handle_segment(d, bits, segment) : kVc5Ok;
+    const int32_t result =
+        bits->error == 0 ? handle_segment(d, bits, segment) : status_code(kVc5Ok);
     if (bits->error != 0) {
-      d->error = kVc5BitstreamError + bits->error;
+      d->error = status_code(kVc5BitstreamError) + bits->error;
       return d->error;
     }
     if (result != kVc5Ok) return result;
     if (!decode_finished(d)) continue;
-    if (d->decode_mode < kFirstPlaneMode || d->decode_mode > kVc5FullDecode) return kVc5Ok;
+    if (d->decode_mode < kFirstPlaneMode || d->decode_mode > kVc5FullDecode)
+      return status_code(kVc5Ok);
     return reconstruct_planes(d, image);
   }
 }
@@ -457,7 +462,7 @@ int32_t vc5_get_image_info(const vc5_decoder* decoder, const vc5_parameters* par
   if (width != nullptr) *width = decoder->image_width;
   if (height != nullptr) *height = decoder->image_height;
   if (format != nullptr) *format = parameters->pixel_format;
-  return kVc5Ok;
+  return status_code(kVc5Ok);
 }
 
 int32_t vc5_unpacked_image_release(const vc5_allocator* allocator, vc5_unpacked_image* image,
@@ -470,12 +475,12 @@ int32_t vc5_unpacked_image_release(const vc5_allocator* allocator, vc5_unpacked_
   }
   image->planes = nullptr;
   image->component_count = 0;
-  return kVc5Ok;
+  return status_code(kVc5Ok);
 }
 
 int32_t vc5_release(vc5_decoder* decoder) {
   for (auto& channel : decoder->wavelets) {
     for (vc5_wavelet*& w : channel) vc5_release_wavelet(decoder->allocator, w);
   }
-  return kVc5Ok;
+  return status_code(kVc5Ok);
 }

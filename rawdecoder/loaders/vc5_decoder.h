@@ -3,33 +3,40 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/foundation/status_code.h"
+
 // The VC-5 wavelet decoder of GoPro raw data: one elementary bitstream held in memory becomes
 // four component planes (vc5_decode), then a 2 x 2 Bayer mosaic (vc5_unpack_bayer). Plain
 // calls over caller-owned records; each returns a status, 0 for success.
 
-// Status codes.
-inline constexpr int32_t kVc5Ok = 0;
-inline constexpr int32_t kVc5MissingFinerWavelet = 1;
-inline constexpr int32_t kVc5PlaneAllocation = 2;
-inline constexpr int32_t kVc5UnsupportedChunk = 3;
-inline constexpr int32_t kVc5NullArgument = 4;
-inline constexpr int32_t kVc5BadTag = 5;  // unknown, out of place or late header tag
-inline constexpr int32_t kVc5EmptyWavelet = 6;  // no wavelet to decode a subband into
-inline constexpr int32_t kVc5UnknownCodeword = 10;
-inline constexpr int32_t kVc5MissingBandEnd = 11;
-inline constexpr int32_t kVc5BadPixelFormat = 20;
-inline constexpr int32_t kVc5NoStartCode = 21;
-inline constexpr int32_t kVc5RepeatedHeaderTag = 22;
-inline constexpr int32_t kVc5BadLowpassBits = 24;
-inline constexpr int32_t kVc5BadPartsMask = 29;
-inline constexpr int32_t kVc5BadChunk = 30;
-inline constexpr int32_t kVc5BadUniversalLabel = 31;
-inline constexpr int32_t kVc5BadChannel = 32;      // a channel count or number beyond the tables
-inline constexpr int32_t kVc5LongDiscard = 33;     // a chunk's tail of 32 bits or more
-inline constexpr int32_t kVc5RunPastBand = 34;     // a run that passes the band's end
-inline constexpr int32_t kVc5BandTooSmall = 35;    // a band under 3 rows or columns
-inline constexpr int32_t kVc5PlanesMissing = 36;   // fewer or smaller planes than the mosaic needs
-inline constexpr int32_t kVc5BitstreamError = 1024;  // plus the bitstream's own error
+// Status codes, returned as their status_code.
+enum class Vc5Status : int32_t {
+  kVc5Ok = 0,
+  kVc5MissingFinerWavelet = 1,
+  kVc5PlaneAllocation = 2,
+  kVc5UnsupportedChunk = 3,
+  kVc5NullArgument = 4,
+  kVc5BadTag = 5,        // unknown, out of place or late header tag
+  kVc5EmptyWavelet = 6,  // no wavelet to decode a subband into
+  kVc5UnknownCodeword = 10,
+  kVc5MissingBandEnd = 11,
+  kVc5BadPixelFormat = 20,
+  kVc5NoStartCode = 21,
+  kVc5RepeatedHeaderTag = 22,
+  kVc5BadLowpassBits = 24,
+  kVc5BadPartsMask = 29,
+  kVc5BadChunk = 30,
+  kVc5BadUniversalLabel = 31,
+  kVc5BadChannel = 32,        // a channel count or number beyond the tables
+  kVc5LongDiscard = 33,       // a chunk's tail of 32 bits or more
+  kVc5RunPastBand = 34,       // a run that passes the band's end
+  kVc5BandTooSmall = 35,      // a band under 3 rows or columns
+  kVc5PlanesMissing = 36,     // fewer or smaller planes than the mosaic needs
+  kVc5BitstreamError = 1024,  // plus the bitstream's own error
+};
+using enum Vc5Status;
+template <>
+inline constexpr bool kStatusCodeFamily<Vc5Status> = true;
 
 inline constexpr int32_t kVc5EndOfData = 1;  // the bitstream's error at the block's end
 

@@ -31,12 +31,12 @@ void load_vc5_raw(_QVImageInfo* info) {
   const bool one_tile = info->tile_count == 1 && info->tile_offsets && info->tile_byte_counts;
   const bool one_strip = info->strip_count == 1 && info->strip_offsets && info->strip_byte_counts;
   if (info->cfa_pix == nullptr || (!one_tile && !one_strip)) {
-    info->error_code = kDngMissingInput;
+    info->error_code = status_code(kDngMissingInput);
     return;
   }
   if (!buffer_holds(info->cfa_pix, info->cfa_pix_size,
                     sample_count({info->geometry.raw_width, info->geometry.raw_height}))) {
-    info->error_code = kLoaderOutputTooSmall;
+    info->error_code = status_code(kLoaderOutputTooSmall);
     return;
   }
   const int64_t offset = one_tile ? info->tile_offsets[0] : info->strip_offsets[0];
@@ -44,7 +44,7 @@ void load_vc5_raw(_QVImageInfo* info) {
   const std::optional<std::span<const uint8_t>> rest = file_bytes_from(info, offset);
   const std::optional<uint32_t> format = pixel_format(info);
   if (offset == 0 || length == 0 || !rest || rest->size() < length || !format) {
-    info->error_code = kDngUnusableBlocks;
+    info->error_code = status_code(kDngUnusableBlocks);
     return;
   }
   info->data_offset = offset;
@@ -55,7 +55,7 @@ void load_vc5_raw(_QVImageInfo* info) {
   if (decode.status() != kVc5Ok || decode.width() != info->geometry.raw_width ||
       decode.height() != info->geometry.raw_height ||
       decode.unpack(info->cfa_pix, 2 * uint64_t(decode.width()), info->cfa_pix_size) != kVc5Ok) {
-    info->error_code = kDngUnusableBlocks;
+    info->error_code = status_code(kDngUnusableBlocks);
     return;
   }
   if (loader_cancelled(info)) return;

@@ -152,14 +152,14 @@ class AllocatedRows {
 int32_t vc5_inverse_transform(const vc5_allocator& allocator, const vc5_wavelet& wavelet,
                               const Vc5Output& output, uint16_t prescale) {
   const int64_t n = wavelet.width, h = wavelet.height;
-  if (n < kMinBandSize || h < kMinBandSize) return kVc5BandTooSmall;
+  if (n < kMinBandSize || h < kMinBandSize) return status_code(kVc5BandTooSmall);
   // Nine working rows per parallel band: three dequantised rows of band 1, one of band 2 and
   // one of band 3, and the four outputs of the vertical pass.
   constexpr uint64_t kWorkingRows = 9;
   const std::vector<dispatch::RowBand> bands = dispatch::plan_bands(
       0, h, dispatch::active_cpu_count(), {.multiple = 1, .min_rows = kMinRowsPerBand});
   AllocatedRows working(allocator, kWorkingRows * uint64_t(n) * bands.size());
-  if (working.get() == nullptr) return kVc5PlaneAllocation;
+  if (working.get() == nullptr) return status_code(kVc5PlaneAllocation);
   const auto& magnitudes = companded_magnitudes();
   dispatch::parallel_bands(int64_t(bands.size()), [&](int64_t b) {
     const dispatch::RowBand rows = bands[size_t(b)];
@@ -189,5 +189,5 @@ int32_t vc5_inverse_transform(const vc5_allocator& allocator, const vc5_wavelet&
       }
     }
   });
-  return kVc5Ok;
+  return status_code(kVc5Ok);
 }

@@ -64,7 +64,7 @@ void reset_image_info(_QVImageInfo* info) {
 }
 
 void set_opening_defaults(_QVImageInfo* info) {
-  info->error_code = kStatusSuccess;
+  info->error_code = status_code(kStatusSuccess);
   info->quick_interpolate = 0;
   info->verbose = 0;
   info->use_auto_wb = 0;

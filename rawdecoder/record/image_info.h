@@ -15,8 +15,9 @@
 #include "rawdecoder/record/level_fields.h"
 #include "rawdecoder/record/maker_fields.h"
 #include "rawdecoder/record/metadata_fields.h"
-#include "rawdecoder/record/refusal_fields.h"
+#include "rawdecoder/record/raw_status.h"
 #include "rawdecoder/record/record_heap.h"
+#include "rawdecoder/record/refusal_fields.h"
 #include "rawdecoder/record/thumbnail_fields.h"
 #include "rawdecoder/record/tiff_image_data.h"
 #include "rawdecoder/record/tiff_tag.h"
@@ -39,17 +40,6 @@ using LoadRawFn = void (*)(_QVImageInfo* info);
 // record, as a plain open with the camera's crop does, and returns that open's status.
 using OpenSiblingFn = int (*)(std::span<const uint8_t> bytes, const char* path,
                               _QVImageInfo* sibling);
-
-// Results of the open, EIP and load entries and codes stored in error_code.
-inline constexpr int32_t kStatusSuccess = 0;
-inline constexpr int32_t kStatusNotIdentified = 1;
-inline constexpr int32_t kStatusUnusableInput = 1000;  // also: null path or record
-inline constexpr int32_t kStatusOutOfMemory = 1001;
-inline constexpr int32_t kStatusCannotOpenFile = 1002;
-inline constexpr int32_t kStatusDecodePoolExhausted = 1003;
-inline constexpr int32_t kStatusUnknownFujiRotatedWidth = 2005;
-inline constexpr int32_t kStatusNotEipPackage = -1;
-inline constexpr int32_t kStatusSeekFailed = -1;
 
 // CFA codes held in filters.
 inline constexpr uint32_t kFiltersUndecided = 0xFFFFFFFF;

@@ -266,7 +266,7 @@ TEST(DemosaicDispatch, FoveonAndCfaFreeImagesOnlyRecordWhatRan) {
 TEST(DemosaicDispatch, MissingOrUnfitBuffersAndGeometryAreRefused) {
   struct Case {
     const char* what;
-    int status;
+    RawStatus status;
     void (*prepare)(Record&);
   };
   const Case cases[] = {

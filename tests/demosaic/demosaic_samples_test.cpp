@@ -52,7 +52,7 @@ int demosaic_file(const std::filesystem::path& path, RecordHandle& info) {
   if (r.use_bag_interpolation && !r.img_pix) {
     const int64_t w = r.geometry.width - r.geometry.left_trim - r.geometry.right_trim;
     const int64_t h = r.geometry.height - r.geometry.top_trim - r.geometry.bottom_trim;
-    if (w <= 0 || h <= 0) return kStatusUnusableInput;
+    if (w <= 0 || h <= 0) return status_code(kStatusUnusableInput);
     r.img_pix_size = static_cast<uint64_t>(w * h * 3) * sizeof(uint16_t);
     r.img_pix = static_cast<uint16_t*>(std::calloc(1, r.img_pix_size));
   }

@@ -36,13 +36,14 @@ TEST(LoadFailureReason, NamesWhatWentWrongInWords) {
        "the file is truncated: the raw data ends at byte 1,000 of the 1,200 it needs"},
       {"data starting past the end", -1, 4000, 0, true,
        "the file is truncated: the raw data ends at byte 1,000 of the 4,001 it needs"},
-      {"not identified", kStatusNotIdentified, 0, 0, false,
+      {"not identified", status_code(kStatusNotIdentified), 0, 0, false,
        "the file is not an image or raw format this program reads"},
       {"data inside, broken", -1, 100, 800, true,
        "its image data is damaged or in a form this program does not decode"},
-      {"no loader", kStatusUnusableInput, 100, 800, false,
+      {"no loader", status_code(kStatusUnusableInput), 100, 800, false,
        "its image data is in a format this program does not decode"},
-      {"no memory", kStatusOutOfMemory, 100, 800, true, "there is not enough memory to load it"},
+      {"no memory", status_code(kStatusOutOfMemory), 100, 800, true,
+       "there is not enough memory to load it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -56,8 +57,9 @@ TEST(LoadFailureReason, NamesWhatWentWrongInWords) {
   }
   _QVImageInfo info;
   clear_image_info(&info);
-  EXPECT_EQ(loadFailureReason(file.path().string() + ".gone", kStatusCannotOpenFile, info),
-            "no such file");
+  EXPECT_EQ(
+      loadFailureReason(file.path().string() + ".gone", status_code(kStatusCannotOpenFile), info),
+      "no such file");
   EXPECT_EQ(openFailureReason(file.path().parent_path()), "it is a folder, not a file");
   EXPECT_EQ(openFailureReason(file.path()),
             "the file is not an image or raw format this program reads");

@@ -142,7 +142,7 @@ TEST_F(WriterDispatch, NativeRouteMergesAfterWritingAndPassesItsFailures) {
   EXPECT_EQ(metadata.last.height, 24);
   EXPECT_EQ(metadata.last.exifColorSpace, 65535);
 
-  for (int code : {-1, kWriterFileFailed}) {
+  for (int code : {-1, status_code(kWriterFileFailed)}) {
     metadata.native_result = code;
     EXPECT_EQ(write(*j, "failed.tif"), code);
     // The image stays as its writer left it.
@@ -157,7 +157,7 @@ TEST_F(WriterDispatch, JpegXlRouteEmbedsThePreparedBlocks) {
   ASSERT_EQ(write(*j, "a.jxl"), 0);
   EXPECT_EQ(metadata.calls, std::vector<std::string>{"jpeg xl"});
   EXPECT_TRUE(file_contains(folder / "a.jxl", "dispatch-test"));
-  metadata.jpeg_xl_result = kWriterFileFailed;
+  metadata.jpeg_xl_result = status_code(kWriterFileFailed);
   EXPECT_EQ(write(*j, "b.jxl"), kWriterFileFailed);
   EXPECT_FALSE(std::filesystem::exists(folder / "b.jxl"));
 }

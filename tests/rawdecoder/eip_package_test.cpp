@@ -160,7 +160,7 @@ TEST(EipPackageMember, CutAtHalfItsDataFailsToLoad) {
 struct LookupCase {
   std::string name;
   std::vector<uint8_t> package;
-  int32_t status;
+  RawStatus status;
   uint32_t member_size;  // when found
 };
 

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
          10 * 7 * 4 * 2, false},
         {"HostileCfaSize",
          [](_QVImageInfo* i) { i->geometry.raw_width = i->geometry.raw_height = 0x7FFFFFFF; },
-         kStatusOutOfMemory, 0, false, 0, false},
+         status_code(kStatusOutOfMemory), 0, false, 0, false},
         {"HostileSrawSize",
          [](_QVImageInfo* i) {
            i->canon.canon_sraw_type = 2;

@@ -477,9 +477,9 @@ TEST(LoadRawImage, ACr2ShorterThanItsTagsClaimFailsWithTheLoadersCode) {
   const struct {
     uintmax_t size;
     int32_t status;
-  } cuts[] = {{std::filesystem::file_size(file.path()) - 8, kLoaderDataError},
+  } cuts[] = {{std::filesystem::file_size(file.path()) - 8, status_code(kLoaderDataError)},
               {data_offset + 2, kCanonFrameHeader},
-              {data_offset - 1, kStatusSeekFailed}};
+              {data_offset - 1, status_code(kStatusSeekFailed)}};
   for (const auto& cut : cuts) {
     std::filesystem::resize_file(file.path(), cut.size);
     EXPECT_EQ(load_raw_image(file.path().c_str(), info.get()), cut.status) << cut.size;

@@ -72,5 +72,4 @@ git -C "$tree" rm -q --cached denoise/tv_restoration.h
 put export/job.cpp 'bool full(int result) { return result == -34; }'
 expect fail check_status_codes.py "a bare errno number"
 put export/job.cpp 'bool full(int result) { return result == kWriterDiskFull; }'
-put scripts/status_codes_pending.txt 'kGone'
-expect fail check_status_codes.py "a waiting name that no longer exists"
+expect pass check_status_codes.py "an errno compared by its name"

@@ -39,7 +39,7 @@ TEST(Interleave, RefusesMismatchedOrMissingBuffersWithoutWriting) {
   const ImageBuffer dest{out.data(), 2, 2, 12};
   struct Case {
     ImageBuffer red, dest;
-    int result;
+    ImagingStatus result;
   };
   const Case cases[] = {
       {ImageBuffer{plane.data(), 3, 2, 4}, dest, kImagingSizeMismatch},  // taller plane

@@ -41,8 +41,9 @@ TEST(CanonCrwLoader, LowBitTestAndRefusals) {
            CrwLoaderCase{"stuffed", stuffed, 16, 0, 0, 1023},
            // Without any 0xFF the file has low bits and keeps its white level.
            CrwLoaderCase{"no 0xFF", plain, 16, 1, 0, 4095},
-           CrwLoaderCase{"width not a multiple of 8", plain, 12, 0, kLoaderDataError, 4095},
-           CrwLoaderCase{"no table set", plain, 16, -1, kLoaderDataError, 4095},
+           CrwLoaderCase{"width not a multiple of 8", plain, 12, 0, status_code(kLoaderDataError),
+                         4095},
+           CrwLoaderCase{"no table set", plain, 16, -1, status_code(kLoaderDataError), 4095},
        }) {
     LoaderRecord record(c.bytes);
     record.set_frame(c.raw_width, 8);

@@ -205,7 +205,8 @@ TEST(CanonCr2Loader, FailuresLeaveTheBufferAndStopTheLoad) {
     return canon_fixtures::cr2_stream(s, p);
   };
   const FailureCase cases[] = {
-      {"NoBuffer", whole, [](LoaderRecord& r) { r->cfa_pix = nullptr; }, kLoaderOutputTooSmall},
+      {"NoBuffer", whole, [](LoaderRecord& r) { r->cfa_pix = nullptr; },
+       status_code(kLoaderOutputTooSmall)},
       {"NotAJpegStream",
        [](const Cr2Spec&, const std::vector<uint16_t>&) { return std::vector<uint8_t>(64, 0x11); },
        [](LoaderRecord&) {}, kCanonFrameHeader},
@@ -215,11 +216,11 @@ TEST(CanonCr2Loader, FailuresLeaveTheBufferAndStopTheLoad) {
        [](LoaderRecord&) {}, kCanonDecoderSetup},
       // Slices that do not make up the stored width would scramble the frame.
       {"SlicesWiderThanTheFrame", whole, [](LoaderRecord& r) { r->canon.cr2_slice[2] = 14; },
-       kLoaderDataError},
+       status_code(kLoaderDataError)},
       {"SlicesOfNoWidth", whole, [](LoaderRecord& r) { r->canon.cr2_slice[1] = 0; },
-       kLoaderDataError},
+       status_code(kLoaderDataError)},
       {"MoreRowsThanTheStream", whole, [](LoaderRecord& r) { r->geometry.raw_height = 6; },
-       kLoaderDataError},
+       status_code(kLoaderDataError)},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);

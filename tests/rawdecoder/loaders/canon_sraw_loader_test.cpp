@@ -140,9 +140,9 @@ TEST(CanonSrawLoader, RefusedStreamsLeaveTheBufferAndFail) {
   const SrawFrame f{.width = 8, .height = 4};
   const int64_t enough = 8 * 4 * 4;
   const RefusalCase cases[] = {
-      {"NotAJpegStream", std::vector<uint8_t>(64, 0x22), enough, kLoaderDataError},
-      {"TooFewComponents", three_component_stream(), enough, kLoaderDataError},
-      {"BufferTooSmall", sraw_stream(f), enough - 1, kLoaderOutputTooSmall},
+      {"NotAJpegStream", std::vector<uint8_t>(64, 0x22), enough, status_code(kLoaderDataError)},
+      {"TooFewComponents", three_component_stream(), enough, status_code(kLoaderDataError)},
+      {"BufferTooSmall", sraw_stream(f), enough - 1, status_code(kLoaderOutputTooSmall)},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);

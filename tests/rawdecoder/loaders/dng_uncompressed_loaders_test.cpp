@@ -210,31 +210,33 @@ TEST_P(DngUncompressedFailures, RefusedWithoutWriting) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, DngUncompressedFailures,
     testing::Values(
-        DngFailureCase{"no_output", [](DngRecord& r) { r->cfa_pix = nullptr; }, kDngMissingInput},
-        DngFailureCase{"no_tables", [](DngRecord& r) { r->strip_count = 0; }, kDngMissingInput},
+        DngFailureCase{"no_output", [](DngRecord& r) { r->cfa_pix = nullptr; },
+                       status_code(kDngMissingInput)},
+        DngFailureCase{"no_tables", [](DngRecord& r) { r->strip_count = 0; },
+                       status_code(kDngMissingInput)},
         DngFailureCase{"output_too_small", [](DngRecord& r) { r->cfa_pix_size = 14; },
-                       kLoaderOutputTooSmall},
+                       status_code(kLoaderOutputTooSmall)},
         DngFailureCase{"strip_past_end_of_file", [](DngRecord& r) { r->strip_offsets[0] = 18; },
-                       kDngUnusableBlocks},
+                       status_code(kDngUnusableBlocks)},
         DngFailureCase{"negative_offset", [](DngRecord& r) { r->strip_offsets[0] = -4; },
-                       kDngUnusableBlocks},
+                       status_code(kDngUnusableBlocks)},
         // Two strips of one row each are needed, the table holds one.
         DngFailureCase{"too_few_strips", [](DngRecord& r) { r->rows_per_strip = 1; },
-                       kDngUnusableBlocks},
+                       status_code(kDngUnusableBlocks)},
         // rows_per_strip 0 and more strips than rows: no strip would hold a row.
         DngFailureCase{"strips_without_rows",
                        [](DngRecord& r) {
                          r->rows_per_strip = 0;
                          r->strip_count = 3;
                        },
-                       kDngUnusableBlocks},
+                       status_code(kDngUnusableBlocks)},
         DngFailureCase{"zero_width", [](DngRecord& r) { r->geometry.raw_width = 0; },
-                       kDngUnusableBlocks},
+                       status_code(kDngUnusableBlocks)},
         // Two samples a pixel cannot be stored in a CFA plane.
         DngFailureCase{"two_samples_a_pixel", [](DngRecord& r) { r->samples_per_pixel = 2; },
-                       kDngUnusableBlocks},
+                       status_code(kDngUnusableBlocks)},
         DngFailureCase{"no_depth", [](DngRecord& r) { r->bits_per_sample = 0; },
-                       kDngUnusableBlocks}),
+                       status_code(kDngUnusableBlocks)}),
     [](const testing::TestParamInfo<DngFailureCase>& param_info) { return param_info.param.name; });
 
 TEST(DngUncompressedLoaders, ThreePlaneDataIsNotReadAsAnotherShape) {

@@ -87,12 +87,18 @@ struct Loader {
 };
 
 const Loader kLoaders[] = {
-    {"Sony", load_sony_libraw_raw, kLibRawSizeMismatchA, kLibRawOpenFailedA},
-    {"Olympus", load_olympus_libraw_raw, kLibRawSizeMismatchA, kLibRawOpenFailedA},
-    {"Hasselblad", load_hasselblad_libraw_raw, kLibRawFailedB, kLibRawFailedB},
-    {"Hasselblad2", load_hasselblad_libraw2_raw, kLibRawFailedB, kLibRawFailedB},
-    {"Panasonic", load_panasonic_libraw_raw, kLibRawFailedB, kLibRawFailedB},
-    {"CanonCr3", load_canon_cr3_libraw_raw, kLibRawSizeMismatchA, kLibRawOpenFailedA},
+    {"Sony", load_sony_libraw_raw, status_code(kLibRawSizeMismatchA),
+     status_code(kLibRawOpenFailedA)},
+    {"Olympus", load_olympus_libraw_raw, status_code(kLibRawSizeMismatchA),
+     status_code(kLibRawOpenFailedA)},
+    {"Hasselblad", load_hasselblad_libraw_raw, status_code(kLibRawFailedB),
+     status_code(kLibRawFailedB)},
+    {"Hasselblad2", load_hasselblad_libraw2_raw, status_code(kLibRawFailedB),
+     status_code(kLibRawFailedB)},
+    {"Panasonic", load_panasonic_libraw_raw, status_code(kLibRawFailedB),
+     status_code(kLibRawFailedB)},
+    {"CanonCr3", load_canon_cr3_libraw_raw, status_code(kLibRawSizeMismatchA),
+     status_code(kLibRawOpenFailedA)},
 };
 
 TEST(LibRawHandOff, CopiesTheUnpackedFrame) {

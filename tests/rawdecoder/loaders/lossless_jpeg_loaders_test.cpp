@@ -154,26 +154,26 @@ std::vector<LjpegFailureCase> failure_cases() {
          b[1] = 0xD9;
          return b;
        },
-       nullptr, kLoaderDataError},
-      {"five_components", as_is, nullptr, kLoaderDataError, five},
+       nullptr, status_code(kLoaderDataError)},
+      {"five_components", as_is, nullptr, status_code(kLoaderDataError), five},
       {"slices_wider_than_the_frame", as_is,
        [](LoaderRecord& r) {
          r->canon.cr2_slice[0] = 1;
          r->canon.cr2_slice[1] = 4;
          r->canon.cr2_slice[2] = 5;
        },
-       kLoaderDataError},
+       status_code(kLoaderDataError)},
       {"slice_of_no_width", as_is,
        [](LoaderRecord& r) {
          r->canon.cr2_slice[0] = 2;
          r->canon.cr2_slice[1] = 0;
          r->canon.cr2_slice[2] = 8;
        },
-       kLoaderDataError},
+       status_code(kLoaderDataError)},
       {"no_output_buffer", as_is, [](LoaderRecord& r) { r->cfa_pix = nullptr; },
-       kLoaderOutputTooSmall},
+       status_code(kLoaderOutputTooSmall)},
       {"output_buffer_too_small", as_is, [](LoaderRecord& r) { r->cfa_pix_size -= 2; },
-       kLoaderOutputTooSmall},
+       status_code(kLoaderOutputTooSmall)},
       {"restart_markers_missing",
        [](const LosslessJpegOptions& o, std::vector<uint8_t>) {
          auto s = test_support::encode_lossless_jpeg(
@@ -181,7 +181,7 @@ std::vector<LjpegFailureCase> failure_cases() {
          s.headers.insert(s.headers.end() - 1, test_support::JpegSegment{0xDD, {0x00, 0x08}});
          return s.bytes();
        },
-       nullptr, kLoaderDataError},
+       nullptr, status_code(kLoaderDataError)},
       {"no_code_tables",
        [](const LosslessJpegOptions& o, std::vector<uint8_t>) {
          auto s = test_support::encode_lossless_jpeg(
@@ -189,15 +189,15 @@ std::vector<LjpegFailureCase> failure_cases() {
          s.headers.erase(s.headers.begin());  // the DHT segment
          return s.bytes();
        },
-       nullptr, kLoaderDataError},
+       nullptr, status_code(kLoaderDataError)},
       {"truncated",
        [](const LosslessJpegOptions&, std::vector<uint8_t> b) {
          b.erase(b.end() - 20, b.end());
          return b;
        },
-       nullptr, kLoaderDataError},
+       nullptr, status_code(kLoaderDataError)},
       {"cancelled", as_is, [](LoaderRecord& r) { request_cancel_loading(r.get()); },
-       kLoaderCancelled},
+       status_code(kLoaderCancelled)},
       {"decode_pool_exhausted",
        [](const LosslessJpegOptions&, std::vector<uint8_t> b) {
          std::vector<uint8_t> dht{0xFF, 0xC4, 0x08, 0x0B, 0x00};  // 2 + 1 + 16 + 2040 bytes
@@ -206,7 +206,7 @@ std::vector<LjpegFailureCase> failure_cases() {
          b.insert(b.begin() + 2, dht.begin(), dht.end());
          return b;
        },
-       nullptr, kStatusDecodePoolExhausted},
+       nullptr, status_code(kStatusDecodePoolExhausted)},
   };
 }
 

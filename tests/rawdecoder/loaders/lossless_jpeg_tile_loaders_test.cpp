@@ -239,15 +239,16 @@ std::vector<uint8_t> too_large(const std::vector<uint16_t>& block, int mcus, int
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, LosslessJpegTileFailures,
-    testing::Values(TileFailure{"frame_header_of_a_block", true, not_jpeg, kTileFrameHeader},
-                    TileFailure{"scan_header_of_a_block", true, no_scan, kTileScanHeader},
-                    TileFailure{"tables_of_a_block", true, no_tables, kTileSetup},
-                    TileFailure{"block_frame_too_large", true, too_large, kTileSetup},
-                    TileFailure{"frame_header_of_one_block", false, not_jpeg,
-                                kTileSingleFrameOrGrid},
-                    TileFailure{"scan_header_of_one_block", false, no_scan, kTileSingleScanHeader},
-                    TileFailure{"tables_of_one_block", false, no_tables, kTileSingleSetup},
-                    TileFailure{"one_block_frame_too_large", false, too_large, kTileSingleSetup}),
+    testing::Values(
+        TileFailure{"frame_header_of_a_block", true, not_jpeg, status_code(kTileFrameHeader)},
+        TileFailure{"scan_header_of_a_block", true, no_scan, status_code(kTileScanHeader)},
+        TileFailure{"tables_of_a_block", true, no_tables, status_code(kTileSetup)},
+        TileFailure{"block_frame_too_large", true, too_large, status_code(kTileSetup)},
+        TileFailure{"frame_header_of_one_block", false, not_jpeg,
+                    status_code(kTileSingleFrameOrGrid)},
+        TileFailure{"scan_header_of_one_block", false, no_scan, status_code(kTileSingleScanHeader)},
+        TileFailure{"tables_of_one_block", false, no_tables, status_code(kTileSingleSetup)},
+        TileFailure{"one_block_frame_too_large", false, too_large, status_code(kTileSingleSetup)}),
     [](const testing::TestParamInfo<TileFailure>& param_info) { return param_info.param.name; });
 
 // A strip whose frame stops short of the rows it must cover is a data error, not the previous

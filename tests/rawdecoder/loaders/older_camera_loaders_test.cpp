@@ -195,7 +195,7 @@ TEST(Rgb16Loader, ReadsTheWholeFrameOrNothing) {
       r->bits_per_sample = cut ? 12 : 16;
       (cut ? load_rgb16_raw : load_interleaved_rgb_raw)(r.get());
       r->img_pix = nullptr;
-      EXPECT_EQ(r->error_code, cut ? kLoaderDataError : 0);
+      EXPECT_EQ(r->error_code, cut ? status_code(kLoaderDataError) : 0);
       EXPECT_EQ(pixels, cut ? std::vector<uint16_t>(kSamples, 0xBEEF) : stored);
     }
   }

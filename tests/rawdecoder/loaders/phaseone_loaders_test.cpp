@@ -241,11 +241,12 @@ const ForgedStrip kForgedStrips[] = {
      [](const std::vector<uint32_t>& s, uint32_t) { return s[2]; }, kPhaseOneStripError},
     // Row 3 keeps only its header word, so its codes run out.
     {"SRowOfOnlyItsHeader", IiqCoding::kSCoded, 7, 4,
-     [](const std::vector<uint32_t>& s, uint32_t) { return s[3] + 4; }, kLoaderDataError},
+     [](const std::vector<uint32_t>& s, uint32_t) { return s[3] + 4; },
+     status_code(kLoaderDataError)},
     {"CRowStartingAfterTheRawData", IiqCoding::kCompressed, 3, 3,
      [](const std::vector<uint32_t>&, uint32_t n) { return n; }, kPhaseOneStripError},
     {"CRowRunningPastTheRawData", IiqCoding::kCompressed, 3, 7,
-     [](const std::vector<uint32_t>&, uint32_t n) { return n - 4; }, kLoaderDataError},
+     [](const std::vector<uint32_t>&, uint32_t n) { return n - 4; }, status_code(kLoaderDataError)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, ForgedStrips, ::testing::ValuesIn(kForgedStrips),

@@ -35,7 +35,7 @@ struct ArwCase {
   ByteOrder order;
   LoadRawFn loader;
   bool libraw_reads_it = true;  // LibRaw 0.20 has no Sony lossless coding
-  int32_t cut_error = kLoaderDataError;
+  int32_t cut_error = status_code(kLoaderDataError);
 };
 
 ArwSpec spec_of(const ArwCase& c) {
@@ -86,7 +86,7 @@ const ArwCase kArwCases[] = {
     {"UncompressedEvenMM", ArwCoding::kUncompressed, 24, 22, ByteOrder::big,
      load_unpacked_16bit_raw},
     {"LosslessTiles", ArwCoding::kLossless, 32, 16, ByteOrder::little,
-     load_lossless_jpeg_tile_grid_raw, false, kTileFrameHeader},
+     load_lossless_jpeg_tile_grid_raw, false, status_code(kTileFrameHeader)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Codings, KitArwFiles, ::testing::ValuesIn(kArwCases),
@@ -379,7 +379,7 @@ TEST(KitPixelShiftSets, IncompleteSetsFailToLoad) {
          }
          rewrite(dir, "DSC01234.ARW", set_frame(2, 10), size_t(cut));
        },
-       "DSC01234.ARW", kLoaderDataError},
+       "DSC01234.ARW", status_code(kLoaderDataError)},
   };
   for (const Case& c : cases) {
     const test_support::ScratchDir dir;

@@ -213,39 +213,43 @@ std::vector<StreamErrorCase> error_cases() {
   std::vector<StreamErrorCase> cases;
   std::vector<uint8_t> no_start = vc5_fixtures::write_stream(spec);
   no_start[3] ^= 1;
-  cases.push_back({"NoStartCode", no_start, kVc5NoStartCode});
-  cases.push_back({"RepeatedHeaderTag", words({{20, 48}, {20, 48}}), kVc5RepeatedHeaderTag});
+  cases.push_back({"NoStartCode", no_start, status_code(kVc5NoStartCode)});
+  cases.push_back(
+      {"RepeatedHeaderTag", words({{20, 48}, {20, 48}}), status_code(kVc5RepeatedHeaderTag)});
   cases.push_back({"HeaderTagAfterTheHeader",
-                   words({{20, 4}, {21, 4}, {12, 1}, {101, 12}, {20, 4}}), kVc5BadTag});
-  cases.push_back({"OptionalUnknownTagIsSkipped", words({{-0x77, 0}}), kVc5Ok});
-  cases.push_back({"UnknownTag", words({{0x77, 0}}), kVc5BadTag});
-  cases.push_back({"ChannelWidthWithImageFormats", words({{104, 8}}), kVc5BadTag});
-  cases.push_back({"FiveChannels", words({{12, 5}}), kVc5BadChannel});
-  cases.push_back({"ChannelNumberFour", words({{62, 4}}), kVc5BadChannel});
-  cases.push_back({"LowpassBitsOutOfRange", words({{35, 33}}), kVc5BadLowpassBits});
-  cases.push_back({"ChunkTailOf48Bits", words({{0x4001, 2}, {0, 0}, {0, 0}}), kVc5LongDiscard});
-  cases.push_back({"OptionalComponentTable", words({{-0x4001, 1}}), kVc5BadChunk});
+                   words({{20, 4}, {21, 4}, {12, 1}, {101, 12}, {20, 4}}),
+                   status_code(kVc5BadTag)});
+  cases.push_back({"OptionalUnknownTagIsSkipped", words({{-0x77, 0}}), status_code(kVc5Ok)});
+  cases.push_back({"UnknownTag", words({{0x77, 0}}), status_code(kVc5BadTag)});
+  cases.push_back({"ChannelWidthWithImageFormats", words({{104, 8}}), status_code(kVc5BadTag)});
+  cases.push_back({"FiveChannels", words({{12, 5}}), status_code(kVc5BadChannel)});
+  cases.push_back({"ChannelNumberFour", words({{62, 4}}), status_code(kVc5BadChannel)});
+  cases.push_back({"LowpassBitsOutOfRange", words({{35, 33}}), status_code(kVc5BadLowpassBits)});
+  cases.push_back(
+      {"ChunkTailOf48Bits", words({{0x4001, 2}, {0, 0}, {0, 0}}), status_code(kVc5LongDiscard)});
+  cases.push_back({"OptionalComponentTable", words({{-0x4001, 1}}), status_code(kVc5BadChunk)});
   // Nearly 2^64 bytes to drop: the reading ends with the block, not after them all.
   cases.push_back({"ComponentMatrixBeyondTheBlock",
                    words({{106, 0xFFFF}, {107, 0xFFFF}, {0x4002, 1}}),
-                   kVc5BitstreamError + kVc5EndOfData});
-  cases.push_back({"UnsupportedChunk", words({{0x4003, 0}}), kVc5UnsupportedChunk});
-  cases.push_back({"IdentificationOfEightWords", words({{-0x4004, 8}}), kVc5BadChunk});
-  cases.push_back({"IdentificationNotOptional", words({{0x4004, 9}}), kVc5BadChunk});
+                   status_code(kVc5BitstreamError) + kVc5EndOfData});
+  cases.push_back({"UnsupportedChunk", words({{0x4003, 0}}), status_code(kVc5UnsupportedChunk)});
+  cases.push_back({"IdentificationOfEightWords", words({{-0x4004, 8}}), status_code(kVc5BadChunk)});
+  cases.push_back({"IdentificationNotOptional", words({{0x4004, 9}}), status_code(kVc5BadChunk)});
   {
     StreamWriter out;
     out.word(0x56432D35);
     out.segment(-0x4004, 9);
     for (uint32_t label : {0x060A2B34u, 0x01010105u, 0x01010121u}) out.word(label);
-    cases.push_back({"IdentificationOfAnotherLabel", out.take(), kVc5BadUniversalLabel});
+    cases.push_back(
+        {"IdentificationOfAnotherLabel", out.take(), status_code(kVc5BadUniversalLabel)});
   }
   std::vector<uint8_t> cut = vc5_fixtures::write_stream(spec);
   cut.resize(cut.size() / 2);
-  cases.push_back({"CutInHalf", cut, kVc5BitstreamError + kVc5EndOfData});
+  cases.push_back({"CutInHalf", cut, status_code(kVc5BitstreamError) + kVc5EndOfData});
   StreamSpec tiny;
   tiny.width = tiny.height = 16;  // the coarsest bands are 1 x 1
-  cases.push_back({"CoarsestBandOfOneSample", vc5_fixtures::write_stream(tiny),
-                   kVc5BandTooSmall});
+  cases.push_back(
+      {"CoarsestBandOfOneSample", vc5_fixtures::write_stream(tiny), status_code(kVc5BandTooSmall)});
   const auto first_highpass = [&](const std::vector<uint8_t>& payload) {
     StreamWriter out;
     vc5_fixtures::write_header(out, spec);
@@ -260,13 +264,14 @@ std::vector<StreamErrorCase> error_cases() {
     const Vc5Codeword run = vc5_fixtures::codeword_for(12, 0), end = vc5_fixtures::codeword_for(0, 1);
     bits.put(run.code, run.length);
     bits.put(end.code, end.length);
-    cases.push_back({"RunPastTheBandsEnd", first_highpass(padded(bits)), kVc5RunPastBand});
+    cases.push_back(
+        {"RunPastTheBandsEnd", first_highpass(padded(bits)), status_code(kVc5RunPastBand)});
   }
   {
     test_support::BitWriter bits;  // ten single zeros: the tenth stands where the end belongs
     const Vc5Codeword zero = vc5_fixtures::codeword_for(1, 0);
     for (int i = 0; i < 10; ++i) bits.put(zero.code, zero.length);
-    cases.push_back({"NoBandEnd", first_highpass(padded(bits)), kVc5MissingBandEnd});
+    cases.push_back({"NoBandEnd", first_highpass(padded(bits)), status_code(kVc5MissingBandEnd)});
   }
   return cases;
 }

@@ -201,7 +201,7 @@ TEST(ImageInfo, OpeningDefaults) {
 
 TEST(ImageInfo, OpeningDefaultsResetStaleStateWithoutLeaking) {
   _QVImageInfo info{};
-  info.error_code = kStatusOutOfMemory;
+  info.error_code = status_code(kStatusOutOfMemory);
   info.cancel_loading = 1;
   copy_text(info.metadata.date_time, "2020:01:01 00:00:00");
   info.metadata.gps_latitude[0] = 51;
