@@ -58,7 +58,7 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
     if (wb.whiteBalanceType == kWhiteBalanceTemperatureTint && wb.dngTemp != 0) {
       inputs.whiteRGB = {0.0f, 0.0f, 0.0f};
       const std::array<double, 2> xy =
-          dngCameraProfile_->getXYforTemperature(wb.dngTemp, wb.dngTint);
+          colors_.dngCameraProfile->getXYforTemperature(wb.dngTemp, wb.dngTint);
       inputs.whiteXY = {static_cast<float>(xy[0]), static_cast<float>(xy[1])};
     } else if (wb.whiteBalanceType == kWhiteBalanceAsShot &&
                rational_is_set(dng->as_shot_white_x) && rational_is_set(dng->as_shot_white_y)) {
@@ -84,8 +84,8 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
   if (cancelled()) return status_code(kProcessingCancelled);
 
   const bool profileTone = p.toneCurves.useDNGCameraProfileToneCurve() ||
-                           dngCameraProfile_->hasLookTable() ||
-                           dngCameraProfile_->hasGainTableMap();
+                           colors_.dngCameraProfile->hasLookTable() ||
+                           colors_.dngCameraProfile->hasGainTableMap();
   const float cameraCompensation = job.cameraCompensation;
   const int32_t shadowFineTune = job.shadowFineTune;
   job.matrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -104,12 +104,12 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
     const double s = shadowFineTune < 0 ? 2.0 * shadowFineTune : shadowFineTune;
     inputs.shadows = kProfileShadows - s / kShadowFineTuneStep;
     inputs.baselineExposure = cameraCompensation;
-    dngCameraProfile_->colorTransformImageBuffer(work.data(), out, width, height, inputs,
-                                                 p.toneCurves.useDNGCameraProfileToneCurve(),
-                                                 &cancelProcessing_);
+    colors_.dngCameraProfile->colorTransformImageBuffer(work.data(), out, width, height, inputs,
+                                                        p.toneCurves.useDNGCameraProfileToneCurve(),
+                                                        &cancelProcessing_);
   } else {
-    dngCameraProfile_->colorTransformPreExposureImageBuffer(work.data(), out, width, height, inputs,
-                                                            &cancelProcessing_);
+    colors_.dngCameraProfile->colorTransformPreExposureImageBuffer(work.data(), out, width, height,
+                                                                   inputs, &cancelProcessing_);
   }
   return cancelled() ? status_code(kProcessingCancelled) : status_code(kProcessingOK);
 }

@@ -66,9 +66,9 @@ void QVImageProcessor::rebuildStageProfile(IccProfileHandle& slot, bool wanted,
 
 void QVImageProcessor::setRGBCurves(const QVSettings& s) {
   const RGBCurvesStage row = RGBCurvesStage::from_settings(s);
-  if (row == curveStages_.rgb) return;
-  curveStages_.rgb = row;
-  rebuildStageProfile(colorWorld_.rgbCurvesProfile, row.applies, "RGB curves creation failed",
+  if (row == colors_.curveStages.rgb) return;
+  colors_.curveStages.rgb = row;
+  rebuildStageProfile(colors_.world.rgbCurvesProfile, row.applies, "RGB curves creation failed",
                       [&](IccProfileHandle* out) {
                         const auto master = recordOf(row.master);
                         const auto red = recordOf(row.red);
@@ -85,9 +85,9 @@ void QVImageProcessor::setRGBCurves(const QVSettings& s) {
 
 void QVImageProcessor::setLabCurves(const QVSettings& s) {
   const LabCurvesStage row = LabCurvesStage::from_settings(s);
-  if (row == curveStages_.lab) return;
-  curveStages_.lab = row;
-  rebuildStageProfile(colorWorld_.labCurvesProfile, row.applies, "Lab curves creation failed",
+  if (row == colors_.curveStages.lab) return;
+  colors_.curveStages.lab = row;
+  rebuildStageProfile(colors_.world.labCurvesProfile, row.applies, "Lab curves creation failed",
                       [&](IccProfileHandle* out) {
                         const auto lightness = recordOf(row.lightness);
                         const auto a = recordOf(row.a);
@@ -99,10 +99,10 @@ void QVImageProcessor::setLabCurves(const QVSettings& s) {
 
 void QVImageProcessor::setChromaCurve(const QVSettings& s) {
   const ChromaCurveStage row = ChromaCurveStage::from_settings(s);
-  if (row == curveStages_.chroma) return;
-  curveStages_.chroma = row;
-  rebuildStageProfile(colorWorld_.chromaCurveProfile, row.applies, "Chroma curves creation failed",
-                      [&](IccProfileHandle* out) {
+  if (row == colors_.curveStages.chroma) return;
+  colors_.curveStages.chroma = row;
+  rebuildStageProfile(colors_.world.chromaCurveProfile, row.applies,
+                      "Chroma curves creation failed", [&](IccProfileHandle* out) {
                         const auto chroma = recordOf(row.chroma);
                         return chroma ? create_lab_chroma_curve_profile(out, &*chroma) : -1;
                       });
@@ -116,7 +116,7 @@ bool QVImageProcessor::buildCameraToneCurve() {
   if (!knots) return false;
   const auto record = createTRCFromKnots(*knots, true);
   if (!record) return false;
-  toneTables_.red = toneTableFromRecord(*record);
+  colors_.toneTables.red = toneTableFromRecord(*record);
   return true;
 }
 
@@ -139,12 +139,12 @@ void QVImageProcessor::buildSettingsToneCurves(const ToneCurvesStage& row) {
   if (!red || !green || !blue) return;
   params_.cameraCurveRGBOnly = rgbOnly;
   if (rgbOnly) {
-    toneTables_.red = toneTableFromRecord(*master);
+    colors_.toneTables.red = toneTableFromRecord(*master);
     return;
   }
-  toneTables_.red = toneTableFromRecord(composeCurveRecords(*red, *master));
-  toneTables_.green = toneTableFromRecord(composeCurveRecords(*green, *master));
-  toneTables_.blue = toneTableFromRecord(composeCurveRecords(*blue, *master));
+  colors_.toneTables.red = toneTableFromRecord(composeCurveRecords(*red, *master));
+  colors_.toneTables.green = toneTableFromRecord(composeCurveRecords(*green, *master));
+  colors_.toneTables.blue = toneTableFromRecord(composeCurveRecords(*blue, *master));
 }
 
 void QVImageProcessor::setToneCurves(const QVSettings& s) {
@@ -152,7 +152,7 @@ void QVImageProcessor::setToneCurves(const QVSettings& s) {
   const ToneCurvesStage row = ToneCurvesStage::from_settings(s);
   p.toneCurves = row;
   // The tables are made again on every call: the camera's curve comes with the image.
-  toneTables_ = ToneCurveTables{};
+  colors_.toneTables = ToneCurveTables{};
   p.cameraCurveRGBOnly = true;
   if (row.fromCameraProfile) {
     if (!row.useEmbeddedToneCurve) buildSettingsToneCurves(row);
@@ -213,7 +213,7 @@ void QVImageProcessor::setAdjustments(const QVSettings& s) {
   clut.hue = static_cast<float>(row.hue);
   clut.saturation = static_cast<float>(row.saturation);
   rebuildStageProfile(
-      colorWorld_.fxProfile,
+      colors_.world.fxProfile,
       row.tones() || brightness || contrast || row.hue != 0 || row.saturation != 0 || row.tints(),
       "Abstract profile creation failed",
       [&](IccProfileHandle* out) { return create_lab_clut_abstract_profile(out, clut); });

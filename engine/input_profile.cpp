@@ -70,14 +70,15 @@ void QVImageProcessor::takeEmbeddedMatrix(const float* matrix) {
 }
 
 void QVImageProcessor::storeSourceProfile(const IccProfile* profile) {
-  if (profile != colorWorld_.srcProfile.get()) colorWorld_.srcProfile = icc_profile_retain(profile);
+  if (profile != colors_.world.srcProfile.get())
+    colors_.world.srcProfile = icc_profile_retain(profile);
 }
 
 void QVImageProcessor::useCustomProfile(const std::array<float, 9>& v) {
   IccProfileHandle profile;
   create_custom_input_profile(&profile, "Quillmark Custom Profile", nullptr, v[0], v[1], v[2], v[3],
                               v[4], v[5], v[6], v[7], v[8]);
-  colorWorld_.srcProfile = std::move(profile);
+  colors_.world.srcProfile = std::move(profile);
 }
 
 void QVImageProcessor::useFallbackProfile(const QVSettings& s, const InputProfileStage& row) {
@@ -102,8 +103,8 @@ void QVImageProcessor::resolveInputProfile(const QVSettings& s, const InputProfi
   ProcessingParameters& p = params_;
   const int32_t kind = row.kind;
   p.usingEmbeddedProfile = false;
-  dngColorSpec_.reset();
-  dngCameraProfile_.reset();
+  colors_.dngColorSpec.reset();
+  colors_.dngCameraProfile.reset();
   p.colorMatchingChanged = true;
   if (!imageDocument_) {
     useFallbackProfile(s, row);
@@ -121,7 +122,7 @@ void QVImageProcessor::resolveInputProfile(const QVSettings& s, const InputProfi
     // sRGB, decoded through its own profile.
     p.usingEmbeddedProfile = true;
     takeEmbeddedMatrix(nullptr);
-    colorWorld_.srcProfile = linearSrgbProfile();
+    colors_.world.srcProfile = linearSrgbProfile();
     return;
   }
   switch (kind) {
@@ -144,19 +145,19 @@ void QVImageProcessor::resolveInputProfile(const QVSettings& s, const InputProfi
     case kInputDocumentColorSpec:
     case kInputCameraColorSpec: {
       if (kind == kInputDocumentColorSpec && imageDocument_->isDNG()) {
-        dngColorSpec_ = imageDocument_->dngColorSpec();
+        colors_.dngColorSpec = imageDocument_->dngColorSpec();
       }
-      if (!dngColorSpec_) {
-        dngColorSpec_ =
+      if (!colors_.dngColorSpec) {
+        colors_.dngColorSpec =
             services_->defaultDNGColorSpecForCamera(imageDocument_->dngUniqueCameraModel());
       }
-      if (!dngColorSpec_) {
+      if (!colors_.dngColorSpec) {
         useFallbackProfile(s, row);
         return;
       }
       IccProfileHandle built = rimmProfile(prophotoGammaForMake(imageDocument_->fullMake()));
       if (built) {
-        colorWorld_.srcProfile = std::move(built);
+        colors_.world.srcProfile = std::move(built);
       } else {
         useCustomProfile(row.customPrimaries);
       }
@@ -166,17 +167,17 @@ void QVImageProcessor::resolveInputProfile(const QVSettings& s, const InputProfi
     case kInputNamedCameraProfile:
     case kInputSettingsCameraProfile: {
       if (kind == kInputSettingsCameraProfile && row.dngCameraProfile) {
-        dngCameraProfile_ = row.dngCameraProfile;
+        colors_.dngCameraProfile = row.dngCameraProfile;
       } else if (kind == kInputDocumentCameraProfile && imageDocument_->isDNG()) {
-        dngCameraProfile_ = imageDocument_->dngCameraProfile();
+        colors_.dngCameraProfile = imageDocument_->dngCameraProfile();
       }
-      if (!dngCameraProfile_) {
+      if (!colors_.dngCameraProfile) {
         useFallbackProfile(s, row);
         return;
       }
       IccProfileHandle built = linearRimmProfile();
       if (built) {
-        colorWorld_.srcProfile = std::move(built);
+        colors_.world.srcProfile = std::move(built);
       } else {
         useCustomProfile(row.customPrimaries);
       }

@@ -184,8 +184,7 @@ int32_t QVImageProcessor::prepLensCorrections() {
   // A correction that failed is tried again by the next preparation.
   if (pass.corrected() && !prepCancelled()) {
     params_.lensCorrectionChanged = false;
-    previewBufferUpdateNeeded_ = true;
-    visPreviewBufferUpdateNeeded_ = true;
+    previewBuffers_.sourceChanged();
   }
   return status_code(kProcessingOK);
 }

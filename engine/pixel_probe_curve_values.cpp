@@ -30,7 +30,7 @@ int32_t QVImageProcessor::getSourcePixelCurveValuesAtX(double x, double y, uint1
         probePoint(x, y, backingScaleFactor, ProbeRatioPrecision::Single);
     const std::optional<std::array<uint16_t, 3>> source =
         point ? probePixel(*point) : std::nullopt;
-    std::optional<core_strip_job> core = probeCoreSettings(toneTables_);
+    std::optional<core_strip_job> core = probeCoreSettings(colors_.toneTables);
     if (!source || !core) return;
     // Brightness and contrast go through the core whatever method the render gives them.
     const ProcessingParameters& p = params_;
@@ -43,12 +43,12 @@ int32_t QVImageProcessor::getSourcePixelCurveValuesAtX(double x, double y, uint1
     std::array<uint16_t, 3> pixel{};
     kernel.run(source->data(), pixel.data(), 1);
 
-    const ColorWorld& world = colorWorld_;
+    const ColorWorld& world = colors_.world;
     const ColorEngine engine =
         world.engine.useLittleCMS ? ColorEngine::LittleCMS : ColorEngine::ColorSync;
     auto apply = [&](ColorTransformKind kind, const IccProfile* link = nullptr) {
       ColorTransformHandle transform;
-      if (buildColorTransform(world, engine, kind, link, lcmsContext_.get(), &transform) !=
+      if (buildColorTransform(world, engine, kind, link, colors_.lcmsContext.get(), &transform) !=
           kColorTransformOK)
         return false;
       convertPixel(*transform, pixel);

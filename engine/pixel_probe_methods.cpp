@@ -20,11 +20,12 @@ ProbeImage probeImage(const std::shared_ptr<PixelBlock>& block, const QVBitmap& 
 std::optional<ProbePoint> QVImageProcessor::probePoint(double x, double y, double backingScale,
                                                        ProbeRatioPrecision precision) const {
   ProbeSources sources;
-  sources.visible = probeImage(visPreviewSrcBuffer_, visPreviewSrcQVBitmap_);
-  sources.visible_origin_x = visPreviewOriginX_;
-  sources.visible_origin_y = visPreviewOriginY_;
+  const PreviewBuffers& previews = previewBuffers_;
+  sources.visible = probeImage(previews.visibleSourceBlock(), previews.visibleSource());
+  sources.visible_origin_x = previews.visibleOriginX();
+  sources.visible_origin_y = previews.visibleOriginY();
   sources.view_scale = imageView_.adopted().scale;
-  sources.preview = probeImage(previewSrcBuffer_, previewSrcQVBitmap_);
+  sources.preview = probeImage(previews.wholeSourceBlock(), previews.wholeSource());
   sources.source_width = static_cast<int64_t>(srcQVBitmap_.width);
   sources.source_height = static_cast<int64_t>(srcQVBitmap_.height);
   return locateProbePoint(sources, x, y, backingScale, precision);
@@ -39,9 +40,9 @@ std::optional<core_strip_job> QVImageProcessor::probeCoreSettings(
   const ProcessingParameters& p = params_;
   core_strip_job job = coreSettingsFromParameters(p, curves);
   if (p.processingDisabled) return job;
-  if (dngColorSpec_) {
-    if (!applyDngColorModelMatrix(job, *dngColorSpec_, p)) return std::nullopt;
-  } else if (dngCameraProfile_) {
+  if (colors_.dngColorSpec) {
+    if (!applyDngColorModelMatrix(job, *colors_.dngColorSpec, p)) return std::nullopt;
+  } else if (colors_.dngCameraProfile) {
     return std::nullopt;
   }
   return job;

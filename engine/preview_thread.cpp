@@ -29,10 +29,10 @@ void QVImageProcessor::startPreviewThread() {
         std::shared_ptr<QVImageProcessor> self = weak.lock();
         if (!self) return nullptr;
         self->clearCancelProcessing();
-        self->passRunsToEnd_.store(self->settingsCancelledPass_.exchange(false));
+        self->settingsChanges_.passStarts();
         self->adoptDocumentSwitch();
         if (self->imageDocument_) self->runPreviewPass(lastPassSucceeded);
-        self->passRunsToEnd_.store(false);
+        self->settingsChanges_.passEnds();
         return self;
       });
 }
@@ -47,39 +47,41 @@ void QVImageProcessor::runPreviewPass(bool& lastPassSucceeded) {
   // A new image or a new demosaic changes the whole source, so the previews are cut again.
   if (imageDocumentHasChanged_ || params_.imageInterpolationNeeded ||
       params_.lensCorrectionChanged) {
-    previewBufferUpdateNeeded_ = true;
+    previewBuffers_.wholeChanged();
   }
   doImageViewRectChanged();
-  const bool visOnly = visPreviewUpdateOnly_;
+  const bool visOnly = previewBuffers_.visibleOnly();
   auto ok = [](int32_t status) { return (status & 0xffff) == 0; };
   int32_t status = processImagePrep(true);
-  if (ok(status) && previewBufferUpdateNeeded_) {
+  if (ok(status) && previewBuffers_.wholeUpdateNeeded()) {
     status = setupPreviewBuffers();
     if (status != 0) {
       handleError(kImageProcessorErrorTitle,
                   processorErrorMessage("Image preview buffer creation failed", status));
     } else if (!processingCancelled()) {
-      previewBufferUpdateNeeded_ = false;
+      previewBuffers_.wholeCut();
     }
   }
-  if (ok(status) && visPreviewBufferUpdateNeeded_) {
+  if (ok(status) && previewBuffers_.visibleUpdateNeeded()) {
     status = setupVisPreviewBuffer();
     if (status != 0) {
       handleError(kImageProcessorErrorTitle,
                   processorErrorMessage("Image preview (zoom) buffer creation failed", status));
     } else if (!processingCancelled()) {
-      visPreviewBufferUpdateNeeded_ = false;
+      previewBuffers_.visibleCut();
     }
   }
+  const PreviewBuffers& previews = previewBuffers_;
   if (visOnly && lastPassSucceeded) {
     if (ok(status))
-      status = processImage(visPreviewSrcQVBitmap_, visPreviewDestQVBitmap_, true, false);
+      status = processImage(previews.visibleSource(), previews.visibleDestination(), true, false);
   } else {
-    if (ok(status)) status = processImage(previewSrcQVBitmap_, previewDestQVBitmap_, false, false);
-    if (ok(status) && visPreviewSrcQVBitmap_.data)
-      status = processImage(visPreviewSrcQVBitmap_, visPreviewDestQVBitmap_, true, false);
+    if (ok(status))
+      status = processImage(previews.wholeSource(), previews.wholeDestination(), false, false);
+    if (ok(status) && previews.visibleSource().data)
+      status = processImage(previews.visibleSource(), previews.visibleDestination(), true, false);
   }
-  visPreviewUpdateOnly_ = false;
+  previewBuffers_.passDone();
   lastPassSucceeded = ok(status);
   if (lastPassSucceeded && window) handOverPreview();
   if (window) window->stopProgressBar();
@@ -91,17 +93,18 @@ void QVImageProcessor::handOverPreview() {
     std::lock_guard lock(linksMutex_);
     window = imageWindowController_;
   }
-  const auto full = copyPreview(previewDestQVBitmap_);
+  const PreviewBuffers& previews = previewBuffers_;
+  const auto full = copyPreview(previews.wholeDestination());
   if (!window || !full) return;
-  const auto vis = copyPreview(visPreviewDestQVBitmap_);
+  const auto vis = copyPreview(previews.visibleDestination());
   ViewRect target;
   double offsetX = 0, offsetY = 0;
   if (vis) {
-    vis->originX = visPreviewOriginX_;
-    vis->originY = visPreviewOriginY_;
+    vis->originX = previews.visibleOriginX();
+    vis->originY = previews.visibleOriginY();
     target = imageView_.adopted().visibleRect;
-    offsetX = imageViewOffsetX_;
-    offsetY = imageViewOffsetY_;
+    offsetX = previews.viewOffsetX();
+    offsetY = previews.viewOffsetY();
   }
   std::lock_guard lock(documentSwitch_.mutex);
   // The view was cleared for another image: this one's frame must not come back.
@@ -119,7 +122,5 @@ void QVImageProcessor::imageViewRectChanged(const ImageViewState* view) {
 }
 
 void QVImageProcessor::doImageViewRectChanged() {
-  if (!imageView_.adopt()) return;
-  visPreviewBufferUpdateNeeded_ = true;
-  if (!previewBufferUpdateNeeded_) visPreviewUpdateOnly_ = true;
+  if (imageView_.adopt()) previewBuffers_.viewChanged();
 }

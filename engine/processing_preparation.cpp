@@ -113,19 +113,15 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
   const NoiseReductionStage& nr = p.noiseReduction;
   p.toneCurvesChanged = false;
   if (p.colorMatchingChanged) {
-    inColorTransform_.reset();
-    interColorTransform_.reset();
-    interColorTransform2_.reset();
-    outColorTransform_.reset();
-    needsColorTransformSetup_ = true;
+    colors_.dropTransforms();
     p.colorMatchingChanged = false;
   }
   if (p.processingDisabled) {
     pipelineType_ = PipelineKind::None;
     return;
   }
-  if (!needsColorTransformSetup_) return;
-  const ColorWorld& world = colorWorld_;
+  if (!colors_.needsColorTransformSetup) return;
+  const ColorWorld& world = colors_.world;
   const bool blackAndWhite = bwConvertsPixels(world.bwType);
   const bool developStages = developStagesRun(p);
   const bool luminanceExposure = p.useLuminanceForExposure && p.exposure != 1.0f;
@@ -140,24 +136,24 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
       world.engine.useLittleCMS ? ColorEngine::LittleCMS : ColorEngine::ColorSync;
   auto build = [&](ColorTransformKind kind, ColorTransformHandle* out,
                    const IccProfile* link = nullptr) {
-    return buildColorTransform(world, engine, kind, link, lcmsContext_.get(), out) ==
+    return buildColorTransform(world, engine, kind, link, colors_.lcmsContext.get(), out) ==
            kColorTransformOK;
   };
   auto buildInternalToOutput = [&] {
     return world.rgbCurvesProfile
-               ? build(ColorTransformKind::RGBCurves, &outColorTransform_,
+               ? build(ColorTransformKind::RGBCurves, &colors_.outColorTransform,
                        world.rgbCurvesProfile.get())
-               : build(ColorTransformKind::MinimalInternalToOutput, &outColorTransform_);
+               : build(ColorTransformKind::MinimalInternalToOutput, &colors_.outColorTransform);
   };
 
   if (!blackAndWhite && !developStages && !luminanceExposure) {
     if (detail) {
       pipelineType_ = PipelineKind::Lab;
-      if (!build(ColorTransformKind::InputToLab, &inColorTransform_)) return;
-      if (!build(ColorTransformKind::LabToOutput, &outColorTransform_)) return;
+      if (!build(ColorTransformKind::InputToLab, &colors_.inColorTransform)) return;
+      if (!build(ColorTransformKind::LabToOutput, &colors_.outColorTransform)) return;
     } else {
       pipelineType_ = PipelineKind::WholeChain;
-      if (!build(ColorTransformKind::WholeChain, &outColorTransform_)) return;
+      if (!build(ColorTransformKind::WholeChain, &colors_.outColorTransform)) return;
     }
   } else {
     // Exposure on luminance only chooses the order: core processing leaves the pixels in the
@@ -165,44 +161,46 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
     const bool labNeeded =
         world.fxProfile || world.labCurvesProfile || world.chromaCurveProfile || detail;
     pipelineType_ = labNeeded ? PipelineKind::InternalRGBLab : PipelineKind::InternalRGB;
-    if (blackAndWhite && !build(ColorTransformKind::InputToInternal, &inColorTransform_)) return;
+    if (blackAndWhite && !build(ColorTransformKind::InputToInternal, &colors_.inColorTransform))
+      return;
     if (!labNeeded) {
-      if (!inColorTransform_ && !build(ColorTransformKind::InputToInternal, &inColorTransform_))
+      if (!colors_.inColorTransform &&
+          !build(ColorTransformKind::InputToInternal, &colors_.inColorTransform))
         return;
       if (!buildInternalToOutput()) return;
     } else {
       if (blackAndWhite) {
-        if (!build(ColorTransformKind::InternalToLab, &interColorTransform_)) return;
-      } else if (!build(ColorTransformKind::InputToLab, &inColorTransform_)) {
+        if (!build(ColorTransformKind::InternalToLab, &colors_.interColorTransform)) return;
+      } else if (!build(ColorTransformKind::InputToLab, &colors_.inColorTransform)) {
         return;
       }
       if (!developStages) {
-        if (!build(ColorTransformKind::LabToOutput, &outColorTransform_)) return;
+        if (!build(ColorTransformKind::LabToOutput, &colors_.outColorTransform)) return;
       } else {
-        if (!build(ColorTransformKind::LabToInternal, &interColorTransform2_)) return;
+        if (!build(ColorTransformKind::LabToInternal, &colors_.interColorTransform2)) return;
         if (!buildInternalToOutput()) return;
       }
     }
   }
-  if (outColorTransform_) needsColorTransformSetup_ = false;
+  if (colors_.outColorTransform) colors_.needsColorTransformSetup = false;
 }
 
 void QVImageProcessor::buildRenderPlan() {
   const ProcessingParameters& p = params_;
   auto plan = std::make_shared<RenderPlan>();
   plan->kind = pipelineType_;
-  plan->curves = toneTables_;
+  plan->curves = colors_.toneTables;
   core_strip_job& job = plan->coreSettings;
   job = coreSettingsFromParameters(p, plan->curves);
   plan->black = job.black;
   if (!p.processingDisabled)
-    plan->outputProfile = icc_profile_retain(colorWorld_.destProfile.get());
+    plan->outputProfile = icc_profile_retain(colors_.world.destProfile.get());
   plan->white = p.blackSubtractedForVignette ? p.src_max - p.black : p.src_max;
-  const bool dngColorSpec = dngColorSpec_ && !p.processingDisabled;
-  const bool cameraProfile = !dngColorSpec && dngCameraProfile_ && !p.processingDisabled;
+  const bool dngColorSpec = colors_.dngColorSpec && !p.processingDisabled;
+  const bool cameraProfile = !dngColorSpec && colors_.dngCameraProfile && !p.processingDisabled;
   if (!dngColorSpec && !cameraProfile && imageDocument_ && imageDocumentInfo_.sigma.is_foveon)
     foveonCoreSettings(job, imageDocumentInfo_, p);
-  if (dngColorSpec && !applyDngColorModelMatrix(job, *dngColorSpec_, p)) {
+  if (dngColorSpec && !applyDngColorModelMatrix(job, *colors_.dngColorSpec, p)) {
     plan->coreFailure = processorErrorMessage("DNG color specification failed", -1);
     plan->coreStatus = status_code(kProcessingFailed);
   }

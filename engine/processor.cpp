@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "color/icc_builders.h"
-#include "color/transform_plan.h"
 #include "develop/detail/sharpening_planes.h"
 #include "platform/foundation/user_defaults.h"
 
@@ -24,16 +22,12 @@ QVImageProcessor::QVImageProcessor(CreationKey, ProcessorMode mode,
                                    std::shared_ptr<ProcessorServices> services)
     : interactive_(mode == ProcessorMode::Interactive),
       services_(services ? std::move(services) : ProcessorServices::shared()),
-      lcmsContext_(cmsCreateContext(nullptr, nullptr)) {
-  colorWorld_.internalUltraGamutRGB_Profile = [services = services_] {
-    return services->internalUltraGamutRGB_Profile();
-  };
-}
+      colors_([services = services_] { return services->internalUltraGamutRGB_Profile(); }) {}
 
 std::shared_ptr<QVImageProcessor> QVImageProcessor::initWithMode(
     ProcessorMode mode, std::shared_ptr<ProcessorServices> services) {
   auto processor = std::make_shared<QVImageProcessor>(CreationKey{}, mode, std::move(services));
-  if (!processor->buildFixedProfiles()) return nullptr;
+  if (!processor->colors_.buildFixedProfiles()) return nullptr;
   if (processor->interactive_) processor->startInteractive();
   return processor;
 }
@@ -41,14 +35,6 @@ std::shared_ptr<QVImageProcessor> QVImageProcessor::initWithMode(
 QVImageProcessor::~QVImageProcessor() {
   killProcessingThread();
   if (optionsObserver_) services_->notificationCenter().remove_observer(*optionsObserver_);
-}
-
-bool QVImageProcessor::buildFixedProfiles() {
-  // Only the XYZ profile is indispensable: every other stage can run without its profile.
-  create_lab_v4_profile(&colorWorld_.labProfile);
-  create_identity_linear_profile(&colorWorld_.monochromeMixerSrcRawProfile, 1, 1.0f);
-  create_identity_linear_profile(&colorWorld_.monochromeMixerWorkingRawProfile, 0, 1.0f);
-  return create_xyz_v4_profile(&colorWorld_.xyzProfile) == 0;
 }
 
 uint32_t QVImageProcessor::readPreviewCacheSize() const {

@@ -11,27 +11,27 @@
 #include <string_view>
 #include <vector>
 
-#include "color/color_transform_handle.h"
 #include "color/color_world.h"
-#include "develop/curve_stages.h"
 #include "develop/render_stage.h"
 #include "engine/document_switch.h"
 #include "engine/lens_blocks.h"
 #include "engine/loaded_pixels.h"
 #include "engine/pixel_probe.h"
 #include "engine/posted_view.h"
+#include "engine/preview_buffers.h"
 #include "engine/preview_geometry.h"
 #include "engine/preview_loop.h"
 #include "engine/processing_parameters.h"
 #include "engine/processor_buffers.h"
+#include "engine/processor_colors.h"
 #include "engine/processor_image_cache.h"
 #include "engine/processor_services.h"
 #include "engine/render_plan.h"
+#include "engine/settings_changes.h"
 #include "engine/settings_stages.h"
 #include "engine/skipped_stages.h"
 #include "engine/source_size.h"
 #include "platform/foundation/notification_center.h"
-#include "platform/icc/lcms_handles.h"
 #include "platform/imaging/image_buffer.h"
 #include "rawdecoder/record/image_info.h"
 #include "settings/lens_profile_params.h"
@@ -215,8 +215,12 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
                        bool doStatus);
   // The preview thread's sources, cut and scaled from the full-size source: 0, or -1 when a
   // buffer cannot be allocated. Nothing to do in batch mode.
-  int32_t setupPreviewBuffers();
-  int32_t setupVisPreviewBuffer();
+  int32_t setupPreviewBuffers() {
+    return interactive_ ? previewBuffers_.cutWhole(srcQVBitmap_) : 0;
+  }
+  int32_t setupVisPreviewBuffer() {
+    return interactive_ ? previewBuffers_.cutVisible(srcQVBitmap_, imageView_.adopted()) : 0;
+  }
   // The demosaiced full-size source, interleaved 16-bit RGB.
   const QVBitmap& sourceBitmap() const { return srcQVBitmap_; }
   // Hands the source's memory over (a render may have been made in place there) and forgets
@@ -228,11 +232,11 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
 
   // ----- what the stages read
   const ProcessingParameters& parameters() const { return params_; }
-  const ColorWorld& colorWorld() const { return colorWorld_; }
-  const ToneCurveTables& toneCurveTables() const { return toneTables_; }
-  const std::shared_ptr<DngColorSpecModel>& dngColorSpec() const { return dngColorSpec_; }
+  const ColorWorld& colorWorld() const { return colors_.world; }
+  const ToneCurveTables& toneCurveTables() const { return colors_.toneTables; }
+  const std::shared_ptr<DngColorSpecModel>& dngColorSpec() const { return colors_.dngColorSpec; }
   const std::shared_ptr<DngCameraProfileModel>& dngCameraProfile() const {
-    return dngCameraProfile_;
+    return colors_.dngCameraProfile;
   }
   const std::optional<_DNG_WarpData>& imageWarpMetadata() const {
     return lensBlocks_.cameraWarp();
@@ -252,8 +256,6 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // The core kernel's settings a render uses with `curves`, the DNG colour model's matrix
   // included; none when the core runs through a DNG camera profile or the model has no matrix.
   std::optional<core_strip_job> probeCoreSettings(const ToneCurveTables& curves) const;
-
-  bool buildFixedProfiles();
 
   // The preview thread.
   PreviewPassState& passState() const { return preview_.state(); }
@@ -376,26 +378,11 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
 
   // Pass control.
   std::atomic<int32_t> cancelProcessing_{0};
-  // A settings change cancels the pass under way; the pass that takes its place runs to its
-  // end through further changes, so that a stream of them (a curve or slider drag) still shows
-  // every other render instead of none until it stops.
-  std::atomic<bool> settingsCancelledPass_{false};
-  std::atomic<bool> passRunsToEnd_{false};
+  SettingsChanges settingsChanges_;
   PreviewThread preview_;
 
   PostedView imageView_;
-  bool visPreviewUpdateOnly_ = false;
-  bool previewBufferUpdateNeeded_ = true;
-  bool visPreviewBufferUpdateNeeded_ = false;
-  double imageViewOffsetX_ = 0, imageViewOffsetY_ = 0;
-  int32_t visPreviewOriginX_ = 0, visPreviewOriginY_ = 0;
-
-  // Preview buffers (interactive only): source and destination of the whole image and of the
-  // visible rectangle.
-  std::shared_ptr<PixelBlock> previewSrcBuffer_, previewDestBuffer_;
-  QVBitmap previewSrcQVBitmap_, previewDestQVBitmap_;
-  std::shared_ptr<PixelBlock> visPreviewSrcBuffer_, visPreviewDestBuffer_;
-  QVBitmap visPreviewSrcQVBitmap_, visPreviewDestQVBitmap_;
+  PreviewBuffers previewBuffers_;  // interactive only
 
   mutable std::mutex linksMutex_;
   std::shared_ptr<ProcessorWindow> imageWindowController_;
@@ -411,28 +398,13 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // Parameters, colour world and what the setters build; guarded by colorWorldMutex_.
   mutable std::mutex colorWorldMutex_;
   ProcessingParameters params_;
-  ColorWorld colorWorld_;
-  ToneCurveTables toneTables_;
-  // The curve stages the colour world's curve profiles were built from.
-  struct CurveStages {
-    RGBCurvesStage rgb;
-    LabCurvesStage lab;
-    ChromaCurveStage chroma;
-  } curveStages_;
-  std::shared_ptr<DngColorSpecModel> dngColorSpec_;
-  std::shared_ptr<DngCameraProfileModel> dngCameraProfile_;
+  ProcessorColors colors_;
   LensBlocks lensBlocks_;
-  LcmsContextHandle lcmsContext_;
 
   // Rendering state set by the preparation.
   PipelineKind pipelineType_ = PipelineKind::None;
   std::shared_ptr<const RenderPlan> renderPlan_;
-  bool needsColorTransformSetup_ = true;
   bool lastImageLoadingFullyCompleted_ = false;
-  ColorTransformHandle inColorTransform_;
-  ColorTransformHandle interColorTransform_;   // internal RGB to Lab (monochrome order)
-  ColorTransformHandle interColorTransform2_;  // Lab to internal RGB (monochrome order)
-  ColorTransformHandle outColorTransform_;
   mutable std::mutex skippedMutex_;
   SkippedStages skipped_;
 

@@ -27,11 +27,16 @@ constexpr double kBackToRGBProgress = 82;  // after the Lab stages, before the f
 constexpr double kOutputProgress = 80;
 constexpr double kOutputAfterLabProgress = 86;
 
+// The detail scale of a render at full size, and of one without detail stages.
+constexpr double kFullDetailScale = 1.0;
+constexpr double kNoDetailScale = 0.0;
+
 // The scale that gates and scales the detail stages: none without them, the view's scale for
-// an interactive render of a reduced view, else 1.
+// an interactive render of a reduced view, else full.
 double renderDetailScale(bool applySharpNR, bool interactive, float viewScale) {
-  if (!applySharpNR) return 0.0;
-  return interactive && viewScale > 0 && viewScale < 1 ? viewScale : 1.0;
+  if (!applySharpNR) return kNoDetailScale;
+  return interactive && viewScale > 0 && viewScale < kFullDetailScale ? viewScale
+                                                                      : kFullDetailScale;
 }
 
 ImageBuffer toImageBuffer(const QVBitmap& image) {
@@ -152,7 +157,7 @@ RenderFacts QVImageProcessor::renderFacts(const RenderPlan& plan, bool applyShar
     window = imageWindowController_ != nullptr;
   }
   facts.viewFactor = noise_view_factor(window, facts.detailScale, view.backingScale);
-  facts.bwType = colorWorld_.bwType;
+  facts.bwType = colors_.world.bwType;
   facts.foveon = imageDocument_ && imageDocumentInfo_.sigma.is_foveon;
   facts.monochromeOrder = plan.kind == PipelineKind::InternalRGBLab;
   // Only a window posts a backing scale, so above 1 it is a high-density display's.
@@ -183,34 +188,34 @@ void QVImageProcessor::addColorChainSteps(RenderStepList& steps, const RenderPla
   const auto stages = [&](RenderPlace place) { add_render_stages(place, params_, facts, steps); };
   const auto output = [&](double progress) {
     steps.status("Color matching...", progress);
-    steps.transform(outColorTransform_, "Output color matching failed");
+    steps.transform(colors_.outColorTransform, "Output color matching failed");
   };
   switch (plan.kind) {
     case PipelineKind::WholeChain:
       steps.status("Color matching...", kWholeChainProgress);
-      steps.transform(outColorTransform_, "Color matching failed");
+      steps.transform(colors_.outColorTransform, "Color matching failed");
       break;
     case PipelineKind::InternalRGB:
-      steps.transform(inColorTransform_, "Input color matching failed", true);
+      steps.transform(colors_.inColorTransform, "Input color matching failed", true);
       stages(RenderPlace::Monochrome);
       stages(RenderPlace::Finishing);
       output(kOutputProgress);
       break;
     case PipelineKind::Lab:
-      steps.transform(inColorTransform_, "Input color matching failed");
+      steps.transform(colors_.inColorTransform, "Input color matching failed");
       stages(RenderPlace::Lab);
       output(kOutputProgress);
       break;
     case PipelineKind::InternalRGBLab:
-      steps.transform(inColorTransform_, "Input color matching failed", true);
+      steps.transform(colors_.inColorTransform, "Input color matching failed", true);
       if (facts.bwType != kBwColour) {
         stages(RenderPlace::Monochrome);
-        steps.transform(interColorTransform_, "Color matching failed");
+        steps.transform(colors_.interColorTransform, "Color matching failed");
       }
       stages(RenderPlace::Lab);
-      if (interColorTransform2_) {
+      if (colors_.interColorTransform2) {
         steps.status("Color matching...", kBackToRGBProgress);
-        steps.transform(interColorTransform2_, "Color matching failed");
+        steps.transform(colors_.interColorTransform2, "Color matching failed");
         stages(RenderPlace::Finishing);
       }
       output(kOutputAfterLabProgress);

@@ -74,10 +74,7 @@ double ratioOrZero(uint32_t numerator, uint32_t denominator) {
 
 template <typename Setters>
 void QVImageProcessor::applyChange(Setters&& setters) {
-  if (!passRunsToEnd_.load()) {
-    cancelCurrentProcessing();
-    settingsCancelledPass_.store(true);
-  }
+  settingsChanges_.cancelPass([this] { cancelCurrentProcessing(); });
   {
     // Every group takes the lock, also those the panel changes most often: the preview
     // thread reads these fields while it prepares.
@@ -273,7 +270,7 @@ void QVImageProcessor::setProcessingDisabled(const QVSettings& s) {
 
 void QVImageProcessor::setColorManagementGlobalOptions() {
   foundation::UserDefaults& defaults = services_->userDefaults();
-  ColorEngineParameters& engine = colorWorld_.engine;
+  ColorEngineParameters& engine = colors_.world.engine;
   const int64_t system = defaults.integer_for_key(kCMSystemKey);
   const Quality quality = qualityFromPreference(defaults.integer_for_key(kCMQualityKey));
   engine.colorMatchRenderingIntent =
@@ -289,7 +286,8 @@ void QVImageProcessor::setColorManagementGlobalOptions() {
     if (processingJob_) output = processingJob_->outputProfile();
   }
   if (output == nullptr) output = services_->globalOutputProfile();
-  if (output != colorWorld_.destProfile.get()) colorWorld_.destProfile = icc_profile_retain(output);
+  if (output != colors_.world.destProfile.get())
+    colors_.world.destProfile = icc_profile_retain(output);
   params_.colorMatchingChanged = true;
 }
 
@@ -297,7 +295,7 @@ void QVImageProcessor::setWorkingProfile(const QVSettings& s) {
   WorkingProfileStage row = WorkingProfileStage::from_settings(s);
   if (row == params_.workingProfileChoice) return;
   params_.workingProfileChoice = std::move(row);
-  colorWorld_.workingProfile = icc_profile_retain(s.workingProfile());
+  colors_.world.workingProfile = icc_profile_retain(s.workingProfile());
   params_.colorMatchingChanged = true;
 }
 
@@ -307,14 +305,15 @@ void QVImageProcessor::setChromaVariantProfile(const QVSettings& s) {
   params_.chromaVariantChoice = std::move(row);
   // The variant only ever comes with its master.
   const bool both = !params_.chromaVariantChoice.variant.empty();
-  colorWorld_.chromaVariantProfile = both ? icc_profile_retain(s.chromaVariantProfile()) : nullptr;
-  colorWorld_.chromaVariantMasterProfile =
+  colors_.world.chromaVariantProfile =
+      both ? icc_profile_retain(s.chromaVariantProfile()) : nullptr;
+  colors_.world.chromaVariantMasterProfile =
       both ? icc_profile_retain(s.chromaVariantMasterProfile()) : nullptr;
   params_.colorMatchingChanged = true;
 }
 
 void QVImageProcessor::overrideOutputProfileToSRGBForJPEG2000() {
-  colorWorld_.destProfile = icc_profile_retain(services_->sRGB_Profile());
+  colors_.world.destProfile = icc_profile_retain(services_->sRGB_Profile());
   params_.colorMatchingChanged = true;
 }
 
@@ -324,14 +323,14 @@ void QVImageProcessor::setBW(const QVSettings& s) {
   if (row == p.blackAndWhite) return;
   p.blackAndWhite = row;
   // The transform builders read the type from the colour world.
-  colorWorld_.bwType = row.bwType;
-  colorWorld_.bwProfile.reset();
+  colors_.world.bwType = row.bwType;
+  colors_.world.bwProfile.reset();
   if (bwTakesMixerWeights(row.bwType)) {
     if (row.bwType != kBwChannelMixer) p.whiteBalanceUpdateNeeded = true;
   } else if (row.bwType == kBwGreyProfile) {
-    create_lab_grayscale_abstract_profile(&colorWorld_.bwProfile, 0.0f, 0.0f);
+    create_lab_grayscale_abstract_profile(&colors_.world.bwProfile, 0.0f, 0.0f);
   } else if (row.bwType == kBwTonedGreyProfile) {
-    create_lab_grayscale_abstract_profile(&colorWorld_.bwProfile, static_cast<float>(row.bwHue),
+    create_lab_grayscale_abstract_profile(&colors_.world.bwProfile, static_cast<float>(row.bwHue),
                                           static_cast<float>(row.bwChroma));
   }
   p.colorMatchingChanged = true;

@@ -144,6 +144,5 @@ void QVImageProcessor::setupSourceBitmap(void* buffer, uint64_t width, uint64_t 
   if (srcQVBitmap_.data == buffer && srcQVBitmap_.width == width && srcQVBitmap_.height == height)
     return;
   srcQVBitmap_ = rgb48Bitmap(buffer, width, height);
-  previewBufferUpdateNeeded_ = true;
-  visPreviewBufferUpdateNeeded_ = true;
+  previewBuffers_.sourceChanged();
 }

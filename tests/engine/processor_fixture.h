@@ -195,7 +195,9 @@ struct ImageProcessorTestPeer {
     p.setupSourceBitmap(p.srcBuffer_->data(), width, height);
   }
   static bool scratchEmpty(QVImageProcessor& p);
-  static const QVBitmap& previewSource(QVImageProcessor& p) { return p.previewSrcQVBitmap_; }
+  static const QVBitmap& previewSource(QVImageProcessor& p) {
+    return p.previewBuffers_.wholeSource();
+  }
   static void handOverPreview(QVImageProcessor& p) { p.handOverPreview(); }
   // True once the preview thread has carried out every posted switch and shows `document`.
   static bool switchedTo(QVImageProcessor& p, const std::shared_ptr<ProcessorDocument>& document) {
