@@ -228,18 +228,27 @@ TEST_F(PreviewThreadTest, AReadBetweenPassesWaitsForTheRunningPassAndTheOneAsked
   EXPECT_TRUE(ran);
 }
 
+// The switch to no document cancels the pass under way (held at its start, so that nothing has
+// cleared the request yet when it is read), clears the view and starts no pass of its own.
 TEST_F(PreviewThreadTest, ANilDocumentClearsTheViewAndLeavesTheThreadAsleep) {
+  window_->holdFirstPass = true;
   auto p = interactive();
+  p->imageDocumentChanged(document_);
+  ASSERT_TRUE(window_->waitFor([&] { return window_->starts == 1; }));
   p->imageDocumentChanged(nullptr);
   EXPECT_TRUE(p->processingCancelled());
-  ASSERT_TRUE(window_->waitFor([&] { return !window_->shown.empty(); }));
+  window_->release();
+  ASSERT_TRUE(window_->waitFor([&] { return window_->stops == 1; }));
   // Any pass asked for runs before this read.
   p->readBetweenPasses([] {});
   std::lock_guard lock(window_->mutex);
-  EXPECT_EQ(window_->starts, 0);
-  ASSERT_EQ(window_->shown.size(), 1u);
-  EXPECT_FALSE(window_->shown[0].full);
-  EXPECT_FALSE(window_->shown[0].visible);
+  EXPECT_EQ(window_->starts, 1);
+  // Each switch's clearing of the view, and nothing else.
+  ASSERT_EQ(window_->shown.size(), 2u);
+  for (const PreviewWindow::Shown& shown : window_->shown) {
+    EXPECT_FALSE(shown.full);
+    EXPECT_FALSE(shown.visible);
+  }
 }
 
 TEST_F(PreviewThreadTest, RendersTheWholePreviewThenOnlyTheVisibleRectangle) {
