@@ -36,50 +36,56 @@ class MonoSharpeningPreviewTest : public imagewindow_test::PanelWindowTest {
     check->click();
   }
   // Largest over smallest channel of the middle of the newest render of the view's visible
-  // part (the render that is sharpened), once the processor has rendered every change and the
-  // frame it made is shown.
-  double middleSpread() {
+  // part (the render that is sharpened), once that is `wanted` or, after a generous deadline,
+  // as it last was. Frames are converted for the screen on worker threads, so a frame of the
+  // pass before a change can still reach the screen after the processor has rendered it.
+  template <typename Wanted>
+  double middleSpread(Wanted wanted) {
     const auto processor = window_->core().imageProcessor();
     const auto end = std::chrono::steady_clock::now() + 60s;
-    std::shared_ptr<const PreviewImage> frame;
+    double spread = 0;
     for (;;) {
       processor->readBetweenPasses([] {});
-      // The frame of the last pass is converted for the screen on a worker thread.
       for (int i = 0; i < kSettlePumps; ++i) pump();
-      frame = window_->core().frames().current().sourceVisible;
-      if (frame && frame.get() != lastFrame_.get()) break;
-      if (std::chrono::steady_clock::now() > end) {
-        ADD_FAILURE() << "no new frame";
-        return 0;
+      const std::shared_ptr<const PreviewImage> frame =
+          window_->core().frames().current().sourceVisible;
+      if (frame) {
+        const uint64_t middle = (frame->height / 2 * frame->width + frame->width / 2) * 3;
+        const std::array<uint16_t, 3> pixel{frame->pixels[middle], frame->pixels[middle + 1],
+                                            frame->pixels[middle + 2]};
+        spread = settingspanel_test::channel_spread(pixel);
+        if (wanted(spread)) return spread;
       }
+      if (std::chrono::steady_clock::now() > end) return spread;
     }
-    lastFrame_ = frame;
-    const uint64_t middle = (frame->height / 2 * frame->width + frame->width / 2) * 3;
-    const std::array<uint16_t, 3> pixel{frame->pixels[middle], frame->pixels[middle + 1],
-                                        frame->pixels[middle + 2]};
-    return settingspanel_test::channel_spread(pixel);
+  }
+  double colourSpread() {
+    return middleSpread([](double spread) { return spread > kColour; });
+  }
+  double greySpread() {
+    return middleSpread([](double spread) { return spread < kGrey; });
   }
 
+  static constexpr double kColour = 1.2, kGrey = 1.02;
   std::unique_ptr<SharpeningPane> pane_;
-  std::shared_ptr<const PreviewImage> lastFrame_;
 };
 
 TEST_F(MonoSharpeningPreviewTest, TheBoxGreysThePreviewOnlyWhileTheDetailPaneIsShown) {
   showUnbalancedLight();
   click(kSharpenEnabledBox);
   ASSERT_NE(settings().sharpenType(), 0);
-  EXPECT_GT(middleSpread(), 1.2);
+  EXPECT_GT(colourSpread(), kColour);
 
   controller_->paneSelected(QVSettingsController::kDetailPane);
   click(kSharpenMonoPreviewBox);
-  EXPECT_LT(middleSpread(), 1.02);
+  EXPECT_LT(greySpread(), kGrey);
 
   controller_->paneSelected("Exp");
-  EXPECT_GT(middleSpread(), 1.2);
+  EXPECT_GT(colourSpread(), kColour);
   controller_->paneSelected(QVSettingsController::kDetailPane);
-  EXPECT_LT(middleSpread(), 1.02);
+  EXPECT_LT(greySpread(), kGrey);
   click(kSharpenMonoPreviewBox);
-  EXPECT_GT(middleSpread(), 1.2);
+  EXPECT_GT(colourSpread(), kColour);
 }
 
 }  // namespace
