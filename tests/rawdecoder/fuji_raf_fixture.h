@@ -23,13 +23,14 @@ using test_support::TiffIfd;
 using test_support::TiffType;
 
 enum class RafCoding {
-  kUnpacked16,  // 16-bit samples in the file's order
-  kPacked12,    // 12-bit samples in little-endian 3-byte groups, each column pair swapped
-  kRotated,     // SuperCCD: 16-bit rows the loader places along diagonals
-  kCompressed,  // compression code 2 and data shorter than a 16-bit frame (not a real coding)
-  kExr12,       // EXR: two frames of packed 12-bit samples, the second 2048 bytes on
-  kExr16,       // EXR: two 16-bit frames one after the other
-  kPackedDword,  // 12-bit samples, most significant bit first, over little-endian 32-bit words
+  kUnpacked16,     // 16-bit samples in the file's order
+  kPacked12,       // 12-bit samples in little-endian 3-byte groups, each column pair swapped
+  kRotated,        // SuperCCD: 16-bit rows the loader places along diagonals
+  kCompressed,     // compression code 2 and data shorter than a 16-bit frame (not a real coding)
+  kExr12,          // EXR: two frames of packed 12-bit samples, the second 2048 bytes on
+  kExr16,          // EXR: two 16-bit frames one after the other
+  kPackedDword,    // 12-bit samples, most significant bit first, over little-endian 32-bit words
+  kPackedDword14,  // the same with 14-bit samples
 };
 
 // The usual X-Trans pattern, 0 red, 1 green, 2 blue.
@@ -113,7 +114,9 @@ inline std::vector<uint8_t> raw_data(const RafSpec& spec) {
     case RafCoding::kPacked12:
       return packed_12bit(v);
     case RafCoding::kPackedDword:
-      return olympus_fixtures::packed_12bit_words(v);
+      return olympus_fixtures::packed_words(v, 12);
+    case RafCoding::kPackedDword14:
+      return olympus_fixtures::packed_words(v, 14);
     case RafCoding::kCompressed:
       return std::vector<uint8_t>(v.size(), 0x5A);
     case RafCoding::kExr12: {

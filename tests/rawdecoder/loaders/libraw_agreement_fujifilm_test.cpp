@@ -91,7 +91,9 @@ AgreementFile superccd(const RafSpec& spec, Value value) {
   const int64_t fuji_width = spec.raw_width / 2;
   file.samples = rotated_plane(
       spec, file.samples.data(), spec.raw_width, fuji_width + spec.raw_height,
-      [&](int64_t r, int64_t k) { return PlanePlace{fuji_width - 1 + r - k / 2, r + (k + 1) / 2}; },
+      [&](int64_t r, int64_t k) {
+        return PlanePlace{fuji_width - 1 + r - k / 2, r + (k + 1) / 2};
+      },
       value);
   file.height = spec.raw_height;
   return file;
@@ -117,7 +119,9 @@ AgreementFile s2_pro() {
   AgreementFile file = raf(spec);
   file.samples = rotated_plane(
       spec, spec.samples.data() + kS2LeadingSamples, 2880, 3583,
-      [](int64_t r, int64_t k) { return PlanePlace{r + (k + 1) / 2, 2143 - r + k / 2}; },
+      [](int64_t r, int64_t k) {
+        return PlanePlace{r + (k + 1) / 2, 2143 - r + k / 2};
+      },
       as_stored);
   file.height = spec.raw_height;
   return file;
@@ -178,7 +182,9 @@ AgreementFile f700_clip() {
   AgreementFile file = raf(spec);
   file.samples = rotated_plane(
       spec, merged.data(), kF700Placed, 2524,
-      [](int64_t r, int64_t k) { return PlanePlace{1439 + r / 2 - k, k + (r + 1) / 2}; },
+      [](int64_t r, int64_t k) {
+        return PlanePlace{1439 + r / 2 - k, k + (r + 1) / 2};
+      },
       as_stored);
   return file;
 }
@@ -197,9 +203,8 @@ AgreementFile exr_range_first_frame_only() {
   spec.blacks = {kBlack, kBlack, kBlack, kBlack};
   spec.samples = fuji_fixtures::raf_values(spec);
   spec.samples.resize(spec.samples.size() * 2, 0);
-  return merged(spec, [](uint16_t first, uint16_t) {
-    return uint16_t(first > kBlack ? first - kBlack : 0);
-  });
+  return merged(
+      spec, [](uint16_t first, uint16_t) { return uint16_t(first > kBlack ? first - kBlack : 0); });
 }
 
 constexpr const char* kOneFrameAsWords =
@@ -295,6 +300,18 @@ const AgreementCase kFujifilmCases[] = {
      "FinePix SL1000 (a quarter)",
      [] { return raf(raf_spec("FinePix SL1000", RafCoding::kPackedDword, 1160, 870, false)); },
      LibRawOutcome::kCannotRead, kPackedAsWords},
+    {"PackedDwordXa10", "load_packed_12bit_dword_le_raw_raw", load_packed_12bit_dword_le_raw_raw,
+     "X-A10 (a quarter)",
+     [] { return raf(raf_spec("X-A10", RafCoding::kPackedDword, 1224, 816, false)); },
+     LibRawOutcome::kCannotRead,
+     "LibRaw 0.20 opens or unpacks the kit file with a failure, as it does the HS10's of the "
+     "same packing; what in a real X-A10 file steers it to a packed reading is not known without "
+     "one"},
+    {"PackedDword14Xt200", "load_packed_14bit_dword_le_raw", load_packed_14bit_dword_le_raw,
+     "X-T200 (a quarter)",
+     // Real rows end on a whole 32-bit word (6384 samples); so do these.
+     [] { return raf(raf_spec("X-T200", RafCoding::kPackedDword14, 1600, 1040, false)); },
+     LibRawOutcome::kAgrees, ""},
 };
 
 TEST(FujifilmS200ExrAgainstLibRaw, UnpacksTheFirstFrame) {
@@ -338,8 +355,8 @@ TEST(FujifilmF700AgainstLibRaw, UnpacksOneHalfOfEachRow) {
   for (size_t half = 0; half < 2; ++half) {
     std::vector<uint16_t> kept;
     for (size_t r = 0; r < size_t(spec.raw_height); ++r) {
-      const auto row = spec.samples.begin() + int64_t(r * size_t(spec.raw_width) +
-                                                      half * size_t(libraw.width));
+      const auto row =
+          spec.samples.begin() + int64_t(r * size_t(spec.raw_width) + half * size_t(libraw.width));
       kept.insert(kept.end(), row, row + libraw.width);
     }
     EXPECT_EQ(libraw.samples == kept, half == 0) << half;
