@@ -42,6 +42,7 @@ enum class NefCoding {
   kSmallRaw,     // 12-bit YCbCr 4:2:2 (compression kind 8)
   kPacked12Le,   // two 12-bit samples in three bytes, low bits first (compression kind 6)
   kPacked12LeRowPad,  // the same, each row padded to a multiple of 16 bytes (the Z bodies)
+  kPacked14LeRowPad,  // 14-bit samples as one stream, low bits first, rows padded alike
   kDword12Le,    // 12-bit samples most significant bit first over 32-bit words, little-endian
   kDword12Be,    // the same over big-endian words
 };
@@ -247,6 +248,20 @@ inline std::vector<uint8_t> packed_12bit_le(const NefSpec& spec, const std::vect
   return bytes;
 }
 
+// Each row's samples as one bit stream, low bits first, padded to `row_align` bytes.
+inline std::vector<uint8_t> packed_le_rows(const NefSpec& spec, const std::vector<uint16_t>& v,
+                                           size_t row_align) {
+  std::vector<uint8_t> bytes;
+  for (size_t at = 0; at < v.size(); at += size_t(spec.width)) {
+    BitWriter row(BitOrder::lsb_first);
+    for (size_t c = 0; c < size_t(spec.width); ++c) row.put(v[at + c], spec.bits);
+    const std::vector<uint8_t> packed = row.take();
+    bytes.insert(bytes.end(), packed.begin(), packed.end());
+    bytes.resize((bytes.size() + row_align - 1) / row_align * row_align, 0);
+  }
+  return bytes;
+}
+
 // 12-bit samples as one bit stream over 32-bit words in the file's word order.
 inline std::vector<uint8_t> dword_packed_12bit(const std::vector<uint16_t>& v, ByteOrder order) {
   BitWriter out(BitOrder::msb_first);
@@ -400,6 +415,8 @@ inline std::vector<uint8_t> raw_strip(const NefSpec& spec, const uint16_t (&vpre
       return packed_12bit_le(spec, v, 1);
     case NefCoding::kPacked12LeRowPad:
       return packed_12bit_le(spec, v, kZRowAlignment);
+    case NefCoding::kPacked14LeRowPad:
+      return packed_le_rows(spec, v, kZRowAlignment);
     case NefCoding::kDword12Le:
       return dword_packed_12bit(v, ByteOrder::little);
     case NefCoding::kDword12Be:

@@ -134,6 +134,12 @@ const AgreementCase kNikonCases[] = {
      "LibRaw 0.20 reads a Z body's uncompressed 12-bit strip most significant bit first, as the "
      "older bodies' (276, 0x114, from the bytes 11 40, where the low-bits-first reading gives 17); "
      "padded rows or not (2816 samples a row, no pad, differs alike)"},
+    {"NefZ6Packed14LeRowPad", "load_packed_14bit_le_stride_raw", load_packed_14bit_le_stride_raw,
+     "NIKON Z 6 (a quarter)",
+     [] {
+       return nef(nef_spec("NIKON Z 6", NefCoding::kPacked14LeRowPad, 14, 1512, 1008,
+                           ByteOrder::little));
+     }, LibRawOutcome::kAgrees, ""},
     {"NefP7000Dword12Le", "load_packed_12bit_dword_le_raw", load_packed_12bit_dword_le_raw,
      "COOLPIX P7000 (a quarter)",
      [] {
