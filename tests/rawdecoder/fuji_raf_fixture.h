@@ -114,9 +114,9 @@ inline std::vector<uint8_t> raw_data(const RafSpec& spec) {
     case RafCoding::kPacked12:
       return packed_12bit(v);
     case RafCoding::kPackedDword:
-      return olympus_fixtures::packed_words(v, 12);
+      return nikon_fixtures::dword_packed(v, 12, ByteOrder::little);
     case RafCoding::kPackedDword14:
-      return olympus_fixtures::packed_words(v, 14);
+      return nikon_fixtures::dword_packed(v, 14, ByteOrder::little);
     case RafCoding::kCompressed:
       return std::vector<uint8_t>(v.size(), 0x5A);
     case RafCoding::kExr12: {

@@ -234,21 +234,8 @@ inline std::vector<uint8_t> packed_12bit(const NefSpec& spec, const std::vector<
 // The Z bodies' uncompressed rows start every 16 bytes.
 constexpr size_t kZRowAlignment = 16;
 
-// Pairs of 12-bit samples in three bytes, low bits first; rows padded to `row_align` bytes.
-inline std::vector<uint8_t> packed_12bit_le(const NefSpec& spec, const std::vector<uint16_t>& v,
-                                            size_t row_align) {
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < v.size(); i += 2) {
-    const uint16_t a = v[i], b = v[i + 1];
-    bytes.insert(bytes.end(), {uint8_t(a), uint8_t((a >> 8) | (b & 0x0F) << 4), uint8_t(b >> 4)});
-    if ((i + 2) % size_t(spec.width) == 0) {
-      bytes.resize((bytes.size() + row_align - 1) / row_align * row_align, 0);
-    }
-  }
-  return bytes;
-}
-
-// Each row's samples as one bit stream, low bits first, padded to `row_align` bytes.
+// Each row's samples of spec.bits bits as one bit stream, low bits first (12-bit pairs in three
+// bytes), padded to `row_align` bytes.
 inline std::vector<uint8_t> packed_le_rows(const NefSpec& spec, const std::vector<uint16_t>& v,
                                            size_t row_align) {
   std::vector<uint8_t> bytes;
@@ -262,10 +249,12 @@ inline std::vector<uint8_t> packed_le_rows(const NefSpec& spec, const std::vecto
   return bytes;
 }
 
-// 12-bit samples as one bit stream over 32-bit words in the file's word order.
-inline std::vector<uint8_t> dword_packed_12bit(const std::vector<uint16_t>& v, ByteOrder order) {
+// Samples of `bits` bits as one bit stream, most significant bit first, over 32-bit words in
+// the file's word order.
+inline std::vector<uint8_t> dword_packed(const std::vector<uint16_t>& v, int bits,
+                                         ByteOrder order) {
   BitWriter out(BitOrder::msb_first);
-  for (uint16_t s : v) out.put(s, 12);
+  for (uint16_t s : v) out.put(s, bits);
   std::vector<uint8_t> bytes = out.take();
   bytes.resize((bytes.size() + 3) / 4 * 4, 0);
   if (order == ByteOrder::little) {
@@ -412,15 +401,14 @@ inline std::vector<uint8_t> raw_strip(const NefSpec& spec, const uint16_t (&vpre
     case NefCoding::kSmallRaw:
       return small_raw(spec);
     case NefCoding::kPacked12Le:
-      return packed_12bit_le(spec, v, 1);
+      return packed_le_rows(spec, v, 1);
     case NefCoding::kPacked12LeRowPad:
-      return packed_12bit_le(spec, v, kZRowAlignment);
     case NefCoding::kPacked14LeRowPad:
       return packed_le_rows(spec, v, kZRowAlignment);
     case NefCoding::kDword12Le:
-      return dword_packed_12bit(v, ByteOrder::little);
+      return dword_packed(v, 12, ByteOrder::little);
     case NefCoding::kDword12Be:
-      return dword_packed_12bit(v, ByteOrder::big);
+      return dword_packed(v, 12, ByteOrder::big);
     default:
       return huffman_stream(spec, v, vpred);
   }

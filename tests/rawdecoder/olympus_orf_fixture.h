@@ -68,19 +68,6 @@ inline std::vector<uint16_t> orf_samples(const OrfSpec& spec) {
   return v;
 }
 
-// Samples of `bits` bits, most significant bit first, over little-endian 32-bit words.
-inline std::vector<uint8_t> packed_words(const std::vector<uint16_t>& v, int bits_each) {
-  BitWriter bits;
-  for (uint16_t s : v) bits.put(s, bits_each);
-  std::vector<uint8_t> stream = bits.take();
-  stream.resize((stream.size() + 3) / 4 * 4, 0);
-  for (size_t i = 0; i < stream.size(); i += 4) {
-    std::swap(stream[i], stream[i + 3]);
-    std::swap(stream[i + 1], stream[i + 2]);
-  }
-  return stream;
-}
-
 // The compressed code's prediction from the same colour two samples away.
 inline int32_t predict(const std::vector<uint16_t>& v, int32_t width, int32_t r, int32_t c) {
   const auto at = [&](int32_t row, int32_t col) { return int32_t(v[size_t(row * width + col)]); };
@@ -177,7 +164,7 @@ inline std::vector<uint8_t> e300_rows(const std::vector<uint16_t>& v) {
 inline std::vector<uint8_t> raw_strip(const OrfSpec& spec) {
   const std::vector<uint16_t> v = orf_samples(stored_rows(spec));
   switch (spec.coding) {
-    case OrfCoding::kPacked12: return packed_words(v, 12);
+    case OrfCoding::kPacked12: return nikon_fixtures::dword_packed(v, 12, ByteOrder::little);
     case OrfCoding::kCSeries: return cseries_fields(stored_rows(spec), v);
     case OrfCoding::kUnpacked16: return unpacked_words(v, spec.order);
     case OrfCoding::kE300: return e300_rows(v);
