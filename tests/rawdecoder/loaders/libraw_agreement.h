@@ -15,6 +15,12 @@
 
 namespace loader_tests {
 
+// A further file of a set, written beside the kit file under its own name.
+struct KitSibling {
+  std::string name{};
+  std::vector<uint8_t> bytes;
+};
+
 // A kit file with the samples it was made of: one per site of a mosaic, or three per pixel
 // (red, green, blue) of a full-colour frame.
 struct AgreementFile {
@@ -24,18 +30,27 @@ struct AgreementFile {
   int width = 0, height = 0;
   // The loader keeps only the frame inside the record's margins.
   bool cut_to_margins = false;
+  // A merged frame's pixels this near its edges lack some frames' colours: they are left out
+  // of the comparison with our loader's.
+  int32_t unmerged_edge = 0;
+  // A set whose loader finds its frames by name: the kit file is `name`, in a folder with its
+  // siblings.
+  std::string name{};
+  std::vector<KitSibling> siblings{};
 };
 
 enum class LibRawOutcome { kAgrees, kCannotRead, kDiffers };
 
 struct AgreementCase {
-  std::string name;
+  std::string name{};
   std::string loader_name;
   LoadRawFn loader;
   std::string camera;
   std::function<AgreementFile()> write;
   LibRawOutcome outcome = LibRawOutcome::kAgrees;
   std::string why;  // why LibRaw cannot read the file, or how its reading differs
+  // Opened with the document's preference that merges a pixel-shift set.
+  bool combine_pixel_shift = false;
 };
 
 // A kit fixture's camera model, storage coding, frame size and byte order.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tests/rawdecoder/loaders/libraw_reference.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"
 
 namespace loader_tests {
@@ -39,10 +40,44 @@ std::string compare(const AgreementFile& kit, const LibRawFrame& libraw) {
     }
     return "differ (" + size + ")";
   }
-  if (libraw.samples.size() != kit.samples.size()) return "differ (sample count)";
+  if (libraw.samples.size() != kit.samples.size()) {
+    const size_t theirs = libraw.samples.size() / (size_t(kit.width) * size_t(kit.height));
+    return "differ (samples a pixel: LibRaw " + std::to_string(theirs) + ", ours " +
+           std::to_string(per_pixel) + ")";
+  }
   const std::string first = first_difference(kit, libraw, size_t(kit.width) * per_pixel);
   return first.empty() ? "agree" : "differ (" + first + ")";
 }
+
+// The pixels of a `width` x `height` frame at least `edge` from each of its edges.
+std::vector<uint16_t> inner_pixels(const std::vector<uint16_t>& samples, int32_t width,
+                                   int32_t height, int32_t edge) {
+  const size_t per_pixel = samples.size() / (size_t(width) * size_t(height));
+  std::vector<uint16_t> inner;
+  for (int32_t r = edge; r + edge < height; ++r) {
+    const auto row =
+        samples.begin() + int64_t((size_t(r) * size_t(width) + size_t(edge)) * per_pixel);
+    inner.insert(inner.end(), row, row + int64_t(size_t(width - 2 * edge) * per_pixel));
+  }
+  return inner;
+}
+
+// The kit file and its siblings, named as the kit asks, in a folder of their own.
+class KitOnDisk {
+ public:
+  explicit KitOnDisk(const AgreementFile& kit)
+      : path_(folder_ / (kit.name.empty() ? "kit" + kit.suffix : kit.name)) {
+    test_support::write_file_bytes(path_, kit.bytes);
+    for (const KitSibling& sibling : kit.siblings) {
+      test_support::write_file_bytes(folder_ / sibling.name, sibling.bytes);
+    }
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  test_support::ScratchDir folder_;
+  std::filesystem::path path_;
+};
 
 }  // namespace
 
@@ -60,8 +95,8 @@ std::vector<std::string>& LibRawAgreement::rows() {
 TEST_P(LibRawAgreement, DecodesAsLibRawDoes) {
   const AgreementCase& c = GetParam();
   const AgreementFile kit = c.write();
-  const test_support::TempFile file(kit.bytes, kit.suffix);
-  IdentifiedDng ours(file.path());
+  const KitOnDisk file(kit);
+  IdentifiedDng ours(file.path(), c.combine_pixel_shift);
   ASSERT_TRUE(ours.opened());
   ASSERT_EQ(ours->load_raw, c.loader);
   ASSERT_TRUE(ours.load(ours->load_raw));
@@ -84,6 +119,10 @@ TEST_P(LibRawAgreement, DecodesAsLibRawDoes) {
       expected.insert(expected.end(), row, row + kept);
     }
     decoded.resize(expected.size());
+  }
+  if (kit.unmerged_edge > 0 && decoded.size() == expected.size()) {
+    decoded = inner_pixels(decoded, kit.width, kit.height, kit.unmerged_edge);
+    expected = inner_pixels(expected, kit.width, kit.height, kit.unmerged_edge);
   }
   EXPECT_TRUE(decoded == expected) << "our loader does not give back the kit's samples";
 
