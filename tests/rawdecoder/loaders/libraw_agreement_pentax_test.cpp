@@ -1,10 +1,12 @@
-// PEFs of Pentax cameras' sizes and storage layouts against LibRaw.
+// PEFs and DNGs of Pentax cameras' sizes, storage layouts and multi-shot sets against LibRaw.
 #include <algorithm>
 
+#include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/pentax_loaders.h"
 #include "tests/rawdecoder/loaders/libraw_agreement.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
+#include "tests/rawdecoder/pentax_dng_fixture.h"
 #include "tests/rawdecoder/pentax_pef_fixture.h"
 #include "tests/support/temp_file.h"
 
@@ -29,9 +31,39 @@ AgreementFile pef(const PefSpec& spec) {
           spec.height};
 }
 
-PefSpec multi_shot(MultiShot kind) {
-  PefSpec spec = pef_spec("PENTAX K-3", PefCoding::kCompressed, 14, 1520, 1008, ByteOrder::big);
+PefSpec multi_shot(MultiShot kind, const char* model = "PENTAX K-3") {
+  PefSpec spec = pef_spec(model, PefCoding::kCompressed, 14, 1520, 1008, ByteOrder::big);
   spec.multi_shot = kind;
+  return spec;
+}
+
+// A pixel-shift set (the K-3 II's, the first Pentax body to shoot them) and the scene it saw:
+// red, green and blue at every pixel. The merge's last row and column lack frames.
+constexpr int32_t kPefUnmergedEdge = 1;
+// The DNG merge leaves out each frame's border, so it reaches one pixel less far.
+constexpr int32_t kDngUnmergedEdge = 2;
+
+PefSpec pixel_shift_set() { return multi_shot(MultiShot::kPixelShift, "PENTAX K-3 II"); }
+
+AgreementFile scene_of(const PefSpec& spec, std::vector<uint8_t> bytes, const char* suffix,
+                       int32_t unmerged_edge) {
+  AgreementFile file{std::move(bytes), suffix, {}, spec.width, spec.height};
+  for (int32_t y = 0; y < spec.height; ++y) {
+    for (int32_t x = 0; x < spec.width; ++x) {
+      for (int channel = 0; channel < 3; ++channel) {
+        file.samples.push_back(pentax_fixtures::scene_sample(y, x, channel));
+      }
+    }
+  }
+  file.unmerged_edge = unmerged_edge;
+  return file;
+}
+
+// `spec` cut to a corner, for the checks of LibRaw's frame alone.
+PefSpec small(PefSpec spec) {
+  constexpr int32_t kSmallWidth = 96, kSmallHeight = 64;
+  spec.width = kSmallWidth;
+  spec.height = kSmallHeight;
   return spec;
 }
 
@@ -47,6 +79,13 @@ PefSpec keeping_the_middle_frame(PefSpec spec) {
   spec.frames = {shortest, middle, longest};
   return spec;
 }
+
+constexpr const char* kFirstHdrFrame =
+    "LibRaw 0.20 unpacks the first frame of the set alone (checked below), the shortest "
+    "exposure; it merges no frames";
+constexpr const char* kFirstShiftFrame =
+    "LibRaw 0.20 unpacks the first frame of the set alone, one sample a site (checked below); "
+    "ours merges the four into red, green and blue a pixel, the scene the kit's frames saw";
 
 const AgreementCase kPentaxCases[] = {
     {"PefK5Compressed14", "load_pentax_compressed_raw", load_pentax_compressed_raw,
@@ -89,20 +128,54 @@ const AgreementCase kPentaxCases[] = {
        return AgreementFile{pentax_fixtures::write_pef(spec), ".PEF", spec.frames[1], spec.width,
                             spec.height};
      },
-     LibRawOutcome::kDiffers,
-     "LibRaw 0.20 unpacks the first frame of the set alone (checked below), the shortest "
-     "exposure; it merges no frames"},
+     LibRawOutcome::kDiffers, kFirstHdrFrame},
+    {"PefK3IIPixelShiftMerge", "load_pentax_pixel_shift_raw", load_pentax_pixel_shift_raw,
+     "PENTAX K-3 II (an eighth)",
+     [] {
+       const PefSpec spec = pixel_shift_set();
+       return scene_of(spec, pentax_fixtures::write_pef(spec), ".PEF", kPefUnmergedEdge);
+     },
+     LibRawOutcome::kDiffers, kFirstShiftFrame, true},
+    {"DngK3IIPixelShiftMerge", "load_pentax_pixel_shift_ljpeg_raw",
+     load_pentax_pixel_shift_ljpeg_raw, "PENTAX K-3 II DNG (an eighth)",
+     [] {
+       const PefSpec spec = pixel_shift_set();
+       return scene_of(spec, pentax_fixtures::write_pentax_dng(spec), ".DNG", kDngUnmergedEdge);
+     },
+     LibRawOutcome::kDiffers, kFirstShiftFrame, true},
+    {"DngK3HdrMerge", "load_pentax_hdr_ljpeg_raw", load_pentax_hdr_ljpeg_raw,
+     "PENTAX K-3 DNG (an eighth)",
+     [] {
+       const PefSpec spec = keeping_the_middle_frame(multi_shot(MultiShot::kHdr));
+       return AgreementFile{pentax_fixtures::write_pentax_dng(spec), ".DNG", spec.frames[1],
+                            spec.width, spec.height};
+     },
+     LibRawOutcome::kDiffers, kFirstHdrFrame},
 };
 
-TEST(PentaxHdrAgainstLibRaw, UnpacksTheFirstFrame) {
-  PefSpec spec = multi_shot(MultiShot::kHdr);
-  spec.width = 96;
-  spec.height = 64;
-  spec = keeping_the_middle_frame(spec);
-  const test_support::TempFile file(pentax_fixtures::write_pef(spec), ".PEF");
-  const LibRawFrame libraw = unpack_with_libraw(file.path());
-  ASSERT_TRUE(libraw.unpacked);
-  EXPECT_TRUE(libraw.samples == spec.frames[0]);
+// LibRaw's frame of each merged set above is the set's first, as the kit wrote it.
+TEST(PentaxSetsAgainstLibRaw, UnpacksTheFirstFrame) {
+  struct Case {
+    const char* name;
+    PefSpec spec;
+    std::vector<uint8_t> (*write)(const PefSpec&);
+    const char* suffix;
+  };
+  const auto pef_set = [](const PefSpec& spec) { return pentax_fixtures::write_pef(spec); };
+  const auto dng_set = [](const PefSpec& spec) { return pentax_fixtures::write_pentax_dng(spec); };
+  const Case cases[] = {
+      {"PefHdr", keeping_the_middle_frame(small(multi_shot(MultiShot::kHdr))), pef_set, ".PEF"},
+      {"PefPixelShift", small(pixel_shift_set()), pef_set, ".PEF"},
+      {"DngHdr", keeping_the_middle_frame(small(multi_shot(MultiShot::kHdr))), dng_set, ".DNG"},
+      {"DngPixelShift", small(pixel_shift_set()), dng_set, ".DNG"},
+  };
+  for (const Case& c : cases) {
+    const test_support::TempFile file(c.write(c.spec), c.suffix);
+    const LibRawFrame libraw = unpack_with_libraw(file.path());
+    ASSERT_TRUE(libraw.unpacked) << c.name;
+    EXPECT_EQ(libraw.width, c.spec.width) << c.name;
+    EXPECT_TRUE(libraw.samples == pentax_fixtures::pef_values(c.spec, 0)) << c.name;
+  }
 }
 
 }  // namespace
