@@ -316,6 +316,36 @@ inline std::vector<uint16_t> packed12_samples(const ArwSpec& spec) {
   return v;
 }
 
+// The scene of a pixel-shift set: a full red, green, blue picture.
+inline uint16_t shift_scene(int64_t y, int64_t x, int channel) {
+  return uint16_t(1000 + 300 * channel + 7 * y + 11 * x);
+}
+
+// Frame `frame` of a pixel-shift set of `spec`'s size (image `image_number` of `count`), 16-bit:
+// each frame sees the scene from one pixel further round a square, its photosite (r, c) through
+// the RGGB mosaic landing on pixel (r, c) + its shift.
+inline ArwSpec pixel_shift_frame(ArwSpec spec, int frame, uint32_t image_number,
+                                 uint8_t count = 4) {
+  static constexpr int64_t kShifts[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  static constexpr int kRggb[4] = {0, 1, 1, 2};
+  spec.coding = ArwCoding::kUncompressed;
+  spec.multi_shot = MultiShot{image_number, count};
+  spec.samples.clear();
+  for (int64_t r = 0; r < spec.height; ++r) {
+    for (int64_t c = 0; c < spec.width; ++c) {
+      spec.samples.push_back(
+          shift_scene(r + kShifts[frame][0], c + kShifts[frame][1], kRggb[(r & 1) * 2 + (c & 1)]));
+    }
+  }
+  return spec;
+}
+
+// The image number of a set's frame 0, and the names of its frames' files, numbered on.
+inline constexpr uint32_t kFirstShiftImageNumber = 8;
+inline std::string pixel_shift_file_name(int frame) {
+  return "DSC0123" + std::to_string(2 + frame) + ".ARW";
+}
+
 // The samples a decoder gives: ARW2 through its curve, the other codings as written (ARW1: its
 // extra rows too).
 inline std::vector<uint16_t> arw_samples(const ArwSpec& spec) {

@@ -53,6 +53,19 @@ struct AgreementCase {
   bool combine_pixel_shift = false;
 };
 
+// A `width` x `height` full-colour frame: `sample(row, column, channel)` for red, green and blue
+// of each pixel.
+inline std::vector<uint16_t> full_colour_frame(
+    int32_t width, int32_t height, const std::function<uint16_t(int32_t, int32_t, int)>& sample) {
+  std::vector<uint16_t> frame;
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      for (int channel = 0; channel < 3; ++channel) frame.push_back(sample(y, x, channel));
+    }
+  }
+  return frame;
+}
+
 // A kit fixture's camera model, storage coding, frame size and byte order.
 template <typename Spec, typename Coding, typename Order>
 Spec kit_frame(const char* model, Coding coding, int32_t width, int32_t height, Order order) {

@@ -47,14 +47,9 @@ PefSpec pixel_shift_set() { return multi_shot(MultiShot::kPixelShift, "PENTAX K-
 
 AgreementFile scene_of(const PefSpec& spec, std::vector<uint8_t> bytes, const char* suffix,
                        int32_t unmerged_edge) {
-  AgreementFile file{std::move(bytes), suffix, {}, spec.width, spec.height};
-  for (int32_t y = 0; y < spec.height; ++y) {
-    for (int32_t x = 0; x < spec.width; ++x) {
-      for (int channel = 0; channel < 3; ++channel) {
-        file.samples.push_back(pentax_fixtures::scene_sample(y, x, channel));
-      }
-    }
-  }
+  AgreementFile file{std::move(bytes), suffix,
+                     full_colour_frame(spec.width, spec.height, pentax_fixtures::scene_sample),
+                     spec.width, spec.height};
   file.unmerged_edge = unmerged_edge;
   return file;
 }

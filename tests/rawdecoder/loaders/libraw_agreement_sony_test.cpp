@@ -51,6 +51,32 @@ AgreementFile srf(const char* model, int32_t raw_width, int32_t height, int64_t 
   return {sony_fixtures::write_srf(spec, data_offset), ".SRF", image, width, height};
 }
 
+// A pixel-shift set: the kit file is one frame, its three siblings beside it, named as the
+// camera names them; its samples are the scene the four frames saw, which the merge's first and
+// last rows and columns see only in part.
+constexpr int kPixelShiftFrames = 4;
+constexpr int kOpenedShiftFrame = 2;
+constexpr int32_t kShiftUnmergedEdge = 1;
+
+ArwSpec shift_frame(const ArwSpec& size, int frame) {
+  return sony_fixtures::pixel_shift_frame(size, frame,
+                                          sony_fixtures::kFirstShiftImageNumber + uint32_t(frame));
+}
+
+AgreementFile pixel_shift_set(const ArwSpec& size) {
+  AgreementFile file{sony_fixtures::write_arw(shift_frame(size, kOpenedShiftFrame)), ".ARW",
+                     full_colour_frame(size.width, size.height, sony_fixtures::shift_scene),
+                     size.width, size.height};
+  file.unmerged_edge = kShiftUnmergedEdge;
+  file.name = sony_fixtures::pixel_shift_file_name(kOpenedShiftFrame);
+  for (int frame = 0; frame < kPixelShiftFrames; ++frame) {
+    if (frame == kOpenedShiftFrame) continue;
+    file.siblings.push_back({sony_fixtures::pixel_shift_file_name(frame),
+                             sony_fixtures::write_arw(shift_frame(size, frame))});
+  }
+  return file;
+}
+
 constexpr const char* kSrfWholeRows =
     "LibRaw's frame is every stored column (raw_image raw_width x raw_height, checked below; "
     "raw-identify -v: its image from column 6 with the pattern 0x63636363, the same colours "
@@ -82,6 +108,14 @@ const AgreementCase kSonyCases[] = {
      "DSC-RX100M7 (a quarter)",
      [] { return arw(arw_spec("DSC-RX100M7", ArwCoding::kUncompressed, 1376, 918)); },
      LibRawOutcome::kAgrees, ""},
+    {"PixelShiftMergeA7rm3", "load_sony_pixel_shift_merge_raw", load_sony_pixel_shift_merge_raw,
+     "ILCE-7RM3 (a corner)",
+     [] { return pixel_shift_set(arw_spec("ILCE-7RM3", ArwCoding::kUncompressed, 512, 340)); },
+     LibRawOutcome::kDiffers,
+     "LibRaw 0.20 unpacks the opened file's frame alone, one sample a site (checked below); "
+     "ours merges it with its three sibling files into red, green and blue a pixel, the scene "
+     "the kit's frames saw",
+     true},
     {"LosslessTilesA7rm4", "load_lossless_jpeg_tile_grid_raw", load_lossless_jpeg_tile_grid_raw,
      "ILCE-7RM4 (a corner)",
      [] { return arw(arw_spec("ILCE-7RM4", ArwCoding::kLossless, 512, 256)); },
@@ -117,6 +151,16 @@ TEST(SonySrfAgainstLibRaw, UnpacksTheStoredRows) {
   const LibRawFrame libraw = unpack_with_libraw(file.path());
   ASSERT_TRUE(libraw.unpacked);
   EXPECT_TRUE(libraw.samples == sony_fixtures::arw_samples(spec));
+}
+
+// LibRaw's frame of a pixel-shift set's file is that file's own.
+TEST(SonyPixelShiftAgainstLibRaw, UnpacksTheOpenedFrame) {
+  const ArwSpec frame =
+      shift_frame(arw_spec("ILCE-7RM3", ArwCoding::kUncompressed, 64, 40), kOpenedShiftFrame);
+  const test_support::TempFile file(sony_fixtures::write_arw(frame), ".ARW");
+  const LibRawFrame libraw = unpack_with_libraw(file.path());
+  ASSERT_TRUE(libraw.unpacked);
+  EXPECT_TRUE(libraw.samples == sony_fixtures::arw_samples(frame));
 }
 
 }  // namespace

@@ -283,38 +283,23 @@ INSTANTIATE_TEST_SUITE_P(Sizes, KitArqFiles,
                                            FourShotCase{"EvenMM", 24, 22, ByteOrder::big}),
                          [](const auto& param_info) { return param_info.param.name; });
 
-// A pixel-shift set of four 16-bit frames, each seeing the scene through the mosaic from one
-// pixel further round a square: frame i's photosite (r, c) lands on pixel (r, c) + its shift.
+// A pixel-shift set of four 16-bit frames.
 constexpr int32_t kSetWidth = 20, kSetHeight = 14;
-constexpr int64_t kShifts[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-
-uint16_t scene(int64_t y, int64_t x, int channel) {
-  return uint16_t(1000 + 300 * channel + 7 * y + 11 * x);
-}
 
 ArwSpec set_frame(int frame, uint32_t image_number, uint8_t count = 4) {
   ArwSpec spec;
-  spec.coding = ArwCoding::kUncompressed;
   spec.width = kSetWidth;
   spec.height = kSetHeight;
-  spec.multi_shot = sony_fixtures::MultiShot{image_number, count};
-  constexpr int kRggb[4] = {0, 1, 1, 2};
-  for (int64_t r = 0; r < kSetHeight; ++r) {
-    for (int64_t c = 0; c < kSetWidth; ++c) {
-      spec.samples.push_back(
-          scene(r + kShifts[frame][0], c + kShifts[frame][1], kRggb[(r & 1) * 2 + (c & 1)]));
-    }
-  }
-  return spec;
+  return sony_fixtures::pixel_shift_frame(spec, frame, image_number, count);
 }
 
 // Files DSC01232 to DSC01235 as frames 0 to 3 (image numbers 8 to 11); `change` alters one.
 std::filesystem::path write_set(const test_support::ScratchDir& dir,
                                 const std::function<void(int, ArwSpec&)>& change = {}) {
   for (int i = 0; i < 4; ++i) {
-    ArwSpec spec = set_frame(i, uint32_t(8 + i));
+    ArwSpec spec = set_frame(i, sony_fixtures::kFirstShiftImageNumber + uint32_t(i));
     if (change) change(i, spec);
-    test_support::write_file_bytes(dir / ("DSC0123" + std::to_string(2 + i) + ".ARW"),
+    test_support::write_file_bytes(dir / sony_fixtures::pixel_shift_file_name(i),
                                    sony_fixtures::write_arw(spec));
   }
   return dir / "DSC01234.ARW";
@@ -337,7 +322,7 @@ TEST(KitPixelShiftSets, FourFilesGiveTheScenesFullColour) {
   for (int64_t y = 1; y + 1 < kSetHeight; ++y) {
     for (int64_t x = 1; x + 1 < kSetWidth; ++x) {
       for (int c = 0; c < 3; ++c) {
-        ASSERT_EQ(rgb[size_t((y * kSetWidth + x) * 3 + c)], scene(y, x, c))
+        ASSERT_EQ(rgb[size_t((y * kSetWidth + x) * 3 + c)], sony_fixtures::shift_scene(y, x, c))
             << y << "," << x << "," << c;
       }
     }
