@@ -40,6 +40,7 @@ enum class ArwCoding {
   kArw1,          // column-ordered differences of 12-bit samples (compression 32767)
   kFourShot,      // a four-shot composite: red, green, green, blue 16-bit words a pixel
   kPacked12,      // 12-bit sample pairs in three bytes, low bits first (compression 32767)
+  kYcbcr,         // small raws: tiles of lossless JPEG, Y Y Cb Cr blocks of two pixels
 };
 
 // ARW1 data code this many rows more than the IFD gives.
@@ -403,6 +404,75 @@ inline std::vector<std::vector<uint8_t>> lossless_tiles(const ArwSpec& spec) {
   return tiles;
 }
 
+// Tiles of the small raws' coding, and the luma their conversion takes as black.
+inline constexpr int32_t kYcbcrTileWidth = 128;
+inline constexpr int32_t kYcbcrTileHeight = 64;
+inline constexpr int32_t kYcbcrLumaBlack = 512;
+inline constexpr int32_t kYcbcrWhite = 16383;
+inline constexpr size_t kYcbcrBlockValues = 4;  // Y, Y, Cb, Cr
+inline constexpr uint16_t kYcbcrSubSamplingTag = 0x0212;
+
+// The coded Y, Y, Cb, Cr of the two-pixel block at `row`, columns 2 `pair` and 2 `pair` + 1:
+// luma from below the black to past the white once converted, chroma either way.
+inline std::array<int32_t, kYcbcrBlockValues> ycbcr_block(int64_t row, int64_t pair) {
+  const int32_t luma = int32_t((row * 97 + pair * 61) % 17000);
+  return {luma, int32_t((luma + 37 * pair) % 17000), int32_t((row * 13 + pair * 7) % 301) - 150,
+          int32_t((row * 5 + pair * 11) % 301) - 150};
+}
+
+// The red, green and blue of a pixel of luma `y` in a block of chroma `cb`, `cr`: the JPEG
+// conversion above the luma black, kept to 14 bits (float and double as the camera's own).
+inline std::array<uint16_t, 3> ycbcr_to_rgb(int32_t y, int32_t cb, int32_t cr) {
+  const double fy = static_cast<float>(std::max(y - kYcbcrLumaBlack, 0));
+  const double fcb = static_cast<float>(cb), fcr = static_cast<float>(cr);
+  const auto clamp = [](double v) {
+    return uint16_t(v < 1.0 ? 0 : v >= kYcbcrWhite ? kYcbcrWhite : int32_t(v));
+  };
+  return {clamp(1.402 * fcr + fy), clamp((-0.344136 * fcb + fy) + (-0.714136 * fcr)),
+          clamp(1.772 * fcb + fy)};
+}
+
+// The small raw's pixels, three samples each.
+inline std::vector<uint16_t> ycbcr_pixels(const ArwSpec& spec) {
+  std::vector<uint16_t> rgb;
+  for (int64_t r = 0; r < spec.height; ++r) {
+    for (int64_t c = 0; c < spec.width; ++c) {
+      const auto b = ycbcr_block(r, c / 2);
+      const auto pixel = ycbcr_to_rgb(b[size_t(c % 2)], b[2], b[3]);
+      rgb.insert(rgb.end(), pixel.begin(), pixel.end());
+    }
+  }
+  return rgb;
+}
+
+// One tile of the small raw's coding: 4:2:2 blocks, line after line.
+inline std::vector<uint8_t> ycbcr_tile(int64_t top, int64_t left) {
+  test_support::LosslessJpegOptions o;
+  o.precision = 14;
+  o.mcus_per_line = kYcbcrTileWidth / 2;
+  o.lines = kYcbcrTileHeight;
+  o.prediction = test_support::LjpegPrediction::ycbcr_blocks;
+  o.components = {{1, 2, 1, 0}, {2, 1, 1, 1}, {3, 1, 1, 1}};
+  std::vector<int32_t> coded;
+  for (int64_t r = top; r < top + kYcbcrTileHeight; ++r) {
+    for (int64_t pair = left / 2; pair < (left + kYcbcrTileWidth) / 2; ++pair) {
+      const auto b = ycbcr_block(r, pair);
+      coded.insert(coded.end(), b.begin(), b.end());
+    }
+  }
+  return test_support::encode_lossless_jpeg(o, coded).bytes();
+}
+
+inline std::vector<std::vector<uint8_t>> ycbcr_tiles(const ArwSpec& spec) {
+  std::vector<std::vector<uint8_t>> tiles;
+  for (int64_t top = 0; top < spec.height; top += kYcbcrTileHeight) {
+    for (int64_t left = 0; left < spec.width; left += kYcbcrTileWidth) {
+      tiles.push_back(ycbcr_tile(top, left));
+    }
+  }
+  return tiles;
+}
+
 inline uint16_t compression_of(ArwCoding coding) {
   switch (coding) {
     case ArwCoding::kArw2:
@@ -410,6 +480,7 @@ inline uint16_t compression_of(ArwCoding coding) {
     case ArwCoding::kPacked12:
       return 32767;
     case ArwCoding::kLossless:
+    case ArwCoding::kYcbcr:
       return 7;
     case ArwCoding::kUncompressed:
     case ArwCoding::kFourShot:
@@ -451,16 +522,31 @@ inline std::vector<uint8_t> write_arw(const ArwSpec& spec) {
   raw.set(TiffTag::kBitsPerSample, TiffType::u16, {bits});
   raw.set(TiffTag::kCompression, TiffType::u16, {compression_of(spec.coding)});
   const bool four_shot = spec.coding == ArwCoding::kFourShot;
-  raw.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {four_shot ? 32892 : 32803});
-  raw.set(TiffTag::kSamplesPerPixel, TiffType::u16, {four_shot ? int64_t(kFourShotSamples) : 1});
-  raw.set(TiffTag::kCfaRepeatPatternDim, TiffType::u16, {2, 2});
-  raw.set_bytes(TiffTag::kCfaPattern, TiffType::u8, std::vector<uint8_t>{0, 1, 1, 2});
+  const bool ycbcr = spec.coding == ArwCoding::kYcbcr;
+  raw.set(TiffTag::kPhotometricInterpretation, TiffType::u16,
+          {four_shot ? 32892
+           : ycbcr   ? 6
+                     : 32803});
+  raw.set(TiffTag::kSamplesPerPixel, TiffType::u16,
+          {four_shot ? int64_t(kFourShotSamples)
+           : ycbcr   ? 3
+                     : 1});
+  if (ycbcr) {
+    raw.set(kYcbcrSubSamplingTag, TiffType::u16, {2, 1});
+  } else {
+    raw.set(TiffTag::kCfaRepeatPatternDim, TiffType::u16, {2, 2});
+    raw.set_bytes(TiffTag::kCfaPattern, TiffType::u8, std::vector<uint8_t>{0, 1, 1, 2});
+  }
   const auto& k = spec.curve_knots;
   raw.set(0x7010, TiffType::u16, {4 * k[0], 4 * k[1], 4 * k[2], 4 * k[3]});
   if (spec.coding == ArwCoding::kLossless) {
     raw.set(TiffTag::kTileWidth, TiffType::u16, {kLosslessTileWidth});
     raw.set(TiffTag::kTileLength, TiffType::u16, {kLosslessTileHeight});
     raw.set_tiles(lossless_tiles(spec));
+  } else if (ycbcr) {
+    raw.set(TiffTag::kTileWidth, TiffType::u16, {kYcbcrTileWidth});
+    raw.set(TiffTag::kTileLength, TiffType::u16, {kYcbcrTileHeight});
+    raw.set_tiles(ycbcr_tiles(spec));
   } else {
     raw.set_strips({raw_strip(spec)});
   }

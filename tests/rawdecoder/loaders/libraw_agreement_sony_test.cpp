@@ -1,4 +1,6 @@
 // ARW, ARQ and SR2 files of Sony cameras' models and storage layouts against LibRaw.
+#include <algorithm>
+
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/sony_loaders.h"
@@ -77,6 +79,13 @@ AgreementFile pixel_shift_set(const ArwSpec& size) {
   return file;
 }
 
+// A small raw of the ILCE-7RM5: Y Cb Cr in lossless-JPEG tiles. LibRaw stops with an unexpected
+// end of file on smaller kit files of this coding.
+constexpr int32_t kSmallRawWidth = 512, kSmallRawHeight = 256;
+ArwSpec small_raw(int32_t width, int32_t height) {
+  return arw_spec("ILCE-7RM5", ArwCoding::kYcbcr, width, height);
+}
+
 constexpr const char* kSrfWholeRows =
     "LibRaw's frame is every stored column (raw_image raw_width x raw_height, checked below; "
     "raw-identify -v: its image from column 6 with the pattern 0x63636363, the same colours "
@@ -116,6 +125,17 @@ const AgreementCase kSonyCases[] = {
      "ours merges it with its three sibling files into red, green and blue a pixel, the scene "
      "the kit's frames saw",
      true},
+    {"YcbcrSmallRawA7rm5", "load_sony_ycbcr_ljpeg_raw", load_sony_ycbcr_ljpeg_raw,
+     "ILCE-7RM5 small raw (a corner)",
+     [] {
+       const ArwSpec spec = small_raw(kSmallRawWidth, kSmallRawHeight);
+       return AgreementFile{sony_fixtures::write_arw(spec), ".ARW",
+                            sony_fixtures::ycbcr_pixels(spec), spec.width, spec.height};
+     },
+     LibRawOutcome::kDiffers,
+     "LibRaw 0.20 predates Sony's small raws: it takes the YCbCr tiles for an RGGB mosaic "
+     "(raw-identify -v), and its unpack succeeds without writing its frame of one sample a "
+     "site (checked below: 0 and the allocator's fill)"},
     {"LosslessTilesA7rm4", "load_lossless_jpeg_tile_grid_raw", load_lossless_jpeg_tile_grid_raw,
      "ILCE-7RM4 (a corner)",
      [] { return arw(arw_spec("ILCE-7RM4", ArwCoding::kLossless, 512, 256)); },
@@ -161,6 +181,19 @@ TEST(SonyPixelShiftAgainstLibRaw, UnpacksTheOpenedFrame) {
   const LibRawFrame libraw = unpack_with_libraw(file.path());
   ASSERT_TRUE(libraw.unpacked);
   EXPECT_TRUE(libraw.samples == sony_fixtures::arw_samples(frame));
+}
+
+// LibRaw's unpack of the small raw above writes none of its frame: every sample is what the allocator
+// left, 0 or the sanitizer's fill.
+TEST(SonySmallRawAgainstLibRaw, UnpackWritesNothing) {
+  constexpr uint16_t kSanitizerFill = 0xBEBE;
+  const ArwSpec spec = small_raw(kSmallRawWidth, kSmallRawHeight);
+  const test_support::TempFile file(sony_fixtures::write_arw(spec), ".ARW");
+  const LibRawFrame libraw = unpack_with_libraw(file.path());
+  ASSERT_TRUE(libraw.unpacked);
+  ASSERT_EQ(libraw.samples.size(), size_t(spec.width) * size_t(spec.height));
+  EXPECT_TRUE(std::all_of(libraw.samples.begin(), libraw.samples.end(),
+                          [](uint16_t v) { return v == 0 || v == kSanitizerFill; }));
 }
 
 }  // namespace
