@@ -183,8 +183,8 @@ TEST(SonyPixelShiftAgainstLibRaw, UnpacksTheOpenedFrame) {
   EXPECT_TRUE(libraw.samples == sony_fixtures::arw_samples(frame));
 }
 
-// LibRaw's unpack of the small raw above writes none of its frame: every sample is what the allocator
-// left, 0 or the sanitizer's fill.
+// LibRaw's unpack of the small raw above writes none of its frame: every sample is what the
+// allocator left, 0 or the sanitizer's fill.
 TEST(SonySmallRawAgainstLibRaw, UnpackWritesNothing) {
   constexpr uint16_t kSanitizerFill = 0xBEBE;
   const ArwSpec spec = small_raw(kSmallRawWidth, kSmallRawHeight);
