@@ -17,7 +17,7 @@ namespace loader_tests {
 
 // A further file of a set, written beside the kit file under its own name.
 struct KitSibling {
-  std::string name{};
+  std::string name;
   std::vector<uint8_t> bytes;
 };
 
@@ -42,7 +42,7 @@ struct AgreementFile {
 enum class LibRawOutcome { kAgrees, kCannotRead, kDiffers };
 
 struct AgreementCase {
-  std::string name{};
+  std::string name;
   std::string loader_name;
   LoadRawFn loader;
   std::string camera;
