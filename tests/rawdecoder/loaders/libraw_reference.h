@@ -32,12 +32,14 @@ struct LibRawFrame {
   std::vector<uint16_t> samples;
 };
 
+struct LibRawCloser {
+  void operator()(libraw_data_t* data) const { libraw_close(data); }
+};
+using LibRawHandle = std::unique_ptr<libraw_data_t, LibRawCloser>;
+
 inline LibRawFrame unpack_with_libraw(const std::filesystem::path& path) {
-  struct Closer {
-    void operator()(libraw_data_t* data) const { libraw_close(data); }
-  };
   LibRawFrame frame;
-  std::unique_ptr<libraw_data_t, Closer> raw(libraw_init(0));
+  LibRawHandle raw(libraw_init(0));
   if (!raw || libraw_open_file(raw.get(), path.c_str()) != LIBRAW_SUCCESS ||
       libraw_unpack(raw.get()) != LIBRAW_SUCCESS) {
     return frame;
@@ -57,6 +59,22 @@ inline LibRawFrame unpack_with_libraw(const std::filesystem::path& path) {
   }
   frame.unpacked = true;
   return frame;
+}
+
+// LibRaw's levels once it has processed the file, after the corrections some bodies leave to
+// that stage; nullopt when it cannot.
+struct LibRawLevels {
+  unsigned black = 0, maximum = 0;
+};
+
+inline std::optional<LibRawLevels> levels_after_processing(const std::filesystem::path& path) {
+  LibRawHandle raw(libraw_init(0));
+  if (!raw || libraw_open_file(raw.get(), path.c_str()) != LIBRAW_SUCCESS ||
+      libraw_unpack(raw.get()) != LIBRAW_SUCCESS ||
+      libraw_dcraw_process(raw.get()) != LIBRAW_SUCCESS) {
+    return std::nullopt;
+  }
+  return LibRawLevels{raw->color.black, raw->color.maximum};
 }
 
 // A file as the open entry identifies it. Loaders run straight on the file, as the load entry
