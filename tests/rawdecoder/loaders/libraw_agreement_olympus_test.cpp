@@ -1,4 +1,5 @@
 // ORFs of Olympus cameras' sizes and storage layouts, and the Epson R-D1's ERF, against LibRaw.
+#include "rawdecoder/loaders/nikon_loaders.h"
 #include "rawdecoder/loaders/olympus_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "tests/rawdecoder/loaders/libraw_agreement.h"
