@@ -107,16 +107,18 @@ AgreementFile crw(const char* model, uint32_t raw_width, uint32_t raw_height, ui
   return {bytes, ".CRW", samples, int(raw_width), int(raw_height)};
 }
 
-// The PowerShot 600's frame: 854 columns seen of the 896 stored, 613 rows; the masked columns
-// at a level of 36 put black at 32.
+// The PowerShot 600's frame: 854 columns seen of the 896 stored, 613 rows. The masked columns'
+// levels run from 30 to 42 in a pattern, so black depends on every one of them.
 constexpr int kPowerShot600Width = 854, kPowerShot600RawWidth = 896, kPowerShot600Height = 613;
-constexpr uint16_t kPowerShot600Masked = 36;
-constexpr int32_t kPowerShot600Black = 32;
+constexpr uint16_t kPowerShot600MaskedFloor = 30;
+constexpr size_t kPowerShot600MaskedLevels = 13;
 constexpr uint32_t kTenBits = 10;
 // The gains the body applies by row (mod 4) and column (mod 2), over 512.
 constexpr int32_t kPowerShot600Gain[4][2] = {
     {1141, 1145}, {1128, 1109}, {1178, 1149}, {1128, 1109}};
 constexpr int kPowerShot600GainShift = 9;
+// Black is the masked columns' mean less this bias.
+constexpr int64_t kPowerShot600BlackBias = 4;
 
 // The PowerShot 600's rows as the sensor gives them, in frame order: the seen columns, then the
 // masked ones.
@@ -127,9 +129,22 @@ std::vector<uint16_t> powershot_600_rows() {
   for (size_t row = 0; row < kHeight; ++row) {
     rows.insert(rows.end(), seen.begin() + int64_t(row * kWidth),
                 seen.begin() + int64_t((row + 1) * kWidth));
-    rows.resize(rows.size() + kPowerShot600RawWidth - kWidth, kPowerShot600Masked);
+    for (size_t column = kWidth; column < size_t(kPowerShot600RawWidth); ++column) {
+      rows.push_back(
+          uint16_t(kPowerShot600MaskedFloor + (row * 7 + column) % kPowerShot600MaskedLevels));
+    }
   }
   return rows;
+}
+
+int32_t powershot_600_black(const std::vector<uint16_t>& rows) {
+  int64_t sum = 0, count = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i % kPowerShot600RawWidth < size_t(kPowerShot600Width)) continue;
+    sum += rows[i];
+    ++count;
+  }
+  return int32_t(sum / count - kPowerShot600BlackBias);
 }
 
 // A PowerShot 600 CRW of `rows`: the raw data first in the heap, the even rows and then the odd
@@ -152,13 +167,14 @@ std::vector<uint8_t> powershot_600_crw(const std::vector<uint16_t>& rows) {
 // The kit file with the seen samples less black, the gains applied.
 AgreementFile powershot_600_kit() {
   const std::vector<uint16_t> rows = powershot_600_rows();
+  const int32_t black = powershot_600_black(rows);
   std::vector<uint16_t> developed;
   for (size_t i = 0; i < rows.size(); ++i) {
     const size_t row = i / kPowerShot600RawWidth, column = i % kPowerShot600RawWidth;
     if (column >= size_t(kPowerShot600Width)) continue;
     const int32_t gain = kPowerShot600Gain[row % 4][column % 2];
-    developed.push_back(uint16_t(
-        std::max(((int32_t(rows[i]) - kPowerShot600Black) * gain) >> kPowerShot600GainShift, 0)));
+    developed.push_back(
+        uint16_t(std::max(((int32_t(rows[i]) - black) * gain) >> kPowerShot600GainShift, 0)));
   }
   return {powershot_600_crw(rows), ".CRW", developed, kPowerShot600Width, kPowerShot600Height};
 }
@@ -170,10 +186,10 @@ constexpr const char* kSrawClip =
     "Both lie above the white level 16383 the loader sets, so the developed image is the same";
 
 constexpr const char* kPowerShot600Stage =
-    "LibRaw 0.20 unpacks the stored 10-bit samples, rows put in frame order with their masked "
-    "columns, and measures black from those columns as we do (checked below); it subtracts "
-    "black and applies the gains by row and column only when it processes the file, reaching "
-    "the white level ours sets. Our loader applies them as it loads";
+    "LibRaw 0.20's unpack keeps the stored 10-bit samples (rows in frame order, masked columns "
+    "kept) and measures black as we do; it subtracts black and applies the gains when it builds "
+    "its image (raw2image), where every site and the white level equal ours (checked below). "
+    "Our loader does both as it loads";
 
 const AgreementCase kCanonCases[] = {
     {"Cr2550dSliced", "load_canon_cr2_raw", load_canon_cr2_raw, "Canon EOS 550D (a quarter)",
@@ -208,22 +224,26 @@ const AgreementCase kCanonCases[] = {
 };
 
 // LibRaw's unpack keeps the stored samples, the rows put in frame order, and only measures
-// black; it subtracts black and applies the gains when it processes the file, reaching the white
-// level our loader sets.
-TEST(PowerShot600AgainstLibRaw, CorrectsTheSamplesOnlyWhenProcessing) {
+// black; the image it builds from them has black subtracted and the gains applied, site for site
+// as our loader leaves the frame, with our white level.
+TEST(PowerShot600AgainstLibRaw, CorrectsTheSamplesWhenItBuildsTheImage) {
   const std::vector<uint16_t> rows = powershot_600_rows();
   const test_support::TempFile file(powershot_600_crw(rows), ".CRW");
-  const LibRawFrame libraw = unpack_with_libraw(file.path());
-  ASSERT_TRUE(libraw.unpacked);
-  EXPECT_TRUE(libraw.samples == rows);
-  EXPECT_EQ(libraw.black, unsigned(kPowerShot600Black));
+  const LibRawFrame unpacked = unpack_with_libraw(file.path());
+  ASSERT_TRUE(unpacked.unpacked);
+  EXPECT_TRUE(unpacked.samples == rows);
+  EXPECT_EQ(unpacked.black, unsigned(powershot_600_black(rows)));
   IdentifiedDng ours(file.path());
   ASSERT_TRUE(ours.opened());
   ASSERT_TRUE(ours.load(ours->load_raw));
-  const std::optional<LibRawLevels> processed = levels_after_processing(file.path());
-  ASSERT_TRUE(processed);
-  EXPECT_EQ(processed->black, 0u);
-  EXPECT_EQ(processed->maximum, unsigned(ours->levels.maximum));
+  std::vector<uint16_t> frame = ours.cfa();
+  frame.resize(size_t(kPowerShot600Width) * kPowerShot600Height);
+  const LibRawFrame image = image_with_libraw(file.path());
+  ASSERT_TRUE(image.unpacked);
+  EXPECT_EQ(image.width, kPowerShot600Width);
+  EXPECT_TRUE(image.samples == frame);
+  EXPECT_EQ(image.black, 0u);
+  EXPECT_EQ(image.maximum, unsigned(ours->levels.maximum));
 }
 
 }  // namespace

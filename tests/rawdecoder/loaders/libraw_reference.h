@@ -61,20 +61,28 @@ inline LibRawFrame unpack_with_libraw(const std::filesystem::path& path) {
   return frame;
 }
 
-// LibRaw's levels once it has processed the file, after the corrections some bodies leave to
-// that stage; nullopt when it cannot.
-struct LibRawLevels {
-  unsigned black = 0, maximum = 0;
-};
-
-inline std::optional<LibRawLevels> levels_after_processing(const std::filesystem::path& path) {
+// The image LibRaw builds from its unpacked frame (raw2image), after the corrections some bodies
+// leave to that stage: each site's own colour within the image's margins.
+inline LibRawFrame image_with_libraw(const std::filesystem::path& path) {
+  LibRawFrame frame;
   LibRawHandle raw(libraw_init(0));
   if (!raw || libraw_open_file(raw.get(), path.c_str()) != LIBRAW_SUCCESS ||
-      libraw_unpack(raw.get()) != LIBRAW_SUCCESS ||
-      libraw_dcraw_process(raw.get()) != LIBRAW_SUCCESS) {
-    return std::nullopt;
+      libraw_unpack(raw.get()) != LIBRAW_SUCCESS || libraw_raw2image(raw.get()) != LIBRAW_SUCCESS ||
+      !raw->image) {
+    return frame;
   }
-  return LibRawLevels{raw->color.black, raw->color.maximum};
+  frame.width = raw->sizes.iwidth;
+  frame.height = raw->sizes.iheight;
+  frame.black = raw->color.black;
+  frame.maximum = raw->color.maximum;
+  for (int row = 0; row < frame.height; ++row) {
+    for (int col = 0; col < frame.width; ++col) {
+      const uint64_t at = uint64_t(row) * uint64_t(frame.width) + uint64_t(col);
+      frame.samples.push_back(raw->image[at][libraw_COLOR(raw.get(), row, col)]);
+    }
+  }
+  frame.unpacked = true;
+  return frame;
 }
 
 // A file as the open entry identifies it. Loaders run straight on the file, as the load entry
