@@ -85,6 +85,22 @@ inline Entry sensor(uint32_t raw_width, uint32_t raw_height, uint32_t left, uint
   return {0x1031, words({0, raw_width, raw_height, 0, 0, left, top, right, bottom}), 0};
 }
 
+// The PowerShot 600's packing: eight 10-bit samples in ten bytes, the high bits of each in a
+// byte of its own, the low bits of the first four and of the last four gathered in bytes 1 and 9.
+inline std::vector<uint8_t> ten_bit_groups(const std::vector<uint16_t>& samples) {
+  std::vector<uint8_t> out;
+  for (size_t g = 0; g + 8 <= samples.size(); g += 8) {
+    const uint16_t* s = samples.data() + g;
+    out.insert(out.end(),
+               {uint8_t(s[0] >> 2),
+                uint8_t((s[0] & 3) << 6 | (s[1] & 3) << 4 | (s[2] & 3) << 2 | (s[3] & 3)),
+                uint8_t(s[1] >> 2), uint8_t(s[2] >> 2), uint8_t(s[3] >> 2), uint8_t(s[4] >> 2),
+                uint8_t(s[5] >> 2), uint8_t(s[6] >> 2), uint8_t(s[7] >> 2),
+                uint8_t((s[4] & 3) | (s[5] & 3) << 2 | (s[6] & 3) << 4 | (s[7] & 3) << 6)});
+  }
+  return out;
+}
+
 inline std::vector<uint8_t> file(const std::vector<Entry>& entries) {
   std::vector<uint8_t> out = {'I', 'I'};
   constexpr uint32_t kHeaderLength = 26;

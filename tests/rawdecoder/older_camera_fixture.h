@@ -9,7 +9,7 @@
 
 // Kit-made files of older cameras: Rollei text-header raws (a "key=value" header, an RGB565
 // thumbnail, then 10-byte groups of 10-bit samples), Sinar IA files (an entry table with META,
-// THUMB and RAW0 blocks), and headerless raws known only by their size.
+// THUMB and RAW0 blocks), Nucore bitmaps, and headerless raws known only by their size.
 namespace older_fixtures {
 
 // Positions 0 .. N-1 (N a multiple of 8) as Rollei groups: five direct samples a group fill the
@@ -109,6 +109,37 @@ inline std::vector<uint8_t> write_sinar_ia(const SinarIaSpec& spec,
   return file;
 }
 
+// A Nucore file: a 16-bit BMP's headers ("BM" with the BMQ signature, or "BR" for the plain
+// kind) giving the data's offset, the width and the height, then `rows` of little-endian 16-bit
+// samples from that offset.
+struct NucoreSpec {
+  bool bmq = true;
+  uint32_t header_width = 2597;  // the BMQ kind states one column fewer than its rows hold
+  uint32_t height = 1950;
+  uint32_t data_offset = 4096;
+};
+
+inline std::vector<uint8_t> write_nucore(const NucoreSpec& spec,
+                                         const std::vector<uint16_t>& rows) {
+  constexpr size_t kBitmapPlanes = 26, kBitmapBits = 28, kBmqSignature = 38;
+  std::vector<uint8_t> file(spec.data_offset, 0);
+  std::memcpy(file.data(), spec.bmq ? "BM" : "BR", 2);
+  put_le(file, 10, spec.data_offset, 4);
+  put_le(file, 18, spec.header_width, 4);
+  put_le(file, 22, spec.height, 4);
+  put_le(file, kBitmapPlanes, 1, 2);
+  put_le(file, kBitmapBits, 16, 2);
+  if (spec.bmq) {
+    size_t at = kBmqSignature;
+    for (uint32_t word : {2834u, 2834u, 0u, 4096u}) {
+      put_le(file, at, word, 4);
+      at += 4;
+    }
+  }
+  for (uint16_t sample : rows) file.insert(file.end(), {uint8_t(sample), uint8_t(sample >> 8)});
+  return file;
+}
+
 // The Nikon E950's headerless file: 1616 x 1203 samples of 10 bits, four in five bytes, rows
 // 2048 bytes apart, the even rows first and the odd ones from the next multiple of 4096.
 constexpr int kE950Width = 1616, kE950Height = 1203;
@@ -119,7 +150,8 @@ inline std::vector<uint8_t> write_e950(const std::vector<uint16_t>& samples) {
   std::vector<uint8_t> file(kE950FileSize, 0);
   const size_t second_field = (kE950Height + 1) / 2 * kPitch;
   for (int row = 0; row < kE950Height; ++row) {
-    const size_t at = row % 2 == 0 ? size_t(row / 2) * kPitch : second_field + size_t(row / 2) * kPitch;
+    const size_t at =
+        row % 2 == 0 ? size_t(row / 2) * kPitch : second_field + size_t(row / 2) * kPitch;
     for (int c = 0; c < kE950Width; c += 4) {
       uint64_t bits = 0;
       for (int k = 0; k < 4; ++k) bits = bits << 10 | samples[size_t(row * kE950Width + c + k)];

@@ -33,6 +33,7 @@ enum class OrfCoding {
   kCSeries,     // the C-series and SP compacts: 12-bit samples, MSB first, in two row fields
   kUnpacked16,  // the E-1, E-10, E-20 and E-400: 16-bit words in the file's order
   kE300,        // the E-300 kin: 12-bit pairs in little-endian 3-byte groups, five a 16 bytes
+  kHighRes12,   // the E-M5 Mark II's high-resolution shots: the E-300 groups, row by row
 };
 
 struct OrfSpec {
@@ -84,8 +85,7 @@ inline int32_t predict(const std::vector<uint16_t>& v, int32_t width, int32_t r,
 
 // The 7 header bytes, then per sample: sign, 2 low bits, the magnitude's high part as a run of
 // zeros ended by a one (or 12 zeros and an escape), and its low `nbits` bits.
-inline std::vector<uint8_t> compressed_stream(const OrfSpec& spec,
-                                              const std::vector<uint16_t>& v) {
+inline std::vector<uint8_t> compressed_stream(const OrfSpec& spec, const std::vector<uint16_t>& v) {
   BitWriter bits;
   for (int i = 0; i < 7; ++i) bits.put(0, 8);
   for (int32_t r = 0; r < spec.height; ++r) {
@@ -161,14 +161,32 @@ inline std::vector<uint8_t> e300_rows(const std::vector<uint16_t>& v) {
   return bytes;
 }
 
+// Each row's pairs as the E-300's groups, so a pad byte follows every tenth sample of a row.
+inline std::vector<uint8_t> high_res_rows(const OrfSpec& spec, const std::vector<uint16_t>& v) {
+  std::vector<uint8_t> bytes;
+  for (int32_t r = 0; r < spec.height; ++r) {
+    const auto row = v.begin() + int64_t(r) * spec.width;
+    const std::vector<uint8_t> groups = e300_rows(std::vector<uint16_t>(row, row + spec.width));
+    bytes.insert(bytes.end(), groups.begin(), groups.end());
+  }
+  return bytes;
+}
+
 inline std::vector<uint8_t> raw_strip(const OrfSpec& spec) {
   const std::vector<uint16_t> v = orf_samples(stored_rows(spec));
   switch (spec.coding) {
-    case OrfCoding::kPacked12: return nikon_fixtures::dword_packed(v, 12, ByteOrder::little);
-    case OrfCoding::kCSeries: return cseries_fields(stored_rows(spec), v);
-    case OrfCoding::kUnpacked16: return unpacked_words(v, spec.order);
-    case OrfCoding::kE300: return e300_rows(v);
-    case OrfCoding::kCompressed: break;
+    case OrfCoding::kPacked12:
+      return nikon_fixtures::dword_packed(v, 12, ByteOrder::little);
+    case OrfCoding::kCSeries:
+      return cseries_fields(stored_rows(spec), v);
+    case OrfCoding::kUnpacked16:
+      return unpacked_words(v, spec.order);
+    case OrfCoding::kE300:
+      return e300_rows(v);
+    case OrfCoding::kHighRes12:
+      return high_res_rows(spec, v);
+    case OrfCoding::kCompressed:
+      break;
   }
   return compressed_stream(spec, v);
 }
@@ -179,13 +197,14 @@ inline std::vector<uint8_t> write_orf(const OrfSpec& spec) {
   TiffIfd& ifd0 = tiff.add_ifd();
   ifd0.set(TiffTag::kImageWidth, TiffType::u32, {spec.width});
   ifd0.set(TiffTag::kImageLength, TiffType::u32, {spec.height});
-  const bool sixteen = spec.coding == OrfCoding::kCompressed || spec.coding == OrfCoding::kUnpacked16;
+  const bool sixteen =
+      spec.coding == OrfCoding::kCompressed || spec.coding == OrfCoding::kUnpacked16;
   ifd0.set(TiffTag::kBitsPerSample, TiffType::u16, {sixteen ? 16 : 12});
   ifd0.set(TiffTag::kCompression, TiffType::u16, {1});
-  // Packed strips are marked as mosaic data: marked RGB, LibRaw takes their bits as one plain
-  // stream rather than over 32-bit words.
-  ifd0.set(TiffTag::kPhotometricInterpretation, TiffType::u16,
-           {spec.coding == OrfCoding::kPacked12 ? 32803 : 2});
+  // Packed strips are marked as mosaic data: marked RGB, LibRaw takes the XZ-2's bits as one
+  // plain stream rather than over 32-bit words, and the high-resolution rows as two fields.
+  const bool packed = spec.coding == OrfCoding::kPacked12 || spec.coding == OrfCoding::kHighRes12;
+  ifd0.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {packed ? 32803 : 2});
   ifd0.set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});
   ifd0.set_ascii(TiffTag::kMake, spec.make);
   ifd0.set_ascii(TiffTag::kModel, spec.model);
@@ -194,20 +213,30 @@ inline std::vector<uint8_t> write_orf(const OrfSpec& spec) {
   TiffIfd& exif = ifd0.exif_ifd();
   exif.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {spec.iso});
   const bool little = spec.order == ByteOrder::little;
-  exif.set_bytes(TiffTag::kExifCfaPattern, TiffType::undefined,
-                 std::vector<uint8_t>{uint8_t(little ? 2 : 0), uint8_t(little ? 0 : 2),
-                                      uint8_t(little ? 2 : 0), uint8_t(little ? 0 : 2), 0, 1, 1,
-                                      2});
+  exif.set_bytes(
+      TiffTag::kExifCfaPattern, TiffType::undefined,
+      std::vector<uint8_t>{uint8_t(little ? 2 : 0), uint8_t(little ? 0 : 2),
+                           uint8_t(little ? 2 : 0), uint8_t(little ? 0 : 2), 0, 1, 1, 2});
   MakerNoteLayout layout;
-  layout.prefix = {'O', 'L', 'Y', 'M', 'P', 'U', 'S', 0,
-                   uint8_t(little ? 'I' : 'M'), uint8_t(little ? 'I' : 'M'), 3, 0};
+  layout.prefix = {'O',
+                   'L',
+                   'Y',
+                   'M',
+                   'P',
+                   'U',
+                   'S',
+                   0,
+                   uint8_t(little ? 'I' : 'M'),
+                   uint8_t(little ? 'I' : 'M'),
+                   3,
+                   0};
   layout.order = spec.order;
   layout.offsets_from = 0;
   TiffIfd& note = exif.set_maker_note_ifd(layout);
   TiffIfd& equipment = note.add_child(0x2010, TiffType::ifd);
   equipment.set_ascii(0x0101, spec.serial);
   equipment.set_bytes(0x0201, TiffType::u8,
-                       std::vector<uint8_t>(spec.lens_type.begin(), spec.lens_type.end()));
+                      std::vector<uint8_t>(spec.lens_type.begin(), spec.lens_type.end()));
   equipment.set(0x0207, TiffType::u16, {12});
   equipment.set(0x0208, TiffType::u16, {50});
   TiffIfd& processing = note.add_child(0x2040, TiffType::ifd);

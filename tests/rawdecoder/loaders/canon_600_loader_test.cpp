@@ -7,6 +7,7 @@
 
 #include "rawdecoder/loaders/canon_crw_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
+#include "tests/rawdecoder/ciff_fixture.h"
 #include "tests/rawdecoder/loaders/loader_test_record.h"
 
 namespace {
@@ -17,15 +18,8 @@ using loader_tests::LoaderRecord;
 std::vector<uint8_t> pack(const std::vector<std::vector<uint16_t>>& stored) {
   std::vector<uint8_t> out;
   for (const auto& row : stored) {
-    for (size_t g = 0; g < row.size(); g += 8) {
-      const uint16_t* s = row.data() + g;
-      out.insert(out.end(), {uint8_t(s[0] >> 2),
-                             uint8_t((s[0] & 3) << 6 | (s[1] & 3) << 4 | (s[2] & 3) << 2 | (s[3] & 3)),
-                             uint8_t(s[1] >> 2), uint8_t(s[2] >> 2), uint8_t(s[3] >> 2),
-                             uint8_t(s[4] >> 2), uint8_t(s[5] >> 2), uint8_t(s[6] >> 2),
-                             uint8_t(s[7] >> 2),
-                             uint8_t((s[4] & 3) | (s[5] & 3) << 2 | (s[6] & 3) << 4 | (s[7] & 3) << 6)});
-    }
+    const std::vector<uint8_t> groups = ciff_fixtures::ten_bit_groups(row);
+    out.insert(out.end(), groups.begin(), groups.end());
   }
   return out;
 }
@@ -57,7 +51,7 @@ TEST(Canon600Loader, FieldsBlackAndGains) {
   load_canon_600_raw(record.get());
   ASSERT_EQ(record->error_code, 0);
   const std::vector<uint16_t>& cfa = record.cfa();
-  EXPECT_EQ(cfa[0], 0);  // equal to black
+  EXPECT_EQ(cfa[0], 0);          // equal to black
   EXPECT_EQ(cfa[1], 1145 >> 9);  // one level above black
   for (int32_t row = 1; row < k600Height; ++row) {
     static constexpr int32_t kEvenColumnGain[4] = {1141, 1128, 1178, 1128};
@@ -72,12 +66,12 @@ TEST(Canon600Loader, FieldsBlackAndGains) {
 TEST(Canon600Loader, DefaultBalanceChoosesTheMatrix) {
   for (const auto& [flash, first] : {std::pair{0.0f, -1203.0f}, std::pair{1.0f, -807.0f}}) {
     LoaderRecord record(pack(stored_rows()));
-  set_600_frame(record);
-  record->metadata.flash_used = flash;
-  load_canon_600_raw(record.get());
-  ASSERT_EQ(record->error_code, 0);
-  EXPECT_FLOAT_EQ(record->colour.pre_mul[1], 0.00246965862f);
-  EXPECT_FLOAT_EQ(record->colour.rgb_cam[0][0], first / 1024);
+    set_600_frame(record);
+    record->metadata.flash_used = flash;
+    load_canon_600_raw(record.get());
+    ASSERT_EQ(record->error_code, 0);
+    EXPECT_FLOAT_EQ(record->colour.pre_mul[1], 0.00246965862f);
+    EXPECT_FLOAT_EQ(record->colour.rgb_cam[0][0], first / 1024);
   }
 }
 

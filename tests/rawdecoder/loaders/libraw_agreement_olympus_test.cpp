@@ -1,4 +1,5 @@
 // ORFs of Olympus cameras' sizes and storage layouts, and the Epson R-D1's ERF, against LibRaw.
+#include "rawdecoder/loaders/nikon_loaders.h"
 #include "rawdecoder/loaders/olympus_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "tests/rawdecoder/loaders/libraw_agreement.h"
@@ -81,6 +82,10 @@ const AgreementCase kOlympusCases[] = {
     {"OrfE500Pairs", "load_olympus_e300_raw", load_olympus_e300_raw, "E-500 (a quarter)",
      [] { return orf(orf_spec("E-500", OrfCoding::kE300, 1640, 1252, ByteOrder::little)); },
      LibRawOutcome::kDiffers, kE300BitOrder},
+    {"OrfEm5MarkIIHighRes", "load_packed_24le_swapped_skip_raw", load_packed_24le_swapped_skip_raw,
+     "E-M5MarkII high res (64 rows)",
+     [] { return orf(orf_spec("E-M5MarkII", OrfCoding::kHighRes12, 9280, 64, ByteOrder::little)); },
+     LibRawOutcome::kAgrees, ""},
     {"ErfRd1Packed12Pad", "load_packed_12bit_raw", load_packed_12bit_raw, "R-D1",
      [] { return erf(orf_spec("R-D1", OrfCoding::kPacked12, 3040, 2024, ByteOrder::little)); },
      LibRawOutcome::kAgrees, ""},
@@ -93,8 +98,7 @@ TEST(OlympusE300AgainstLibRaw, ReadsTheStripAsTwoRowFields) {
   const test_support::TempFile file(olympus_fixtures::write_orf(spec), ".ORF");
   const LibRawFrame libraw = unpack_with_libraw(file.path());
   ASSERT_TRUE(libraw.unpacked);
-  std::vector<uint8_t> strip =
-      olympus_fixtures::e300_rows(olympus_fixtures::orf_samples(spec));
+  std::vector<uint8_t> strip = olympus_fixtures::e300_rows(olympus_fixtures::orf_samples(spec));
   strip.resize(strip.size() + olympus_fixtures::kTrailerBytes, 0);
   const size_t row_bytes = size_t(spec.width) * 3 / 2;
   const size_t second_field = (row_bytes * size_t(spec.height) / 2 + 2047) / 2048 * 2048;

@@ -32,12 +32,14 @@ struct LibRawFrame {
   std::vector<uint16_t> samples;
 };
 
+struct LibRawCloser {
+  void operator()(libraw_data_t* data) const { libraw_close(data); }
+};
+using LibRawHandle = std::unique_ptr<libraw_data_t, LibRawCloser>;
+
 inline LibRawFrame unpack_with_libraw(const std::filesystem::path& path) {
-  struct Closer {
-    void operator()(libraw_data_t* data) const { libraw_close(data); }
-  };
   LibRawFrame frame;
-  std::unique_ptr<libraw_data_t, Closer> raw(libraw_init(0));
+  LibRawHandle raw(libraw_init(0));
   if (!raw || libraw_open_file(raw.get(), path.c_str()) != LIBRAW_SUCCESS ||
       libraw_unpack(raw.get()) != LIBRAW_SUCCESS) {
     return frame;
@@ -53,6 +55,30 @@ inline LibRawFrame unpack_with_libraw(const std::filesystem::path& path) {
   } else if (data.color4_image) {
     for (uint64_t i = 0; i < pixels; ++i) {
       frame.samples.insert(frame.samples.end(), data.color4_image[i], data.color4_image[i] + 3);
+    }
+  }
+  frame.unpacked = true;
+  return frame;
+}
+
+// The image LibRaw builds from its unpacked frame (raw2image), after the corrections some bodies
+// leave to that stage: each site's own colour within the image's margins.
+inline LibRawFrame image_with_libraw(const std::filesystem::path& path) {
+  LibRawFrame frame;
+  LibRawHandle raw(libraw_init(0));
+  if (!raw || libraw_open_file(raw.get(), path.c_str()) != LIBRAW_SUCCESS ||
+      libraw_unpack(raw.get()) != LIBRAW_SUCCESS || libraw_raw2image(raw.get()) != LIBRAW_SUCCESS ||
+      !raw->image) {
+    return frame;
+  }
+  frame.width = raw->sizes.iwidth;
+  frame.height = raw->sizes.iheight;
+  frame.black = raw->color.black;
+  frame.maximum = raw->color.maximum;
+  for (int row = 0; row < frame.height; ++row) {
+    for (int col = 0; col < frame.width; ++col) {
+      const uint64_t at = uint64_t(row) * uint64_t(frame.width) + uint64_t(col);
+      frame.samples.push_back(raw->image[at][libraw_COLOR(raw.get(), row, col)]);
     }
   }
   frame.unpacked = true;
