@@ -1,6 +1,7 @@
 // Writes kit-built seeds of the olympus_files fuzz target into the folder named: compressed
 // ORFs in both byte orders (one with per-channel black levels, a sensor frame and a shading
-// table) and a packed 12-bit ORF.
+// table), a packed 12-bit ORF, a C-series ORF and a few rows of a high-resolution shot (12-bit
+// pairs with a pad byte every ten samples).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -34,5 +35,10 @@ int main(int argc, char** argv) {
   spec.model = "C5050Z";
   spec.height = 7;
   write("cseries.orf", spec);
+  spec.coding = OrfCoding::kHighRes12;
+  spec.model = "E-M5MarkII";
+  spec.width = 9280;
+  spec.height = 4;
+  write("high_res.orf", spec);
   return 0;
 }

@@ -1,6 +1,7 @@
 // Writes kit-built seeds of the sony_files fuzz target into the folder named: ARW2 and 16-bit
 // files in both byte orders, lossless tiles, ARW1 data, a placeholder-model file, a pixel-shift
-// frame, a four-shot composite and a DSLR-A100 file (its block header behind DNGPrivateData).
+// frame, a four-shot composite, a small raw (Y Cb Cr in lossless-JPEG tiles) and a DSLR-A100 file
+// (its block header behind DNGPrivateData).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -38,6 +39,13 @@ int main(int argc, char** argv) {
   spec.model = "ILCE-7RM3";
   spec.model_id = 0;
   write("four_shot_mm.arq", spec);
+  spec.coding = ArwCoding::kYcbcr;
+  spec.model = "ILCE-7RM5";
+  spec.width = 256;
+  spec.height = 64;
+  write("small_raw_mm.arw", spec);
+  spec.width = 32;
+  spec.height = 16;
   spec.coding = ArwCoding::kArw2;
   spec.order = ByteOrder::little;
   spec.model = "DSC-RX1RM2";
