@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/codec/byte_reader.h"
 #include "platform/imageio/image_source_formats.h"
 #include "platform/imageio/tiff_layout.h"
 
@@ -15,6 +16,10 @@ namespace image_source_formats {
 namespace {
 
 constexpr uint32_t kTiffDecodedRgb = 3;
+constexpr uint16_t kBigTiffVersion = 43;
+// Where the first directory's offset sits, and the size of a directory's entry count.
+constexpr uint64_t kClassicFirstDirectoryAt = 4, kClassicEntryCountBytes = 2;
+constexpr uint64_t kBigTiffFirstDirectoryAt = 8, kBigTiffEntryCountBytes = 8;
 // Each strip or tile has an offset entry of at least this many bytes in the file.
 constexpr uint64_t kSmallestOffsetEntry = 2;
 
@@ -249,6 +254,20 @@ std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file) {
   properties.document_name = text_field(tiff.get(), TIFFTAG_DOCUMENTNAME);
   properties.image_description = text_field(tiff.get(), TIFFTAG_IMAGEDESCRIPTION);
   return properties;
+}
+
+std::optional<uint64_t> tiff_directory_past_end(std::span<const uint8_t> bytes) {
+  ByteReader in(bytes.data(), bytes.size(),
+                bytes.size() > 0 && bytes[0] == 'I' ? kByteOrderIntel : kByteOrderMotorola);
+  in.skip(2);
+  const bool big = in.u16() == kBigTiffVersion;
+  in.seek(big ? kBigTiffFirstDirectoryAt : kClassicFirstDirectoryAt);
+  const uint64_t directory = big ? in.u64() : in.u32();
+  if (in.overrun()) return std::nullopt;
+  const uint64_t count_bytes = big ? kBigTiffEntryCountBytes : kClassicEntryCountBytes;
+  if (directory > UINT64_MAX - count_bytes || directory + count_bytes <= bytes.size())
+    return std::nullopt;
+  return directory + count_bytes;
 }
 
 std::optional<DecodedImage> tiff_decode(const SourceFile& file) {

@@ -381,4 +381,21 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
   check(tall, "a JPEG file");
 }
 
+// libtiff writes a TIFF's directory after its pixels, so a cut copy keeps its header but no
+// directory: it is named a truncated TIFF, not an unknown file.
+TEST_F(FailureLinesTest, ATiffCutBeforeItsDirectoryIsTruncated) {
+  const std::vector<uint8_t> whole =
+      writtenBy([](const fs::path& p) { test_support::write_tiff(p, gradient(3, 8)); });
+  ASSERT_EQ(whole[0], 'I');
+  const uint64_t directory = whole[4] | whole[5] << 8 | whole[6] << 16 | uint64_t{whole[7]} << 24;
+  const fs::path cut = writeCut("directory_last.tif", whole, 3, 4);
+  ASSERT_GE(directory, fs::file_size(cut)) << "the directory is not written last";
+  constexpr uint64_t kEntryCountBytes = 2;
+  const std::string named = "quillmark: " + escaped(cut.string()) + ": ";
+  const std::string reason = escaped("the file is truncated: a TIFF file whose data ends at byte " +
+                                     withThousands(fs::file_size(cut)) + " of the " +
+                                     withThousands(directory + kEntryCountBytes) + " it needs");
+  expectOneLine(cut, named + reason + "\n", named + "skipped: " + reason + "\n");
+}
+
 }  // namespace
