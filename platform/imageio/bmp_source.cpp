@@ -293,7 +293,10 @@ bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
     palette = read_palette(bytes, header);
     if (palette.empty()) return false;
   }
-  if (header.pixel_offset > bytes.size()) return false;
+  if (header.pixel_offset > bytes.size()) {
+    properties.truncated = true;
+    return false;
+  }
   ByteReader pixels(bytes.data() + header.pixel_offset, bytes.size() - header.pixel_offset,
                     kByteOrderIntel);
   if (header.compression == kBmpRle8 || header.compression == kBmpRle4) {
@@ -303,8 +306,13 @@ bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   }
   const uint64_t stride = (width * header.bits + 31) / 32 * 4;
   // Uncompressed rows must all be there: a cut file is refused before the image is allocated.
-  if (height > pixels.size() / stride ||
-      !allocate_decoded_image(*image, width, height, components, 8, false, bytes.size()))
+  if (height > pixels.size() / stride) {
+    properties.truncated = true;
+    if (height <= (UINT64_MAX - header.pixel_offset) / stride)
+      properties.needed_bytes = header.pixel_offset + stride * height;
+    return false;
+  }
+  if (!allocate_decoded_image(*image, width, height, components, 8, false, bytes.size()))
     return false;
   for (uint64_t y = 0; y < height; ++y) {
     const uint64_t stored_row = header.height < 0 ? y : height - 1 - y;

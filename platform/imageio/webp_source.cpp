@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint32_t kWebpComponents = 4;
 constexpr uint64_t kRiffHeaderBytes = 12;
+// The RIFF size field, which counts the bytes after it.
+constexpr uint64_t kRiffSizeAt = 4, kRiffSizeEnd = 8;
 constexpr uint64_t kChunkHeaderBytes = 8;
 constexpr uint64_t kFrameHeaderBytes = 16;
 constexpr uint64_t kCanvasHeaderBytes = 10;
@@ -98,10 +100,18 @@ bool decode_first_frame(std::span<const uint8_t> frame, DecodedImage& image) {
                      image.row_bytes);
 }
 
-}  // namespace
+// A container that declares more bytes than the file holds was cut short.
+void note_cut_container(std::span<const uint8_t> bytes, ImageSourceProperties& properties) {
+  ByteReader in(bytes.data(), bytes.size(), kByteOrderIntel);
+  in.skip(kRiffSizeAt);
+  const uint64_t needed = uint64_t{in.u32()} + kRiffSizeEnd;
+  if (in.overrun() || needed <= bytes.size()) return;
+  properties.truncated = true;
+  properties.needed_bytes = needed;
+}
 
-bool read_webp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-               DecodedImage* image) {
+bool read_webp_file(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+                    DecodedImage* image) {
   WebpChunks chunks;
   WebPBitstreamFeatures features{};
   if (webp_library() == nullptr || !read_chunks(bytes, chunks) ||
@@ -122,6 +132,15 @@ bool read_webp(std::span<const uint8_t> bytes, ImageSourceProperties& properties
   if (features.has_animation) return decode_first_frame(chunks.first_frame, *image);
   return decode_into(bytes, properties.width, properties.height, image->pixels.data(),
                      image->row_bytes);
+}
+
+}  // namespace
+
+bool read_webp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+               DecodedImage* image) {
+  if (read_webp_file(bytes, properties, image)) return true;
+  note_cut_container(bytes, properties);
+  return false;
 }
 
 }  // namespace image_source_formats

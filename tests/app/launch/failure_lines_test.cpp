@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/app/quillmark_fixture.h"
+#include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/rawdecoder/canon_cr2_fixture.h"
@@ -310,9 +311,10 @@ std::vector<uint8_t> jpegClaimingMoreRows() {
   return bytes;
 }
 
-// Standard images cut short open for their fields but give no pixels: both commands say the
-// file is truncated and name its format, whether the reader knows the bytes its data needs
-// (PNG, Photoshop, OpenEXR) or finds the end while decoding (JPEG, Radiance).
+// Standard images cut short: both commands say the file is truncated and name its format,
+// whether the reader knows the bytes its data needs (PNG, Photoshop, OpenEXR, WebP, BMP) or
+// finds the end while decoding (JPEG, Radiance). Most open for their fields but give no pixels;
+// a WebP whose chunks are cut does not open.
 TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
   const auto radiance = [](bool runLength) {
     test_support::RadianceOptions options;
@@ -329,6 +331,7 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
     const char* name;
     const char* format;
     std::function<std::vector<uint8_t>()> whole;
+    bool opens = true;
   } kinds[] = {
       {"photo.jpg", "a JPEG file",
        [] {
@@ -346,6 +349,13 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
       {"packbits.psd", "a Photoshop document", [&] { return psd(true); }},
       {"runs.hdr", "a Radiance HDR file", [&] { return radiance(true); }},
       {"flat.hdr", "a Radiance HDR file", [&] { return radiance(false); }},
+      {"photo.webp", "a WebP file",
+       [] {
+         return writtenBy(
+             [](const fs::path& p) { test_support::write_webp(p, gradient(3, 8), 90); });
+       },
+       false},
+      {"photo.bmp", "a BMP file", [] { return test_support::bmp_bytes(gradient(3, 8)); }},
       {"scene.exr", "an OpenEXR file",
        [] {
          return writtenBy([](const fs::path& p) {
@@ -356,11 +366,13 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
   const std::string reason =
       "the file is truncated: (%s) whose (data ends at byte [0-9,]+ of the "
       "[0-9,]+ it needs|image data stops short of what its header declares)";
-  const auto check = [&](const fs::path& file, const char* format) {
+  const auto check = [&](const fs::path& file, const char* format, bool opens = true) {
     const std::string named = "quillmark: " + escaped(file.string()) + ": ";
     const std::string cut = std::regex_replace(reason, std::regex("%s"), escaped(format));
-    expectOneLine(file, named + cut + "\n",
-                  named + "Loading of image file failed: " + cut + " \\(Error -?[0-9]+\\)\\.\n");
+    expectOneLine(
+        file, named + cut + "\n",
+        opens ? named + "Loading of image file failed: " + cut + " \\(Error -?[0-9]+\\)\\.\n"
+              : named + "skipped: " + cut + "\n");
   };
   for (const auto& kind : kinds) {
     const std::vector<uint8_t> whole = kind.whole();
@@ -370,7 +382,7 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
       const fs::path file = root_ / kind.name;
       test_support::write_file_bytes(
           file, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(keep)));
-      check(file, kind.format);
+      check(file, kind.format, kind.opens);
       fs::remove_all(root_ / "out");
       fs::create_directories(root_ / "out");
     }
