@@ -102,26 +102,13 @@ std::optional<ImageSourceProperties> properties_only(const f::SourceFile& file,
   return properties;
 }
 
-// A TIFF whose directory is cut off is seen as truncated, not as no TIFF at all.
-std::optional<ImageSourceProperties> tiff_properties_or_cut(const f::SourceFile& file,
-                                                            ImageSourceProperties& seen) {
-  if (std::optional<ImageSourceProperties> properties =
-          properties_only<f::tiff_properties>(file, seen))
-    return properties;
-  if (const std::optional<uint64_t> needed = f::tiff_directory_past_end(file.bytes)) {
-    seen.truncated = true;
-    seen.needed_bytes = *needed;
-  }
-  return std::nullopt;
-}
-
 template <std::optional<DecodedImage> (*decode)(const f::SourceFile&)>
 std::optional<DecodedImage> pixels_only(const f::SourceFile& file, ImageSourceProperties&) {
   return decode(file);
 }
 
 constexpr FormatReader kReaders[] = {
-    {ImageSourceType::kTIFF, tiff_properties_or_cut, pixels_only<f::tiff_decode>},
+    {ImageSourceType::kTIFF, f::tiff_properties, pixels_only<f::tiff_decode>},
     {ImageSourceType::kJPEG, properties_of<f::read_jpeg>, decoded<f::read_jpeg>},
     {ImageSourceType::kPNG, properties_of<f::read_png>, decoded<f::read_png>},
     {ImageSourceType::kHEIF, properties_only<f::heif_properties>, pixels_only<f::heif_decode>},

@@ -17,11 +17,10 @@ struct SourceFile {
   std::span<const uint8_t> bytes;
 };
 
-std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file);
+// `seen` receives the properties, or, for a TIFF whose directory is cut off, its truncation.
+std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file,
+                                                     ImageSourceProperties& seen);
 std::optional<DecodedImage> tiff_decode(const SourceFile& file);
-// The bytes a TIFF's first directory needs when its header places it past the end of `bytes`
-// (a file written with its directory last and then cut short); none otherwise.
-std::optional<uint64_t> tiff_directory_past_end(std::span<const uint8_t> bytes);
 
 // One pass over the bytes of a file of the reader's kind: the properties, and
 // with `image` the pixels too. False when the file is not one the reader takes.

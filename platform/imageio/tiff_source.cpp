@@ -216,11 +216,35 @@ bool read_rgba(TIFF* tiff, const TiffLayout& layout, uint64_t file_bytes, Decode
   return true;
 }
 
+// The bytes a TIFF's first directory needs when its header places it past the end of `bytes`
+// (a file written with its directory last and then cut short); none otherwise.
+std::optional<uint64_t> tiff_directory_past_end(std::span<const uint8_t> bytes) {
+  ByteReader in(bytes.data(), bytes.size(),
+                bytes.size() > 0 && bytes[0] == 'I' ? kByteOrderIntel : kByteOrderMotorola);
+  in.skip(2);
+  const bool big = in.u16() == kBigTiffVersion;
+  in.seek(big ? kBigTiffFirstDirectoryAt : kClassicFirstDirectoryAt);
+  const uint64_t directory = big ? in.u64() : in.u32();
+  if (in.overrun()) return std::nullopt;
+  const uint64_t count_bytes = big ? kBigTiffEntryCountBytes : kClassicEntryCountBytes;
+  if (directory > UINT64_MAX - count_bytes || directory + count_bytes <= bytes.size())
+    return std::nullopt;
+  return directory + count_bytes;
+}
+
 }  // namespace
 
-std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file) {
+std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file,
+                                                     ImageSourceProperties& seen) {
   TiffHandle tiff = open_tiff(file.path);
-  if (!tiff) return std::nullopt;
+  if (!tiff) {
+    // A TIFF whose directory is cut off is seen as truncated, not as no TIFF at all.
+    if (const std::optional<uint64_t> needed = tiff_directory_past_end(file.bytes)) {
+      seen.truncated = true;
+      seen.needed_bytes = *needed;
+    }
+    return std::nullopt;
+  }
   const TiffLayout layout = read_tiff_layout(tiff.get());
   ImageSourceProperties properties;
   properties.type = ImageSourceType::kTIFF;
@@ -253,21 +277,8 @@ std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file) {
   properties.artist = text_field(tiff.get(), TIFFTAG_ARTIST);
   properties.document_name = text_field(tiff.get(), TIFFTAG_DOCUMENTNAME);
   properties.image_description = text_field(tiff.get(), TIFFTAG_IMAGEDESCRIPTION);
+  seen = properties;
   return properties;
-}
-
-std::optional<uint64_t> tiff_directory_past_end(std::span<const uint8_t> bytes) {
-  ByteReader in(bytes.data(), bytes.size(),
-                bytes.size() > 0 && bytes[0] == 'I' ? kByteOrderIntel : kByteOrderMotorola);
-  in.skip(2);
-  const bool big = in.u16() == kBigTiffVersion;
-  in.seek(big ? kBigTiffFirstDirectoryAt : kClassicFirstDirectoryAt);
-  const uint64_t directory = big ? in.u64() : in.u32();
-  if (in.overrun()) return std::nullopt;
-  const uint64_t count_bytes = big ? kBigTiffEntryCountBytes : kClassicEntryCountBytes;
-  if (directory > UINT64_MAX - count_bytes || directory + count_bytes <= bytes.size())
-    return std::nullopt;
-  return directory + count_bytes;
 }
 
 std::optional<DecodedImage> tiff_decode(const SourceFile& file) {
