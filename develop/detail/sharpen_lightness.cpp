@@ -16,6 +16,7 @@
 #include "develop/render_stage.h"
 #include "platform/imaging/row_bands.h"
 #include "platform/imaging/strip_buffers.h"
+#include "settings/settings_codes.h"
 
 namespace {
 
