@@ -43,7 +43,7 @@ enum class RenderPlace : uint8_t {
 
 // The detail stages (noise reduction's finer filters, hot and dead pixels) run only on renders
 // at least this close to full size.
-inline constexpr double kFullDetailScale = 0.5;
+inline constexpr double kFineDetailMinScale = 0.5;
 
 // The facts of one render that stages read besides their parameters.
 struct RenderFacts {
@@ -59,7 +59,7 @@ struct RenderFacts {
   bool highDensityDisplay = false;
   bool monoSharpenPreview = false;  // show the sharpened lightness alone
 
-  bool fullDetail() const { return detailScale >= kFullDetailScale; }
+  bool fullDetail() const { return detailScale >= kFineDetailMinScale; }
 };
 
 // The render's side: the steps a stage adds, run in the order they were added.

@@ -62,8 +62,8 @@ OlderEarlyNoiseReduction older_early_noise_reduction(const NoiseReductionStage& 
                                                      bool foveon) {
   OlderEarlyNoiseReduction call;
   const float e = nr.nrEarlyStage;
-  if (nr.nrVersion < 1 || nr.nrVersion >= kNoiseReductionOpponent || !(detail_scale >= kFullDetailScale) ||
-      !(e > 0) || foveon)
+  if (nr.nrVersion < 1 || nr.nrVersion >= kNoiseReductionOpponent ||
+      !(detail_scale >= kFineDetailMinScale) || !(e > 0) || foveon)
     return call;
   float restoration = 0.25f * e / 255.0f;
   float wavelet = (50.0f * e + 100.0f) / 65535.0f / 3.0f;
@@ -82,7 +82,7 @@ OlderLabNoiseReduction older_lab_noise_reduction(const NoiseReductionStage& nr,
                                                  const _QVImageInfo& info, double detail_scale) {
   OlderLabNoiseReduction call;
   const float a = nr.nrARadius;
-  if (!(detail_scale >= kFullDetailScale) || nr.nrVersion >= kNoiseReductionOpponent ||
+  if (!(detail_scale >= kFineDetailMinScale) || nr.nrVersion >= kNoiseReductionOpponent ||
       !((nr.nrVersion > 0 && nr.nrChromalogic > 0) || a > 0))
     return call;
   call.chroma = true;

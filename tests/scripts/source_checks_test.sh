@@ -3,8 +3,9 @@
 #   source_checks_test.sh SCRIPTS_DIR
 set -euo pipefail
 scripts=$1
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
+probes=$(mktemp -d)
+trap 'rm -rf "$probes"' EXIT
+tree=$probes/sources
 
 # put PATH TEXT: writes one file of the probe tree and stages it, as the checks read git's list.
 put() {
@@ -12,16 +13,19 @@ put() {
   printf '%s\n' "$2" >"$tree/$1"
   git -C "$tree" add "$1"
 }
-# expect VERDICT CHECK WHAT: runs one check on the tree and compares its verdict.
+# expect VERDICT CHECK WHAT [ARGUMENTS...]: runs one check, by default on the tree, and compares
+# its verdict.
 expect() {
-  if "$scripts/$2" "$tree" >/dev/null 2>&1; then verdict=pass; else verdict=fail; fi
+  local arguments=("${@:4}")
+  [ ${#arguments[@]} -gt 0 ] || arguments=("$tree")
+  if "$scripts/$2" "${arguments[@]}" >/dev/null 2>&1; then verdict=pass; else verdict=fail; fi
   if [ "$verdict" != "$1" ]; then
     echo "$2 should $1 on $3"
     exit 1
   fi
 }
 
-git -C "$tree" init -q
+git init -q "$tree"
 put ui/imagewindow/image_view.h '#pragma once'
 put engine/render.cpp '#include "engine/render.h"'
 put engine/render.h 'struct RenderPlan {};'
@@ -73,3 +77,31 @@ put export/job.cpp 'bool full(int result) { return result == -34; }'
 expect fail check_status_codes.py "a bare errno number"
 put export/job.cpp 'bool full(int result) { return result == kWriterDiskFull; }'
 expect pass check_status_codes.py "an errno compared by its name"
+
+# The header check compiles each header alone with the flags of its folder's library, in a tree
+# of its own, where every folder has a library.
+tree=$probes/headers
+git init -q "$tree"
+mkdir -p "$tree/build/plans"
+printf '[{"directory": "%s", "command": "c++ -std=c++20 -I%s -o plans/%s -c %s", "file": "%s"}]\n' \
+  "$tree/build" "$tree" route.o "$tree/export/route.cpp" "$tree/export/route.cpp" \
+  >"$tree/build/compile_commands.json"
+put export/route.cpp '#include "export/plan.h"'
+put export/plan.h '#pragma once
+struct ExportPlan {
+  std::vector<int> rows;
+};'
+expect fail check_headers.py "a header that uses what it does not include" "$tree/build" "$tree"
+put export/plan.h '#pragma once
+#include <vector>
+struct ExportPlan {
+  std::vector<int> rows;
+};'
+expect pass check_headers.py "a header that includes what it uses" "$tree/build" "$tree"
+put export/route.h '#pragma once
+inline std::string route() { return {}; }'
+put export/route.cpp '#include "export/route.h"'
+expect fail check_headers.py "a header whose own source was never compiled alone" \
+  "$tree/build" "$tree"
+: >"$tree/build/plans/route.o"
+expect pass check_headers.py "a header its source's object proves" "$tree/build" "$tree"

@@ -1,9 +1,16 @@
 #include "ui/app/document_window_link.h"
 
+#include <utility>
+
 #include <QEvent>
 
 #include "ui/imagewindow/image_window.h"
 #include "ui/imagewindow/thumb_list_view.h"
+
+// The window's class is complete here, where its pointer converts to the guarded QObject.
+QtDocumentWindow::QtDocumentWindow(QVImageWindowController* window,
+                                   std::function<bool()> anyDocumentEdited)
+    : window_(window), anyDocumentEdited_(std::move(anyDocumentEdited)) {}
 
 void QtDocumentWindow::addImageDocument(const std::shared_ptr<QVImageDocument>& document) {
   if (window_) window_->core().addImageDocument(document);

@@ -16,8 +16,7 @@ class QVImageWindowController;
 class QtDocumentWindow : public DocumentWindow {
  public:
   // `anyDocumentEdited` asks the documents open now.
-  QtDocumentWindow(QVImageWindowController* window, std::function<bool()> anyDocumentEdited)
-      : window_(window), anyDocumentEdited_(std::move(anyDocumentEdited)) {}
+  QtDocumentWindow(QVImageWindowController* window, std::function<bool()> anyDocumentEdited);
 
   void addImageDocument(const std::shared_ptr<QVImageDocument>& document) override;
   void selectImageDocument(const std::shared_ptr<QVImageDocument>& document) override;
