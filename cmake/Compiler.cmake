@@ -1,8 +1,12 @@
 # Warnings, floating-point determinism, sanitizers and the compiler cache.
+# The cache takes files compiled with a precompiled header only when told that the header's
+# macros and time stamps may be taken as they are.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
-  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  set(OR_CCACHE_LAUNCHER "${CMAKE_COMMAND}" -E env CCACHE_SLOPPINESS=pch_defines,time_macros
+      "${CCACHE_PROGRAM}")
+  set(CMAKE_C_COMPILER_LAUNCHER ${OR_CCACHE_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${OR_CCACHE_LAUNCHER})
 endif()
 
 # mold links the sanitizer-instrumented programs several times faster than the default linker.

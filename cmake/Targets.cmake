@@ -5,6 +5,26 @@ function(or_folder_target_name out_var)
   set(${out_var} "${name}" PARENT_SCOPE)
 endfunction()
 
+# The standard library's headers, and Qt's widgets for the windows' libraries, parsed once per
+# library instead of once per file; never our own headers, whose includes the header check
+# (scripts/check_headers.py) and the build outside unity batches must see.
+option(OR_PRECOMPILED_HEADERS "Precompile the standard and Qt headers of each library" ON)
+set(OR_STANDARD_HEADERS <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <filesystem>
+    <functional> <map> <memory> <mutex> <optional> <span> <string> <string_view> <vector>)
+set(OR_QT_HEADERS <QWidget> <QVBoxLayout> <QHBoxLayout> <QPushButton> <QLabel> <QLineEdit>
+    <QFormLayout> <QComboBox> <QCheckBox> <QMenu> <QPainter>)
+function(or_precompile_standard_headers target)
+  if(NOT OR_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  set(headers ${OR_STANDARD_HEADERS})
+  get_target_property(links ${target} LINK_LIBRARIES)
+  if("Qt6::Widgets" IN_LIST links)
+    list(APPEND headers ${OR_QT_HEADERS})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # or_add_library([NAME name] [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...]); without NAME, the
 # folder's name; without SOURCES, every .cpp of the folder. A folder with no sources yet makes
 # no target; neighbours link it through $<TARGET_NAME_IF_EXISTS:...> so folders can arrive in
@@ -25,6 +45,7 @@ function(or_add_library)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  or_precompile_standard_headers(${name})
 endfunction()
 
 # A test program's own sources are glue around the code under test, which keeps its optimisation

@@ -23,7 +23,7 @@ import sys
 # Developer programs and tests may lean on their own includes; the product may not.
 NOT_PRODUCT = ("tests/", "fuzz/", "bench/", "tools/")
 # Flags whose value is the next argument: kept with it.
-FLAGS_WITH_VALUE = ("-I", "-isystem", "-iquote", "-idirafter", "-include", "-D", "-U")
+FLAGS_WITH_VALUE = ("-I", "-isystem", "-iquote", "-idirafter", "-D", "-U", "-x")
 INCLUDE = re.compile(r'\s*#\s*include\s*[<"]([^>"]+)[>"]')
 ERROR_LINES_SHOWN = 12
 
@@ -40,24 +40,20 @@ def folder_of(entry_file, build_dir, tree):
 
 
 def syntax_only(arguments):
-    """The compile command's flags, without its input, output and dependency files."""
+    """The compile command's flags, without its input, output and dependency files, and
+    without the precompiled standard headers, whose includes each header must make itself."""
     kept = []
-    skip_next = False
-    keep_next = False
-    for arg in arguments[1:]:
-        if skip_next:
-            skip_next = False
-        elif keep_next:
-            kept.append(arg)
-            keep_next = False
-        elif arg in ("-o", "-MF", "-MT", "-MQ"):
-            skip_next = True
+    rest = iter(arguments[1:])
+    for arg in rest:
+        if arg in ("-o", "-MF", "-MT", "-MQ"):
+            next(rest, None)
+        elif arg == "-include":
+            value = next(rest, "")
+            if "cmake_pch" not in value:
+                kept += [arg, value]
         elif arg in FLAGS_WITH_VALUE:
-            kept.append(arg)
-            keep_next = True
-        elif arg in ("-c", "-MD", "-MMD") or not arg.startswith("-"):
-            continue
-        else:
+            kept += [arg, next(rest, "")]
+        elif arg.startswith("-") and arg not in ("-c", "-MD", "-MMD", "-Winvalid-pch"):
             kept.append(arg)
     return [arguments[0]] + kept + ["-fsyntax-only", "-x", "c++", "-"]
 
@@ -98,7 +94,7 @@ def proven_by_objects(entries, tree):
 def load_commands(entries, build_dir, tree):
     commands = {}
     for entry in entries:
-        if not entry["file"].endswith((".cpp", ".cxx", ".cc")):
+        if not entry["file"].endswith((".cpp", ".cxx", ".cc")) or "cmake_pch" in entry["file"]:
             continue
         folder = folder_of(os.path.join(entry["directory"], entry["file"]), build_dir, tree)
         if folder is None or folder.startswith(NOT_PRODUCT) or folder in commands:
