@@ -160,21 +160,6 @@ TEST(LibRawHandOff, BufferSmallerThanTheFrameIsRefused) {
   EXPECT_TRUE(r.untouched());
 }
 
-TEST(LibRawHandOff, UnreadableFileFailsAndTheNextStillLoads) {
-  const TempFile junk(std::vector<uint8_t>(4096, 0x5A), ".CR3");
-  for (const Loader& loader : kLoaders) {
-    SCOPED_TRACE(loader.name);
-    HandOffRecord bad(junk.path().string());
-    loader.load(bad.get());
-    EXPECT_EQ(bad->error_code, loader.open_code);
-    EXPECT_TRUE(bad.untouched());
-    HandOffRecord good(kit_file().file.path().string());
-    loader.load(good.get());
-    EXPECT_EQ(good->error_code, 0);
-    EXPECT_EQ(good.cfa(), kit_file().picture);
-  }
-}
-
 // The kit CR2 with a run of its lossless-JPEG scan overwritten by marker bytes: LibRaw decodes it
 // to a frame, reporting the damage only through its data-error callback.
 std::vector<uint8_t> damaged_scan(std::vector<uint8_t> bytes) {
@@ -188,20 +173,28 @@ std::vector<uint8_t> damaged_scan(std::vector<uint8_t> bytes) {
   return bytes;
 }
 
-// A data error LibRaw reports fails the load with the family's unpack code and nothing is
-// copied; the next load through the same handle hears only its own.
-TEST(LibRawHandOff, DataErrorsLibRawReportsFailTheLoad) {
+// A file LibRaw cannot open, and one whose data LibRaw reports damaged while it decodes them:
+// each fails with its code and copies nothing, and the next file through the same handle loads
+// (it hears of no data error but its own).
+TEST(LibRawHandOff, FailedLoadCopiesNothingAndTheNextStillLoads) {
+  const TempFile junk(std::vector<uint8_t>(4096, 0x5A), ".CR3");
   const TempFile damaged(damaged_scan(kit_file().bytes), ".CR2");
-  for (const Loader& loader : kLoaders) {
-    SCOPED_TRACE(loader.name);
-    HandOffRecord bad(damaged.path().string());
-    loader.load(bad.get());
-    EXPECT_EQ(bad->error_code, loader.unpack_code);
-    EXPECT_TRUE(bad.untouched());
-    HandOffRecord good(kit_file().file.path().string());
-    loader.load(good.get());
-    EXPECT_EQ(good->error_code, 0);
-    EXPECT_EQ(good.cfa(), kit_file().picture);
+  const struct {
+    const TempFile& file;
+    int32_t Loader::*code;
+  } failures[] = {{junk, &Loader::open_code}, {damaged, &Loader::unpack_code}};
+  for (const auto& failure : failures) {
+    for (const Loader& loader : kLoaders) {
+      SCOPED_TRACE(std::string(loader.name) + " " + failure.file.path().extension().string());
+      HandOffRecord bad(failure.file.path().string());
+      loader.load(bad.get());
+      EXPECT_EQ(bad->error_code, loader.*failure.code);
+      EXPECT_TRUE(bad.untouched());
+      HandOffRecord good(kit_file().file.path().string());
+      loader.load(good.get());
+      EXPECT_EQ(good->error_code, 0);
+      EXPECT_EQ(good.cfa(), kit_file().picture);
+    }
   }
 }
 
