@@ -50,8 +50,8 @@ int continue_unpacking(void* data, enum LibRaw_progress stage, int iteration, in
   return libraw_progress_continue(data, stage, iteration, expected);
 }
 
-// LibRaw's decoders go on past data they find damaged (or cut off) and report only through the
-// data-error callback, once per open or unpack: a load that heard one has no picture to give.
+// LibRaw's decoders go on past data they find damaged (or cut off), and unpack still succeeds:
+// the data-error callback is the only report. A load that heard one has no picture to give.
 class DataErrorWatch {
  public:
   DataErrorWatch(const LibRawLibrary& libraw, libraw_data_t* handle)
