@@ -1,6 +1,5 @@
 #include "engine/load_failure.h"
 
-#include <algorithm>
 #include <cctype>
 #include <system_error>
 
@@ -8,35 +7,16 @@
 #include "rawdecoder/eip_package.h"
 #include "rawdecoder/open_raw_image.h"
 #include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/raw_data_extent.h"
 
 namespace {
 
 constexpr const char* kLoadFailed = "Loading of image file failed";
 
-// Which table of the record points furthest into the file.
-enum class RawDataTable { Data, Strips, Tiles };
-
-struct RawDataEnd {
-  uint64_t end = 0;
-  RawDataTable table = RawDataTable::Data;
-};
-
-// One past the last byte the record's raw data tables point at; nullopt when it names no
-// place. Offsets of an EIP member count from the member's start.
+// One past the last byte the record's raw data tables point at in the file; an EIP member's
+// offsets count from the member's start.
 std::optional<RawDataEnd> recordedRawDataEnd(const _QVImageInfo& info) {
-  std::optional<RawDataEnd> furthest;
-  const auto reach = [&furthest](int64_t offset, uint64_t length, RawDataTable table) {
-    if (offset <= 0) return;
-    const uint64_t last = static_cast<uint64_t>(offset) + std::max<uint64_t>(length, 1);
-    if (!furthest || last > furthest->end) furthest = RawDataEnd{last, table};
-  };
-  reach(info.data_offset, info.data_length, RawDataTable::Data);
-  if (info.strip_offsets && info.strip_byte_counts)
-    for (int32_t i = 0; i < info.strip_count; ++i)
-      reach(info.strip_offsets[i], info.strip_byte_counts[i], RawDataTable::Strips);
-  if (info.tile_offsets && info.tile_byte_counts)
-    for (int32_t i = 0; i < info.tile_count; ++i)
-      reach(info.tile_offsets[i], info.tile_byte_counts[i], RawDataTable::Tiles);
+  std::optional<RawDataEnd> furthest = recorded_raw_data_end(info);
   if (furthest && info.phase_one.phase_one_eip_offset > 0)
     furthest->end += static_cast<uint64_t>(info.phase_one.phase_one_eip_offset);
   return furthest;
@@ -52,11 +32,11 @@ std::string grouped(uint64_t value) {
 
 const char* needing(RawDataTable table) {
   switch (table) {
-    case RawDataTable::Strips:
+    case RawDataTable::kStrips:
       return "the strips need";
-    case RawDataTable::Tiles:
+    case RawDataTable::kTiles:
       return "the tiles need";
-    case RawDataTable::Data:
+    case RawDataTable::kData:
       break;
   }
   return "it needs";

@@ -1,6 +1,7 @@
 // Writes the kit-built seeds of the cr3_files fuzz target into the folder named: CR3 files with
 // a sensor small enough for the load to run, with large and open-ended boxes, a big-endian maker
-// note, timed metadata, an unknown model and a file type box without the ISO brand.
+// note, timed metadata, an unknown model, a file type box without the ISO brand, a raw frame
+// with its headers (whole, pruned, and cut inside the media data).
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,8 +40,19 @@ int main(int argc, char** argv) {
   spec.brands = {"crx "};
   specs.emplace_back("no_iso_brand", spec);
   specs.emplace_back("full_size", Cr3Spec{});
+  Cr3Spec coded = small;
+  coded.raw_data = crx_frame_headers({1536, 1536});
+  coded.raw_data.resize(coded.raw_data.size() + 3072, 0x5A);
+  specs.emplace_back("coded_frame", coded);
+  spec = coded;
+  spec.raw_data.resize(spec.raw_data.size() - 2000);
+  specs.emplace_back("pruned_frame", spec);
   for (const auto& [name, cr3] : specs) {
     test_support::write_file_bytes(*folder / (name + ".cr3"), write_cr3(cr3).bytes);
   }
+  const Cr3File whole = write_cr3(coded);
+  test_support::write_file_bytes(
+      *folder / "cut_in_media_data.cr3",
+      Bytes(whole.bytes.begin(), whole.bytes.begin() + long(whole.raw_offset) + 1000));
   return 0;
 }

@@ -1,7 +1,8 @@
 # The load entry and the uncompressed and packed loaders on small files described by a header
-# of record fields. Seeds: one small frame per loader and the fix-up steps (written at build
-# time), and the hostile files.
-or_add_fuzz_seeds(NAME load_raw_image OUTPUT loader_0)
+# of record fields, and the files the open entry identifies. Seeds: one small frame per loader,
+# the fix-up steps and the kit files of the LibRaw roads (written at build time), and the
+# hostile files.
+or_add_fuzz_seeds(NAME load_raw_image OUTPUT loader_0 DEPS tests_support_writers rawdecoder_loaders)
 
 or_add_fuzz_target(NAME load_raw_image
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/load_raw_image.cpp

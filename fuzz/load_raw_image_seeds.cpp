@@ -1,5 +1,6 @@
 // Writes seed inputs of the load_raw_image fuzz target into the folder named: every loader on
-// a small frame of pseudo-random data, the fix-up steps, an EIP window and a short file.
+// a small frame of pseudo-random data, the fix-up steps, an EIP window and a short file, and the
+// kit file of each road that hands its data to LibRaw, whole and cut inside its data.
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,8 @@
 
 #include "fuzz/load_raw_image_input.h"
 #include "fuzz/seed_folder.h"
+#include "tests/rawdecoder/libraw_road_kits.h"
+#include "tests/support/temp_file.h"
 
 namespace {
 
@@ -77,5 +80,11 @@ int main(int argc, char** argv) {
   window.eip_length = frame_bytes - 32;
   write_seed(folder / "eip_window", window, frame_bytes);
   write_seed(folder / "short_file", small_frame(12), 40);
+  constexpr size_t kCutBeforeDataEnd = 500;
+  for (const libraw_road_kits::RoadKit& kit : libraw_road_kits::road_kits(96, 16)) {
+    test_support::write_file_bytes(folder / ("libraw_" + kit.name), kit.bytes);
+    test_support::write_file_bytes(folder / ("libraw_cut_" + kit.name),
+                                   libraw_road_kits::cut_in_its_data(kit, kCutBeforeDataEnd));
+  }
   return 0;
 }

@@ -4,9 +4,11 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include <plist/plist.h>
 
+#include "rawdecoder/identify/crx_frame_headers.h"
 #include "rawdecoder/identify/tiff_identification.h"
 #include "rawdecoder/identify/tiff_shared_rules.h"
 #include "rawdecoder/loaders/libraw_loaders.h"
@@ -49,7 +51,8 @@ ByteReader box_reader(const _QVImageInfo* info, int64_t position) {
 }
 
 struct FileState {
-  uint32_t track = 0;  // identifier of the latest track header; 0 before the first
+  uint32_t track = 0;         // identifier of the latest track header; 0 before the first
+  uint64_t declared_end = 0;  // one past the last byte a top-level box declares
 };
 
 struct ListState {
@@ -125,6 +128,15 @@ void read_preview_uuid(_QVImageInfo* info, int64_t content) {
   info->thumbnail.thumb_width = info->thumbnail.thumb_height = 0;
 }
 
+// The raw track holds one sample, the raw frame's coded data: its size is the data's length.
+void read_sample_size(_QVImageInfo* info, int64_t content, const FileState& file_state) {
+  if (file_state.track != kRawTrack) return;
+  ByteReader sizes = box_reader(info, content + 4);  // after the version and flags
+  const uint32_t common_size = sizes.u32();
+  const uint32_t count = sizes.u32();
+  info->data_length = common_size != 0 ? common_size : count != 0 ? sizes.u32() : 0;
+}
+
 void read_chunk_offsets(_QVImageInfo* info, int64_t content, const FileState& file_state,
                         ListState* list) {
   const int64_t offset = box_reader(info, content + 12).u32();  // the low half of the first
@@ -155,6 +167,11 @@ int64_t read_box(_QVImageInfo* info, FileState* file_state, ListState* list, int
   }
   // A box shorter than its own header would not move the walk on.
   if (size < uint64_t(header)) return end;
+  if (depth == 0) {
+    const uint64_t room = uint64_t(std::numeric_limits<int64_t>::max() - position);
+    const uint64_t declared = size > room ? std::numeric_limits<uint64_t>::max() : position + size;
+    file_state->declared_end = std::max(file_state->declared_end, declared);
+  }
   const int64_t box_end = size >= uint64_t(end - position) ? end : position + int64_t(size);
   const int64_t content = position + header;
   if (is(type, "moov") || is(type, "trak") || is(type, "mdia") || is(type, "minf") ||
@@ -175,6 +192,8 @@ int64_t read_box(_QVImageInfo* info, FileState* file_state, ListState* list, int
     } else if (std::memcmp(uuid, kCanonPreviewUuid, 4) == 0) {
       read_preview_uuid(info, content);
     }
+  } else if (is(type, "stsz")) {
+    read_sample_size(info, content, *file_state);
   } else if (is(type, "co64")) {
     read_chunk_offsets(info, content, *file_state, list);
   } else if (is(type, "CMT1") || is(type, "CMT2") || is(type, "CMT3") || is(type, "CMT4")) {
@@ -304,14 +323,25 @@ bool set_baseline_exposure(_QVImageInfo* info) {
   return true;
 }
 
+// A file pruned to the first bytes of its raw frame may keep sizes that match what is left, but
+// the frame's own headers still declare the bytes it needs.
+void extend_to_frame_headers(_QVImageInfo* info) {
+  const std::span<const uint8_t> file = file_view(info);
+  if (info->data_offset <= 0 || uint64_t(info->data_offset) >= file.size()) return;
+  const uint64_t frame = crx_declared_frame_bytes(file.subspan(uint64_t(info->data_offset)));
+  info->data_length = static_cast<uint32_t>(std::max<uint64_t>(
+      info->data_length, std::min<uint64_t>(frame, std::numeric_limits<uint32_t>::max())));
+}
+
 }  // namespace
 
-void read_bmff_boxes(_QVImageInfo* info, int64_t start, int64_t end) {
+uint64_t read_bmff_boxes(_QVImageInfo* info, int64_t start, int64_t end) {
   const int16_t saved_order = info->order;
   info->order = kByteOrderMotorola;
   FileState file_state;
   walk_boxes(info, &file_state, start, end, 0);
   info->order = saved_order;
+  return file_state.declared_end;
 }
 
 void identify_canon_cr3(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
@@ -320,7 +350,13 @@ void identify_canon_cr3(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
   const auto file_size = static_cast<int64_t>(file_view(info).size());
   if (!has_cr3_brands(head, file_size)) return;
   set_cr3_defaults(info);
-  read_bmff_boxes(info, file_type_box_end(head, file_size), file_size);
+  const uint64_t declared_end =
+      read_bmff_boxes(info, file_type_box_end(head, file_size), file_size);
+  if (declared_end > uint64_t(file_size)) {
+    info->refusal = {RefusalReason::kTruncated, "a Canon CR3 file", "whose boxes run past its end",
+                     declared_end};
+  }
+  extend_to_frame_headers(info);
   // The IFD0 of the first box leaves a per-IFD record no rule reads.
   release_tiff_ifd_records(info);
   info->canon.cr2_slice[0] = 0;

@@ -21,7 +21,8 @@ bool find_libraw_entries(const SharedLibraryEntries& library, LibRawLibrary& ent
          library.find("libraw_unpack", &entries.unpack) &&
          library.find("libraw_recycle", &entries.recycle) &&
          library.find("libraw_recycle_datastream", &entries.recycle_datastream) &&
-         library.find("libraw_set_progress_handler", &entries.set_progress_handler);
+         library.find("libraw_set_progress_handler", &entries.set_progress_handler) &&
+         library.find("libraw_set_dataerror_handler", &entries.set_dataerror_handler);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ struct LibRawLibrary {
   decltype(&libraw_recycle) recycle;
   decltype(&libraw_recycle_datastream) recycle_datastream;
   decltype(&libraw_set_progress_handler) set_progress_handler;
+  decltype(&libraw_set_dataerror_handler) set_dataerror_handler;
 };
 
 // LibRaw, loaded by the first load that needs it rather than at the program's start (LibRaw and

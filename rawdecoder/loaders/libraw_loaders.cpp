@@ -1,9 +1,11 @@
 #include "rawdecoder/loaders/libraw_loaders.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -11,11 +13,13 @@
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/record/file_view.h"
 #include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/raw_data_extent.h"
 #include "rawdecoder/record/record_heap.h"
 
 namespace {
 
-// LibRaw's option that keeps it from reporting data errors through a callback of its own.
+// LibRaw's option that keeps its own data-error callback, which prints to stderr, off the
+// handle: each load registers one of its own.
 constexpr unsigned kLibRawInitFlags = LIBRAW_OPIONS_NO_DATAERR_CALLBACK;
 
 struct LibRawCodes {
@@ -45,6 +49,31 @@ struct LibRawSlot {
 int continue_unpacking(void* data, enum LibRaw_progress stage, int iteration, int expected) {
   return libraw_progress_continue(data, stage, iteration, expected);
 }
+
+// LibRaw's decoders go on past data they find damaged (or cut off), and unpack still succeeds:
+// the data-error callback is the only report. A load that heard one has no picture to give.
+class DataErrorWatch {
+ public:
+  DataErrorWatch(const LibRawLibrary& libraw, libraw_data_t* handle)
+      : libraw_(libraw), handle_(handle) {
+    libraw_.set_dataerror_handler(handle_, note_data_error, &errors_);
+  }
+  // The handle outlives this load: it must not call back into it.
+  ~DataErrorWatch() { libraw_.set_dataerror_handler(handle_, nullptr, nullptr); }
+  DataErrorWatch(const DataErrorWatch&) = delete;
+  DataErrorWatch& operator=(const DataErrorWatch&) = delete;
+
+  bool heard() const { return errors_ > 0; }
+
+ private:
+  static void note_data_error(void* errors, const char* /*file*/, const int /*offset*/) {
+    ++*static_cast<uint32_t*>(errors);
+  }
+
+  const LibRawLibrary& libraw_;
+  libraw_data_t* handle_;
+  uint32_t errors_ = 0;
+};
 
 // Ends every load that reached LibRaw: the handle is recycled for the next load, not closed.
 class RecycleAtExit {
@@ -99,13 +128,14 @@ void unpack_into_record(_QVImageInfo* info, const LibRawLibrary& libraw, libraw_
     info->error_code = status_code(codes.no_memory);
     return;
   }
+  const DataErrorWatch data_errors(libraw, handle);
   const int opened = member ? libraw.open_buffer(handle, member_bytes.data(), member_bytes.size())
                             : libraw.open_file(handle, path.get());
   if (opened != LIBRAW_SUCCESS) {
     info->error_code = status_code(codes.open);
     return;
   }
-  if (libraw.unpack(handle) != LIBRAW_SUCCESS) {
+  if (libraw.unpack(handle) != LIBRAW_SUCCESS || data_errors.heard()) {
     info->error_code = status_code(codes.unpack);
   } else if (!frame_matches(info, handle->rawdata)) {
     info->error_code = status_code(codes.size);
@@ -116,6 +146,13 @@ void unpack_into_record(_QVImageInfo* info, const LibRawLibrary& libraw, libraw_
   libraw.recycle_datastream(handle);
 }
 
+// The record's raw data tables against the load's view: LibRaw reads the bytes they place past
+// its end as zeros (or as whatever a cut CR3 leaves there) without a word.
+bool tables_within_view(const _QVImageInfo* info) {
+  const std::optional<RawDataEnd> end = recorded_raw_data_end(*info);
+  return !end || end->end <= file_view(info).size();
+}
+
 void hand_off_to_libraw(_QVImageInfo* info, LibRawSlot& slot, const LibRawCodes& codes) {
   if (info->cfa_pix == nullptr) {
     info->error_code = status_code(kLibRawMissingInput);
@@ -124,6 +161,10 @@ void hand_off_to_libraw(_QVImageInfo* info, LibRawSlot& slot, const LibRawCodes&
   if (!buffer_holds(info->cfa_pix, info->cfa_pix_size,
                     sample_count({info->geometry.raw_width, info->geometry.raw_height}))) {
     info->error_code = status_code(kLoaderOutputTooSmall);
+    return;
+  }
+  if (!tables_within_view(info)) {
+    info->error_code = status_code(kLoaderDataError);
     return;
   }
   const LibRawLibrary* libraw = libraw_library();

@@ -9,8 +9,8 @@
 #include "tests/support/tiff_builder.h"
 
 // Kit-made Canon CR3 files: ISO base-media boxes with the file type, the movie (Canon's metadata
-// uuid with the CMT1 to CMT4 TIFF blocks, and tracks 1, 3 and 4 with their chunk offsets and the
-// timed-metadata description), the media data and the preview uuid.
+// uuid with the CMT1 to CMT4 TIFF blocks, and tracks 1, 3 and 4 with their chunk offsets, the raw
+// track's sample size and the timed-metadata description), the media data and the preview uuid.
 namespace canon_fixtures {
 
 using test_support::ByteOrder;
@@ -59,6 +59,13 @@ inline Bytes track_header(uint32_t track) {
   put_be32(content, track);
   content.resize(content.size() + 66, 0);
   return box("tkhd", content);
+}
+
+// The sample size table of a track of one sample, as Canon writes it: no common size, one entry.
+inline Bytes sample_sizes(uint32_t size) {
+  Bytes content = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  put_be32(content, size);
+  return box("stsz", content);
 }
 
 inline Bytes chunk_offsets(uint64_t offset) {
@@ -147,7 +154,33 @@ struct Cr3Spec {
   BoxSize movie_size = BoxSize::kPlain;
   // Timed-metadata records read for track 4, and their count in its sample description.
   std::vector<Bytes> ctmd_records;
+  // Track 3's one sample, the raw frame's coded data (stand-in bytes unless a test codes
+  // headers into them), at the start of the media data.
+  Bytes raw_data = Bytes(64, 0x77);
 };
+
+// The headers a coded raw frame starts with: per tile a tile record with the tile's size, then
+// per plane a plane record and one subband record, each with the plane's size (12 bytes each:
+// marker, 8, size, flags); the tiles' data, `planes` equal parts a tile, follow them.
+inline Bytes crx_frame_headers(const std::vector<uint32_t>& tile_sizes, uint32_t planes = 4) {
+  Bytes out;
+  const auto record = [&out](uint16_t marker, uint32_t size, uint32_t flags) {
+    out.push_back(uint8_t(marker >> 8));
+    out.push_back(uint8_t(marker));
+    out.push_back(0);
+    out.push_back(8);
+    put_be32(out, size);
+    put_be32(out, flags);
+  };
+  for (size_t t = 0; t < tile_sizes.size(); ++t) {
+    record(0xFF01, tile_sizes[t], uint32_t(t) << 16);
+    for (uint32_t p = 0; p < planes; ++p) {
+      record(0xFF02, tile_sizes[t] / planes, (p << 28) | 0x08000000);
+      record(0xFF03, tile_sizes[t] / planes, 0x00200000);
+    }
+  }
+  return out;
+}
 
 inline Bytes tiff_box(const char* type, const TiffBuilder& tiff) { return box(type, tiff.bytes()); }
 
@@ -211,16 +244,18 @@ inline Cr3File write_cr3(const Cr3Spec& spec) {
   Bytes ftyp_content = text("crx ");
   put_be32(ftyp_content, 1);
   for (const char* brand : spec.brands) append(ftyp_content, text(brand));
-  Bytes media(64, 0x77);
+  Bytes media = spec.raw_data;
   for (const Bytes& record : spec.ctmd_records) append(media, record);
 
   const auto build = [&](uint64_t raw_offset) {
     const Bytes movie =
         box("moov",
             concat({metadata_boxes(spec), track(1, chunk_offsets(raw_offset + 3)),
-                    track(3, concat({sample_description("CRAW", 0), chunk_offsets(raw_offset)})),
+                    track(3, concat({sample_description("CRAW", 0),
+                                     sample_sizes(uint32_t(spec.raw_data.size())),
+                                     chunk_offsets(raw_offset)})),
                     track(4, concat({sample_description("CTMD", uint32_t(spec.ctmd_records.size())),
-                                     chunk_offsets(raw_offset + 64)}))}),
+                                     chunk_offsets(raw_offset + spec.raw_data.size())}))}),
             spec.movie_size);
     return concat(
         {box("ftyp", ftyp_content), movie, box("mdat", media), preview_box(BoxSize::kToEnd)});

@@ -52,6 +52,7 @@ struct OrfSpec {
   std::array<uint8_t, 6> lens_type{0, 1, 0, 0x10, 0, 0};
   // The Image Processing shading table (0x0801); none when empty.
   std::vector<uint16_t> shading;
+  uint16_t bit_depth = 12;  // the Image Processing sensor bit depth (0x0611)
 };
 
 // A picture mixing smooth runs and jumps, so every branch of the compressed code's prediction
@@ -243,7 +244,7 @@ inline std::vector<uint8_t> write_orf(const OrfSpec& spec) {
   processing.set(0x0100, TiffType::u16, {spec.wb[0], spec.wb[1]});
   const auto& b = spec.black_levels;
   processing.set(0x0600, TiffType::u16, {b[0], b[1], b[2], b[3]});
-  processing.set(0x0611, TiffType::u16, {12});
+  processing.set(0x0611, TiffType::u16, {spec.bit_depth});
   if (spec.frame[2] != 0) {
     processing.set(0x0612, TiffType::u16, {spec.frame[0], 0});
     processing.set(0x0613, TiffType::u16, {spec.frame[1], 0});

@@ -41,6 +41,7 @@ enum class ArwCoding {
   kFourShot,      // a four-shot composite: red, green, green, blue 16-bit words a pixel
   kPacked12,      // 12-bit sample pairs in three bytes, low bits first (compression 32767)
   kYcbcr,         // small raws: tiles of lossless JPEG, Y Y Cb Cr blocks of two pixels
+  kLossy,         // compression 32766, stored as the ARW2 strip (no coding of its own)
 };
 
 // ARW1 data code this many rows more than the IFD gives.
@@ -356,7 +357,9 @@ inline std::vector<uint16_t> arw_samples(const ArwSpec& spec) {
 }
 
 inline std::vector<uint8_t> raw_strip(const ArwSpec& spec) {
-  if (spec.coding == ArwCoding::kArw2) return arw2_strip(spec).bytes;
+  if (spec.coding == ArwCoding::kArw2 || spec.coding == ArwCoding::kLossy) {
+    return arw2_strip(spec).bytes;
+  }
   if (spec.coding == ArwCoding::kArw1) {
     return arw1_stream(arw1_samples(spec), spec.width, spec.height + kArw1ExtraRows);
   }
@@ -482,6 +485,8 @@ inline uint16_t compression_of(ArwCoding coding) {
     case ArwCoding::kLossless:
     case ArwCoding::kYcbcr:
       return 7;
+    case ArwCoding::kLossy:
+      return 32766;
     case ArwCoding::kUncompressed:
     case ArwCoding::kFourShot:
       break;
@@ -517,7 +522,7 @@ inline std::vector<uint8_t> write_arw(const ArwSpec& spec) {
   raw.set(TiffTag::kImageWidth, TiffType::u32, {spec.width});
   raw.set(TiffTag::kImageLength, TiffType::u32, {spec.height});
   const bool twelve_bits = spec.coding == ArwCoding::kArw2 || spec.coding == ArwCoding::kArw1 ||
-                           spec.coding == ArwCoding::kPacked12;
+                           spec.coding == ArwCoding::kPacked12 || spec.coding == ArwCoding::kLossy;
   const uint16_t bits = spec.bits != 0 ? spec.bits : twelve_bits ? 12 : 14;
   raw.set(TiffTag::kBitsPerSample, TiffType::u16, {bits});
   raw.set(TiffTag::kCompression, TiffType::u16, {compression_of(spec.coding)});

@@ -176,6 +176,39 @@ TEST_F(Cr3Identification, HostileStructuresEndTheWalk) {
   }
 }
 
+// The raw data's length is the raw track's sample size, or what the coded frame's headers
+// declare when a file was pruned to fewer bytes than they need.
+TEST_F(Cr3Identification, RawDataLengthFromTheTrackAndTheFramesHeaders) {
+  Cr3Spec pruned;
+  pruned.raw_data = crx_frame_headers({5000});
+  const uint64_t declared = pruned.raw_data.size() + 5000;
+  pruned.raw_data.resize(pruned.raw_data.size() + 100, 0x5A);
+  const struct {
+    const char* name;
+    Cr3Spec spec;
+    uint64_t length;
+  } cases[] = {{"stand-in bytes", Cr3Spec{}, 64}, {"pruned frame", pruned, declared}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DefaultedRecord fresh;
+    info_ = fresh.info;
+    ASSERT_EQ(identify(write_cr3(c.spec).bytes), kStatusSuccess);
+    EXPECT_EQ(info_.data_length, c.length);
+    EXPECT_EQ(info_.refusal.reason, RefusalReason::kNone);
+    release_image_info(&info_);
+  }
+}
+
+// A file cut inside its media data: the box declares the bytes the file needs.
+TEST_F(Cr3Identification, ABoxRunningPastTheEndMarksTheFileTruncated) {
+  const Cr3File cr3 = write_cr3(Cr3Spec{});
+  const Bytes cut(cr3.bytes.begin(), cr3.bytes.begin() + long(cr3.raw_offset) + 10);
+  ASSERT_EQ(identify(cut), kStatusSuccess);
+  EXPECT_EQ(info_.refusal.reason, RefusalReason::kTruncated);
+  EXPECT_STREQ(info_.refusal.format, "a Canon CR3 file");
+  EXPECT_EQ(info_.refusal.needed_bytes, cr3.raw_offset + Cr3Spec{}.raw_data.size());
+}
+
 TEST(Cr3RealFile, PrunedR6IdentifiesFromItsMetadataAndFailsToLoad) {
   OR_REQUIRE_SAMPLE(path, "Canon-R6-pruned.CR3");
   DefaultedRecord record;
@@ -199,6 +232,7 @@ TEST(Cr3RealFile, PrunedR6IdentifiesFromItsMetadataAndFailsToLoad) {
   EXPECT_EQ(info.geometry.raw_height, 2386);
   EXPECT_FLOAT_EQ(info.levels.camera_base_exp, 0.37f);
   EXPECT_EQ(info.load_raw, load_canon_cr3_libraw_raw);
+  EXPECT_EQ(info.data_length, 3051024u) << "the raw track's sample size";
   EXPECT_EQ(info.thumbnail.thumb_length, 389450u);
   ASSERT_NE(info.thumbnail.thumb_data, nullptr);
   EXPECT_EQ(info.thumbnail.thumb_data[0], 0xFF);

@@ -1,12 +1,14 @@
 // The LibRaw hand-off loaders on kit-made CR2 files, which LibRaw unpacks to the pictures they
-// were made of.
+// were made of, and on damaged and cut kit files.
 #include "rawdecoder/loaders/libraw_loaders.h"
 
 #include <fcntl.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,12 +16,16 @@
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/record/image_info.h"
 #include "tests/rawdecoder/canon_cr2_fixture.h"
+#include "tests/rawdecoder/libraw_road_kits.h"
+#include "tests/rawdecoder/loaders/libraw_reference.h"
 #include "tests/rawdecoder/loaders/loader_test_record.h"
+#include "tests/rawdecoder/sony_arw_fixture.h"
 #include "tests/support/temp_file.h"
 
 namespace {
 
 using canon_fixtures::Cr2Spec;
+using loader_tests::IdentifiedDng;
 using loader_tests::kUntouchedSample;
 using test_support::TempFile;
 
@@ -84,21 +90,22 @@ struct Loader {
   LoadRawFn load;
   int32_t size_code;
   int32_t open_code;
+  int32_t unpack_code;
 };
 
 const Loader kLoaders[] = {
     {"Sony", load_sony_libraw_raw, status_code(kLibRawSizeMismatchA),
-     status_code(kLibRawOpenFailedA)},
+     status_code(kLibRawOpenFailedA), status_code(kLibRawUnpackFailedA)},
     {"Olympus", load_olympus_libraw_raw, status_code(kLibRawSizeMismatchA),
-     status_code(kLibRawOpenFailedA)},
+     status_code(kLibRawOpenFailedA), status_code(kLibRawUnpackFailedA)},
     {"Hasselblad", load_hasselblad_libraw_raw, status_code(kLibRawFailedB),
-     status_code(kLibRawFailedB)},
+     status_code(kLibRawFailedB), status_code(kLibRawFailedB)},
     {"Hasselblad2", load_hasselblad_libraw2_raw, status_code(kLibRawFailedB),
-     status_code(kLibRawFailedB)},
+     status_code(kLibRawFailedB), status_code(kLibRawFailedB)},
     {"Panasonic", load_panasonic_libraw_raw, status_code(kLibRawFailedB),
-     status_code(kLibRawFailedB)},
+     status_code(kLibRawFailedB), status_code(kLibRawFailedB)},
     {"CanonCr3", load_canon_cr3_libraw_raw, status_code(kLibRawSizeMismatchA),
-     status_code(kLibRawOpenFailedA)},
+     status_code(kLibRawOpenFailedA), status_code(kLibRawUnpackFailedA)},
 };
 
 TEST(LibRawHandOff, CopiesTheUnpackedFrame) {
@@ -153,18 +160,81 @@ TEST(LibRawHandOff, BufferSmallerThanTheFrameIsRefused) {
   EXPECT_TRUE(r.untouched());
 }
 
-TEST(LibRawHandOff, UnreadableFileFailsAndTheNextStillLoads) {
+// The kit CR2 with a run of its lossless-JPEG scan overwritten by marker bytes: LibRaw decodes it
+// to a frame, reporting the damage only through its data-error callback.
+std::vector<uint8_t> damaged_scan(std::vector<uint8_t> bytes) {
+  constexpr uint8_t kStartOfScan[] = {0xFF, 0xDA};
+  const auto scan =
+      std::search(bytes.begin(), bytes.end(), std::begin(kStartOfScan), std::end(kStartOfScan));
+  EXPECT_NE(scan, bytes.end());
+  if (scan == bytes.end()) return bytes;
+  const auto data = scan + 2 + (scan[2] << 8 | scan[3]);
+  std::fill(data + (bytes.end() - data) / 3, data + (bytes.end() - data) * 2 / 3, uint8_t{0xFF});
+  return bytes;
+}
+
+// A file LibRaw cannot open, and one whose data LibRaw reports damaged while it decodes them:
+// each fails with its code and copies nothing, and the next file through the same handle loads
+// (it hears of no data error but its own).
+TEST(LibRawHandOff, FailedLoadCopiesNothingAndTheNextStillLoads) {
   const TempFile junk(std::vector<uint8_t>(4096, 0x5A), ".CR3");
+  const TempFile damaged(damaged_scan(kit_file().bytes), ".CR2");
+  const struct {
+    const TempFile& file;
+    int32_t Loader::*code;
+  } failures[] = {{junk, &Loader::open_code}, {damaged, &Loader::unpack_code}};
+  for (const auto& failure : failures) {
+    for (const Loader& loader : kLoaders) {
+      SCOPED_TRACE(std::string(loader.name) + " " + failure.file.path().extension().string());
+      HandOffRecord bad(failure.file.path().string());
+      loader.load(bad.get());
+      EXPECT_EQ(bad->error_code, loader.*failure.code);
+      EXPECT_TRUE(bad.untouched());
+      HandOffRecord good(kit_file().file.path().string());
+      loader.load(good.get());
+      EXPECT_EQ(good->error_code, 0);
+      EXPECT_EQ(good.cfa(), kit_file().picture);
+    }
+  }
+}
+
+// Sony's ARW2 strips, which LibRaw reads past a cut as zeros without a word: a file whose strip
+// runs past its end is refused before LibRaw reads it, by every loader; the whole file loads.
+TEST(LibRawHandOff, DataTheFileDoesNotHoldAreRefusedBeforeLibRaw) {
+  sony_fixtures::ArwSpec spec;
+  spec.width = 512;
+  spec.height = 64;
+  const std::vector<uint8_t> whole = sony_fixtures::write_arw(spec);
+  const TempFile whole_file(whole, ".ARW");
+  const TempFile cut_file(std::vector<uint8_t>(whole.begin(), whole.end() - 5000), ".ARW");
   for (const Loader& loader : kLoaders) {
     SCOPED_TRACE(loader.name);
-    HandOffRecord bad(junk.path().string());
-    loader.load(bad.get());
-    EXPECT_EQ(bad->error_code, loader.open_code);
-    EXPECT_TRUE(bad.untouched());
-    HandOffRecord good(kit_file().file.path().string());
-    loader.load(good.get());
-    EXPECT_EQ(good->error_code, 0);
-    EXPECT_EQ(good.cfa(), kit_file().picture);
+    IdentifiedDng cut(cut_file.path());
+    ASSERT_TRUE(cut.opened());
+    ASSERT_TRUE(cut.load(loader.load));
+    EXPECT_EQ(cut->error_code, kLoaderDataError);
+    IdentifiedDng intact(whole_file.path());
+    ASSERT_TRUE(intact.opened());
+    ASSERT_TRUE(intact.load(loader.load));
+    EXPECT_EQ(intact->error_code, 0);
+  }
+}
+
+// Identification hands each road's kit file to its LibRaw loader, and the loader refuses a copy
+// cut inside the raw data before LibRaw reads it.
+TEST(LibRawHandOff, EachRoadRefusesACutCopyOfItsKitFile) {
+  for (const libraw_road_kits::RoadKit& kit : libraw_road_kits::road_kits()) {
+    SCOPED_TRACE(kit.name);
+    const TempFile whole_file(kit.bytes, kit.name);
+    IdentifiedDng whole(whole_file.path());
+    ASSERT_TRUE(whole.opened());
+    EXPECT_EQ(whole->load_raw, kit.loader);
+    const TempFile cut_file(libraw_road_kits::cut_in_its_data(kit), kit.name);
+    IdentifiedDng cut(cut_file.path());
+    ASSERT_TRUE(cut.opened());
+    ASSERT_EQ(cut->load_raw, kit.loader);
+    ASSERT_TRUE(cut.load(cut->load_raw));
+    EXPECT_EQ(cut->error_code, kLoaderDataError);
   }
 }
 
