@@ -9,6 +9,7 @@
 #include "engine/processor.h"
 #include "engine/scan_linearisation.h"
 #include "engine/standard_image_profiles.h"
+#include "settings/profile_kinds.h"
 #include "settings/qv_settings.h"
 
 namespace {
@@ -101,30 +102,45 @@ void QVImageProcessor::setInputProfile(const QVSettings& s) {
 
 void QVImageProcessor::resolveInputProfile(const QVSettings& s, const InputProfileStage& row) {
   ProcessingParameters& p = params_;
-  const int32_t kind = row.kind;
   p.usingEmbeddedProfile = false;
   colors_.dngColorSpec.reset();
   colors_.dngCameraProfile.reset();
   p.colorMatchingChanged = true;
   if (!imageDocument_) {
     useFallbackProfile(s, row);
+    p.scanDecodedToLinear = false;
     return;
   }
+  const _QVImageInfo& info = imageDocumentInfo_;
+  chooseInputProfile(s, row);
+  const bool decoded = isDisplayCodedScan(info) && readsCameraData(s);
+  if (decoded) {
+    // A raw input profile would describe a camera the scan never saw: the scan is decoded from
+    // its own coding into linear sRGB instead, and develops from that.
+    p.usingEmbeddedProfile = true;
+    takeEmbeddedMatrix(nullptr);
+    colors_.world.srcProfile = linearSrgbProfile();
+  }
+  if (decoded != p.scanDecodedToLinear) {
+    p.scanDecodedToLinear = decoded;
+    p.imageInterpolationNeeded = true;
+  }
+}
+
+bool QVImageProcessor::readsCameraData(const QVSettings& s) const {
+  return s.srcProfile() != nullptr && colors_.world.srcProfile.get() == s.srcProfile() &&
+         inputProfileKind(s.srcProfileDescription()) != kNoInputProfileKind;
+}
+
+void QVImageProcessor::chooseInputProfile(const QVSettings& s, const InputProfileStage& row) {
+  ProcessingParameters& p = params_;
+  const int32_t kind = row.kind;
   const _QVImageInfo& info = imageDocumentInfo_;
   const auto take_embedded = [&](const IccProfile* profile, const float* matrix) {
     p.usingEmbeddedProfile = true;
     takeEmbeddedMatrix(matrix);
     storeSourceProfile(profile);
   };
-
-  if (isDisplayCodedScan(info)) {
-    // A scan has no camera colour for an input profile to describe: its pixels arrive as linear
-    // sRGB, decoded through its own profile.
-    p.usingEmbeddedProfile = true;
-    takeEmbeddedMatrix(nullptr);
-    colors_.world.srcProfile = linearSrgbProfile();
-    return;
-  }
   switch (kind) {
     case kInputFirstEmbedded:
       if (info.colour.embedded_icc_profile1) {

@@ -288,6 +288,10 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void applyFoveonRule(int32_t kind);
   // The source profile and the camera colour model for the row and the document.
   void resolveInputProfile(const QVSettings& settings, const InputProfileStage& row);
+  // The profile and colour model the kind names for a document, or the fallback.
+  void chooseInputProfile(const QVSettings& settings, const InputProfileStage& row);
+  // Whether the profile chosen is the settings' own raw input profile, which reads camera RGB.
+  bool readsCameraData(const QVSettings& settings) const;
   void takeEmbeddedMatrix(const float* matrix);
   void storeSourceProfile(const IccProfile* profile);
   void useFallbackProfile(const QVSettings& settings, const InputProfileStage& row);
