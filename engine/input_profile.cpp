@@ -3,16 +3,22 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "color/icc_builders.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "engine/scan_linearisation.h"
 #include "engine/standard_image_profiles.h"
+#include "rawdecoder/record/dng_image_data.h"
 #include "settings/profile_kinds.h"
 #include "settings/qv_settings.h"
 
 namespace {
+
+// The input-profile choices that read the file's own DNG colour tags, as the panel names them.
+constexpr std::string_view kDngMatrixChoice = "DNG Matrix Color (use DNG file metadata)";
+constexpr std::string_view kDngCameraProfileChoice = "DNG Camera Profile (use DNG file metadata)";
 
 // Backs whose raw data carry a 1.8 gamma.
 double prophotoGammaForMake(const std::string& make) {
@@ -28,6 +34,18 @@ IccProfileHandle rimmProfile(double gamma) {
   create_custom_input_profile(&profile, "Quillmark RIMM (ProPhoto) Profile", nullptr, 0.7347,
                               0.2653, 0.1596, 0.8404, 0.0366, 0.0001, 0.3457, 0.3585, gamma);
   return profile;
+}
+
+// A DNG of colour data without the colour matrix every DNG colour model starts from.
+bool lacksColorMatrix(const _QVImageInfo& info) {
+  const _DNG_ImageData* dng = info.dng.dng_img_data;
+  return dng != nullptr && info.colors > 1 && dng->color_matrix1 == nullptr &&
+         dng->color_matrix2 == nullptr;
+}
+
+std::string missingColorMatrixNotice(std::string_view choice, const QVSettings& s) {
+  return "the file holds no colour matrix (ColorMatrix1) for the input profile \"" +
+         std::string(choice) + "\"; it develops with \"" + s.srcProfileDescription() + "\" instead";
 }
 
 IccProfileHandle linearRimmProfile() {
@@ -160,7 +178,10 @@ void QVImageProcessor::chooseInputProfile(const QVSettings& s, const InputProfil
       return;
     case kInputDocumentColorSpec:
     case kInputCameraColorSpec: {
-      if (kind == kInputDocumentColorSpec && imageDocument_->isDNG()) {
+      // A specification without its matrix gives no camera colour: the file has none of its own.
+      const bool ownLacking =
+          kind == kInputDocumentColorSpec && imageDocument_->isDNG() && lacksColorMatrix(info);
+      if (kind == kInputDocumentColorSpec && imageDocument_->isDNG() && !ownLacking) {
         colors_.dngColorSpec = imageDocument_->dngColorSpec();
       }
       if (!colors_.dngColorSpec) {
@@ -169,6 +190,7 @@ void QVImageProcessor::chooseInputProfile(const QVSettings& s, const InputProfil
       }
       if (!colors_.dngColorSpec) {
         useFallbackProfile(s, row);
+        if (ownLacking) reportNotice(missingColorMatrixNotice(kDngMatrixChoice, s));
         return;
       }
       IccProfileHandle built = rimmProfile(prophotoGammaForMake(imageDocument_->fullMake()));
@@ -184,11 +206,15 @@ void QVImageProcessor::chooseInputProfile(const QVSettings& s, const InputProfil
     case kInputSettingsCameraProfile: {
       if (kind == kInputSettingsCameraProfile && row.dngCameraProfile) {
         colors_.dngCameraProfile = row.dngCameraProfile;
-      } else if (kind == kInputDocumentCameraProfile && imageDocument_->isDNG()) {
+      }
+      const bool ownLacking =
+          kind == kInputDocumentCameraProfile && imageDocument_->isDNG() && lacksColorMatrix(info);
+      if (kind == kInputDocumentCameraProfile && imageDocument_->isDNG() && !ownLacking) {
         colors_.dngCameraProfile = imageDocument_->dngCameraProfile();
       }
       if (!colors_.dngCameraProfile) {
         useFallbackProfile(s, row);
+        if (ownLacking) reportNotice(missingColorMatrixNotice(kDngCameraProfileChoice, s));
         return;
       }
       IccProfileHandle built = linearRimmProfile();

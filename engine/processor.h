@@ -106,6 +106,9 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void reportLoadFailure(const std::string& alert, const std::string& statusLine);
   // To the job's status (batch); the interactive processor shows no text progress.
   void updateStatus(std::string_view status, double progress);
+  // A choice of the settings the develop could not follow, and what it did instead: to the
+  // window at once (interactive), else kept with the document for notices().
+  void reportNotice(const std::string& text);
 
   // ----- preview cache and scratch
   std::shared_ptr<ImageCache<QVImageCacheObject>> imageCache() const {
@@ -229,6 +232,8 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   PipelineKind pipelineType() const { return pipelineType_; }
   // The stages the last preparation and render went without because they failed on the image.
   SkippedStages skippedStages() const;
+  // What the develop of the current document said of the settings' choices (batch).
+  std::vector<std::string> notices() const;
 
   // ----- what the stages read
   const ProcessingParameters& parameters() const { return params_; }
@@ -411,6 +416,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   bool lastImageLoadingFullyCompleted_ = false;
   mutable std::mutex skippedMutex_;
   SkippedStages skipped_;
+  std::vector<std::string> notices_;  // under skippedMutex_
 
   // Pixel memory. The loader's buffers are attached to the record copy while they live.
   LoadedPixels loadedPixels_;

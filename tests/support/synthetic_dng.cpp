@@ -63,6 +63,7 @@ enum Tag : uint16_t {
   kProfileLookTableDims = 50981,
   kProfileLookTableData = 50982,
   kActiveArea = 50829,
+  kOpcodeList1 = 51008,
   kOpcodeList3 = 51022,
   kProfileGainTableMap = 52525,
 };
@@ -286,8 +287,10 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
           {static_cast<int32_t>(std::lround(v * kMatrixDenominator)), kMatrixDenominator});
     return out;
   };
-  ifd.set_srationals(kColorMatrix1, signed_rationals(color_matrix(o)));
-  ifd.set(kCalibrationIlluminant1, TiffType::u16, {o.illuminant});
+  if (!o.without_color_matrix) {
+    ifd.set_srationals(kColorMatrix1, signed_rationals(color_matrix(o)));
+    ifd.set(kCalibrationIlluminant1, TiffType::u16, {o.illuminant});
+  }
   if (o.color_matrix2) {
     ifd.set_srationals(kColorMatrix2, signed_rationals(*o.color_matrix2));
     ifd.set(kCalibrationIlluminant2, TiffType::u16, {o.illuminant2});
@@ -321,6 +324,7 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
   }
   if (o.default_scale != std::array<double, 2>{1, 1})
     ifd.set_rationals(kDefaultScale, rationals(o.default_scale));
+  if (!o.opcode_list1.empty()) ifd.set_bytes(kOpcodeList1, TiffType::undefined, o.opcode_list1);
   if (!o.opcode_list3.empty()) ifd.set_bytes(kOpcodeList3, TiffType::undefined, o.opcode_list3);
   if (o.gain_table_map)
     ifd.set_bytes(kProfileGainTableMap, TiffType::undefined,

@@ -108,6 +108,10 @@ struct SyntheticDngOptions {
   uint16_t iso = 0;  // ISOSpeedRatings in the EXIF IFD when not 0
   double baseline_exposure = 0;  // BaselineExposure in stops, written when not 0
   std::optional<KitCameraProfile> camera_profile;
+  // No ColorMatrix1 (nor CalibrationIlluminant1) at all, as some writers leave a DNG.
+  bool without_color_matrix = false;
+  // OpcodeList1 as stored in the file, as opcode_list3; written when not empty.
+  std::vector<uint8_t> opcode_list1;
 };
 
 // sRGB-encoded [0, 1] to linear light.
