@@ -210,7 +210,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // ----- preparation and rendering (the preview thread or the job worker)
   // Loads a new document, demosaics, sets the levels, white balance and colour transforms as
   // the stage flags ask: kProcessingOK, kProcessingCancelled, else the failing stage's code
-  // (reported).
+  // (reported), kProcessingFailed for one that has the cancel's number.
   int32_t processImagePrep(bool flag);
   // Renders the prepared source into `destination` (same size; may be the source itself):
   // kProcessingOK, kProcessingCancelled, else the failing stage's code (reported).

@@ -190,6 +190,17 @@ std::vector<uint8_t> gain_table_map_bytes(const KitGainTableMap& map, ByteOrder 
   return out;
 }
 
+std::vector<uint8_t> refused_opcode_list() {
+  constexpr uint32_t kUnknownOpcode = 200;
+  constexpr uint32_t kDngVersion = 0x01030000;
+  std::vector<uint8_t> list;
+  // Count, opcode, version, flags (0: required), parameter bytes; big-endian.
+  for (const uint32_t word : {1u, kUnknownOpcode, kDngVersion, 0u, 0u})
+    for (int shift = 24; shift >= 0; shift -= 8)
+      list.push_back(static_cast<uint8_t>(word >> shift));
+  return list;
+}
+
 double srgb_to_linear(double v) {
   return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
 }

@@ -114,6 +114,10 @@ struct SyntheticDngOptions {
   std::vector<uint8_t> opcode_list1;
 };
 
+// An opcode list (as stored in a file) of one required opcode of a number no DNG version
+// defines, which the toolkit refuses to apply.
+std::vector<uint8_t> refused_opcode_list();
+
 // sRGB-encoded [0, 1] to linear light.
 double srgb_to_linear(double encoded);
 

@@ -1,6 +1,7 @@
 // What a develop says on the command line when it cannot do what the file or its settings ask:
-// a DNG without colour matrices under an input profile that reads them develops with the
-// settings' own input profile and says so once.
+// a DNG whose opcode list fails during the load is a failure with its own sentence, never taken
+// for a cancel; a DNG without colour matrices under an input profile that reads them develops
+// with the settings' own input profile and says so once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -60,6 +61,19 @@ class DevelopReportsTest : public app_test::QuillmarkTest {
 
   app_test::ProgramServices services_;
 };
+
+TEST_F(DevelopReportsTest, AnOpcodeListThatFailsDuringTheLoadIsAFailureWithItsSentence) {
+  const fs::path raw = root_ / "opcodes.dng";
+  test_support::SyntheticDngOptions options;
+  options.opcode_list1 = test_support::refused_opcode_list();
+  app_test::writeKitDng(raw, options);
+  const RunResult result = develop(raw);
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_EQ(result.err, "quillmark: " + raw.string() +
+                            ": Loading of image file failed: a DNG opcode list of the file cannot "
+                            "be applied to its image data (Error -9999).\n");
+  EXPECT_TRUE(fs::is_empty(root_ / "out"));
+}
 
 TEST_F(DevelopReportsTest, ADngWithoutColourMatricesDevelopsWithTheSettingsProfileAndSaysSo) {
   test_support::SyntheticDngOptions options;

@@ -1,6 +1,7 @@
 // What the window says of a develop that cannot do what the file or its settings ask: a DNG
-// without colour matrices under an input profile that reads them says on the status bar what it
-// develops with instead.
+// whose opcode list fails during the load gets the failure's alert, never the silence of a
+// cancel; a DNG without colour matrices under an input profile that reads them says on the
+// status bar what it develops with instead.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,6 +31,22 @@ void writeGreyDng(const fs::path& path, const test_support::SyntheticDngOptions&
   chart.height = 64;
   chart.samples.assign(static_cast<size_t>(chart.width) * chart.height * 3, 128);
   test_support::write_file_bytes(path, test_support::write_synthetic_dng(chart, options));
+}
+
+TEST_F(WindowApplicationTest, AnOpcodeListThatFailsDuringTheLoadIsReportedAsAFailure) {
+  const fs::path folder = scratch_ / "opcodes";
+  fs::create_directories(folder);
+  test_support::SyntheticDngOptions options;
+  options.opcode_list1 = test_support::refused_opcode_list();
+  writeGreyDng(folder / "opcodes.dng", options);
+  launch({(folder / "opcodes.dng").string()});
+  ASSERT_TRUE(runUntil([&] { return !alertMessages("Image Processor Error").empty(); }));
+  settle();
+  EXPECT_EQ(
+      alertMessages("Image Processor Error"),
+      std::vector<std::string>{"Loading of image file failed (Error -9999).\n\"opcodes.dng\": "
+                               "a DNG opcode list of the file cannot be applied to its "
+                               "image data."});
 }
 
 TEST_F(WindowApplicationTest, ADngWithoutColourMatricesSaysWhatItDevelopsWithInstead) {
