@@ -237,7 +237,8 @@ XTransFilterWidths xtrans_filter_widths(XTransMethod method, XTransModelGroup gr
 int32_t demosaic_xtrans(_QVImageInfo* info, XTransMethod method) {
   const int32_t status = run_xtrans_frame(info, strip_style(method));
   if (status != kStatusSuccess) {
-    if (status == kStatusOutOfMemory) std::atomic_ref<int32_t>(info->error_code).store(-1);
+    if (status == kStatusOutOfMemory)
+      std::atomic_ref<int32_t>(info->error_code).store(status_code(kStatusOutOfMemory));
     return status;
   }
   const XTransFilterWidths widths = xtrans_filter_widths(
@@ -261,7 +262,7 @@ int32_t demosaic_xtrans(_QVImageInfo* info, XTransMethod method) {
         break;
     }
   } catch (const std::bad_alloc&) {
-    std::atomic_ref<int32_t>(info->error_code).store(-1);
+    std::atomic_ref<int32_t>(info->error_code).store(status_code(kStatusOutOfMemory));
     return status_code(kStatusOutOfMemory);
   }
   return status_code(kStatusSuccess);

@@ -15,7 +15,7 @@
 // - Monochrome Detail+, Monochrome, Monochrome Smooth: the interpolated green blurred and
 //   deconvolved, written to all three channels.
 // Writes img_pix inside the trims and returns kStatusSuccess, kStatusUnusableInput (pattern or
-// buffers unusable; nothing written) or kStatusOutOfMemory (error_code then -1; the image may
+// buffers unusable; nothing written) or kStatusOutOfMemory (also in error_code; the image may
 // be incomplete).
 int32_t demosaic_xtrans(_QVImageInfo* info, XTransMethod method);
 

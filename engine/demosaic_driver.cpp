@@ -8,6 +8,7 @@
 #include "engine/foveon_develop.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
+#include "engine/scan_linearisation.h"
 #include "engine/source_size.h"
 #include "engine/superccd_rotation.h"
 #include "platform/imaging/row_bands.h"
@@ -131,6 +132,9 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
                   from + static_cast<uint64_t>(begin) * row_bytes,
                   static_cast<uint64_t>(end - begin) * row_bytes);
     });
+    if (params_.scanDecodedToLinear && isDisplayCodedScan(info) &&
+        !decodeScanToLinear(info, rendered, current.width * current.height))
+      return status_code(kProcessingFailed);
   }
   // The image is still worth showing without the list; the render says what it lacks.
   if (applyDemosaicedImageOpcodes(info, rendered, current.width, current.height) !=

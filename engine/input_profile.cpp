@@ -3,15 +3,22 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "color/icc_builders.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "engine/scan_linearisation.h"
 #include "engine/standard_image_profiles.h"
+#include "rawdecoder/record/dng_image_data.h"
+#include "settings/profile_kinds.h"
 #include "settings/qv_settings.h"
 
 namespace {
+
+// The input-profile choices that read the file's own DNG colour tags, as the panel names them.
+constexpr std::string_view kDngMatrixChoice = "DNG Matrix Color (use DNG file metadata)";
+constexpr std::string_view kDngCameraProfileChoice = "DNG Camera Profile (use DNG file metadata)";
 
 // Backs whose raw data carry a 1.8 gamma.
 double prophotoGammaForMake(const std::string& make) {
@@ -27,6 +34,18 @@ IccProfileHandle rimmProfile(double gamma) {
   create_custom_input_profile(&profile, "Quillmark RIMM (ProPhoto) Profile", nullptr, 0.7347,
                               0.2653, 0.1596, 0.8404, 0.0366, 0.0001, 0.3457, 0.3585, gamma);
   return profile;
+}
+
+// A DNG of colour data without the colour matrix every DNG colour model starts from.
+bool lacksColorMatrix(const _QVImageInfo& info) {
+  const _DNG_ImageData* dng = info.dng.dng_img_data;
+  return dng != nullptr && info.colors > 1 && dng->color_matrix1 == nullptr &&
+         dng->color_matrix2 == nullptr;
+}
+
+std::string missingColorMatrixNotice(std::string_view choice, const QVSettings& s) {
+  return "the file holds no colour matrix (ColorMatrix1) for the input profile \"" +
+         std::string(choice) + "\"; it develops with \"" + s.srcProfileDescription() + "\" instead";
 }
 
 IccProfileHandle linearRimmProfile() {
@@ -101,30 +120,45 @@ void QVImageProcessor::setInputProfile(const QVSettings& s) {
 
 void QVImageProcessor::resolveInputProfile(const QVSettings& s, const InputProfileStage& row) {
   ProcessingParameters& p = params_;
-  const int32_t kind = row.kind;
   p.usingEmbeddedProfile = false;
   colors_.dngColorSpec.reset();
   colors_.dngCameraProfile.reset();
   p.colorMatchingChanged = true;
   if (!imageDocument_) {
     useFallbackProfile(s, row);
+    p.scanDecodedToLinear = false;
     return;
   }
+  const _QVImageInfo& info = imageDocumentInfo_;
+  chooseInputProfile(s, row);
+  const bool decoded = isDisplayCodedScan(info) && readsCameraData(s);
+  if (decoded) {
+    // A raw input profile would describe a camera the scan never saw: the scan is decoded from
+    // its own coding into linear sRGB instead, and develops from that.
+    p.usingEmbeddedProfile = true;
+    takeEmbeddedMatrix(nullptr);
+    colors_.world.srcProfile = linearSrgbProfile();
+  }
+  if (decoded != p.scanDecodedToLinear) {
+    p.scanDecodedToLinear = decoded;
+    p.imageInterpolationNeeded = true;
+  }
+}
+
+bool QVImageProcessor::readsCameraData(const QVSettings& s) const {
+  return s.srcProfile() != nullptr && colors_.world.srcProfile.get() == s.srcProfile() &&
+         inputProfileKind(s.srcProfileDescription()) != kNoInputProfileKind;
+}
+
+void QVImageProcessor::chooseInputProfile(const QVSettings& s, const InputProfileStage& row) {
+  ProcessingParameters& p = params_;
+  const int32_t kind = row.kind;
   const _QVImageInfo& info = imageDocumentInfo_;
   const auto take_embedded = [&](const IccProfile* profile, const float* matrix) {
     p.usingEmbeddedProfile = true;
     takeEmbeddedMatrix(matrix);
     storeSourceProfile(profile);
   };
-
-  if (isDisplayCodedScan(info)) {
-    // A scan has no camera colour for an input profile to describe: its pixels arrive as linear
-    // sRGB, decoded through its own profile.
-    p.usingEmbeddedProfile = true;
-    takeEmbeddedMatrix(nullptr);
-    colors_.world.srcProfile = linearSrgbProfile();
-    return;
-  }
   switch (kind) {
     case kInputFirstEmbedded:
       if (info.colour.embedded_icc_profile1) {
@@ -144,7 +178,10 @@ void QVImageProcessor::resolveInputProfile(const QVSettings& s, const InputProfi
       return;
     case kInputDocumentColorSpec:
     case kInputCameraColorSpec: {
-      if (kind == kInputDocumentColorSpec && imageDocument_->isDNG()) {
+      // A specification without its matrix gives no camera colour: the file has none of its own.
+      const bool ownLacking =
+          kind == kInputDocumentColorSpec && imageDocument_->isDNG() && lacksColorMatrix(info);
+      if (kind == kInputDocumentColorSpec && imageDocument_->isDNG() && !ownLacking) {
         colors_.dngColorSpec = imageDocument_->dngColorSpec();
       }
       if (!colors_.dngColorSpec) {
@@ -153,6 +190,7 @@ void QVImageProcessor::resolveInputProfile(const QVSettings& s, const InputProfi
       }
       if (!colors_.dngColorSpec) {
         useFallbackProfile(s, row);
+        if (ownLacking) reportNotice(missingColorMatrixNotice(kDngMatrixChoice, s));
         return;
       }
       IccProfileHandle built = rimmProfile(prophotoGammaForMake(imageDocument_->fullMake()));
@@ -168,11 +206,15 @@ void QVImageProcessor::resolveInputProfile(const QVSettings& s, const InputProfi
     case kInputSettingsCameraProfile: {
       if (kind == kInputSettingsCameraProfile && row.dngCameraProfile) {
         colors_.dngCameraProfile = row.dngCameraProfile;
-      } else if (kind == kInputDocumentCameraProfile && imageDocument_->isDNG()) {
+      }
+      const bool ownLacking =
+          kind == kInputDocumentCameraProfile && imageDocument_->isDNG() && lacksColorMatrix(info);
+      if (kind == kInputDocumentCameraProfile && imageDocument_->isDNG() && !ownLacking) {
         colors_.dngCameraProfile = imageDocument_->dngCameraProfile();
       }
       if (!colors_.dngCameraProfile) {
         useFallbackProfile(s, row);
+        if (ownLacking) reportNotice(missingColorMatrixNotice(kDngCameraProfileChoice, s));
         return;
       }
       IccProfileHandle built = linearRimmProfile();

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "engine/processor.h"
+#include "rawdecoder/dng_bridge/dng_opcode_lists.h"
 #include "rawdecoder/eip_package.h"
 #include "rawdecoder/open_raw_image.h"
 #include "rawdecoder/record/image_info.h"
@@ -118,6 +119,8 @@ std::string loadFailureReason(const std::filesystem::path& file, int32_t status,
   if (auto refused = refusalOf(size, info.refusal)) return *refused;
   if (status == kStatusNotIdentified)
     return "the file is not an image or raw format this program reads";
+  if (status == dng_opcode_status_code(kDngOpcodeToolkitFailure))
+    return "a DNG opcode list of the file cannot be applied to its image data";
   if (!info.load_raw && !info.is_standard_image)
     return "its image data is in a format this program does not decode";
   return "its image data is damaged or in a form this program does not decode";

@@ -18,6 +18,13 @@ using enum ProcessingStatus;
 template <>
 inline constexpr bool kStatusCodeFamily<ProcessingStatus> = true;
 
+// The preparation's status for a stage (the load, the demosaic) that failed with a code of its
+// own family, reported by then: that code, but kProcessingFailed where it has the number of a
+// cancel (a DNG opcode failure does), which a failure must never read as.
+constexpr int32_t failedStageStatus(int32_t code) {
+  return code == kProcessingCancelled ? status_code(kProcessingFailed) : code;
+}
+
 // ----- render pipeline kinds, chosen by the preparation
 enum class PipelineKind : int32_t {
   None = 0,            // processing disabled, or nothing prepared yet

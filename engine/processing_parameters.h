@@ -55,6 +55,7 @@
   X(ChromaVariantStage, chromaVariantChoice, {}) \
   X(WorkingProfileStage, workingProfileChoice, {}) \
   X(bool,    usingEmbeddedProfile, false) \
+  X(bool,    scanDecodedToLinear,  false) \
   X(Matrix3, embeddedColorMatrix,  Matrix3{}) \
   /* white balance: the settings' choice, the measurement caches (-99 = not measured), results */ \
   X(WhiteBalanceStage, whiteBalance, {}) \

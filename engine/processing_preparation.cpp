@@ -54,7 +54,7 @@ int32_t QVImageProcessor::prepLoad() {
       reportLoadFailure(loadFailureMessage(path, status, imageDocumentInfo_),
                         loadFailureLine(path, status, imageDocumentInfo_));
     }
-    return status;
+    return failedStageStatus(status);
   }
   if (!lastImageLoadingFullyCompleted_) {
     params_.imageInterpolationNeeded = false;
@@ -102,7 +102,7 @@ int32_t QVImageProcessor::prepDemosaic(bool flag) {
   if (status != 0) {
     handleError(kImageProcessorErrorTitle,
                 processorErrorMessage("Interpolation of image failed", status));
-    return status;
+    return failedStageStatus(status);
   }
   p.imageInterpolationNeeded = false;
   return 0;

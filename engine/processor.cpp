@@ -146,6 +146,25 @@ void QVImageProcessor::reportLoadFailure(const std::string& alert, const std::st
   }
 }
 
+void QVImageProcessor::reportNotice(const std::string& text) {
+  std::shared_ptr<ProcessorWindow> window;
+  {
+    std::lock_guard lock(linksMutex_);
+    window = imageWindowController_;
+  }
+  if (window) {
+    window->showNotice(imageDocument_, text);
+    return;
+  }
+  std::lock_guard lock(skippedMutex_);
+  notices_.push_back(text);
+}
+
+std::vector<std::string> QVImageProcessor::notices() const {
+  std::lock_guard lock(skippedMutex_);
+  return notices_;
+}
+
 void QVImageProcessor::updateStatus(std::string_view status, double progress) {
   std::shared_ptr<ProcessorJob> job;
   {
@@ -186,6 +205,11 @@ void QVImageProcessor::setImageDocument(std::shared_ptr<ProcessorDocument> docum
   }
   imageDocument_.reset();
   if (!document) return;
+  {
+    // What was said of the document that went stays readable until another comes.
+    std::lock_guard lock(skippedMutex_);
+    notices_.clear();
+  }
   imageDocument_ = std::move(document);
   imageDocument_->clearCancelLoading();
   if (const _QVImageInfo* info = imageDocument_->info()) {

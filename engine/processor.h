@@ -106,6 +106,9 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void reportLoadFailure(const std::string& alert, const std::string& statusLine);
   // To the job's status (batch); the interactive processor shows no text progress.
   void updateStatus(std::string_view status, double progress);
+  // A choice of the settings the develop could not follow, and what it did instead: to the
+  // window at once (interactive), else kept with the document for notices().
+  void reportNotice(const std::string& text);
 
   // ----- preview cache and scratch
   std::shared_ptr<ImageCache<QVImageCacheObject>> imageCache() const {
@@ -207,7 +210,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // ----- preparation and rendering (the preview thread or the job worker)
   // Loads a new document, demosaics, sets the levels, white balance and colour transforms as
   // the stage flags ask: kProcessingOK, kProcessingCancelled, else the failing stage's code
-  // (reported).
+  // (reported), kProcessingFailed for one that has the cancel's number.
   int32_t processImagePrep(bool flag);
   // Renders the prepared source into `destination` (same size; may be the source itself):
   // kProcessingOK, kProcessingCancelled, else the failing stage's code (reported).
@@ -229,6 +232,8 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   PipelineKind pipelineType() const { return pipelineType_; }
   // The stages the last preparation and render went without because they failed on the image.
   SkippedStages skippedStages() const;
+  // What the develop of the current document said of the settings' choices (batch).
+  std::vector<std::string> notices() const;
 
   // ----- what the stages read
   const ProcessingParameters& parameters() const { return params_; }
@@ -288,6 +293,10 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void applyFoveonRule(int32_t kind);
   // The source profile and the camera colour model for the row and the document.
   void resolveInputProfile(const QVSettings& settings, const InputProfileStage& row);
+  // The profile and colour model the kind names for a document, or the fallback.
+  void chooseInputProfile(const QVSettings& settings, const InputProfileStage& row);
+  // Whether the profile chosen is the settings' own raw input profile, which reads camera RGB.
+  bool readsCameraData(const QVSettings& settings) const;
   void takeEmbeddedMatrix(const float* matrix);
   void storeSourceProfile(const IccProfile* profile);
   void useFallbackProfile(const QVSettings& settings, const InputProfileStage& row);
@@ -407,6 +416,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   bool lastImageLoadingFullyCompleted_ = false;
   mutable std::mutex skippedMutex_;
   SkippedStages skipped_;
+  std::vector<std::string> notices_;  // under skippedMutex_
 
   // Pixel memory. The loader's buffers are attached to the record copy while they live.
   LoadedPixels loadedPixels_;

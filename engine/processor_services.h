@@ -43,6 +43,12 @@ class ProcessorWindow {
     (void)document;
     displayCriticalAlertSheet(title, message);
   }
+  // The develop of `document` could not follow a choice of its settings: `text` says which and
+  // what it does instead. From any thread.
+  virtual void showNotice(const std::shared_ptr<ProcessorDocument>& document,
+                          const std::string& text) {
+    (void)document, (void)text;
+  }
   // From the preview thread around each pass with a document.
   virtual void startProgressBar() {}
   virtual void stopProgressBar() {}

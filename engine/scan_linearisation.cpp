@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint64_t kRgbBytes = 3 * sizeof(uint16_t);
 // Pixels converted by one call: Little CMS counts them in 32 bits.
 constexpr uint64_t kPixelsPerCall = uint64_t{1} << 24;
 constexpr cmsUInt32Number kFlags = cmsFLAGS_HIGHRESPRECALC | cmsFLAGS_NOCACHE;
@@ -21,34 +20,24 @@ IccProfileHandle scanCodingProfile(const _QVImageInfo& info) {
   return icc_profile_create_srgb();
 }
 
-bool refuseScan(_QVImageInfo* info) {
-  info->error_code = -1;
-  return false;
-}
-
 }  // namespace
 
 bool isDisplayCodedScan(const _QVImageInfo& info) {
   return info.load_raw == load_interleaved_rgb_raw;
 }
 
-bool lineariseDisplayCodedScan(_QVImageInfo* info) {
-  if (!isDisplayCodedScan(*info)) return true;
-  const uint64_t pixels = uint64_t(std::max(info->geometry.raw_width, 0)) *
-                          uint64_t(std::max(info->geometry.raw_height, 0));
-  if (info->img_pix == nullptr || pixels == 0 || info->img_pix_size / kRgbBytes < pixels)
-    return refuseScan(info);
-  const IccProfileHandle source = scanCodingProfile(*info);
+bool decodeScanToLinear(const _QVImageInfo& info, uint16_t* rgb, uint64_t pixels) {
+  const IccProfileHandle source = scanCodingProfile(info);
   const IccProfileHandle linear = linearSrgbProfile();
-  if (!source || !linear) return refuseScan(info);
+  if (!source || !linear) return false;
   LcmsProfileHandle from = icc_profile_open(source.get(), nullptr);
   LcmsProfileHandle to = icc_profile_open(linear.get(), nullptr);
-  if (!from || !to) return refuseScan(info);
+  if (!from || !to) return false;
   LcmsTransformHandle transform(cmsCreateTransform(from.get(), TYPE_RGB_16, to.get(), TYPE_RGB_16,
                                                    INTENT_RELATIVE_COLORIMETRIC, kFlags));
-  if (!transform) return refuseScan(info);
+  if (!transform) return false;
   for (uint64_t done = 0; done < pixels; done += kPixelsPerCall) {
-    uint16_t* at = info->img_pix + done * 3;
+    uint16_t* at = rgb + done * 3;
     const auto count = static_cast<cmsUInt32Number>(std::min(kPixelsPerCall, pixels - done));
     cmsDoTransform(transform.get(), at, at, count);
   }

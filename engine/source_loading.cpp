@@ -3,7 +3,6 @@
 #include "demosaic/pixel_shift_finishing.h"
 #include "engine/preview_cache.h"
 #include "engine/processor.h"
-#include "engine/scan_linearisation.h"
 #include "engine/source_size.h"
 #include "engine/standard_image_loading.h"
 #include "rawdecoder/load_buffers.h"
@@ -53,7 +52,6 @@ int32_t QVImageProcessor::loadDCRawImage(const std::string& path) {
            : rawFile                ? load_raw_image_on_bytes(rawFile->bytes(), path.c_str(), &info)
                                     : load_raw_image(path.c_str(), &info);
   if (status == kStatusSuccess) status = finish_pixel_shift(&info);
-  if (status == kStatusSuccess && !lineariseDisplayCodedScan(&info)) status = info.error_code;
   if (loading_cancelled(&info)) {
     // Stopped on request: no failure, and the next preparation loads again.
     lastImageLoadingFullyCompleted_ = false;

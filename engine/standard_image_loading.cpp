@@ -60,8 +60,8 @@ bool convertible(const DecodedImage& image) {
 }
 
 int32_t fail(_QVImageInfo* info) {
-  info->error_code = -1;
-  return -1;
+  info->error_code = status_code(kStandardImageUnloadable);
+  return status_code(kLoadStepFailed);
 }
 
 // Little CMS's layout of the decoded samples: `channels` colour channels, the rest extra.
@@ -276,7 +276,7 @@ bool standardImageRowToRgb16(const DecodedImage& image, uint64_t y, bool ten_bit
 }
 
 int32_t load_standard_image(const char* path, _QVImageInfo* info) {
-  if (info == nullptr) return -1;
+  if (info == nullptr) return status_code(kLoadStepFailed);
   if (path == nullptr || path[0] == '\0') return fail(info);
   // The opening found the file cut short: no pixels are made up for what is missing.
   if (info->refusal.reason != RefusalReason::kNone) return fail(info);
@@ -284,7 +284,7 @@ int32_t load_standard_image(const char* path, _QVImageInfo* info) {
     const ImageSourceType type = image_source_file_type(path);
     if (type == ImageSourceType::kOpenEXR) {
       info->levels.camera_edr_exp = kFloatSourceExposure;
-      if (!load_exr_rgba_image(path, info)) return -1;
+      if (!load_exr_rgba_image(path, info)) return status_code(kLoadStepFailed);
       set_standard_image_wb_presets(info);
       return 0;
     }

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 
+#include "platform/foundation/status_code.h"
 #include "platform/imageio/image_source.h"
 #include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/raw_status.h"
 
 // Loading the pixels of a standard image (a record whose is_standard_image is set) into the
 // record's img_pix, width x height interleaved 16-bit RGB, in the linear standard-image profile.
@@ -42,11 +44,19 @@ void standardImageLabRow(const DecodedImage& image, uint64_t y, float* out);
 bool standardImageRowToRgb16(const DecodedImage& image, uint64_t y, bool ten_bit_heif,
                                  uint16_t* out);
 
+// The code load_standard_image leaves in error_code for an image it cannot load.
+enum class StandardImageLoadStatus : int32_t {
+  kStandardImageUnloadable = -9611,
+};
+using enum StandardImageLoadStatus;
+template <>
+inline constexpr bool kStatusCodeFamily<StandardImageLoadStatus> = true;
+
 // Decodes the file into img_pix (at least width x height x 6 bytes, allocated by the engine)
 // and converts it into the standard-image profile; writes camera_edr_exp and the presets. The
 // source profile is not kept in the record: the processor's copy of the record owns no heap
-// members. Returns 0, or -1 with error_code -1 for an empty path, a file that cannot be
-// decoded, a decoded size other than the record's, a buffer too small, or samples left
-// unconverted. OpenEXR files keep their own primaries (the input profile says which) and fail
-// with -1 alone.
+// members. Returns 0, or kLoadStepFailed with error_code kStandardImageUnloadable for an empty
+// path, a file that cannot be decoded, a decoded size other than the record's, a buffer too
+// small, or samples left unconverted. OpenEXR files keep their own primaries (the input
+// profile says which) and fail with kLoadStepFailed alone.
 int32_t load_standard_image(const char* path, _QVImageInfo* info);

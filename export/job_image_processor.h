@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/skipped_stages.h"
 #include "platform/imaging/image_buffer.h"
@@ -50,6 +52,8 @@ class JobImageProcessor {
   virtual const IccProfile* destProfile() const = 0;
   // The stages the settings asked for that the last preparation and render went without.
   virtual SkippedStages skippedStages() const = 0;
+  // What the develop of the job's image said of the settings' choices it could not follow.
+  virtual std::vector<std::string> notices() const = 0;
 
   // Frees the developing steps' scratch memory (the worker does this before it waits).
   virtual void freeTempProcessingBuffers() = 0;

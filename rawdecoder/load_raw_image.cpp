@@ -13,6 +13,7 @@
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/open_raw_image.h"
 #include "rawdecoder/record/file_bytes.h"
+#include "rawdecoder/record/raw_status.h"
 #include "rawdecoder/record/record_heap.h"
 
 namespace {
@@ -191,13 +192,14 @@ int32_t load_from_bytes(std::span<const uint8_t> bytes, const char* path, _QVIma
   const std::span<const uint8_t> window = load_window(bytes, info);
   if (info->data_offset < 0 || static_cast<uint64_t>(info->data_offset) > window.size()) {
     info->error_code = status_code(kStatusSeekFailed);
-    return status_code(kStatusSeekFailed);
+    return load_result_code(info->error_code);
   }
   run_loader(path, window, info);
 
   if (info->fuji.is_fuji_xtrans) repair_xtrans_cells(info);
   normalise_levels(info);
-  return loading_cancelled(info) ? status_code(kLoaderCancelled) : info->error_code;
+  return loading_cancelled(info) ? status_code(kLoaderCancelled)
+                                 : load_result_code(info->error_code);
 }
 
 // Readies the record for a load; false for a null path or record.
@@ -216,6 +218,10 @@ bool start_load(const char* path, _QVImageInfo* info) {
 }
 
 }  // namespace
+
+int32_t load_result_code(int32_t error_code) {
+  return error_code == kStatusSeekFailed ? status_code(kLoadStepFailed) : error_code;
+}
 
 int32_t load_raw_image(const char* path, _QVImageInfo* info) {
   if (!start_load(path, info)) return status_code(kStatusUnusableInput);

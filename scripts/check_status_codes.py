@@ -9,7 +9,8 @@ meet; the enumerators of an `enum class` meet only their own type. It refuses:
     or of one file;
   - a number defined twice in one `enum class` under two names;
   - a plain failure constant of 0, the number that means success everywhere;
-  - a bare errno number compared in place of its name.
+  - a bare errno number compared in place of its name;
+  - a bare number written into a record's error_code, which names its cause by a code.
 A code that means the same as another is written as that other's name, not as its number.
 
   check_status_codes.py [TREE] [--list]   (TREE defaults to this work tree)
@@ -34,6 +35,8 @@ ENUM = re.compile(r"\benum\s+(class\s+|struct\s+)?(\w+)?\s*(?::\s*[\w:]+\s*)?\{(
 ENUMERATOR = re.compile(r"(?:^|,)\s*(\w+)\s*=\s*(-?\d+)\s*(?=,|$)", re.M)
 # The errno numbers of a full disk as the file writers report them, spelt bare.
 BARE_ERRNO = re.compile(r"[=!]=\s*-\s*(?:28|33|34|36|69)\b|\b-(?:28|33|34|36|69)\s*[=!]=")
+# An assignment (or an atomic store) of a plain number to error_code.
+BARE_ERROR_CODE = re.compile(r"\berror_code\s*(?:=(?!=)|\)\s*\.\s*store\s*\()\s*-?\s*\d+\b")
 
 Code = collections.namedtuple("Code", "name value path line")
 
@@ -74,6 +77,9 @@ def main():
         for m in BARE_ERRNO.finditer(text):
             problems.append(f"{path}:{line_of(text, m.start())}: a bare errno number "
                             f"'{m.group().strip()}'; compare with its name")
+        for m in BARE_ERROR_CODE.finditer(text):
+            problems.append(f"{path}:{line_of(text, m.start())}: a bare number written into "
+                            f"error_code ('{m.group().strip()}'); store the code of its cause")
 
     if listing:
         for c in sorted(loose, key=lambda c: (c.value, c.path)):
@@ -107,7 +113,8 @@ def main():
     for p in problems:
         print(p)
     if problems:
-        print(f"{len(problems)} status number(s) with two meanings that can meet")
+        print(f"{len(problems)} status code problem(s): numbers with two meanings that can meet, "
+              "or numbers written without their names")
         return 1
     return 0
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/document/engine_document.h"
 #include "app/document/image_document.h"
@@ -81,6 +82,7 @@ class BatchImageProcessor : public JobImageProcessor {
     return processor_->colorWorld().destProfile.get();
   }
   SkippedStages skippedStages() const override { return processor_->skippedStages(); }
+  std::vector<std::string> notices() const override { return processor_->notices(); }
   void freeTempProcessingBuffers() override { processor_->freeTempProcessingBuffers(); }
 
  private:

@@ -61,36 +61,35 @@ std::string fileOpenErrorText(const std::vector<std::string>& unsupported,
 }
 
 struct QVFileOpener::Run {
+  // The names of one paragraph of the alert: the first kMaxReportedNames of its kind, then the
+  // entry kMoreNames once a failure of that kind is left out.
+  struct FailedNames {
+    std::vector<std::string> names;
+    void add(const std::string& name) {
+      if (names.size() < kMaxReportedNames) {
+        names.push_back(name);
+      } else if (names.size() == kMaxReportedNames) {
+        names.push_back(kMoreNames);
+      }
+    }
+    // Only the names a raw-only open reports; a paragraph left with nothing but kMoreNames goes.
+    void keepRawNames() {
+      std::erase_if(names, isStandardImageName);
+      if (names.size() == 1 && names[0] == kMoreNames) names.clear();
+    }
+  };
   bool first = true;
   bool findRaw = false;
   size_t handedOver = 0;
   // The folder being walked until it gives its first image.
   std::optional<fs::path> folderToNote;
   ImageReadOptions options;
-  std::vector<std::string> failed;
-  std::vector<std::string> notRawFiles;  // those of `failed` that hold no raw at all
+  FailedNames unsupported;
+  FailedNames notRawFiles;  // named as raws, they hold no raw at all
   void fail(const std::string& name, QVImageDocument::OpenFailure failure) {
-    if (failed.size() < kMaxReportedNames) {
-      failed.push_back(name);
-      if (failure == QVImageDocument::OpenFailure::NotRawFile) notRawFiles.push_back(name);
-    } else if (failed.size() == kMaxReportedNames) {
-      failed.push_back(kMoreNames);
-    }
+    (failure == QVImageDocument::OpenFailure::NotRawFile ? notRawFiles : unsupported).add(name);
   }
-  // The one alert's text: the names left out close the list that ends it.
-  std::string errorText() const {
-    std::vector<std::string> unsupported, notRaw;
-    for (const std::string& name : failed) {
-      if (name == kMoreNames) continue;
-      auto& list = std::find(notRawFiles.begin(), notRawFiles.end(), name) != notRawFiles.end()
-                       ? notRaw
-                       : unsupported;
-      list.push_back(name);
-    }
-    if (!failed.empty() && failed.back() == kMoreNames)
-      (notRaw.empty() ? unsupported : notRaw).push_back(kMoreNames);
-    return fileOpenErrorText(unsupported, notRaw);
-  }
+  bool anyFailed() const { return !unsupported.names.empty() || !notRawFiles.names.empty(); }
 };
 
 QVFileOpener::QVFileOpener(std::shared_ptr<const QVDocumentController> documents, Hooks hooks)
@@ -291,13 +290,15 @@ QVFileOpener::Outcome QVFileOpener::openFiles(const Request& request) {
   }
 
   outcome.handedOver = run.handedOver;
-  if (run.failed.empty() || cancel_.load()) return outcome;
+  if (!run.anyFailed() || cancel_.load()) return outcome;
   if (rawOnly) {
-    std::erase_if(run.failed, isStandardImageName);
-    if (run.failed.size() == 1 && run.failed[0] == kMoreNames) run.failed.clear();
+    run.unsupported.keepRawNames();
+    run.notRawFiles.keepRawNames();
   }
-  outcome.failed = run.failed;
-  if (run.failed.empty() || !hooks_.displayFileOpenError) return outcome;
-  hooks_.displayFileOpenError(run.errorText());
+  outcome.failed = run.unsupported.names;
+  outcome.failed.insert(outcome.failed.end(), run.notRawFiles.names.begin(),
+                        run.notRawFiles.names.end());
+  if (outcome.failed.empty() || !hooks_.displayFileOpenError) return outcome;
+  hooks_.displayFileOpenError(fileOpenErrorText(run.unsupported.names, run.notRawFiles.names));
   return outcome;
 }

@@ -24,19 +24,6 @@
 
 namespace {
 
-// The code a standard image of a colour model the program does not develop leaves in error_code.
-enum class StandardImageError : int32_t {
-  kUnsupportedColorModel = 1000,
-};
-using enum StandardImageError;
-
-}  // namespace
-
-template <>
-inline constexpr bool kStatusCodeFamily<StandardImageError> = true;
-
-namespace {
-
 constexpr double kMinimumDpi = 72;
 constexpr size_t kColorSpaceNameBytes = 210;
 constexpr size_t kLongTextBytes = 511;
@@ -45,9 +32,9 @@ constexpr uint16_t kLargestOrientation = 8;
 constexpr const char* kAdobeRgbName = "Adobe RGB (1998)";
 constexpr const char* kSrgbName = "sRGB IEC61966-2.1";
 
-int32_t fail(_QVImageInfo* info, int32_t code) {
-  info->error_code = code;
-  return code;
+int32_t fail(_QVImageInfo* info, StandardImageError code) {
+  info->error_code = status_code(code);
+  return info->error_code;
 }
 
 struct TypeNames {
@@ -199,21 +186,21 @@ std::string model_without_make(const std::string& make, const std::string& model
 
 int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*allow_system_raw*/,
                                 bool system_raw_only) {
-  if (info == nullptr) return -1;
-  if (path == nullptr || path[0] == '\0' || system_raw_only) return fail(info, -1);
+  if (info == nullptr) return status_code(kNotAStandardImage);
+  if (path == nullptr || path[0] == '\0' || system_raw_only) return fail(info, kNotAStandardImage);
   try {
     std::optional<ImageSourceProperties> properties = read_image_source_properties(path);
     // The record keeps sizes as signed 32-bit numbers.
     if (!properties || properties->width > INT32_MAX || properties->height > INT32_MAX)
-      return fail(info, -1);
+      return fail(info, kNotAStandardImage);
     info->is_apple_cg_raw = 0;
     const TypeNames* names = names_of(properties->type);
     info->standard_image_type = names != nullptr ? names->code : kStandardImageOther;
     if (properties->color_model == ImageColorModel::kUnsupported)
-      return fail(info, status_code(kUnsupportedColorModel));
+      return fail(info, kUnsupportedColorModel);
     if (carries_exif(properties->type) || !properties->exif.empty()) {
       // Without its metadata reader such a file would lose its EXIF, GPS and IPTC on export.
-      if (!can_read_image_metadata()) return fail(info, -1);
+      if (!can_read_image_metadata()) return fail(info, kNotAStandardImage);
       // A format that keeps its EXIF block in a chunk of its own hands it over as a TIFF stream.
       const auto bytes = properties->exif.empty()
                              ? foundation::read_whole_file(path, kMaxImageSourceFileBytes)
@@ -262,6 +249,6 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
     info->is_standard_image = true;
     return 0;
   } catch (const std::bad_alloc&) {
-    return fail(info, -1);
+    return fail(info, kNotAStandardImage);
   }
 }

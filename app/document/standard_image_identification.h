@@ -3,15 +3,26 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/foundation/status_code.h"
 #include "rawdecoder/record/image_info.h"
+
+// The codes identification leaves in error_code: a file that is no image the reader takes (or
+// that the flags exclude), and a standard image of a colour model the program does not develop.
+enum class StandardImageError : int32_t {
+  kNotAStandardImage = -9612,
+  kUnsupportedColorModel = 1000,
+};
+using enum StandardImageError;
+template <>
+inline constexpr bool kStatusCodeFamily<StandardImageError> = true;
 
 // Identifying a standard image (TIFF, JPEG, PNG, Photoshop, HEIF/HEIC, JPEG XL, OpenEXR,
 // Radiance) for a document: fills a cleared record's geometry, type code, depth, resolution,
 // orientation, camera texts and EXIF, GPS and IPTC properties, settings model name and input
 // profile. No pixels are read; load_standard_image reads them.
 //
-// Returns 0 with is_standard_image set; -1 (error_code -1) when the file cannot be read as an
-// image or the flags exclude it; 1000 (error_code 1000) for an unsupported colour model.
+// Returns 0 with is_standard_image set; otherwise the StandardImageError it leaves in
+// error_code.
 // This platform decodes no camera raw through its image reader, so `allow_system_raw` excludes
 // nothing and `system_raw_only` excludes every file.
 int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool allow_system_raw,

@@ -28,6 +28,10 @@ class ProcessorWindowLink : public ProcessorWindow {
                        const std::string& message) override {
     if (auto core = core_.lock()) core->imageLoadFailed(document, title, message);
   }
+  void showNotice(const std::shared_ptr<ProcessorDocument>& document,
+                  const std::string& text) override {
+    if (auto core = core_.lock()) core->showNotice(document, text);
+  }
   void startProgressBar() override {
     if (auto core = core_.lock()) core->setBusy(true);
   }
@@ -420,6 +424,19 @@ void ImageWindowCore::closeFailedDocument(const Document& document, const std::s
 
 void ImageWindowCore::setBusy(bool busy) {
   laterOnSurface([busy](ImageWindowSurface& surface) { surface.setBusy(busy); });
+}
+
+void ImageWindowCore::showNotice(const std::shared_ptr<ProcessorDocument>& document,
+                                 const std::string& text) {
+  const auto engine = std::dynamic_pointer_cast<EngineDocument>(document);
+  if (!engine) return;
+  std::weak_ptr<ImageWindowCore> weak = weak_from_this();
+  dispatch::MainQueue::shared().async([weak, image = engine->document(), text] {
+    const auto core = weak.lock();
+    // Said of an image the window has moved on from, it would be read as the current one's.
+    if (core && core->links_.surface && core->currentImageDocument() == image)
+      core->links_.surface->showNotice(displayName(*image) + ": " + text);
+  });
 }
 
 void ImageWindowCore::laterOnSurface(std::function<void(ImageWindowSurface&)> show) {

@@ -66,6 +66,8 @@ class ImageWindowSurface {
   virtual void frameChanged() = 0;
   virtual void beep() = 0;
   virtual void setBusy(bool busy) = 0;
+  // A line about the current image's develop, shown until another image becomes current.
+  virtual void showNotice(const std::string& text) = 0;
 };
 
 // The image window without its widgets: the current image, the preview scale, the strip and
@@ -150,6 +152,9 @@ class ImageWindowCore : public CropWindowPort,
   void setClippingWarnings(const ClippingWarningOptions& options);
   ClippingWarningOptions clippingWarnings() const;
   void setBusy(bool busy);
+  // From the processor's thread: the develop of `document` could not follow a choice of its
+  // settings; the status bar says so, with the image's name.
+  void showNotice(const std::shared_ptr<ProcessorDocument>& document, const std::string& text);
   // The window's widgets are going away: work queued for them is dropped and the thumbnail
   // develops stop. Main thread.
   void detachSurface();

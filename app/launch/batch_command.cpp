@@ -54,6 +54,7 @@ struct JobOutcome {
   bool written = false;
   std::vector<fs::path> files;
   SkippedStages skipped;
+  std::vector<std::string> notices;
 };
 
 // The application's services, noting which jobs the worker reports written and which files
@@ -143,6 +144,7 @@ class WatchedProcessor : public JobImageProcessor {
   RenderedImage takeSourceImage() override { return inner_->takeSourceImage(); }
   const IccProfile* destProfile() const override { return inner_->destProfile(); }
   SkippedStages skippedStages() const override { return inner_->skippedStages(); }
+  std::vector<std::string> notices() const override { return inner_->notices(); }
 
  private:
   void endCurrent() {
@@ -150,6 +152,7 @@ class WatchedProcessor : public JobImageProcessor {
     JobOutcome outcome;
     outcome.written = services_->wasWritten(current_.get());
     outcome.skipped = inner_->skippedStages();
+    outcome.notices = inner_->notices();
     for (const fs::path& file : filesIn(outputFolder(*current_)))
       if (!before_.count(file)) outcome.files.push_back(file);
     finished_(current_, std::move(outcome));
@@ -311,6 +314,8 @@ class BatchRun {
         separator = ", ";
       }
       if (!outcome.skipped.empty()) std::fputc(')', out_);
+      for (const std::string& notice : outcome.notices)
+        std::fprintf(err_, "quillmark: %s: %s\n", imageFile(job).c_str(), notice.c_str());
     } else {
       failed_ = true;
       std::fputs("failed", out_);
@@ -320,15 +325,19 @@ class BatchRun {
     std::fflush(out_);
   }
 
+  // The file the job's image was read from.
+  static fs::path imageFile(const QVJobQueueItem& job) {
+    const auto& document = job.imageDocument();
+    const fs::path named(job.nameText());
+    return document ? document->fileURL().value_or(named) : named;
+  }
+
   // The job's own status names the failure; the line adds the file it was made from.
   void reportFailure(const QVJobQueueItem& job) {
     std::string text = job.statusRow().statusText;
     if (text.empty()) text = "not written";
     std::replace(text.begin(), text.end(), '\n', ' ');
-    const auto& document = job.imageDocument();
-    const fs::path named(job.nameText());
-    const fs::path file = document ? document->fileURL().value_or(named) : named;
-    std::fprintf(err_, "quillmark: %s: %s\n", file.c_str(), text.c_str());
+    std::fprintf(err_, "quillmark: %s: %s\n", imageFile(job).c_str(), text.c_str());
     std::fflush(err_);
   }
 

@@ -14,6 +14,7 @@
 #include "develop/foveon/foveon_plane_size.h"
 #include "platform/imaging/strip_buffers.h"
 #include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/raw_status.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ int foveon_interpolate_color(_QVImageInfo* info, uint16_t* out, const float* m,
                        size->width * 3 * sizeof(uint16_t), a, s.values.data(), b, out);
     return status_code(kFoveonPathDone);
   } catch (const std::bad_alloc&) {
-    info->error_code = -1;
+    info->error_code = status_code(kStatusOutOfMemory);
     return status_code(kFoveonPathFailed);
   }
 }

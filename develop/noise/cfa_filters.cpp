@@ -6,6 +6,8 @@
 
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dispatch/parallel_bands.h"
+#include "platform/foundation/status_code.h"
+#include "rawdecoder/loaders/loader_frame.h"
 
 namespace {
 
@@ -94,7 +96,7 @@ void cfa_hot_dead_filter(_QVImageInfo* info, int32_t hotLevel, int32_t deadLevel
                 right = std::max(info->geometry.right_trim, 2);
   if (width <= 0 || height <= 0 || info->cfa_pix == nullptr || info->filtered_cfa_pix == nullptr ||
       static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 2 > info->cfa_pix_size) {
-    info->error_code = -1;
+    info->error_code = status_code(kLoaderOutputTooSmall);
     return;
   }
   const Thresholds t =

@@ -9,7 +9,7 @@
 // neighbours, into `filtered_cfa_pix`; other samples of that plane are left as they are.
 // Levels 0 (most sensitive) to 6; any other level switches its test off. Decisions read only
 // the unfiltered plane, so any band split gives the same result. A plane smaller than its
-// geometry sets `error_code` to -1 and filters nothing.
+// geometry sets `error_code` to kLoaderOutputTooSmall and filters nothing.
 void cfa_hot_dead_filter(_QVImageInfo* info, int32_t hotLevel, int32_t deadLevel);
 
 // Evens out the green level of the four row phases (row number modulo 4) of the active area

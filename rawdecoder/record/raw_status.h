@@ -22,10 +22,21 @@ using enum RawStatus;
 template <>
 inline constexpr bool kStatusCodeFamily<RawStatus> = true;
 
-// The load entry's and the frame loaders' code for a data_offset outside the file.
+// The code the load entry and the frame loaders store in error_code for a data_offset outside
+// the file; the load entry returns it as kLoadStepFailed (load_result_code).
 enum class SeekStatus : int32_t {
-  kStatusSeekFailed = -1,
+  kStatusSeekFailed = -9610,
 };
 using enum SeekStatus;
 template <>
 inline constexpr bool kStatusCodeFamily<SeekStatus> = true;
+
+// The plain number a load entry returns, and its failure message shows, for a step that failed
+// without a number of its own to show: a seek outside the file, an image its reader could not
+// load. In error_code each such step stores its own code.
+enum class LoadResult : int32_t {
+  kLoadStepFailed = -1,
+};
+using enum LoadResult;
+template <>
+inline constexpr bool kStatusCodeFamily<LoadResult> = true;

@@ -34,6 +34,7 @@ class QuietSurface : public ImageWindowSurface {
   void frameChanged() override {}
   void beep() override {}
   void setBusy(bool) override {}
+  void showNotice(const std::string&) override {}
   std::string title;
   StatusTexts status;
   std::function<void()> onStripChanged;

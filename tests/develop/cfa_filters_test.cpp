@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dispatch/cpu_count.h"
+#include "rawdecoder/loaders/loader_frame.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST(CfaHotDeadFilter, PlaneSmallerThanItsGeometryIsAnError) {
   p.at(6, 6) = 4000;
   p.out.assign(p.out.size(), 7);
   cfa_hot_dead_filter(&p.info, 0, 0);
-  EXPECT_EQ(p.info.error_code, -1);
+  EXPECT_EQ(p.info.error_code, kLoaderOutputTooSmall);
   EXPECT_EQ(p.out, std::vector<uint16_t>(p.out.size(), 7));
 }
 

@@ -155,7 +155,7 @@ TEST(OpenExrLoading, OtherSizeFailsWithoutTouchingTheBuffer) {
   uint16_t* const buffer = record.info.img_pix;
   const uint64_t size = record.info.img_pix_size;
   EXPECT_FALSE(load_exr_rgba_image(path.c_str(), &record.info));
-  EXPECT_EQ(load_standard_image(path.c_str(), &record.info), -1);
+  EXPECT_EQ(load_standard_image(path.c_str(), &record.info), kLoadStepFailed);
   EXPECT_EQ(record.info.img_pix, buffer);
   EXPECT_EQ(record.info.img_pix_size, size);
   EXPECT_EQ(record.info.geometry.width, 9);

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "engine/preview_cache.h"
+#include "engine/processing_codes.h"
 #include "platform/icc/icc_profile.h"
 #include "settings/qv_settings.h"
 #include "tests/engine/processor_fixture.h"
 #include "tests/engine/tiled_chart_dng.h"
 #include "tests/rawdecoder/sony_arw_fixture.h"
+#include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
 
 namespace engine_test {
@@ -171,6 +173,28 @@ TEST_F(SourceLoadingTest, AFailedLoadIsNotKeptAsTheDocumentsImage) {
   p->setImageDocument(b);
   EXPECT_FALSE(p->imageCache()->objectForKey(a));
   EXPECT_TRUE(p->imageCache()->objectForKey(b));
+}
+
+// A DNG whose opcode list 1 the toolkit refuses fails its load with the toolkit's number, which a
+// cancel also has: the preparation says it failed, and no one asked it to stop.
+TEST_F(SourceLoadingTest, ALoadWhoseOpcodeListFailsIsAFailureNotACancel) {
+  test_support::SyntheticDngOptions options;
+  options.opcode_list1 = test_support::refused_opcode_list();
+  const test_support::RgbImage chart{32, 24, 255, std::vector<uint16_t>(32 * 24 * 3, 128)};
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
+  QVSettings settings;
+  auto p = batch(file.path(), settings);
+  const auto job = std::make_shared<FakeJob>();
+  p->setProcessingJob(job);
+  const int32_t status = p->processImagePrep(true);
+  EXPECT_EQ(status, kProcessingFailed);
+  EXPECT_NE(status, kProcessingCancelled);
+  EXPECT_FALSE(p->processingCancelled());
+  ASSERT_FALSE(job->statuses.empty());
+  EXPECT_TRUE(job->statuses.back().isError);
+  EXPECT_NE(job->statuses.back().text.find("a DNG opcode list of the file cannot be applied"),
+            std::string::npos)
+      << job->statuses.back().text;
 }
 
 TEST_F(SourceLoadingTest, ARenderAfterACancelledOneRunsOnceTheFlagIsCleared) {

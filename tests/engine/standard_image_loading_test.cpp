@@ -169,17 +169,17 @@ TEST(StandardImageLoading, RefusesWhatDoesNotFitTheRecord) {
                                     8, 6, 3, 8, false, [](uint32_t, uint32_t, uint32_t) { return 9; }));
   {
     LoadRecord wider(9, 6);  // the decoded image is not the record's size
-    EXPECT_EQ(load_standard_image(path.c_str(), &wider.info), -1);
-    EXPECT_EQ(wider.info.error_code, -1);
+    EXPECT_EQ(load_standard_image(path.c_str(), &wider.info), kLoadStepFailed);
+    EXPECT_EQ(wider.info.error_code, kStandardImageUnloadable);
   }
   {
     LoadRecord fits(8, 6);
     fits.info.img_pix_size = 8 * 6 * 6 - 1;  // a buffer short of one byte
-    EXPECT_EQ(load_standard_image(path.c_str(), &fits.info), -1);
+    EXPECT_EQ(load_standard_image(path.c_str(), &fits.info), kLoadStepFailed);
     fits.info.img_pix_size = 8 * 6 * 6;
     EXPECT_EQ(load_standard_image(path.c_str(), &fits.info), 0);
-    EXPECT_EQ(load_standard_image("", &fits.info), -1);
-    EXPECT_EQ(load_standard_image((dir / "missing.png").c_str(), &fits.info), -1);
+    EXPECT_EQ(load_standard_image("", &fits.info), kLoadStepFailed);
+    EXPECT_EQ(load_standard_image((dir / "missing.png").c_str(), &fits.info), kLoadStepFailed);
   }
 }
 

@@ -69,6 +69,7 @@ class FakeProcessor : public JobImageProcessor {
   RenderedImage takeSourceImage() override;
   const IccProfile* destProfile() const override { return dest.get(); }
   SkippedStages skippedStages() const override { return {}; }
+  std::vector<std::string> notices() const override { return {}; }
   void freeTempProcessingBuffers() override { ++scratch_frees; }
 
   // While held, processImage waits until release() or a cancel; a cancel fails the job.

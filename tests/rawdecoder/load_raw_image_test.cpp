@@ -397,11 +397,15 @@ TEST_F(LoadRawImageEntry, AFileThatCannotBeOpenedGives1002) {
   EXPECT_EQ(probe.calls, 0);
 }
 
+// The load shows the plain -1 of a failed step; the record names the seek, apart from a data
+// error.
 TEST_F(LoadRawImageEntry, DataBeyondTheFileEndFailsTheSeekWithoutCallingTheLoader) {
   attach_buffers(info_.get());
   info_->data_offset = 1 << 20;
-  EXPECT_EQ(load_raw_image(file_.path().c_str(), info_.get()), kStatusSeekFailed);
+  EXPECT_EQ(load_raw_image(file_.path().c_str(), info_.get()), kLoadStepFailed);
+  EXPECT_EQ(load_result_code(status_code(kStatusSeekFailed)), -1);
   EXPECT_EQ(info_->error_code, kStatusSeekFailed);
+  EXPECT_NE(info_->error_code, status_code(kLoaderDataError));
   EXPECT_EQ(probe.calls, 0);
   EXPECT_EQ(info_->file_bytes, nullptr);
 }
@@ -433,7 +437,7 @@ TEST(LoadRawImage, ReadsAnEipMemberThroughItsWindow) {
   info->phase_one.phase_one_eip_subfile_length = uint32_t(kStripOffset + 6);  // one sample short
   EXPECT_EQ(load_raw_image(file.path().c_str(), info.get()), kLoaderDataError);
   info->phase_one.phase_one_eip_subfile_length = uint32_t(kStripOffset - 1);
-  EXPECT_EQ(load_raw_image(file.path().c_str(), info.get()), kStatusSeekFailed);
+  EXPECT_EQ(load_raw_image(file.path().c_str(), info.get()), kLoadStepFailed);
 }
 
 // Another program shortening the file while it loads: the loader's view of the bytes stays
@@ -479,7 +483,7 @@ TEST(LoadRawImage, ACr2ShorterThanItsTagsClaimFailsWithTheLoadersCode) {
     int32_t status;
   } cuts[] = {{std::filesystem::file_size(file.path()) - 8, status_code(kLoaderDataError)},
               {data_offset + 2, kCanonFrameHeader},
-              {data_offset - 1, status_code(kStatusSeekFailed)}};
+              {data_offset - 1, status_code(kLoadStepFailed)}};
   for (const auto& cut : cuts) {
     std::filesystem::resize_file(file.path(), cut.size);
     EXPECT_EQ(load_raw_image(file.path().c_str(), info.get()), cut.status) << cut.size;

@@ -77,6 +77,14 @@ put export/job.cpp 'bool full(int result) { return result == -34; }'
 expect fail check_status_codes.py "a bare errno number"
 put export/job.cpp 'bool full(int result) { return result == kWriterDiskFull; }'
 expect pass check_status_codes.py "an errno compared by its name"
+put engine/scan.cpp 'void refuse(Info* info) { info->error_code = -1; }'
+expect fail check_status_codes.py "a bare number written into error_code"
+put engine/scan.cpp 'void refuse(Info* info) { std::atomic_ref<int32_t>(info->error_code).store(-1); }'
+expect fail check_status_codes.py "a bare number stored into error_code"
+put engine/scan.cpp 'void refuse(Info* info) {
+  if (info->error_code == 0) info->error_code = status_code(kLoaderDataError);
+}'
+expect pass check_status_codes.py "a cause written into error_code by its code"
 
 # The header check compiles each header alone with the flags of its folder's library, in a tree
 # of its own, where every folder has a library.

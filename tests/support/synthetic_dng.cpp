@@ -63,6 +63,7 @@ enum Tag : uint16_t {
   kProfileLookTableDims = 50981,
   kProfileLookTableData = 50982,
   kActiveArea = 50829,
+  kOpcodeList1 = 51008,
   kOpcodeList3 = 51022,
   kProfileGainTableMap = 52525,
 };
@@ -189,6 +190,17 @@ std::vector<uint8_t> gain_table_map_bytes(const KitGainTableMap& map, ByteOrder 
   return out;
 }
 
+std::vector<uint8_t> refused_opcode_list() {
+  constexpr uint32_t kUnknownOpcode = 200;
+  constexpr uint32_t kDngVersion = 0x01030000;
+  std::vector<uint8_t> list;
+  // Count, opcode, version, flags (0: required), parameter bytes; big-endian.
+  for (const uint32_t word : {1u, kUnknownOpcode, kDngVersion, 0u, 0u})
+    for (int shift = 24; shift >= 0; shift -= 8)
+      list.push_back(static_cast<uint8_t>(word >> shift));
+  return list;
+}
+
 double srgb_to_linear(double v) {
   return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
 }
@@ -286,8 +298,10 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
           {static_cast<int32_t>(std::lround(v * kMatrixDenominator)), kMatrixDenominator});
     return out;
   };
-  ifd.set_srationals(kColorMatrix1, signed_rationals(color_matrix(o)));
-  ifd.set(kCalibrationIlluminant1, TiffType::u16, {o.illuminant});
+  if (!o.without_color_matrix) {
+    ifd.set_srationals(kColorMatrix1, signed_rationals(color_matrix(o)));
+    ifd.set(kCalibrationIlluminant1, TiffType::u16, {o.illuminant});
+  }
   if (o.color_matrix2) {
     ifd.set_srationals(kColorMatrix2, signed_rationals(*o.color_matrix2));
     ifd.set(kCalibrationIlluminant2, TiffType::u16, {o.illuminant2});
@@ -321,6 +335,7 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
   }
   if (o.default_scale != std::array<double, 2>{1, 1})
     ifd.set_rationals(kDefaultScale, rationals(o.default_scale));
+  if (!o.opcode_list1.empty()) ifd.set_bytes(kOpcodeList1, TiffType::undefined, o.opcode_list1);
   if (!o.opcode_list3.empty()) ifd.set_bytes(kOpcodeList3, TiffType::undefined, o.opcode_list3);
   if (o.gain_table_map)
     ifd.set_bytes(kProfileGainTableMap, TiffType::undefined,

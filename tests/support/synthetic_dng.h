@@ -108,7 +108,15 @@ struct SyntheticDngOptions {
   uint16_t iso = 0;  // ISOSpeedRatings in the EXIF IFD when not 0
   double baseline_exposure = 0;  // BaselineExposure in stops, written when not 0
   std::optional<KitCameraProfile> camera_profile;
+  // No ColorMatrix1 (nor CalibrationIlluminant1) at all, as some writers leave a DNG.
+  bool without_color_matrix = false;
+  // OpcodeList1 as stored in the file, as opcode_list3; written when not empty.
+  std::vector<uint8_t> opcode_list1;
 };
+
+// An opcode list (as stored in a file) of one required opcode of a number no DNG version
+// defines, which the toolkit refuses to apply.
+std::vector<uint8_t> refused_opcode_list();
 
 // sRGB-encoded [0, 1] to linear light.
 double srgb_to_linear(double encoded);

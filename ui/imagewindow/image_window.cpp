@@ -464,6 +464,7 @@ void QVImageWindowController::setInfoFields(
 // The view turns the image itself; the core's rotated size is what the view derives from the
 // current document's orientation.
 void QVImageWindowController::setupNewImage(QVSize) {
+  statusBar()->clearMessage();
   const auto document = core_->currentImageDocument();
   if (!document) return;
   view_->setupNewImage(document->imageSize(),
@@ -583,6 +584,10 @@ void QVImageWindowController::frameChanged() {
 void QVImageWindowController::beep() { QApplication::beep(); }
 
 void QVImageWindowController::setBusy(bool busy) { progressSpinner_->setVisible(busy); }
+
+void QVImageWindowController::showNotice(const std::string& text) {
+  statusBar()->showMessage(QString::fromStdString(text));
+}
 
 void QVImageWindowController::reportViewRect() {
   ImageViewState state;

@@ -126,6 +126,7 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   void frameChanged() override;
   void beep() override;
   void setBusy(bool busy) override;
+  void showNotice(const std::string& text) override;
 
  protected:
   // Also sees the keys bound for the window's widgets, to offer the panel those it has no use for.

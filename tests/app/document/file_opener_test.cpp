@@ -122,6 +122,45 @@ TEST_F(FileOpenerTest, FifteenFailuresInAFolderTreeGiveOneReportOfElevenNamesAnd
   EXPECT_TRUE(completions.empty());
 }
 
+// Each paragraph of the one report lists its own kind's first eleven names and ends with "...."
+// when it leaves some out, however the two kinds are mixed in the folder.
+TEST_F(FileOpenerTest, BothParagraphsListTheirOwnElevenNamesAndSayWhenTheyLeaveSomeOut) {
+  const auto names = [](const std::string& stem, const char* extension, int count) {
+    std::vector<std::string> list;
+    for (int i = 0; i < count; ++i)
+      list.push_back(stem + (i < 10 ? "0" : "") + std::to_string(i) + extension);
+    return list;
+  };
+  const auto firstEleven = [](std::vector<std::string> list, bool dots) {
+    if (list.size() > 11) list.resize(11);
+    if (dots) list.push_back("....");
+    return list;
+  };
+  struct Case {
+    const char* name;
+    int unsupported, notRaw;
+    const char* notRawStem;  // "a" sorts these first, "z" last, "qt" between the others
+  };
+  for (const Case& c : {Case{"both over, unsupported first", 13, 13, "z"},
+                        Case{"both over, not raw first", 13, 13, "a"},
+                        Case{"both over, taking turns", 13, 13, "qt"},
+                        Case{"unsupported over, three not raw", 13, 3, "m"},
+                        Case{"three unsupported, not raw over", 3, 14, "a"}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = root_ / c.name;
+    fs::create_directories(folder);
+    const std::vector<std::string> unsupported = names("qt", ".QTK", c.unsupported);
+    const std::vector<std::string> notRaw = names(c.notRawStem, ".CR2", c.notRaw);
+    for (const std::string& name : unsupported) touch(fs::path(c.name) / name, "qktk");
+    for (const std::string& name : notRaw) touch(fs::path(c.name) / name, "not a raw file");
+    errors.clear();
+    opener().openFiles({{folder}, false, false});
+    EXPECT_EQ(errors, std::vector<std::string>{fileOpenErrorText(
+                          firstEleven(unsupported, c.unsupported > 11),
+                          firstEleven(notRaw, c.notRaw > 11))});
+  }
+}
+
 // Files this build has no reader for (standard images it cannot decode, EIP packages without a
 // raw) each end in the one File Open Error report that names them, and no document.
 TEST_F(FileOpenerTest, FilesWithoutAReaderFailWithTheFileOpenErrorText) {

@@ -239,10 +239,10 @@ TEST_F(StandardImageIdentification, RefusalsSayWhy) {
     int32_t status;
   };
   const Case cases[] = {
-      {one_ink, false, 1000},
-      {garbage, false, -1},
-      {dir_ / "missing.png", false, -1},
-      {png, true, -1},  // only raw images through the image reader, and it reads none
+      {one_ink, false, status_code(kUnsupportedColorModel)},
+      {garbage, false, status_code(kNotAStandardImage)},
+      {dir_ / "missing.png", false, status_code(kNotAStandardImage)},
+      {png, true, status_code(kNotAStandardImage)},  // only raws through the image reader: none
   };
   for (const Case& c : cases) {
     Record record;

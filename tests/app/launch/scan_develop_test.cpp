@@ -72,9 +72,12 @@ class ScanDevelop : public ::testing::Test {
   }
 
   // Every patch's centre developed with new settings into sRGB, as 8-bit codes.
-  std::vector<std::array<double, 3>> develop(const nikon_fixtures::ScanSpec& spec) {
+  // With `input`, the settings name that profile as the input profile.
+  std::vector<std::array<double, 3>> develop(const nikon_fixtures::ScanSpec& spec,
+                                             const IccProfile* input = nullptr) {
     const test_support::TempFile file(nikon_fixtures::write_coolscan_tiff(spec), ".tif");
-    const QVSettings settings(std::make_shared<QVAppSettingsServices>(*list_, profiles_));
+    QVSettings settings(std::make_shared<QVAppSettingsServices>(*list_, profiles_));
+    if (input) settings.setSrcProfile(input);
     const RenderedImage image = app_test::develop_to_srgb(exportServices_, file.path(), settings);
     std::vector<std::array<double, 3>> patches;
     const int64_t y = image.pixels.height / 2;
@@ -111,6 +114,22 @@ TEST_F(ScanDevelop, AScanWithItsOwnProfileIsDecodedThroughIt) {
   spec.icc = gamma18_profile();
   ASSERT_FALSE(spec.icc.empty());
   const auto developed = develop(spec);
+  for (size_t i = 0; i < kPreview.size(); ++i)
+    for (size_t c = 0; c < 3; ++c) {
+      const double shown = 255 * srgb_encode(std::pow(kPreview[i][c] / 255.0, kGamma18));
+      EXPECT_NEAR(developed[i][c], shown, 3.0) << "patch " << i << " channel " << c;
+    }
+}
+
+// A profile the user chose for the input describes the codes as the scan stores them, so it
+// decodes them itself: a 1.8 gamma profile shows each code as that curve says, as it shows the
+// codes of any image.
+TEST_F(ScanDevelop, AChosenInputProfileReadsTheScansOwnCodes) {
+  const std::vector<uint8_t> bytes = gamma18_profile();
+  ASSERT_FALSE(bytes.empty());
+  const IccProfileHandle chosen = icc_profile_create(bytes);
+  ASSERT_TRUE(chosen);
+  const auto developed = develop(scan(8), chosen.get());
   for (size_t i = 0; i < kPreview.size(); ++i)
     for (size_t c = 0; c < 3; ++c) {
       const double shown = 255 * srgb_encode(std::pow(kPreview[i][c] / 255.0, kGamma18));

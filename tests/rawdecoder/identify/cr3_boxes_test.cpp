@@ -239,7 +239,7 @@ TEST(Cr3RealFile, PrunedR6IdentifiesFromItsMetadataAndFailsToLoad) {
   EXPECT_EQ(info.thumbnail.thumb_data[1], 0xD8);
 
   ASSERT_EQ(prepare_load_buffers(&info), kStatusSuccess);
-  EXPECT_EQ(load_raw_image(path.c_str(), &info), kStatusSeekFailed)
+  EXPECT_EQ(load_raw_image(path.c_str(), &info), kLoadStepFailed)
       << "the raw data lay beyond the pruned file's end";
   release_load_buffers(&info);
 }

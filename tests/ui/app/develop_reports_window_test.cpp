@@ -1,0 +1,70 @@
+// What the window says of a develop that cannot do what the file or its settings ask: a DNG
+// whose opcode list fails during the load gets the failure's alert, never the silence of a
+// cancel; a DNG without colour matrices under an input profile that reads them says on the
+// status bar what it develops with instead.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QStatusBar>
+
+#include "settings/qv_settings.h"
+#include "tests/support/synthetic_dng.h"
+#include "tests/support/temp_file.h"
+#include "tests/ui/app/window_application_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using app_test::WindowApplicationTest;
+using test_support::runUntil;
+using test_support::settle;
+
+// A flat mid-grey chart as a kit DNG at `path`.
+void writeGreyDng(const fs::path& path, const test_support::SyntheticDngOptions& options) {
+  test_support::RgbImage chart;
+  chart.width = 96;
+  chart.height = 64;
+  chart.samples.assign(static_cast<size_t>(chart.width) * chart.height * 3, 128);
+  test_support::write_file_bytes(path, test_support::write_synthetic_dng(chart, options));
+}
+
+TEST_F(WindowApplicationTest, AnOpcodeListThatFailsDuringTheLoadIsReportedAsAFailure) {
+  const fs::path folder = scratch_ / "opcodes";
+  fs::create_directories(folder);
+  test_support::SyntheticDngOptions options;
+  options.opcode_list1 = test_support::refused_opcode_list();
+  writeGreyDng(folder / "opcodes.dng", options);
+  launch({(folder / "opcodes.dng").string()});
+  ASSERT_TRUE(runUntil([&] { return !alertMessages("Image Processor Error").empty(); }));
+  settle();
+  EXPECT_EQ(
+      alertMessages("Image Processor Error"),
+      std::vector<std::string>{"Loading of image file failed (Error -9999).\n\"opcodes.dng\": "
+                               "a DNG opcode list of the file cannot be applied to its "
+                               "image data."});
+}
+
+TEST_F(WindowApplicationTest, ADngWithoutColourMatricesSaysWhatItDevelopsWithInstead) {
+  const fs::path raw = scratch_ / "plain.dng";
+  test_support::SyntheticDngOptions options;
+  options.without_color_matrix = true;
+  writeGreyDng(raw, options);
+  QVSettings settings(std::make_shared<QVAppSettingsServices>(*program_.list, program_.profiles));
+  settings.setSrcProfileType(17);
+  ASSERT_TRUE(settings.saveSettingsToFileAtPath(scratch_ / "plain.dng.kwsf", true));
+  launch({raw.string()});
+  const std::string notice =
+      "plain.dng: the file holds no colour matrix (ColorMatrix1) for the input profile \"DNG "
+      "Matrix Color (use DNG file metadata)\"; it develops with \"Generic RAW\" instead";
+  EXPECT_TRUE(runUntil([&] {
+    return window().statusBar()->currentMessage().toStdString() == notice;
+  })) << window().statusBar()->currentMessage().toStdString();
+  EXPECT_TRUE(alertMessages("Image Processor Error").empty());
+}
+
+}  // namespace
