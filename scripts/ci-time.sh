@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times a cold CI run the way CI's smallest machine makes it: a fresh clone of HEAD beside this
 # one (so ../shared is found), no compiler cache, pinned to two processors. Installs the build's
-# packages and time(1) when they are missing. Prints wall and CPU minutes.
+# packages and time(1) when they are missing. Prints each step's time, and wall and CPU minutes.
 #   scripts/ci-time.sh [CPU_LIST]     (default 0,1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +18,8 @@ if ! CCACHE_DISABLE=1 /usr/bin/time -f '%e %U %S' -o "$notes/time" \
   echo "ci-time: the run failed" >&2
   exit 1
 fi
+grep -E '^ci: ' "$log" || true
+grep -E 'Total Test time' "$log" || true
 read -r wall user sys <"$notes/time"
 tests=$(grep -Eo 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | grep -Eo '[0-9]+$' || true)
 awk -v w="$wall" -v u="$user" -v s="$sys" -v c="$cpus" -v t="${tests:-?}" 'BEGIN {
