@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "color/application_profiles.h"
 #include "tests/app/quillmark_fixture.h"
 #include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
@@ -100,6 +101,14 @@ void write_palette_tiff(const fs::path& path, const SampleImage& image) {
   for (size_t i = 0; i < colours.size(); ++i)
     for (size_t c = 0; c < 3; ++c) options.colormap[c * 256 + i] = colours[i][c] * 257;
   test_support::write_tiff(path, indices, options);
+}
+
+// Each channel of each block's centre pixel: lossy coding may blur the edges between colours.
+template <class Visit>
+void forEachBlockCentre(Visit visit) {
+  for (uint32_t by = 0; by < kHeight / kBlock; ++by)
+    for (uint32_t bx = 0; bx < kWidth / kBlock; ++bx)
+      for (int c = 0; c < 3; ++c) visit(bx * kBlock + kBlock / 2, by * kBlock + kBlock / 2, c);
 }
 
 struct Form {
@@ -203,37 +212,22 @@ TEST_F(StandardImageColoursTest, EachFormDevelopsLikeThePlainPicture) {
     ASSERT_TRUE(plain && developed);
     ASSERT_EQ(developed->width, kWidth);
     ASSERT_EQ(developed->height, kHeight);
-    // Block centres: lossy coding may blur the edges between colours.
-    for (uint32_t by = 0; by < kHeight / kBlock; ++by)
-      for (uint32_t bx = 0; bx < kWidth / kBlock; ++bx)
-        for (int c = 0; c < 3; ++c) {
-          const int64_t x = bx * kBlock + kBlock / 2, y = by * kBlock + kBlock / 2;
-          EXPECT_NEAR(developed->sample(x, y, c), plain->sample(x, y, c), kTwoCodes)
-              << "block " << bx << "," << by << " channel " << c;
-        }
+    forEachBlockCentre([&](int64_t x, int64_t y, int c) {
+      EXPECT_NEAR(developed->sample(x, y, c), plain->sample(x, y, c), kTwoCodes)
+          << "at " << x << "," << y << " channel " << c;
+    });
   }
-}
-
-// Adobe RGB (1998): primaries far enough from sRGB's that a profile ignored shows.
-std::vector<uint8_t> adobe_rgb_profile() {
-  const cmsCIExyY white{0.3127, 0.3290, 1.0};
-  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-  cmsToneCurve* curve = cmsBuildGamma(nullptr, 563.0 / 256.0);
-  cmsToneCurve* curves[3] = {curve, curve, curve};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsFreeToneCurve(curve);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
 }
 
 // A picture tagged with a wide-gamut profile develops like a TIFF tagged with it, and unlike the
 // same picture untagged, in each form that embeds its profile its own way.
 TEST_F(StandardImageColoursTest, EachFormHonoursItsEmbeddedProfile) {
-  const std::vector<uint8_t> wide = adobe_rgb_profile();
+  // The application's own Adobe RGB (1998), whose primaries are far enough from sRGB's that a
+  // profile left unread shows.
+  ASSERT_TRUE(writeApplicationProfiles(root_ / "icc"));
+  const std::vector<uint8_t> wide =
+      test_support::read_file_bytes(root_ / "icc" / "BasicProfiles" / "AdobeRGB1998.icc");
+  ASSERT_FALSE(wide.empty());
   const SampleImage picture = blocks(kColours);
   const struct {
     const char* name;
@@ -272,15 +266,12 @@ TEST_F(StandardImageColoursTest, EachFormHonoursItsEmbeddedProfile) {
     const auto developed = develop(root_ / form.name);
     ASSERT_TRUE(developed);
     int64_t from_untagged = 0;
-    for (uint32_t by = 0; by < kHeight / kBlock; ++by)
-      for (uint32_t bx = 0; bx < kWidth / kBlock; ++bx)
-        for (int c = 0; c < 3; ++c) {
-          const int64_t x = bx * kBlock + kBlock / 2, y = by * kBlock + kBlock / 2;
-          EXPECT_NEAR(developed->sample(x, y, c), tagged->sample(x, y, c), kTwoCodes)
-              << "block " << bx << "," << by << " channel " << c;
-          from_untagged = std::max<int64_t>(
-              from_untagged, std::abs(developed->sample(x, y, c) - untagged->sample(x, y, c)));
-        }
+    forEachBlockCentre([&](int64_t x, int64_t y, int c) {
+      EXPECT_NEAR(developed->sample(x, y, c), tagged->sample(x, y, c), kTwoCodes)
+          << "at " << x << "," << y << " channel " << c;
+      from_untagged = std::max<int64_t>(
+          from_untagged, std::abs(developed->sample(x, y, c) - untagged->sample(x, y, c)));
+    });
     EXPECT_GT(from_untagged, 10 * kTwoCodes);
   }
 }
