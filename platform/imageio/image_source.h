@@ -35,7 +35,7 @@ enum class ImageSourceDefect : uint8_t {
   kNone,
   kTooManyPixels,       // its header declares more than kMaxStandardImagePixels
   kFrameBeyondItsData,  // its header declares a frame far larger than its coded data describes
-  kUnreadableData,      // the format's decoder rejects its data
+  kUnreadableData,      // its decoder finds no picture it can read in its data
 };
 
 struct ImageSourceProperties {
