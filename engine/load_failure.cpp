@@ -1,6 +1,8 @@
 #include "engine/load_failure.h"
 
 #include <cctype>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "engine/processor.h"
@@ -77,6 +79,10 @@ std::optional<std::string> refusalOf(uintmax_t size, const RefusalFields& refusa
       return "it holds no image data: " + format + " " + refusal.detail;
     case RefusalReason::kNoDecoder:
       return std::string(refusal.detail) + ": " + format;
+    case RefusalReason::kTooLarge:
+      return "the image is too large: " + format + " " + refusal.detail;
+    case RefusalReason::kDamaged:
+      return "the file is damaged: " + format + " " + refusal.detail;
     case RefusalReason::kNone:
       break;
   }
@@ -97,16 +103,45 @@ std::optional<std::string> recognisedRefusal(const std::filesystem::path& file, 
   const RefusalFields refusal = info.refusal;
   release_image_info(&info);
   if (auto refused = refusalOf(size, refusal)) return refused;
-  if (const auto cut = image_source_truncation(file))
-    return refusalOf(size, standardImageTruncation(cut->type, cut->needed_bytes));
+  if (const auto seen = image_source_refusal(file))
+    if (const auto standard = standardImageRefusal(*seen)) return refusalOf(size, *standard);
   return std::nullopt;
+}
+
+// "whose header declares more than the 1,073,741,824 pixels this program decodes".
+const char* tooManyPixelsDetail() {
+  static const std::string detail = "whose header declares more than the " +
+                                    grouped(kMaxStandardImagePixels) +
+                                    " pixels this program decodes";
+  return detail.c_str();
+}
+
+const char* defectDetail(ImageSourceDefect defect) {
+  switch (defect) {
+    case ImageSourceDefect::kTooManyPixels:
+      return tooManyPixelsDetail();
+    case ImageSourceDefect::kFrameBeyondItsData:
+      return "whose coded data describes only a small part of the frame its header declares";
+    case ImageSourceDefect::kUnreadableData:
+      return "whose data holds no picture its decoder can read";
+    case ImageSourceDefect::kNone:
+      break;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
-RefusalFields standardImageTruncation(ImageSourceType type, uint64_t needed_bytes) {
-  return {RefusalReason::kTruncated, image_source_format_name(type),
-          "whose image data stops short of what its header declares", needed_bytes};
+std::optional<RefusalFields> standardImageRefusal(const ImageSourceProperties& seen) {
+  const char* format = image_source_format_name(seen.type);
+  if (seen.truncated)
+    return RefusalFields{RefusalReason::kTruncated, format,
+                         "whose image data stops short of what its header declares",
+                         seen.needed_bytes};
+  if (seen.defect == ImageSourceDefect::kNone) return std::nullopt;
+  return RefusalFields{seen.defect == ImageSourceDefect::kTooManyPixels ? RefusalReason::kTooLarge
+                                                                        : RefusalReason::kDamaged,
+                       format, defectDetail(seen.defect), 0};
 }
 
 std::string loadFailureReason(const std::filesystem::path& file, int32_t status,

@@ -10,9 +10,9 @@
 
 struct _QVImageInfo;
 
-// The refusal of a standard image of `type` whose data stop short of what it declares;
-// `needed_bytes` as the reader found it (0 when the coding does not tell).
-RefusalFields standardImageTruncation(ImageSourceType type, uint64_t needed_bytes);
+// The refusal of a standard image whose reading found it cut short (with the bytes its data
+// needs, when the reader knows them) or defective, as `seen` tells; none when it found neither.
+std::optional<RefusalFields> standardImageRefusal(const ImageSourceProperties& seen);
 
 // Why an image's pixels could not be loaded, in words: truncated data, a missing or
 // unreadable file, a form the loaders do not decode. The record is the document's, as

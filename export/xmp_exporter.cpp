@@ -250,7 +250,10 @@ void QVXMPExporter::setTiffArtist(const std::string& text) {
 }
 
 void QVXMPExporter::setTiffCopyright(const std::string& text) {
-  metadata_.set_property(xmp_ns::kTiff, "Copyright", text) &&
+  // tiff:Copyright stands for dc:rights's default item, but the toolkit takes the alias for the
+  // whole array: through it, the copyright would make dc:rights a plain text, or be refused
+  // (with a line on stderr) where the array exists.
+  metadata_.set_localized_text(xmp_ns::kDc, "rights", "x-default", text) &&
       metadata_.set_property_bool(xmp_ns::kXmpRights, "Marked", true);
 }
 

@@ -1,6 +1,7 @@
 // Writes the image_source fuzz seeds into the folder named: small TIFF (strips and tiles,
 // grey, CMYK, float, palette, 1-bit, min-is-white, YCbCr JPEG, CIELAB, BigTIFF), JPEG, PNG, HEIF,
-// JPEG XL, OpenEXR, Photoshop, Radiance, GIF, WebP, BMP and JPEG 2000 files.
+// JPEG XL, OpenEXR, Photoshop, Radiance, GIF (one with a profile), WebP, BMP and JPEG 2000
+// files.
 #include <string>
 
 #include "fuzz/seed_folder.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     return ((x / 3 + y / 3) % 4) * 60 + c * 10;
   });
   write_gif(*folder / "frames.gif", few, true, 2);
+  write_gif(*folder / "tagged.gif", few, false, 1, srgb_profile_bytes());
   write_webp(*folder / "lossless.webp", few);
   write_webp(*folder / "lossy.webp", few, 80);
   BmpOptions rle;

@@ -22,10 +22,10 @@ bool isRawFileName(const std::filesystem::path& path) {
 const std::vector<std::string>& supportedFileTypes() {
   static const std::vector<std::string> types = [] {
     // Only kinds the image reader opens: no EPS, PDF, PICT, SGI or QuickTime images.
-    std::vector<std::string> list = {"JPG",    "JPEG",   "'JPEG'", "gif",  "GIF",    "'GIFf'",
-                                     "PNG",    "'PNGf'", "TIF",    "TIFF", "'TIFF'", "BTF",
-                                     "bmp",    "BMP",    "'BMP '", "PSD",  "'8BPS'", "JP2",
-                                     "'jp2 '", "J2K",    "BAY",    "jxl",  "webp",   "avif"};
+    std::vector<std::string> list = {
+        "JPG",    "JPEG",   "'JPEG'", "gif", "GIF", "'GIFf'", "PNG", "'PNGf'", "TIF",
+        "TIFF",   "'TIFF'", "BTF",    "bmp", "BMP", "'BMP '", "PSD", "'8BPS'", "JP2",
+        "'jp2 '", "J2K",    "J2C",    "BAY", "jxl", "webp",   "avif"};
     for (const auto& raw : supportedRawTypes())
       if (raw != "BAY") list.push_back(raw);
     for (const char* type : {"HDR", "EXR", "HIF", "HEIF", "HEIC"}) list.emplace_back(type);
@@ -61,9 +61,9 @@ std::string lowerExtension(const std::filesystem::path& path) {
 }
 
 bool isStandardImageName(const std::string& name) {
-  static const char* const kStandard[] = {"jpg",  "jpeg", "tif",  "tiff", "btf", "png",  "psd",
-                                          "pdf",  "jp2",  "j2k",  "eps",  "bmp", "gif",  "pic",
-                                          "pict", "heic", "heif", "hif",  "jxl", "webp", "avif"};
+  static const char* const kStandard[] = {
+      "jpg", "jpeg", "tif", "tiff", "btf",  "png",  "psd",  "pdf", "jp2", "j2k",  "j2c",
+      "eps", "bmp",  "gif", "pic",  "pict", "heic", "heif", "hif", "jxl", "webp", "avif"};
   std::string extension = lowerExtension(name);
   return std::any_of(std::begin(kStandard), std::end(kStandard),
                      [&](const char* e) { return extension == e; });

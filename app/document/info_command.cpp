@@ -7,6 +7,7 @@
 
 #include "app/metadata/document_metadata.h"
 #include "engine/load_failure.h"
+#include "engine/opening_note.h"
 
 namespace fs = std::filesystem;
 namespace md = document_metadata;
@@ -117,8 +118,11 @@ int runInfoCommand(const std::vector<std::string>& files, const ImageReadOptions
     for (const auto& [field, value] : infoPanelFields(*document, file))
       std::fprintf(out, "%s: %s\n", field.c_str(), value.c_str());
     // The fields come from the file's tags; its pixels would not load.
-    if (const _QVImageInfo* info = document->info())
+    if (const _QVImageInfo* info = document->info()) {
+      if (auto note = openingNote(*info))
+        std::fprintf(err, "quillmark: %s: %s\n", file.c_str(), note->c_str());
       if (auto refused = pixelRefusalReason(file, *info)) fail(file, *refused);
+    }
   }
   return failed ? 1 : 0;
 }

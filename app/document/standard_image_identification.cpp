@@ -87,8 +87,8 @@ void store_camera_names(const ImageSourceProperties& properties, _QVImageInfo* i
 }
 
 void store_geometry(const ImageSourceProperties& properties, _QVImageInfo* info) {
-  const auto width = static_cast<int32_t>(properties.width);
-  const auto height = static_cast<int32_t>(properties.height);
+  const auto width = static_cast<int32_t>(std::min<uint32_t>(properties.width, INT32_MAX));
+  const auto height = static_cast<int32_t>(std::min<uint32_t>(properties.height, INT32_MAX));
   info->geometry.raw_width = info->geometry.width = info->geometry.final_image_width = width;
   info->geometry.raw_height = info->geometry.height = info->geometry.final_image_height = height;
   info->geometry.left_trim = info->geometry.right_trim = info->geometry.top_trim =
@@ -159,6 +159,14 @@ ProfileColorants exr_profile_colorants(const ExrColorants& colorants) {
   return result;
 }
 
+// The pixels, for the thumbnail; a frame of too many pixels is not decoded at all.
+std::optional<DecodedImage> decode_for_thumbnail(const char* path,
+                                                 const ImageSourceProperties& properties,
+                                                 ImageSourceProperties& seen) {
+  if (properties.defect == ImageSourceDefect::kTooManyPixels) return std::nullopt;
+  return decode_image_source(path, &seen);
+}
+
 }  // namespace
 
 std::string utf8_prefix(const std::string& text, size_t max_bytes) {
@@ -190,8 +198,9 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
   if (path == nullptr || path[0] == '\0' || system_raw_only) return fail(info, kNotAStandardImage);
   try {
     std::optional<ImageSourceProperties> properties = read_image_source_properties(path);
-    // The record keeps sizes as signed 32-bit numbers.
-    if (!properties || properties->width > INT32_MAX || properties->height > INT32_MAX)
+    // The record keeps sizes as signed 32-bit numbers; larger frames are refused as too large.
+    if (!properties || ((properties->width > INT32_MAX || properties->height > INT32_MAX) &&
+                        properties->defect != ImageSourceDefect::kTooManyPixels))
       return fail(info, kNotAStandardImage);
     info->is_apple_cg_raw = 0;
     const TypeNames* names = names_of(properties->type);
@@ -213,10 +222,11 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
     info->data_length =
         static_cast<uint32_t>(std::min<uint64_t>(properties->data_length, UINT32_MAX));
     store_geometry(*properties, info);
+    info->standard_image_profile_cut = properties->profile_cut;
     replace_text(info->metadata.model_for_settings,
                  names != nullptr ? names->model_for_settings : "Standard Image");
     if (properties->has_tiff_dictionary) store_camera_names(*properties, info);
-    // What the pixels' reading found, for a file cut short.
+    // What the pixels' reading found, for a file cut short or defective.
     ImageSourceProperties seen;
     // The image reader decodes no OpenEXR pixels: such a file is not read again for them.
     if (properties->type == ImageSourceType::kOpenEXR) {
@@ -227,14 +237,14 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
           info->colour.embedded_icc_profile1,
           buildLinearProfile(kOpenEXRPrimariesProfileName, exr_profile_colorants(colorants)));
     } else if (properties->type == ImageSourceType::kRadiance) {
-      if (const auto decoded = decode_image_source(path, &seen))
+      if (const auto decoded = decode_for_thumbnail(path, *properties, seen))
         store_standard_image_thumbnail(*decoded, info);
       replace_profile(
           info->colour.embedded_icc_profile1,
           buildLinearProfile(kRadianceHDRPrimariesProfileName,
                                colorantsOfChromaticities(read_radiance_chromaticities(path).xy)));
     } else {
-      if (const auto decoded = decode_image_source(path, &seen))
+      if (const auto decoded = decode_for_thumbnail(path, *properties, seen))
         store_standard_image_thumbnail(*decoded, info);
       const std::string name = color_space_name(*properties, path);
       char description[256];
@@ -243,9 +253,11 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
                       buildStandardImageProfile(description));
     }
     // It opens for its metadata; its pixels are refused with the reason.
-    if (properties->truncated || seen.truncated)
-      info->refusal = standardImageTruncation(
-          properties->type, std::max(properties->needed_bytes, seen.needed_bytes));
+    seen.type = properties->type;
+    seen.truncated = seen.truncated || properties->truncated;
+    seen.needed_bytes = std::max(properties->needed_bytes, seen.needed_bytes);
+    if (seen.defect == ImageSourceDefect::kNone) seen.defect = properties->defect;
+    if (const auto refusal = standardImageRefusal(seen)) info->refusal = *refusal;
     info->is_standard_image = true;
     return 0;
   } catch (const std::bad_alloc&) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/base/openable_types.h"
@@ -19,12 +20,14 @@
 #include "app/jobqueue/batch_settings.h"
 #include "app/launch/app_services.h"
 #include "engine/load_failure.h"
+#include "engine/opening_note.h"
 #include "export/job_image_processor.h"
 #include "export/job_queue.h"
 #include "export/job_queue_item.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/folders.h"
 #include "platform/foundation/user_defaults.h"
+#include "rawdecoder/record/image_info.h"
 #include "settings/preference_names.h"
 
 namespace fs = std::filesystem;
@@ -58,7 +61,8 @@ struct JobOutcome {
 };
 
 // The application's services, noting which jobs the worker reports written and which files
-// do not open, and saying once a file which saved settings of an image cannot be used.
+// do not open, and saying once of a file which saved settings of an image cannot be used and
+// what of it is not read as stored.
 class BatchRunServices : public ExportServices {
  public:
   BatchRunServices(std::shared_ptr<ExportServices> app, std::FILE* err)
@@ -69,12 +73,10 @@ class BatchRunServices : public ExportServices {
       std::lock_guard lock(mutex_);
       unopened_.insert(path);
     }
-    if (const auto* image = dynamic_cast<const QVImageDocument*>(document.get());
-        image && !image->settingsFileProblem().empty()) {
-      std::lock_guard lock(mutex_);
-      if (settingsReported_.insert(path).second)
-        std::fprintf(err_, "quillmark: %s: %s\n", path.c_str(),
-                     image->settingsFileProblem().c_str());
+    if (const auto* image = dynamic_cast<const QVImageDocument*>(document.get())) {
+      if (!image->settingsFileProblem().empty()) reportOnce(path, image->settingsFileProblem());
+      if (const _QVImageInfo* info = image->info())
+        if (const auto note = openingNote(*info)) reportOnce(path, *note);
     }
     return document;
   }
@@ -102,12 +104,19 @@ class BatchRunServices : public ExportServices {
   }
 
  private:
+  // A line on stderr the first time a file's document says it, however often it is opened.
+  void reportOnce(const fs::path& path, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (reported_.insert({path, text}).second)
+      std::fprintf(err_, "quillmark: %s: %s\n", path.c_str(), text.c_str());
+  }
+
   std::shared_ptr<ExportServices> app_;
   std::FILE* err_;
   std::mutex mutex_;
   std::set<const QVJobQueueItem*> written_;
   std::set<fs::path> unopened_;
-  std::set<fs::path> settingsReported_;
+  std::set<std::pair<fs::path, std::string>> reported_;
 };
 
 // The queue's processor, watching the worker: a job has ended when the worker starts the next

@@ -34,6 +34,7 @@ bool find_meta_entries(const SharedLibraryEntries& library, ExempiLibrary& entri
          library.find("xmp_set_property_bool", &entries.set_property_bool) &&
          library.find("xmp_delete_property", &entries.delete_property) &&
          library.find("xmp_append_array_item", &entries.append_array_item) &&
+         library.find("xmp_set_localized_text", &entries.set_localized_text) &&
          library.find("xmp_serialize_and_format", &entries.serialize_and_format) &&
          library.find("xmp_iterator_new", &entries.iterator_new) &&
          library.find("xmp_iterator_next", &entries.iterator_next) &&

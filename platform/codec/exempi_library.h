@@ -26,6 +26,7 @@ struct ExempiLibrary {
   decltype(&xmp_set_property_bool) set_property_bool;
   decltype(&xmp_delete_property) delete_property;
   decltype(&xmp_append_array_item) append_array_item;
+  decltype(&xmp_set_localized_text) set_localized_text;
   decltype(&xmp_serialize_and_format) serialize_and_format;
   decltype(&xmp_iterator_new) iterator_new;
   decltype(&xmp_iterator_next) iterator_next;

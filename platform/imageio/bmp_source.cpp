@@ -76,6 +76,7 @@ bool read_bmp_header(ByteReader& in, BmpHeader& header) {
   if (in.overrun() || header.header_bytes < kCoreHeaderBytes ||
       header.header_bytes > kMaxHeaderBytes)
     return false;
+  header.palette_offset = kFileHeaderBytes + header.header_bytes;
   ByteReader info = in.sub_reader(header.header_bytes - 4);
   if (in.overrun()) return false;
   if (header.header_bytes == kCoreHeaderBytes) {
@@ -98,7 +99,6 @@ bool read_bmp_header(ByteReader& in, BmpHeader& header) {
       info.skip(4);
     }
   }
-  header.palette_offset = kFileHeaderBytes + header.header_bytes;
   const bool bit_fields =
       header.compression == kBmpBitFields || header.compression == kBmpAlphaBitFields;
   if (header.header_bytes >= kMasksInHeaderBytes) {
@@ -139,13 +139,20 @@ bool supported(const BmpHeader& header) {
   }
 }
 
-// The palette as RGB triples; empty when it does not fit the file.
-std::vector<uint8_t> read_palette(std::span<const uint8_t> bytes, const BmpHeader& header) {
+uint32_t palette_entries(const BmpHeader& header) {
   const uint32_t largest = 1u << header.bits;
-  const uint32_t count = header.colors_used == 0 ? largest : std::min(header.colors_used, largest);
-  const uint64_t size = uint64_t{count} * header.palette_entry_bytes;
-  if (header.palette_offset > bytes.size() || size > bytes.size() - header.palette_offset)
-    return {};
+  return header.colors_used == 0 ? largest : std::min(header.colors_used, largest);
+}
+
+uint64_t palette_end(const BmpHeader& header) {
+  return header.palette_offset + uint64_t{palette_entries(header)} * header.palette_entry_bytes;
+}
+
+// The palette as RGB triples; empty when the file ends inside it.
+std::vector<uint8_t> read_palette(std::span<const uint8_t> bytes, const BmpHeader& header) {
+  if (palette_end(header) > bytes.size()) return {};
+  const uint32_t largest = 1u << header.bits;
+  const uint32_t count = palette_entries(header);
   std::vector<uint8_t> palette(size_t{largest} * 3, 0);  // indices past the count are black
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* entry = bytes.data() + header.palette_offset + i * header.palette_entry_bytes;
@@ -159,12 +166,6 @@ std::vector<uint8_t> read_palette(std::span<const uint8_t> bytes, const BmpHeade
 uint8_t* pixel_at(DecodedImage& image, uint64_t x, uint64_t row_from_bottom) {
   const uint64_t y = image.height - 1 - row_from_bottom;
   return image.pixels.data() + y * image.row_bytes + x * image.components;
-}
-
-void put_index(DecodedImage& image, const std::vector<uint8_t>& palette, uint64_t x,
-               uint64_t row_from_bottom, uint32_t index) {
-  if (x >= image.width || row_from_bottom >= image.height) return;
-  std::memcpy(pixel_at(image, x, row_from_bottom), palette.data() + uint64_t{index} * 3, 3);
 }
 
 // Every pixel of a packed RGB image as palette entry 0; doubling copies keep this fast for the
@@ -182,24 +183,41 @@ void fill_with_first_entry(DecodedImage& image, const std::vector<uint8_t>& pale
   }
 }
 
-// RLE8 and RLE4: runs and literal stretches, rows from the bottom; pixels the coding skips
-// keep palette entry 0.
-void decode_rle(ByteReader in, const BmpHeader& header, const std::vector<uint8_t>& palette,
-                DecodedImage& image) {
+// What the run-length codes come to: whether they reach their end-of-bitmap code before the
+// file ends, and how many pixels of the frame their runs and literal stretches set.
+struct RleCoding {
+  bool ended = false;
+  uint64_t painted = 0;
+};
+
+// RLE8 and RLE4: runs and literal stretches, rows from the bottom; the end-of-row, move and
+// end-of-bitmap codes skip pixels. With `image` the pixels are set there (skipped ones keep
+// what the image holds); without, the codes are only followed.
+RleCoding follow_rle(ByteReader in, const BmpHeader& header, uint64_t width, uint64_t height,
+                     const std::vector<uint8_t>& palette, DecodedImage* image) {
   const bool four = header.compression == kBmpRle4;
-  fill_with_first_entry(image, palette);
+  RleCoding coding;
   uint64_t x = 0, y = 0;
-  while (in.remaining() >= 2 && y < image.height) {
+  const auto put = [&](uint32_t index) {
+    if (x < width && y < height) {
+      ++coding.painted;
+      if (image != nullptr)
+        std::memcpy(pixel_at(*image, x, y), palette.data() + uint64_t{index} * 3, 3);
+    }
+    ++x;
+  };
+  while (in.remaining() >= 2) {
     const uint8_t count = in.u8();
     const uint8_t value = in.u8();
     if (count > 0) {
-      for (uint32_t i = 0; i < count; ++i, ++x)
-        put_index(image, palette, x, y, four ? (i % 2 == 0 ? value >> 4 : value & 0xF) : value);
+      for (uint32_t i = 0; i < count; ++i)
+        put(four ? (i % 2 == 0 ? value >> 4 : value & 0xF) : value);
     } else if (value == 0) {  // end of row
       x = 0;
       ++y;
     } else if (value == 1) {  // end of bitmap
-      return;
+      coding.ended = true;
+      return coding;
     } else if (value == 2) {  // move
       x += in.u8();
       y += in.u8();
@@ -207,14 +225,23 @@ void decode_rle(ByteReader in, const BmpHeader& header, const std::vector<uint8_
       const uint64_t bytes = four ? (uint64_t{value} + 1) / 2 : value;
       ByteReader literal = in.sub_reader(bytes);
       if (bytes % 2 != 0) in.skip(1);
-      for (uint32_t i = 0; i < value; ++i, ++x) {
-        const uint32_t at = four ? i / 2 : i;
-        if (at >= literal.size()) return;  // the file ends inside the stretch
-        const uint8_t byte = literal.data()[at];
-        put_index(image, palette, x, y, four ? (i % 2 == 0 ? byte >> 4 : byte & 0xF) : byte);
+      if (in.overrun()) return coding;  // the file ends inside the stretch
+      for (uint32_t i = 0; i < value; ++i) {
+        const uint8_t byte = literal.data()[four ? i / 2 : i];
+        put(four ? (i % 2 == 0 ? byte >> 4 : byte & 0xF) : byte);
       }
     }
   }
+  return coding;
+}
+
+// Skipped pixels are legitimate, but a large frame whose codes set few of its pixels is a
+// damaged or hostile header: up to this size any part of a frame may be skipped, above it at
+// most half.
+constexpr uint64_t kMaxFreelySkippedRleFramePixels = uint64_t{1} << 22;
+
+bool rle_describes_frame(const RleCoding& coding, uint64_t frame_pixels) {
+  return frame_pixels <= kMaxFreelySkippedRleFramePixels || coding.painted >= frame_pixels / 2;
 }
 
 void decode_row(const uint8_t* row, const BmpHeader& header, const std::vector<uint8_t>& palette,
@@ -259,8 +286,15 @@ bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
               DecodedImage* image) {
   ByteReader in(bytes.data(), bytes.size(), kByteOrderIntel);
   BmpHeader header;
-  if (!read_bmp_header(in, header) || header.width > UINT32_MAX || -header.height > UINT32_MAX ||
-      header.height > UINT32_MAX)
+  if (!read_bmp_header(in, header)) {
+    // Cut inside its header, or inside the masks that follow it.
+    if (header.palette_offset > bytes.size()) {
+      properties.truncated = true;
+      properties.needed_bytes = header.palette_offset;
+    }
+    return false;
+  }
+  if (header.width > UINT32_MAX || -header.height > UINT32_MAX || header.height > UINT32_MAX)
     return false;
   default_masks(header);
   const uint64_t width = static_cast<uint64_t>(header.width);
@@ -291,7 +325,11 @@ bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   std::vector<uint8_t> palette;
   if (palette_bits(header.bits)) {
     palette = read_palette(bytes, header);
-    if (palette.empty()) return false;
+    if (palette.empty()) {
+      properties.truncated = true;
+      properties.needed_bytes = palette_end(header);
+      return false;
+    }
   }
   if (header.pixel_offset > bytes.size()) {
     properties.truncated = true;
@@ -300,8 +338,20 @@ bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   ByteReader pixels(bytes.data() + header.pixel_offset, bytes.size() - header.pixel_offset,
                     kByteOrderIntel);
   if (header.compression == kBmpRle8 || header.compression == kBmpRle4) {
+    // The codes are followed once before the frame is allocated, so that a cut file or a
+    // frame its codes do not describe is refused first.
+    const RleCoding coding = follow_rle(pixels, header, width, height, palette, nullptr);
+    if (!coding.ended) {
+      properties.truncated = true;
+      return false;
+    }
+    if (!rle_describes_frame(coding, width * height)) {
+      properties.defect = ImageSourceDefect::kFrameBeyondItsData;
+      return false;
+    }
     if (!allocate_decoded_image(*image, width, height, kRgb, 8, false, bytes.size())) return false;
-    decode_rle(pixels, header, palette, *image);
+    fill_with_first_entry(*image, palette);
+    follow_rle(pixels, header, width, height, palette, image);
     return true;
   }
   const uint64_t stride = (width * header.bits + 31) / 32 * 4;

@@ -1,9 +1,11 @@
-// GIF over giflib: the first frame on the logical screen, as 8-bit RGBA. Records are read one
-// at a time, so the frames after the first are never decoded, and the frame's size is checked
-// against the screen and the file before its rows are.
+// GIF over giflib: the first frame on the logical screen, as 8-bit RGBA, with the ICC profile
+// an application extension before it embeds. Records are read one at a time, so the frames
+// after the first are never decoded, and the frame's size is checked against the screen and
+// the file before its rows are.
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/codec/gif_library.h"
 #include "platform/imageio/image_source_formats.h"
@@ -40,19 +42,39 @@ struct GifCloser {
 };
 using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
 
-// The transparent index a graphic control extension names; -1 for none. False when the
-// extension's blocks cannot be read.
-bool read_extension(const GifLibrary& giflib, GifFileType* gif, int& transparent) {
+// What the extensions before the first frame say.
+struct FrameExtensions {
+  int transparent = NO_TRANSPARENT_COLOR;  // the index a graphic control extension names
+  std::vector<uint8_t> icc;                // the profile of an ICC application extension
+};
+
+// The application extension that carries an ICC profile in its data sub-blocks.
+constexpr uint8_t kIccApplication[] = {'I', 'C', 'C', 'R', 'G', 'B', 'G', '1', '0', '1', '2'};
+
+bool is_icc_application(const GifByteType* block) {
+  return block[0] == sizeof kIccApplication &&
+         std::memcmp(block + 1, kIccApplication, sizeof kIccApplication) == 0;
+}
+
+// One extension into `extensions`; false when its blocks cannot be read. Only the first
+// profile counts.
+bool read_extension(const GifLibrary& giflib, GifFileType* gif, FrameExtensions& extensions) {
   int code = 0;
   GifByteType* block = nullptr;
   if (giflib.get_extension(gif, &code, &block) != GIF_OK) return false;
   if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
     GraphicsControlBlock control{};
     if (giflib.extension_to_gcb(block[0], block + 1, &control) == GIF_OK)
-      transparent = control.TransparentColor;
+      extensions.transparent = control.TransparentColor;
   }
-  while (block != nullptr)
+  const bool profile = code == APPLICATION_EXT_FUNC_CODE && block != nullptr &&
+                       is_icc_application(block) && extensions.icc.empty();
+  std::vector<uint8_t> icc;
+  while (block != nullptr) {
     if (giflib.get_extension_next(gif, &block) != GIF_OK) return false;
+    if (profile && block != nullptr) icc.insert(icc.end(), block + 1, block + 1 + block[0]);
+  }
+  if (profile) extensions.icc = std::move(icc);
   return true;
 }
 
@@ -106,13 +128,13 @@ bool read_gif(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   int error = 0;
   GifHandle gif(giflib->open(&reader, read_bytes, &error));
   if (!gif) return false;
-  int transparent = NO_TRANSPARENT_COLOR;
+  FrameExtensions extensions;
   for (;;) {
     GifRecordType record = UNDEFINED_RECORD_TYPE;
     if (giflib->get_record_type(gif.get(), &record) != GIF_OK) return false;
     if (record == TERMINATE_RECORD_TYPE) return false;  // no frame at all
     if (record == EXTENSION_RECORD_TYPE) {
-      if (!read_extension(*giflib, gif.get(), transparent)) return false;
+      if (!read_extension(*giflib, gif.get(), extensions)) return false;
       continue;
     }
     if (record != IMAGE_DESC_RECORD_TYPE) return false;
@@ -127,9 +149,10 @@ bool read_gif(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
       static_cast<uint32_t>(std::max<int64_t>(gif->SHeight, int64_t{frame.Top} + frame.Height));
   properties.depth = 8;
   properties.color_model = ImageColorModel::kRGB;
+  properties.icc = std::move(extensions.icc);
   if (properties.width == 0 || properties.height == 0) return false;
   if (image == nullptr) return true;
-  return read_first_frame(*giflib, gif.get(), bytes.size(), transparent, *image);
+  return read_first_frame(*giflib, gif.get(), bytes.size(), extensions.transparent, *image);
 }
 
 }  // namespace image_source_formats

@@ -123,7 +123,7 @@ constexpr FormatReader kReaders[] = {
 };
 
 // Runs the step of the file's kind; nullopt for kinds without it and for files that cannot be
-// read or held in memory.
+// read or held in memory. A frame of too many pixels is marked in what was seen.
 template <class Result, class Step>
 std::optional<Result> read_with(const std::filesystem::path& path, Step step,
                                 ImageSourceProperties& seen) {
@@ -134,7 +134,10 @@ std::optional<Result> read_with(const std::filesystem::path& path, Step step,
     for (const FormatReader& reader : kReaders)
       if (reader.type == type && reader.*step != nullptr) {
         seen.type = type;
-        return (reader.*step)(f::SourceFile{path, *bytes}, seen);
+        std::optional<Result> result = (reader.*step)(f::SourceFile{path, *bytes}, seen);
+        if (uint64_t{seen.width} * seen.height > kMaxStandardImagePixels)
+          seen.defect = ImageSourceDefect::kTooManyPixels;
+        return result;
       }
     return std::nullopt;
   } catch (const std::bad_alloc&) {
@@ -155,7 +158,10 @@ ImageSourceType image_source_file_type(const std::filesystem::path& path) {
 std::optional<ImageSourceProperties> read_image_source_properties(
     const std::filesystem::path& path) {
   ImageSourceProperties seen;
-  return read_with<ImageSourceProperties>(path, &FormatReader::properties, seen);
+  std::optional<ImageSourceProperties> properties =
+      read_with<ImageSourceProperties>(path, &FormatReader::properties, seen);
+  if (properties) properties->defect = seen.defect;
+  return properties;
 }
 
 std::optional<DecodedImage> decode_image_source(const std::filesystem::path& path,
@@ -166,15 +172,19 @@ std::optional<DecodedImage> decode_image_source(const std::filesystem::path& pat
   return image;
 }
 
-std::optional<ImageSourceTruncation> image_source_truncation(const std::filesystem::path& path) {
+bool image_source_refused(const ImageSourceProperties& seen) {
+  return seen.truncated || seen.defect != ImageSourceDefect::kNone;
+}
+
+std::optional<ImageSourceProperties> image_source_refusal(const std::filesystem::path& path) {
   ImageSourceProperties seen;
   // Kinds without a decoding step here tell it from their properties.
-  if (!decode_image_source(path, &seen) && !seen.truncated) {
+  if (!decode_image_source(path, &seen) && !image_source_refused(seen)) {
     seen = ImageSourceProperties{};
     read_with<ImageSourceProperties>(path, &FormatReader::properties, seen);
   }
-  if (!seen.truncated) return std::nullopt;
-  return ImageSourceTruncation{seen.type, seen.needed_bytes};
+  if (!image_source_refused(seen)) return std::nullopt;
+  return seen;
 }
 
 const char* image_source_format_name(ImageSourceType type) {
@@ -235,7 +245,8 @@ bool decoded_size_fits(uint64_t row_bytes, uint64_t rows, uint64_t file_bytes) {
 bool allocate_decoded_image(DecodedImage& image, uint64_t width, uint64_t height,
                             uint32_t components, uint32_t bits_per_component, bool floating,
                             uint64_t file_bytes) {
-  if (width == 0 || height == 0 || components == 0 || width > UINT32_MAX || height > UINT32_MAX)
+  if (width == 0 || height == 0 || components == 0 || width > UINT32_MAX || height > UINT32_MAX ||
+      width * height > kMaxStandardImagePixels)
     return false;
   const uint64_t row_bytes = width * components * (bits_per_component / 8);
   if (!decoded_size_fits(row_bytes, height, file_bytes)) return false;

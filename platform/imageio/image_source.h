@@ -30,6 +30,14 @@ enum class ImageSourceType {
 
 enum class ImageColorModel { kRGB, kGray, kCMYK, kLab, kUnsupported };
 
+// What keeps a recognised file's pixels from being decoded, other than a cut.
+enum class ImageSourceDefect : uint8_t {
+  kNone,
+  kTooManyPixels,       // its header declares more than kMaxStandardImagePixels
+  kFrameBeyondItsData,  // its header declares a frame far larger than its coded data describes
+  kUnreadableData,      // its decoder finds no picture it can read in its data
+};
+
 struct ImageSourceProperties {
   ImageSourceType type = ImageSourceType::kUnknown;
   uint32_t width = 0;
@@ -40,6 +48,7 @@ struct ImageSourceProperties {
   double dpi_y = 0;
   uint16_t orientation = 0;  // EXIF code 1 to 8; 0 when the file gives none
   std::vector<uint8_t> icc;  // the embedded profile's bytes, empty without one
+  bool profile_cut = false;  // the file ends inside its embedded profile, which is left out
   // The EXIF block as a TIFF stream, for formats that keep it in a chunk of its own (WebP,
   // JPEG 2000); empty otherwise.
   std::vector<uint8_t> exif;
@@ -53,6 +62,7 @@ struct ImageSourceProperties {
   // header); `needed_bytes` is what that data needs, or 0 when the coding does not tell.
   bool truncated = false;
   uint64_t needed_bytes = 0;
+  ImageSourceDefect defect = ImageSourceDefect::kNone;
 
   // The TIFF dictionary: only TIFF files have one here.
   bool has_tiff_dictionary = false;
@@ -86,6 +96,11 @@ struct DecodedImage {
 inline constexpr uint64_t kMaxImageSourceFileBytes = uint64_t{4} << 30;
 // Decoded images larger than this are refused before anything is allocated.
 inline constexpr uint64_t kMaxDecodedImageBytes = uint64_t{16} << 30;
+// A frame of more pixels is refused from its header alone, as image libraries refuse
+// decompression bombs: a few bytes may declare a frame that takes gigabytes and minutes to
+// decode. A gigapixel is above the largest real work (pixel-shift composites of 400
+// megapixels, stitched panoramas of a few hundred).
+inline constexpr uint64_t kMaxStandardImagePixels = uint64_t{1} << 30;
 
 // The kind of image the bytes begin with.
 ImageSourceType image_source_type(const uint8_t* bytes, uint64_t size);
@@ -93,7 +108,8 @@ ImageSourceType image_source_type(const uint8_t* bytes, uint64_t size);
 // The kind of image the file begins with; kUnknown when it cannot be read.
 ImageSourceType image_source_file_type(const std::filesystem::path& path);
 
-// Properties of the file's first image; nullopt when it is no image this decoder reads.
+// Properties of the file's first image; nullopt when it is no image this decoder reads. A
+// frame of more than kMaxStandardImagePixels keeps its properties, marked as such.
 std::optional<ImageSourceProperties> read_image_source_properties(
     const std::filesystem::path& path);
 
@@ -104,14 +120,13 @@ std::optional<ImageSourceProperties> read_image_source_properties(
 std::optional<DecodedImage> decode_image_source(const std::filesystem::path& path,
                                                 ImageSourceProperties* seen = nullptr);
 
-// A standard image that ends before the data its header or coding declares: its kind and the
-// bytes that data needs (0 when the coding does not tell), found by reading it as its pixels
-// are read; nullopt for any other file.
-struct ImageSourceTruncation {
-  ImageSourceType type;
-  uint64_t needed_bytes;
-};
-std::optional<ImageSourceTruncation> image_source_truncation(const std::filesystem::path& path);
+// True when what a reader saw keeps the pixels from being decoded: a cut or a defect.
+bool image_source_refused(const ImageSourceProperties& seen);
+
+// What reading a standard image as its pixels are read found to keep them from being decoded
+// (its kind, a cut with the bytes its data needs, or a defect); nullopt for a file that decodes
+// and for a file of no kind read here.
+std::optional<ImageSourceProperties> image_source_refusal(const std::filesystem::path& path);
 
 // The kind's name with its article, for messages: "a JPEG file".
 const char* image_source_format_name(ImageSourceType type);

@@ -22,6 +22,9 @@ uint32_t bits_of(JxlDataType type) {
 
 }  // namespace
 
+// libjxl prints a line of its own for each failure it meets: a decoder whose input is left
+// open asks for more input where a closed one would fail, so a file whose data ends early is
+// told without a word from it.
 bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
               DecodedImage* image) {
   // Null also when libjxl cannot be opened: the file then reads as unreadable.
@@ -33,7 +36,6 @@ bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   if (jxl->decoder_subscribe_events(decoder.get(), events) != JXL_DEC_SUCCESS ||
       jxl->decoder_set_input(decoder.get(), bytes.data(), bytes.size()) != JXL_DEC_SUCCESS)
     return false;
-  jxl->decoder_close_input(decoder.get());
   JxlBasicInfo basic{};
   JxlPixelFormat format{};
   for (;;) {
@@ -78,6 +80,10 @@ bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
       }
       case JXL_DEC_FULL_IMAGE:
         return true;
+      case JXL_DEC_NEED_MORE_INPUT:
+      case JXL_DEC_ERROR:
+        properties.defect = ImageSourceDefect::kUnreadableData;
+        return false;
       default:
         return false;
     }

@@ -20,6 +20,9 @@ constexpr uint16_t kBigTiffVersion = 43;
 // Where the first directory's offset sits, and the size of a directory's entry count.
 constexpr uint64_t kClassicFirstDirectoryAt = 4, kClassicEntryCountBytes = 2;
 constexpr uint64_t kBigTiffFirstDirectoryAt = 8, kBigTiffEntryCountBytes = 8;
+// A directory entry's type field, and the values an entry holds in place of an offset.
+constexpr uint64_t kEntryTypeBytes = 2;
+constexpr uint64_t kClassicInlineBytes = 4, kBigTiffInlineBytes = 8;
 // Each strip or tile has an offset entry of at least this many bytes in the file.
 constexpr uint64_t kSmallestOffsetEntry = 2;
 
@@ -216,20 +219,55 @@ bool read_rgba(TIFF* tiff, const TiffLayout& layout, uint64_t file_bytes, Decode
   return true;
 }
 
+// Where a TIFF's header places its first directory, read with `in` left in the file's order.
+struct FirstDirectory {
+  bool big = false;
+  uint64_t offset = 0;
+};
+
+std::optional<FirstDirectory> first_directory(std::span<const uint8_t> bytes, ByteReader& in) {
+  in.set_order(bytes.size() > 0 && bytes[0] == 'I' ? kByteOrderIntel : kByteOrderMotorola);
+  in.seek(2);
+  FirstDirectory directory;
+  directory.big = in.u16() == kBigTiffVersion;
+  in.seek(directory.big ? kBigTiffFirstDirectoryAt : kClassicFirstDirectoryAt);
+  directory.offset = directory.big ? in.u64() : in.u32();
+  if (in.overrun()) return std::nullopt;
+  return directory;
+}
+
 // The bytes a TIFF's first directory needs when its header places it past the end of `bytes`
 // (a file written with its directory last and then cut short); none otherwise.
 std::optional<uint64_t> tiff_directory_past_end(std::span<const uint8_t> bytes) {
-  ByteReader in(bytes.data(), bytes.size(),
-                bytes.size() > 0 && bytes[0] == 'I' ? kByteOrderIntel : kByteOrderMotorola);
-  in.skip(2);
-  const bool big = in.u16() == kBigTiffVersion;
-  in.seek(big ? kBigTiffFirstDirectoryAt : kClassicFirstDirectoryAt);
-  const uint64_t directory = big ? in.u64() : in.u32();
-  if (in.overrun()) return std::nullopt;
-  const uint64_t count_bytes = big ? kBigTiffEntryCountBytes : kClassicEntryCountBytes;
-  if (directory > UINT64_MAX - count_bytes || directory + count_bytes <= bytes.size())
+  ByteReader in(bytes.data(), bytes.size());
+  const auto directory = first_directory(bytes, in);
+  if (!directory) return std::nullopt;
+  const uint64_t count_bytes = directory->big ? kBigTiffEntryCountBytes : kClassicEntryCountBytes;
+  if (directory->offset > UINT64_MAX - count_bytes ||
+      directory->offset + count_bytes <= bytes.size())
     return std::nullopt;
-  return directory + count_bytes;
+  return directory->offset + count_bytes;
+}
+
+// Whether the first directory's profile entry points past the end of `bytes`, as in a file cut
+// inside the tag data written after its directory: libtiff drops such a tag without a word.
+bool embedded_profile_cut(std::span<const uint8_t> bytes) {
+  ByteReader in(bytes.data(), bytes.size());
+  const auto directory = first_directory(bytes, in);
+  if (!directory || !in.seek(directory->offset)) return false;
+  const bool big = directory->big;
+  const uint64_t entries = big ? in.u64() : in.u16();
+  for (uint64_t i = 0; i < entries && !in.overrun(); ++i) {
+    const uint16_t tag = in.u16();
+    in.skip(kEntryTypeBytes);
+    const uint64_t count = big ? in.u64() : in.u32();
+    const uint64_t offset = big ? in.u64() : in.u32();
+    if (tag != TIFFTAG_ICCPROFILE || in.overrun()) continue;
+    // A profile is stored as bytes, so its count is its size.
+    return count > (big ? kBigTiffInlineBytes : kClassicInlineBytes) &&
+           (offset > bytes.size() || count > bytes.size() - offset);
+  }
+  return false;
 }
 
 }  // namespace
@@ -267,6 +305,7 @@ std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file,
   if (TIFFGetField(tiff.get(), TIFFTAG_ORIENTATION, &orientation) == 1)
     properties.orientation = orientation;
   properties.icc = embedded_profile(tiff.get());
+  properties.profile_cut = properties.icc.empty() && embedded_profile_cut(file.bytes);
   properties.has_tiff_dictionary = true;
   uint16_t compression = COMPRESSION_NONE;
   if (TIFFGetField(tiff.get(), TIFFTAG_COMPRESSION, &compression) == 1)

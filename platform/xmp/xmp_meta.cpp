@@ -107,6 +107,19 @@ bool XmpMeta::set_property_bool(const char* ns, const std::string& path, bool va
   return object_ && exempi().set_property_bool(object_.get(), ns, path.c_str(), value, 0);
 }
 
+bool XmpMeta::set_localized_text(const char* ns, const std::string& array_path, const char* lang,
+                                 std::string_view value) {
+  XmpStringHandle existing = new_xmp_string();
+  uint32_t options = 0;
+  if (!object_ || !existing) return false;
+  if (exempi().get_property(object_.get(), ns, array_path.c_str(), existing.get(), &options) &&
+      !XMP_IS_ARRAY_ALTTEXT(options) && !delete_property(ns, array_path))
+    return false;
+  const std::string text(value);
+  return exempi().set_localized_text(object_.get(), ns, array_path.c_str(), "", lang, text.c_str(),
+                                     0);
+}
+
 bool XmpMeta::delete_property(const char* ns, const std::string& path) {
   return object_ && exempi().delete_property(object_.get(), ns, path.c_str());
 }

@@ -66,6 +66,11 @@ class XmpMeta {
   bool set_property_float(const char* ns, const std::string& path, double value);
   // "True" or "False".
   bool set_property_bool(const char* ns, const std::string& path, bool value);
+  // Sets the item of language `lang` ("x-default" for the default) of a language-alternative
+  // array, made when missing; a property of another form there is replaced, where the toolkit
+  // would refuse it with a message of its own on stderr.
+  bool set_localized_text(const char* ns, const std::string& array_path, const char* lang,
+                          std::string_view value);
   // Removes the property with everything below it; true also when it was absent.
   bool delete_property(const char* ns, const std::string& path);
   // Appends an item, making the array with `array_options` (XMP_PROP_VALUE_IS_ARRAY for a bag)

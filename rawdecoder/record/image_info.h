@@ -111,6 +111,8 @@ struct _QVImageInfo {
   uint32_t standard_image_dpi;
   uint32_t standard_image_tiff_compression;
   IccProfile* standard_image_icc_profile;
+  // The file ends inside the embedded profile, which is left out: the commands say so.
+  bool standard_image_profile_cut;
   bool tiff_software_not_raw;
   bool is_apple_cg_raw;
   bool using_apple_cg_raw_autoNoiseReduction;

@@ -9,6 +9,8 @@ enum class RefusalReason : uint8_t {
   kTruncated,    // the file ends before data its own tables or coding declare
   kNoImageData,  // its tables are whole but name no pixel data
   kNoDecoder,    // its pixels are in a coding no loader reads
+  kTooLarge,     // its header declares a frame beyond what is ever decoded
+  kDamaged,      // its data contradicts its header or its coding
 };
 
 struct RefusalFields {

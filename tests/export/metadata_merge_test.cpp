@@ -361,6 +361,27 @@ TEST_F(MetadataMergeTest, FieldsAloneGiveDatesDimensionsCopyrightAndGps) {
 
 // Date tags leave the timestamp 1 as a mark even when their text is empty: that mark is no
 // capture time, while a real timestamp is one.
+// The record's copyright becomes the default item of dc:rights, which the source's IPTC
+// copyright notice and XMP have made already: the toolkit's own refusal never reaches stderr.
+TEST_F(MetadataMergeTest, TheCopyrightJoinsTheRightsTheSourceAlreadyHas) {
+  MetadataJob made = make(kExportTiff);
+  plist_t& iptc = made.document->record.metadata.iptc_metadata_dict;
+  if (iptc == nullptr) iptc = plist_new_dict();
+  plist_dict_set_item(iptc, "CopyrightNotice", plist_new_string("(c) Old"));
+  plist_dict_set_item(iptc, "City", plist_new_string("Paris"));
+  made.document->setXmp(
+      export_test::xmp_packet("",
+                              "<dc:rights><rdf:Alt><rdf:li xml:lang=\"x-default\">(c) Old</rdf:li>"
+                              "<rdf:li xml:lang=\"fr\">(c) Vieux</rdf:li></rdf:Alt></dc:rights>"));
+  testing::internal::CaptureStderr();
+  const std::filesystem::path path = write(made, "rights.tif");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const XmpMeta xmp = toolkit_reading(path);
+  ASSERT_TRUE(xmp);
+  EXPECT_EQ(xmp.property_text(xmp_ns::kDc, "rights[?xml:lang=\"x-default\"]"), "(c) Ann");
+  EXPECT_EQ(xmp.property_text(xmp_ns::kXmpRights, "Marked"), "True");
+}
+
 TEST_F(MetadataMergeTest, CaptureDatesFromARealTimestampNeverFromTheDateTagMark) {
   struct Case {
     int64_t timestamp;

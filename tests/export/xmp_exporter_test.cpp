@@ -103,12 +103,24 @@ TEST(QVXMPExporter, FieldSetters) {
   EXPECT_FALSE(exporter->xmpMetadata().has_property(xmp_ns::kExif, "FocalLenIn35mmFilm"));
   EXPECT_FALSE(exporter->xmpMetadata().has_property(xmp_ns::kExifEX, "ISOSpeed"));
   EXPECT_EQ(text(*exporter, xmp_ns::kExifEX, "StandardOutputSensitivity"), "4000000000");
-  EXPECT_EQ(text(*exporter, xmp_ns::kTiff, "Copyright"), "(c) Ann");
+  EXPECT_EQ(text(*exporter, xmp_ns::kDc, "rights[?xml:lang=\"x-default\"]"), "(c) Ann");
   EXPECT_EQ(text(*exporter, xmp_ns::kXmpRights, "Marked"), "True");
   EXPECT_EQ(text(*exporter, xmp_ns::kTiff, "XResolution"), "300.000000");
   EXPECT_EQ(text(*exporter, xmp_ns::kTiff, "ResolutionUnit"), "2");
   exporter->setExifDimensions(640, 480, 50);
   EXPECT_EQ(text(*exporter, xmp_ns::kExif, "FocalLenIn35mmFilm"), "50");
+}
+
+// A copyright over rights the packet has (which the toolkit keeps as alternative texts) takes
+// their default item, and the toolkit says nothing on stderr.
+TEST(QVXMPExporter, CopyrightReplacesTheDefaultRights) {
+  std::unique_ptr<QVXMPExporter> exporter = exporter_of("dc:rights=\"(c) Old\"");
+  testing::internal::CaptureStderr();
+  exporter->setTiffCopyright("(c) Ann");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(text(*exporter, xmp_ns::kDc, "rights[?xml:lang=\"x-default\"]"), "(c) Ann");
+  EXPECT_EQ(exporter->xmpMetadata().count_array_items(xmp_ns::kDc, "rights"), 1);
+  EXPECT_EQ(text(*exporter, xmp_ns::kXmpRights, "Marked"), "True");
 }
 
 TEST(QVXMPExporter, TagNamesAreAppendedAsKeywordsEvenWhenPresent) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/app/quillmark_fixture.h"
@@ -296,8 +297,8 @@ std::vector<uint8_t> writtenBy(const std::function<void(const fs::path&)>& write
   return test_support::read_file_bytes(file.path());
 }
 
-// The JPEG's frame claims 32,767 rows; its data holds the 48 written.
-std::vector<uint8_t> jpegClaimingMoreRows() {
+// A JPEG of 64 x 48 pixels whose frame claims `rows` rows, and `columns` columns when given.
+std::vector<uint8_t> jpegClaiming(uint16_t rows, uint16_t columns = 64) {
   std::vector<uint8_t> bytes =
       writtenBy([](const fs::path& p) { test_support::write_jpeg(p, gradient(3, 8)); });
   constexpr uint8_t kStartOfFrame[] = {0xFF, 0xC0};
@@ -306,9 +307,25 @@ std::vector<uint8_t> jpegClaimingMoreRows() {
   EXPECT_NE(frame, bytes.end());
   if (frame == bytes.end()) return {};
   constexpr ptrdiff_t kHeightAt = 5;  // marker, length and precision come first
-  frame[kHeightAt] = 0x7F;
-  frame[kHeightAt + 1] = 0xFF;
+  for (const auto& [at, value] : {std::pair{kHeightAt, rows}, std::pair{kHeightAt + 2, columns}}) {
+    frame[at] = static_cast<uint8_t>(value >> 8);
+    frame[at + 1] = static_cast<uint8_t>(value);
+  }
   return bytes;
+}
+
+// A BMP of the gradient's 64 x 48 pixels: 8 bits an index into the palette of its 256
+// colours, or run-length coded (RLE4 of sixteen colours in bands).
+std::vector<uint8_t> bmpOf(uint16_t bits, bool rle) {
+  test_support::BmpOptions options;
+  options.bits = bits;
+  options.rle = rle;
+  if (bits == 8) return test_support::bmp_bytes(gradient(3, 8), options);
+  return test_support::bmp_bytes(
+      test_support::make_sample_image(
+          64, 48, 3, 8, false,
+          [](uint32_t x, uint32_t y, uint32_t c) { return ((x / 8 + y / 6) % 16) * 16 + c * 5; }),
+      options);
 }
 
 // Standard images cut short: both commands say the file is truncated and name its format,
@@ -356,6 +373,8 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
        },
        false},
       {"photo.bmp", "a BMP file", [] { return test_support::bmp_bytes(gradient(3, 8)); }},
+      {"rle8.bmp", "a BMP file", [] { return bmpOf(8, true); }},
+      {"rle4.bmp", "a BMP file", [] { return bmpOf(4, true); }},
       {"scene.exr", "an OpenEXR file",
        [] {
          return writtenBy([](const fs::path& p) {
@@ -389,8 +408,43 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
   }
   SCOPED_TRACE("a JPEG frame taller than its data");
   const fs::path tall = root_ / "tall.jpg";
-  test_support::write_file_bytes(tall, jpegClaimingMoreRows());
+  test_support::write_file_bytes(tall, jpegClaiming(0x7FFF));
   check(tall, "a JPEG file");
+  SCOPED_TRACE("a BMP cut inside its palette");
+  const fs::path palette = writeCut("palette.bmp", bmpOf(8, false), 1, 8);
+  ASSERT_LT(fs::file_size(palette), 14 + 40 + 1024u);
+  check(palette, "a BMP file");
+}
+
+// A header that declares a frame its data cannot describe, or more pixels than any picture, is
+// refused without the frame being decoded: both commands name the defect, and nothing is
+// written.
+TEST_F(FailureLinesTest, AFrameItsDataCannotDescribeIsRefused) {
+  // Run-length codes for 64 x 48 pixels under a header of 1,747,626 x 48: 84 megapixels.
+  std::vector<uint8_t> wide = bmpOf(4, true);
+  constexpr uint32_t kWideWidth = 1747626;
+  for (int b = 0; b < 4; ++b) wide[18 + b] = static_cast<uint8_t>(kWideWidth >> (8 * b));
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  } cases[] = {
+      {"wide.bmp", wide,
+       "the file is damaged: a BMP file whose coded data describes only a small part of the "
+       "frame its header declares"},
+      {"huge.jpg", jpegClaiming(60000, 60000),
+       "the image is too large: a JPEG file whose header declares more than the 1,073,741,824 "
+       "pixels this program decodes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = root_ / c.name;
+    test_support::write_file_bytes(file, c.bytes);
+    const std::string named = "quillmark: " + escaped(file.string()) + ": ";
+    const std::string reason = escaped(c.reason);
+    expectOneLine(file, named + reason + "\n",
+                  named + "Loading of image file failed: " + reason + " \\(Error -?[0-9]+\\)\\.\n");
+  }
 }
 
 // libtiff writes a TIFF's directory after its pixels, so a cut copy keeps its header but no
@@ -408,6 +462,76 @@ TEST_F(FailureLinesTest, ATiffCutBeforeItsDirectoryIsTruncated) {
                                      withThousands(fs::file_size(cut)) + " of the " +
                                      withThousands(directory + kEntryCountBytes) + " it needs");
   expectOneLine(cut, named + reason + "\n", named + "skipped: " + reason + "\n");
+}
+
+// JPEG XL files without their image data (a bare signature, a codestream's header alone, a
+// container without its codestream box) are named damaged JPEG XL files in one line, without
+// the decoder's own messages; one whose header is there opens for its fields.
+TEST_F(FailureLinesTest, AJpegXlStubIsADamagedJpegXlFile) {
+  const std::vector<uint8_t> codestream =
+      writtenBy([](const fs::path& p) { test_support::write_jxl(p, gradient(3, 8)); });
+  ASSERT_EQ(codestream[0], 0xFF);
+  ASSERT_EQ(codestream[1], 0x0A);
+  const std::vector<uint8_t> container = {0,    0,   0, 12, 'J', 'X', 'L', ' ', '\r', '\n', 0x87,
+                                          '\n', 0,   0, 0,  20,  'f', 't', 'y', 'p',  'j',  'x',
+                                          'l',  ' ', 0, 0,  0,   0,   'j', 'x', 'l',  ' '};
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool opens;
+  } stubs[] = {
+      {"signature.jxl", {codestream.begin(), codestream.begin() + 2}, false},
+      {"header.jxl", {codestream.begin(), codestream.begin() + 12}, true},
+      {"boxes.jxl", container, false},
+  };
+  const std::string reason = escaped(
+      "the file is damaged: a JPEG XL file whose data holds no picture its decoder can read");
+  for (const auto& stub : stubs) {
+    SCOPED_TRACE(stub.name);
+    const fs::path file = root_ / stub.name;
+    test_support::write_file_bytes(file, stub.bytes);
+    const std::string named = "quillmark: " + escaped(file.string()) + ": ";
+    expectOneLine(file, named + reason + "\n",
+                  stub.opens ? named + "Loading of image file failed: " + reason +
+                                   " \\(Error -?[0-9]+\\)\\.\n"
+                             : named + "skipped: " + reason + "\n");
+  }
+}
+
+// ImageMagick writes a TIFF's profile after its directory; cut inside it, the file still opens
+// and develops without the profile, and both commands say so in one line.
+TEST_F(FailureLinesTest, ATiffCutInsideItsProfileSaysItIsIgnored) {
+  test_support::TiffOptions options;
+  options.icc = test_support::srgb_profile_bytes();
+  const std::vector<uint8_t> whole =
+      writtenBy([&](const fs::path& p) { test_support::write_tiff(p, gradient(3, 8), options); });
+  ASSERT_EQ(whole[0], 'I');
+  const auto field = [&](size_t at, int size) {
+    uint32_t v = 0;
+    for (int b = size - 1; b >= 0; --b) v = v << 8 | whole[at + size_t(b)];
+    return v;
+  };
+  constexpr uint32_t kIccProfileTag = 34675;
+  const size_t directory = field(4, 4);
+  size_t profile = 0;
+  for (size_t e = 0; e < field(directory, 2); ++e)
+    if (field(directory + 2 + 12 * e, 2) == kIccProfileTag)
+      profile = field(directory + 10 + 12 * e, 4);
+  ASSERT_GT(profile, directory) << "the profile is not written after the directory";
+  const fs::path cut = root_ / "cut_profile.tif";
+  test_support::write_file_bytes(
+      cut,
+      std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(profile + 100)));
+  const std::string line = "quillmark: " + cut.string() +
+                           ": the file ends inside its embedded colour profile, which is ignored\n";
+  const RunResult info = run({"--info", cut.string()});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.err, line);
+  const RunResult batch =
+      run({"--batch", "TIFF 16 bits/channel", cut.string(), "--output", (root_ / "out").string()});
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_EQ(batch.err, line);
+  EXPECT_TRUE(fs::exists(root_ / "out" / "cut_profile.tif"));
 }
 
 }  // namespace

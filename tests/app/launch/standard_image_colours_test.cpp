@@ -1,6 +1,7 @@
 // One picture stored in each colour form a standard image may take (palette, min-is-white,
 // YCbCr, JPEG inside TIFF, one bit a pixel, CIELAB, Lab Photoshop documents, GIF, BMP, WebP,
-// JPEG 2000) develops to the colours the same picture gives as plain RGB.
+// JPEG 2000 files and bare codestreams) develops to the colours the same picture gives as plain
+// RGB; a picture's embedded profile is honoured.
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <tiffio.h>
@@ -8,10 +9,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "color/application_profiles.h"
 #include "tests/app/quillmark_fixture.h"
 #include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
@@ -99,6 +103,14 @@ void write_palette_tiff(const fs::path& path, const SampleImage& image) {
   test_support::write_tiff(path, indices, options);
 }
 
+// Each channel of each block's centre pixel: lossy coding may blur the edges between colours.
+template <class Visit>
+void forEachBlockCentre(Visit visit) {
+  for (uint32_t by = 0; by < kHeight / kBlock; ++by)
+    for (uint32_t bx = 0; bx < kWidth / kBlock; ++bx)
+      for (int c = 0; c < 3; ++c) visit(bx * kBlock + kBlock / 2, by * kBlock + kBlock / 2, c);
+}
+
 struct Form {
   std::string name;
   SampleImage picture;
@@ -176,6 +188,18 @@ TEST_F(StandardImageColoursTest, EachFormDevelopsLikeThePlainPicture) {
       {"picture.jp2", blocks(kColours),
        [](const fs::path& p, const SampleImage& image) { test_support::write_jpeg2000(p, image); },
        rgb},
+      {"picture.j2c", blocks(kColours),
+       [](const fs::path& p, const SampleImage& image) {
+         // The JP2 file's codestream alone, which its last box holds.
+         test_support::write_jpeg2000(p, image);
+         const std::vector<uint8_t> file = test_support::read_file_bytes(p);
+         constexpr uint8_t kCodestreamStart[] = {0xFF, 0x4F, 0xFF, 0x51};
+         const auto start = std::search(file.begin(), file.end(), std::begin(kCodestreamStart),
+                                        std::end(kCodestreamStart));
+         ASSERT_NE(start, file.end());
+         test_support::write_file_bytes(p, std::vector<uint8_t>(start, file.end()));
+       },
+       rgb},
   };
   for (const Form& form : forms) {
     SCOPED_TRACE(form.name);
@@ -188,14 +212,67 @@ TEST_F(StandardImageColoursTest, EachFormDevelopsLikeThePlainPicture) {
     ASSERT_TRUE(plain && developed);
     ASSERT_EQ(developed->width, kWidth);
     ASSERT_EQ(developed->height, kHeight);
-    // Block centres: lossy coding may blur the edges between colours.
-    for (uint32_t by = 0; by < kHeight / kBlock; ++by)
-      for (uint32_t bx = 0; bx < kWidth / kBlock; ++bx)
-        for (int c = 0; c < 3; ++c) {
-          const int64_t x = bx * kBlock + kBlock / 2, y = by * kBlock + kBlock / 2;
-          EXPECT_NEAR(developed->sample(x, y, c), plain->sample(x, y, c), kTwoCodes)
-              << "block " << bx << "," << by << " channel " << c;
-        }
+    forEachBlockCentre([&](int64_t x, int64_t y, int c) {
+      EXPECT_NEAR(developed->sample(x, y, c), plain->sample(x, y, c), kTwoCodes)
+          << "at " << x << "," << y << " channel " << c;
+    });
+  }
+}
+
+// A picture tagged with a wide-gamut profile develops like a TIFF tagged with it, and unlike the
+// same picture untagged, in each form that embeds its profile its own way.
+TEST_F(StandardImageColoursTest, EachFormHonoursItsEmbeddedProfile) {
+  // The application's own Adobe RGB (1998), whose primaries are far enough from sRGB's that a
+  // profile left unread shows.
+  ASSERT_TRUE(writeApplicationProfiles(root_ / "icc"));
+  const std::vector<uint8_t> wide =
+      test_support::read_file_bytes(root_ / "icc" / "BasicProfiles" / "AdobeRGB1998.icc");
+  ASSERT_FALSE(wide.empty());
+  const SampleImage picture = blocks(kColours);
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&, const std::vector<uint8_t>&)> write;
+  } forms[] = {
+      {"tagged.gif",
+       [&](const fs::path& p, const std::vector<uint8_t>& icc) {
+         test_support::write_gif(p, picture, false, 1, icc);
+       }},
+      {"tagged.bmp",
+       [&](const fs::path& p, const std::vector<uint8_t>& icc) {
+         test_support::BmpOptions options;
+         options.v5 = true;
+         options.icc = icc;
+         test_support::write_file_bytes(p, test_support::bmp_bytes(picture, options));
+       }},
+      {"tagged.jpg",
+       [&](const fs::path& p, const std::vector<uint8_t>& icc) {
+         test_support::JpegOptions options;
+         options.icc = icc;
+         test_support::write_jpeg(p, picture, options);
+       }},
+  };
+  const auto tiff = [&](const char* name, const std::vector<uint8_t>& icc) {
+    test_support::TiffOptions options;
+    options.icc = icc;
+    test_support::write_tiff(root_ / name, picture, options);
+    return develop(root_ / name);
+  };
+  const auto tagged = tiff("tagged_plain.tif", wide);
+  const auto untagged = tiff("untagged_plain.tif", {});
+  ASSERT_TRUE(tagged && untagged);
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    form.write(root_ / form.name, wide);
+    const auto developed = develop(root_ / form.name);
+    ASSERT_TRUE(developed);
+    int64_t from_untagged = 0;
+    forEachBlockCentre([&](int64_t x, int64_t y, int c) {
+      EXPECT_NEAR(developed->sample(x, y, c), tagged->sample(x, y, c), kTwoCodes)
+          << "at " << x << "," << y << " channel " << c;
+      from_untagged = std::max<int64_t>(
+          from_untagged, std::abs(developed->sample(x, y, c) - untagged->sample(x, y, c)));
+    });
+    EXPECT_GT(from_untagged, 10 * kTwoCodes);
   }
 }
 

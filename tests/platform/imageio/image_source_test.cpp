@@ -403,6 +403,15 @@ TEST(ImageSource, ResolutionAndProfileAreRead) {
   EXPECT_EQ(from_tiff->tiff_compression, 1u);
   EXPECT_EQ(from_tiff->make, "Maker");
   EXPECT_EQ(from_tiff->model, "Maker One");
+  // A GIF keeps its profile in an application extension of many blocks.
+  test_support::write_gif(dir / "tagged.gif", blocks(), false, 1, jpeg.icc);
+  ASSERT_GT(jpeg.icc.size(), 255u);
+  const auto from_gif = read_image_source_properties(dir / "tagged.gif");
+  ASSERT_TRUE(from_gif);
+  EXPECT_EQ(from_gif->icc, jpeg.icc);
+  const auto gif_pixels = decode_image_source(dir / "tagged.gif");
+  ASSERT_TRUE(gif_pixels);
+  EXPECT_EQ(gif_pixels->icc, jpeg.icc);
 }
 
 // Properties and pixels both come from the primary image, which need not be the first.
@@ -580,7 +589,66 @@ TEST(ImageSource, SizesTheFileCannotHoldAreRefused) {
   const auto properties = read_image_source_properties(path);
   ASSERT_TRUE(properties);
   EXPECT_EQ(properties->width, 60000u);
+  EXPECT_EQ(properties->defect, ImageSourceDefect::kTooManyPixels);
   EXPECT_FALSE(decode_image_source(path));
+  const auto refusal = image_source_refusal(path);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->type, ImageSourceType::kJPEG);
+  EXPECT_EQ(refusal->defect, ImageSourceDefect::kTooManyPixels);
+}
+
+// A BMP cut inside its header, its palette or its run-length codes (which must reach their
+// end-of-bitmap code) is truncated; a run-length header that declares millions of pixels for a
+// few codes is refused without its frame being filled.
+TEST(ImageSource, BmpsCutShortOrDescribingTooLittleAreRefused) {
+  test_support::ScratchDir dir;
+  const SampleImage image = blocks(69, 37);
+  const auto bmp = [&](uint16_t bits, bool rle) {
+    test_support::BmpOptions options;
+    options.bits = bits;
+    options.rle = rle;
+    return test_support::bmp_bytes(image, options);
+  };
+  const auto cut = [](std::vector<uint8_t> bytes, size_t keep) {
+    bytes.resize(keep);
+    return bytes;
+  };
+  constexpr size_t kInfoHeaderEnd = 14 + 40, kPaletteEnd = kInfoHeaderEnd + 256 * 4;
+  const std::vector<uint8_t> rle8 = bmp(8, true), rle4 = bmp(4, true);
+  // The end-of-bitmap code turned into an end of row: the codes run past the last row.
+  std::vector<uint8_t> endless = rle8;
+  endless.back() = 0;
+  std::vector<uint8_t> wide = rle4;
+  constexpr uint32_t kWideWidth = 6750220;  // 250 megapixels, of which the codes set 2,553
+  for (int b = 0; b < 4; ++b) wide[18 + b] = static_cast<uint8_t>(kWideWidth >> (8 * b));
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool truncated;
+    uint64_t needed_bytes;
+    ImageSourceDefect defect;
+  } cases[] = {
+      {"header", cut(bmp(24, false), 30), true, kInfoHeaderEnd, ImageSourceDefect::kNone},
+      {"palette", cut(bmp(8, false), kInfoHeaderEnd + 500), true, kPaletteEnd,
+       ImageSourceDefect::kNone},
+      {"rle8 codes", cut(rle8, (kPaletteEnd + rle8.size()) / 2), true, 0, ImageSourceDefect::kNone},
+      {"rle4 end code", cut(rle4, rle4.size() - 1), true, 0, ImageSourceDefect::kNone},
+      {"no end code", endless, true, 0, ImageSourceDefect::kNone},
+      {"wide frame", wide, false, 0, ImageSourceDefect::kFrameBeyondItsData},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / "refused.bmp";
+    test_support::write_file_bytes(path, c.bytes);
+    ImageSourceProperties seen;
+    EXPECT_FALSE(decode_image_source(path, &seen));
+    EXPECT_EQ(seen.truncated, c.truncated);
+    EXPECT_EQ(seen.needed_bytes, c.needed_bytes);
+    EXPECT_EQ(seen.defect, c.defect);
+    const auto refusal = image_source_refusal(path);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->type, ImageSourceType::kBMP);
+  }
 }
 
 // A TIFF whose width is set far above what its strips hold is refused before its pixels are

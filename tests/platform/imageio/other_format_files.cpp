@@ -75,7 +75,7 @@ std::vector<uint8_t> rle_rows(const Indexed& indexed, uint32_t width, uint32_t h
 }  // namespace
 
 void write_gif(const std::filesystem::path& path, const SampleImage& image, bool interlaced,
-               int frames) {
+               int frames, const std::vector<uint8_t>& icc) {
   ASSERT_EQ(image.components, 3u);
   const Indexed indexed = index_colours(image, 256);
   std::vector<GifColorType> colours(256);
@@ -89,6 +89,17 @@ void write_gif(const std::filesystem::path& path, const SampleImage& image, bool
   EXPECT_EQ(EGifPutScreenDesc(gif, static_cast<int>(image.width), static_cast<int>(image.height), 8,
                               0, map),
             GIF_OK);
+  if (!icc.empty()) {
+    constexpr size_t kLargestBlock = 255;
+    EXPECT_EQ(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE), GIF_OK);
+    EXPECT_EQ(EGifPutExtensionBlock(gif, 11, "ICCRGBG1012"), GIF_OK);
+    for (size_t at = 0; at < icc.size(); at += kLargestBlock)
+      EXPECT_EQ(
+          EGifPutExtensionBlock(gif, static_cast<int>(std::min(kLargestBlock, icc.size() - at)),
+                                icc.data() + at),
+          GIF_OK);
+    EXPECT_EQ(EGifPutExtensionTrailer(gif), GIF_OK);
+  }
   const int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
   for (int frame = 0; frame < frames; ++frame) {
     EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, width, height, interlaced, nullptr), GIF_OK);

@@ -11,9 +11,10 @@
 
 namespace test_support {
 
-// 8-bit RGB of at most 256 colours, one frame (or `frames` copies of it, an animation).
+// 8-bit RGB of at most 256 colours, one frame (or `frames` copies of it, an animation); a
+// profile, when given, in an ICC application extension before the frame, in 255-byte blocks.
 void write_gif(const std::filesystem::path& path, const SampleImage& image, bool interlaced = false,
-               int frames = 1);
+               int frames = 1, const std::vector<uint8_t>& icc = {});
 
 // 8-bit RGB; lossless unless `quality` is given.
 void write_webp(const std::filesystem::path& path, const SampleImage& image, float quality = -1);

@@ -1,0 +1,9 @@
+#include "engine/opening_note.h"
+
+#include "rawdecoder/record/image_info.h"
+
+std::optional<std::string> openingNote(const _QVImageInfo& info) {
+  if (info.is_standard_image && info.standard_image_profile_cut)
+    return "the file ends inside its embedded colour profile, which is ignored";
+  return std::nullopt;
+}
