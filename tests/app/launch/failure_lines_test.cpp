@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/app/launch/failure_text.h"
 #include "tests/app/quillmark_fixture.h"
 #include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
@@ -38,17 +39,8 @@ using test_support::TiffBuilder;
 using test_support::TiffIfd;
 using test_support::TiffType;
 
-// 24117248 as "24,117,248".
-std::string withThousands(uintmax_t value) {
-  std::string digits = std::to_string(value);
-  for (auto at = static_cast<int64_t>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<size_t>(at), ",");
-  return digits;
-}
-
-std::string escaped(const std::string& text) {
-  return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-}
+using app_test::escaped;
+using app_test::withThousands;
 
 class FailureLinesTest : public app_test::QuillmarkTest {
  protected:

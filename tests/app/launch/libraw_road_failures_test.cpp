@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/launch/failure_text.h"
 #include "tests/app/quillmark_fixture.h"
 #include "tests/rawdecoder/canon_cr3_fixture.h"
 #include "tests/rawdecoder/libraw_road_kits.h"
@@ -21,17 +22,8 @@ namespace fs = std::filesystem;
 using app_test::RunResult;
 using Bytes = std::vector<uint8_t>;
 
-std::string escaped(const std::string& text) {
-  return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-}
-
-// 24117248 as "24,117,248".
-std::string withThousands(uintmax_t value) {
-  std::string digits = std::to_string(value);
-  for (auto at = static_cast<int64_t>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<size_t>(at), ",");
-  return digits;
-}
+using app_test::escaped;
+using app_test::withThousands;
 
 class LibRawRoadFailuresTest : public app_test::QuillmarkTest {
  protected:
