@@ -111,6 +111,24 @@ TEST(LoadFailureReason, ARecordedRefusalNamesTheFormat) {
   EXPECT_EQ(pixelRefusalReason(file.path(), none), std::nullopt);
 }
 
+// A standard image whose data the record places past the end is named by its own format, as
+// its reader recorded the cut, not as raw data.
+TEST(LoadFailureReason, AStandardImageNamesItsOwnCut) {
+  test_support::TempFile file(std::vector<uint8_t>(1000, 0), ".tif");
+  _QVImageInfo info;
+  clear_image_info(&info);
+  info.load_raw = &dummy_loader;
+  info.phase_one.phase_one_eip_offset = kNotEipMember;
+  info.is_standard_image = true;
+  info.data_offset = 600;
+  info.data_length = 3400;
+  info.refusal = standardImageTruncation(ImageSourceType::kTIFF, 4000);
+  const std::string reason =
+      "the file is truncated: a TIFF file whose data ends at byte 1,000 of the 4,000 it needs";
+  EXPECT_EQ(pixelRefusalReason(file.path(), info), reason);
+  EXPECT_EQ(loadFailureReason(file.path(), -1, info), reason);
+}
+
 // Strips far past the end of a large file: the furthest strip, with thousands grouped, on one
 // line that keeps the loader's message and ends with its code.
 TEST(LoadFailureReason, CutStripsOnOneLine) {

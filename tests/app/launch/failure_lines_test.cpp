@@ -142,16 +142,16 @@ std::vector<uint8_t> directoryFirstTiff(int64_t claimedWidth = 40) {
   return tiff.bytes();
 }
 
-// A standard TIFF cut short, and one whose width claims more than its strips hold, are refused
-// with the words a cut raw gets, at once.
+// A standard TIFF cut short inside its strips, and one whose width claims more than its strips
+// hold, are refused at once as truncated TIFF files, like a TIFF whose directory is cut off.
 TEST_F(FailureLinesTest, ACutOrOverclaimingTiffSaysWhereItsDataStops) {
-  const fs::path cut = writeCut("cut.tif", directoryFirstTiff(), 3, 4);
   const fs::path wide = root_ / "wide.tif";
   test_support::write_file_bytes(wide, directoryFirstTiff(65535));
-  for (const fs::path& file : {cut, wide}) {
+  for (const fs::path& file : {writeCut("cut.tif", directoryFirstTiff(), 3, 4),
+                               writeCut("cut_early.tif", directoryFirstTiff(), 3, 5), wide}) {
     SCOPED_TRACE(file.filename().string());
     const std::string named = "quillmark: " + escaped(file.string()) + ": ";
-    const std::string reason = "the file is truncated: the raw data ends at byte " +
+    const std::string reason = "the file is truncated: a TIFF file whose data ends at byte " +
                                withThousands(fs::file_size(file)) + " of the [0-9,]+ it needs";
     expectOneLine(file, named + reason + "\n",
                   named + "Loading of image file failed: " + reason + " \\(Error -?[0-9]+\\)\\.\n");
