@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/app/quillmark_fixture.h"
 #include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
@@ -19,6 +21,8 @@
 #include "tests/rawdecoder/canon_cr2_fixture.h"
 #include "tests/rawdecoder/ciff_fixture.h"
 #include "tests/rawdecoder/eip_package_fixture.h"
+#include "tests/rawdecoder/fuji_raf_fixture.h"
+#include "tests/rawdecoder/minolta_mrw_fixture.h"
 #include "tests/rawdecoder/nikon_nef_fixture.h"
 #include "tests/rawdecoder/phaseone_iiq_fixture.h"
 #include "tests/rawdecoder/sony_arw_fixture.h"
@@ -122,6 +126,81 @@ TEST_F(FailureLinesTest, ACutRawOfEachMakerSaysWhereItsDataStops) {
                                " of the [0-9,]+ (the strips need|the tiles need|it needs)";
     expectOneLine(file, named + reason + "\n",
                   named + "Loading of image file failed: " + reason + " \\(Error -?[0-9]+\\)\\.\n");
+  }
+}
+
+// Where a whole raw file's data starts, as its own tables place it: the data offset, or the
+// first strip or tile.
+uint64_t firstRawDataByte(const std::vector<uint8_t>& whole) {
+  _QVImageInfo info;
+  clear_image_info(&info);
+  open_raw_image_on_bytes(whole, "whole", &info, 0, false, 0, 0, 0, 0);
+  uint64_t first = whole.size();
+  const auto see = [&first](int64_t offset) {
+    if (offset > 0) first = std::min(first, static_cast<uint64_t>(offset));
+  };
+  see(info.data_offset);
+  for (int32_t i = 0; info.strip_offsets && i < info.strip_count; ++i) see(info.strip_offsets[i]);
+  for (int32_t i = 0; info.tile_offsets && i < info.tile_count; ++i) see(info.tile_offsets[i]);
+  release_image_info(&info);
+  return first;
+}
+
+std::vector<uint8_t> kitRaf() {
+  fuji_fixtures::RafSpec spec;
+  spec.raw_width = 96;
+  spec.raw_height = 64;
+  return fuji_fixtures::write_raf(spec);
+}
+
+std::vector<uint8_t> kitMrw() {
+  minolta_fixtures::MrwSpec spec;
+  spec.raw_width = spec.width = 96;
+  spec.raw_height = spec.height = 64;
+  return minolta_fixtures::write_mrw(spec, minolta_fixtures::mrw_samples(spec));
+}
+
+std::vector<uint8_t> kitIiq() {
+  const phaseone_fixtures::IiqSpec spec;
+  return phaseone_fixtures::write_iiq(spec, phaseone_fixtures::iiq_samples(spec));
+}
+
+// A stub that keeps a raw file's header and directories but none of its data, or only the data's
+// first bytes, is identified for its fields and named truncated with the bytes its data needs.
+TEST_F(FailureLinesTest, ADataLessStubOfEachFamilySaysWhereItsDataStops) {
+  const struct {
+    const char* name;
+    std::function<std::vector<uint8_t>()> whole;
+  } families[] = {
+      {"stub.cr2", kitCr2},
+      {"stub.nef", kitNef},
+      {"stub.dng",
+       [this] {
+         app_test::writeKitDng(root_ / "whole.dng");
+         return test_support::read_file_bytes(root_ / "whole.dng");
+       }},
+      {"stub.raf", kitRaf},
+      {"stub.mrw", kitMrw},
+      {"stub.iiq", kitIiq},
+  };
+  constexpr uint64_t kKeptDataBytes = 16;
+  for (const auto& family : families) {
+    const std::vector<uint8_t> whole = family.whole();
+    const uint64_t data = firstRawDataByte(whole);
+    ASSERT_LT(data + kKeptDataBytes, whole.size()) << family.name;
+    for (const uint64_t keep : {data, data + kKeptDataBytes}) {
+      SCOPED_TRACE(std::string(family.name) + " cut to " + std::to_string(keep));
+      const fs::path file = root_ / family.name;
+      test_support::write_file_bytes(
+          file, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(keep)));
+      const std::string named = "quillmark: " + escaped(file.string()) + ": ";
+      const std::string reason = "the file is truncated: the raw data ends at byte " +
+                                 withThousands(keep) +
+                                 " of the [0-9,]+ (the strips need|the tiles need|it needs)";
+      expectOneLine(file, named + reason + "\n",
+                    named + "Loading of image file failed: " + reason + " \\(Error -?[0-9]+\\)\\.\n");
+      EXPECT_NE(run({"--info", file.string()}).out.find("Make: "), std::string::npos);
+    }
   }
 }
 
