@@ -264,9 +264,9 @@ uint32_t littleU32(const std::vector<uint8_t>& bytes, size_t at) {
          uint32_t{bytes.at(at + 2)} << 16 | uint32_t{bytes.at(at + 3)} << 24;
 }
 
-// A package whose IIQ header's raw-data entry is emptied and whose pixels are gone.
-std::vector<uint8_t> kitEipWithoutPixels() {
-  const phaseone_fixtures::IiqSpec spec;
+// A package whose IIQ keeps its header alone, as a package's stub does: the raw-data entry
+// claims `claimed` bytes and the pixels are gone.
+std::vector<uint8_t> eipOfIiqHeader(const phaseone_fixtures::IiqSpec& spec, uint32_t claimed) {
   std::vector<uint8_t> iiq =
       phaseone_fixtures::write_iiq(spec, phaseone_fixtures::iiq_samples(spec));
   constexpr uint8_t kRawDataEntry[] = {0x0F, 0x01, 0, 0, 0x01, 0, 0, 0};  // tag 0x10F, type 1
@@ -277,9 +277,22 @@ std::vector<uint8_t> kitEipWithoutPixels() {
   const auto at = static_cast<size_t>(entry - iiq.begin());
   constexpr size_t kHeaderBase = 8;  // offsets count from the IIQ header after the TIFF part's
   const size_t data = kHeaderBase + littleU32(iiq, at + 12);
-  std::fill_n(iiq.begin() + static_cast<ptrdiff_t>(at + 8), 4, uint8_t{0});
+  for (size_t i = 0; i < 4; ++i) iiq.at(at + 8 + i) = static_cast<uint8_t>(claimed >> (8 * i));
   iiq.resize(data);
-  return eip_fixtures::write_eip({eip_fixtures::settings_member(), {"Capture/IMG_0001.IIQ", iiq}});
+  return eip_fixtures::write_eip({eip_fixtures::settings_member(), {"0.IIQ", iiq}});
+}
+
+std::vector<uint8_t> kitEipWithoutPixels() { return eipOfIiqHeader({}, 0); }
+
+// A P65+ header whose sizes are zero, or whose sensor size is, so that no frame is left once
+// the back's margins are taken; its raw-data entry claims a P65+ frame.
+std::vector<uint8_t> kitEipOfP65HeaderWithoutFrame(bool keepImageSize) {
+  phaseone_fixtures::IiqSpec spec;
+  spec.model = "P 65+";
+  spec.raw_width = spec.raw_height = 0;
+  if (!keepImageSize) spec.width = spec.height = 0;
+  constexpr uint32_t kP65FrameBytes = 8984u * 6732u * 2u;
+  return eipOfIiqHeader(spec, kP65FrameBytes);
 }
 
 // A DNG whose raw image sits in a sub-IFD, cut two bytes into that IFD: IFD0 with the DNG tags
@@ -337,6 +350,10 @@ TEST_F(FailureLinesTest, ARecognisedFormatIsNamedWithItsReason) {
       {"nopixels.eip", kitEipWithoutPixels, true,
        "it holds no image data: an EIP package's raw file whose header names no pixel data",
        "Make: Phase One\n"},
+      {"nosize.eip", [] { return kitEipOfP65HeaderWithoutFrame(false); }, false,
+       "it holds no image data: an EIP package's raw file whose header names no image size", ""},
+      {"nosensor.eip", [] { return kitEipOfP65HeaderWithoutFrame(true); }, false,
+       "it holds no image data: an EIP package's raw file whose header names no image size", ""},
       {"cutdirectory.dng", kitDngCutInItsDirectories, false,
        "the file is truncated: a DNG file whose directory chain leads past its end", ""},
       {"dc120.kdc", [&] { return test_support::read_file_bytes(dc120); }, false,
