@@ -26,6 +26,7 @@
 #include "tests/rawdecoder/nikon_nef_fixture.h"
 #include "tests/rawdecoder/phaseone_iiq_fixture.h"
 #include "tests/rawdecoder/sony_arw_fixture.h"
+#include "tests/rawdecoder/x3f_fixture.h"
 #include "tests/support/raw_preview_ifd.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
@@ -325,6 +326,42 @@ std::vector<uint8_t> kitDngCutInItsDirectories() {
   return {};
 }
 
+// Kit X3F stubs of the header, preview, properties and metadata, without the raw image section.
+std::vector<uint8_t> kitX3fStub(const char* model, x3f_fixtures::X3fCoding coding) {
+  x3f_fixtures::X3fSpec spec;
+  spec.model = model;
+  spec.coding = coding;
+  spec.raw_section = false;
+  return x3f_fixtures::write_x3f(spec);
+}
+
+// A whole X3F whose directory claims `extra` more bytes of raw image section than the file
+// holds, and where that section would end.
+struct X3fRawPastEnd {
+  std::vector<uint8_t> bytes;
+  uint64_t raw_end = 0;
+};
+
+X3fRawPastEnd kitX3fWithRawSectionPastItsEnd(uint32_t extra) {
+  x3f_fixtures::X3fSpec spec;
+  spec.model = "SIGMA DP2";
+  X3fRawPastEnd file{x3f_fixtures::write_x3f(spec)};
+  std::vector<uint8_t>& bytes = file.bytes;
+  const uint32_t directory = littleU32(bytes, bytes.size() - 4);
+  const uint32_t sections = littleU32(bytes, directory + 8);
+  constexpr size_t kEntryBytes = 12;
+  for (uint32_t i = 0; i < sections; ++i) {
+    const size_t entry = directory + 12 + kEntryBytes * i;
+    if (std::memcmp(bytes.data() + entry + 8, "IMAG", 4) != 0) continue;
+    const uint32_t length = littleU32(bytes, entry + 4) + extra;
+    x3f_fixtures::set_u32(bytes, entry + 4, length);
+    file.raw_end = uint64_t{littleU32(bytes, entry)} + length;
+    return file;
+  }
+  ADD_FAILURE() << "no raw image section";
+  return file;
+}
+
 // Files whose format the program knows but whose pixels it cannot give: each is named as its
 // format with the true reason. A file that opens shows its fields in --info and fails its load
 // in --batch; one that does not is skipped by name.
@@ -335,6 +372,13 @@ TEST_F(FailureLinesTest, ARecognisedFormatIsNamedWithItsReason) {
     bytes.resize(bytes.size() * 3 / 4);
     return bytes;
   };
+  const auto cutX3f = [] {
+    std::vector<uint8_t> bytes = x3f_fixtures::write_x3f({});
+    bytes.resize(bytes.size() * 3 / 4);
+    return bytes;
+  };
+  constexpr uint32_t kMissingRawBytes = 1000000;
+  const X3fRawPastEnd rawPastEnd = kitX3fWithRawSectionPastItsEnd(kMissingRawBytes);
   const struct {
     const char* name;
     std::function<std::vector<uint8_t>()> bytes;
@@ -358,6 +402,19 @@ TEST_F(FailureLinesTest, ARecognisedFormatIsNamedWithItsReason) {
        "the file is truncated: a DNG file whose directory chain leads past its end", ""},
       {"dc120.kdc", [&] { return test_support::read_file_bytes(dc120); }, false,
        "DC120 JPEG-coded images have no decoder: a Kodak DC120 KDC file", ""},
+      {"sd10.x3f", [] { return kitX3fStub("SIGMA SD10", x3f_fixtures::X3fCoding::kSd9); }, true,
+       "it holds no image data: a Sigma X3F file whose directory names no raw image",
+       "Model: SIGMA SD10\n"},
+      {"dp2.x3f", [] { return kitX3fStub("SIGMA DP2", x3f_fixtures::X3fCoding::kTrue); }, true,
+       "it holds no image data: a Sigma X3F file whose directory names no raw image",
+       "Model: SIGMA DP2\n"},
+      {"rawpastend.x3f", [&] { return rawPastEnd.bytes; }, true,
+       "the file is truncated: the raw data ends at byte " +
+           withThousands(rawPastEnd.bytes.size()) + " of the " +
+           withThousands(rawPastEnd.raw_end) + " it needs",
+       "Make: SIGMA\n"},
+      {"cut.x3f", cutX3f, false,
+       "the file is truncated: a Sigma X3F file whose directory, kept at its end, is cut off", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
