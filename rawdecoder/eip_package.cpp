@@ -117,9 +117,8 @@ int open_package_bytes(std::span<const uint8_t> package, _QVImageInfo* info,
   }
   info->phase_one.phase_one_eip_offset = int64_t(lookup.member->offset);
   info->phase_one.phase_one_eip_subfile_length = lookup.member->size;
-  const int opened =
-      open_raw_bytes(package.subspan(lookup.member->offset, lookup.member->size), nullptr, info,
-                     crop, OpenedFile::kPackageMember);
+  const int opened = open_raw_bytes(package.subspan(lookup.member->offset, lookup.member->size),
+                                    nullptr, info, crop, OpenedFile::kPackageMember);
   // A refusal names the file the user chose.
   if (info->refusal.reason != RefusalReason::kNone)
     info->refusal.format = "an EIP package's raw file";

@@ -17,8 +17,8 @@
 #include "rawdecoder/loaders/nikon_loaders.h"
 #include "rawdecoder/loaders/olympus_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
-#include "rawdecoder/loaders/row_loader_checks.h"
 #include "rawdecoder/loaders/rgb_loaders.h"
+#include "rawdecoder/loaders/row_loader_checks.h"
 #include "rawdecoder/loaders/sony_loaders.h"
 #include "rawdecoder/loaders/two_field_loaders.h"
 #include "rawdecoder/record/camera_names.h"
@@ -251,8 +251,7 @@ bool equals_any_case(const char* text, std::string_view word) {
 // truncated.
 uint32_t mrw_frame_bytes(const _QVImageInfo* info) {
   if (info->geometry.raw_width <= 0 || info->geometry.raw_height <= 0) return 0;
-  const uint64_t samples =
-      uint64_t(info->geometry.raw_width) * uint64_t(info->geometry.raw_height);
+  const uint64_t samples = uint64_t(info->geometry.raw_width) * uint64_t(info->geometry.raw_height);
   const uint64_t bits = info->load_raw == load_packed_12bit_rows_raw ? 12 : 16;
   return static_cast<uint32_t>(std::min<uint64_t>(packed_bytes(samples, bits), UINT32_MAX));
 }

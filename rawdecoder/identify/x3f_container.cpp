@@ -184,8 +184,8 @@ void refuse_missing_image(_QVImageInfo* info, uint64_t needed, int32_t columns, 
     info->refusal = {RefusalReason::kTruncated, kX3fFormat, "whose sections run past its end",
                      needed};
   } else if (info->data_offset == 0) {
-    info->refusal = {RefusalReason::kNoImageData, kX3fFormat,
-                     "whose directory names no raw image", 0};
+    info->refusal = {RefusalReason::kNoImageData, kX3fFormat, "whose directory names no raw image",
+                     0};
   }
   if (info->data_offset != 0 || columns <= 0 || rows <= 0) return;
   info->geometry.width = info->geometry.raw_width = columns;

@@ -198,8 +198,9 @@ TEST_F(FailureLinesTest, ADataLessStubOfEachFamilySaysWhereItsDataStops) {
       const std::string reason = "the file is truncated: the raw data ends at byte " +
                                  withThousands(keep) +
                                  " of the [0-9,]+ (the strips need|the tiles need|it needs)";
-      expectOneLine(file, named + reason + "\n",
-                    named + "Loading of image file failed: " + reason + " \\(Error -?[0-9]+\\)\\.\n");
+      expectOneLine(
+          file, named + reason + "\n",
+          named + "Loading of image file failed: " + reason + " \\(Error -?[0-9]+\\)\\.\n");
       EXPECT_NE(run({"--info", file.string()}).out.find("Make: "), std::string::npos);
     }
   }
@@ -410,8 +411,8 @@ TEST_F(FailureLinesTest, ARecognisedFormatIsNamedWithItsReason) {
        "Model: SIGMA DP2\n"},
       {"rawpastend.x3f", [&] { return rawPastEnd.bytes; }, true,
        "the file is truncated: the raw data ends at byte " +
-           withThousands(rawPastEnd.bytes.size()) + " of the " +
-           withThousands(rawPastEnd.raw_end) + " it needs",
+           withThousands(rawPastEnd.bytes.size()) + " of the " + withThousands(rawPastEnd.raw_end) +
+           " it needs",
        "Make: SIGMA\n"},
       {"cut.x3f", cutX3f, false,
        "the file is truncated: a Sigma X3F file whose directory, kept at its end, is cut off", ""},

@@ -226,8 +226,8 @@ TEST(X3fContainer, AStubWithoutItsRawImageHoldsNoImageData) {
     EXPECT_STREQ(r.info.metadata.full_model, spec.model.c_str());
     EXPECT_EQ(r.info.geometry.raw_width, spec.width);
     EXPECT_EQ(r.info.geometry.raw_height, spec.height);
-    EXPECT_EQ(r.info.load_raw, spec.coding == X3fCoding::kSd9 ? load_foveon_sd9_raw
-                                                              : load_foveon_true_raw);
+    EXPECT_EQ(r.info.load_raw,
+              spec.coding == X3fCoding::kSd9 ? load_foveon_sd9_raw : load_foveon_true_raw);
     EXPECT_EQ(r.info.refusal.reason, RefusalReason::kNoImageData);
     EXPECT_STREQ(r.info.refusal.detail, "whose directory names no raw image");
   }
