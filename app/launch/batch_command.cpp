@@ -278,8 +278,9 @@ class BatchRun {
     failed_ = true;
     for (const fs::path& folder : paths) {
       const auto inside = [&folder](const fs::path& file) {
-        return std::mismatch(folder.begin(), folder.end(), file.begin(), file.end()).first ==
-               folder.end();
+        const fs::path relative =
+            file.lexically_normal().lexically_relative(folder.lexically_normal());
+        return !relative.empty() && *relative.begin() != "..";
       };
       std::error_code ec;
       if (!fs::is_directory(folder, ec) ||

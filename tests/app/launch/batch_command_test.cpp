@@ -349,7 +349,7 @@ TEST_F(BatchCommandTest, AFolderWithNothingToDevelopNamesWhatItSkipped) {
   const fs::path notes = root_ / "notes";
   fs::create_directories(notes);
   std::ofstream(notes / "list.txt") << "a note";
-  RunResult noted = run({"--batch", "TIFF 16 bits/channel", notes.string(), "--output", out});
+  RunResult noted = run({"--batch", "TIFF 16 bits/channel", notes.string() + "/", "--output", out});
   EXPECT_EQ(noted.status, 1) << noted.out << noted.err;
   EXPECT_EQ(noted.err, "quillmark: " + (notes / "list.txt").string() +
                            ": skipped: \".txt\" is not a raw or image type the batch opens\n");
