@@ -135,9 +135,10 @@ std::string loadFailureReason(const std::filesystem::path& file, int32_t status,
   uintmax_t size = 0;
   if (auto unreadable = unreadableFileReason(file, size)) return *unreadable;
   if (status == kStatusCannotOpenFile) return "the file cannot be read";
-  if (status == kStatusOutOfMemory) return "there is not enough memory to load it";
+  // A file cut short or refused at its opening gives no pixels, whatever memory the load found.
   if (auto cut = truncationOf(size, info)) return *cut;
   if (auto refused = refusalOf(size, info.refusal)) return *refused;
+  if (status == kStatusOutOfMemory) return "there is not enough memory to load it";
   if (status == kStatusNotIdentified)
     return "the file is not an image or raw format this program reads";
   if (!info.load_raw && !info.is_standard_image)

@@ -44,6 +44,8 @@ TEST(LoadFailureReason, NamesWhatWentWrongInWords) {
        "its image data is in a format this program does not decode"},
       {"no memory", status_code(kStatusOutOfMemory), 100, 800, true,
        "there is not enough memory to load it"},
+      {"no memory for a cut file", status_code(kStatusOutOfMemory), 800, 400, true,
+       "the file is truncated: the raw data ends at byte 1,000 of the 1,200 it needs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,6 +107,8 @@ TEST(LoadFailureReason, ARecordedRefusalNamesTheFormat) {
     info.refusal = c.refusal;
     EXPECT_EQ(loadFailureReason(file.path(), -1, info), c.reason);
     EXPECT_EQ(pixelRefusalReason(file.path(), info), c.reason);
+    // A load that found no memory for the frame of such a file still says why it has no pixels.
+    EXPECT_EQ(loadFailureReason(file.path(), status_code(kStatusOutOfMemory), info), c.reason);
   }
   _QVImageInfo none;
   clear_image_info(&none);

@@ -327,11 +327,14 @@ std::vector<uint8_t> kitDngCutInItsDirectories() {
   return {};
 }
 
-// Kit X3F stubs of the header, preview, properties and metadata, without the raw image section.
-std::vector<uint8_t> kitX3fStub(const char* model, x3f_fixtures::X3fCoding coding) {
+// Kit X3F stubs of the header, preview, properties and metadata, without the raw image section;
+// the header gives the image's size.
+std::vector<uint8_t> kitX3fStub(const char* model, x3f_fixtures::X3fCoding coding,
+                                int32_t size = x3f_fixtures::X3fSpec{}.width) {
   x3f_fixtures::X3fSpec spec;
   spec.model = model;
   spec.coding = coding;
+  spec.width = spec.height = size;
   spec.raw_section = false;
   return x3f_fixtures::write_x3f(spec);
 }
@@ -409,6 +412,11 @@ TEST_F(FailureLinesTest, ARecognisedFormatIsNamedWithItsReason) {
       {"dp2.x3f", [] { return kitX3fStub("SIGMA DP2", x3f_fixtures::X3fCoding::kTrue); }, true,
        "it holds no image data: a Sigma X3F file whose directory names no raw image",
        "Model: SIGMA DP2\n"},
+      // A header size for which no memory is given: still refused for what it is.
+      {"hugestub.x3f",
+       [] { return kitX3fStub("SIGMA DP2", x3f_fixtures::X3fCoding::kTrue, 60000); }, true,
+       "it holds no image data: a Sigma X3F file whose directory names no raw image",
+       "Width: 59992\n"},
       {"rawpastend.x3f", [&] { return rawPastEnd.bytes; }, true,
        "the file is truncated: the raw data ends at byte " +
            withThousands(rawPastEnd.bytes.size()) + " of the " + withThousands(rawPastEnd.raw_end) +
