@@ -57,7 +57,9 @@ std::optional<std::string> unreadableFileReason(const std::filesystem::path& fil
   return std::nullopt;
 }
 
+// A standard image's reader names its own cut, with its format, in the refusal.
 std::optional<std::string> truncationOf(uintmax_t size, const _QVImageInfo& info) {
+  if (info.is_standard_image) return std::nullopt;
   const auto end = recordedRawDataEnd(info);
   if (!end || end->end <= size) return std::nullopt;
   return "the file is truncated: the raw data ends at byte " + grouped(size) + " of the " +
@@ -149,9 +151,10 @@ std::string loadFailureReason(const std::filesystem::path& file, int32_t status,
   uintmax_t size = 0;
   if (auto unreadable = unreadableFileReason(file, size)) return *unreadable;
   if (status == kStatusCannotOpenFile) return "the file cannot be read";
-  if (status == kStatusOutOfMemory) return "there is not enough memory to load it";
+  // A file cut short or refused at its opening gives no pixels, whatever memory the load found.
   if (auto cut = truncationOf(size, info)) return *cut;
   if (auto refused = refusalOf(size, info.refusal)) return *refused;
+  if (status == kStatusOutOfMemory) return "there is not enough memory to load it";
   if (status == kStatusNotIdentified)
     return "the file is not an image or raw format this program reads";
   if (status == dng_opcode_status_code(kDngOpcodeToolkitFailure))

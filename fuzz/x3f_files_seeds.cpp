@@ -1,6 +1,7 @@
 // Writes kit-built seeds of the x3f_files fuzz target into the folder named: TRUE-engine files
 // at full and medium resolution with both metadata codings, the SD9 and SD14 coding, a file
-// with grids, presets and bad pixels, and the metadata block alone.
+// with grids, presets and bad pixels, stubs without their raw image, and the metadata block
+// alone.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -44,6 +45,13 @@ int main(int argc, char** argv) {
       camf_matrix("BadClustersF20", {0}, Bytes{0, 0, 4, 0, 6, 0, 2, 0, 1, 1, 2, 2}),
   };
   write("merrill_grids.x3f", spec);
+  // Stubs without the raw image section, of either coding.
+  spec.raw_section = false;
+  write("merrill_stub.x3f", spec);
+  spec.coding = X3fCoding::kSd9;
+  spec.model = "SIGMA SD10";
+  spec.camf_coding = 0;
+  write("sd10_stub.x3f", spec);
   test_support::write_file_bytes(folder / "metadata.camf", camf_section(4, camf_entries(spec)));
   return 0;
 }

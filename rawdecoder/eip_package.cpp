@@ -99,16 +99,17 @@ EipLookup find_eip_raw_member(std::span<const uint8_t> package) {
   return {kStatusCannotOpenFile, std::nullopt};
 }
 
-int open_eip_package(const char* path, _QVImageInfo* info, int crop_mode, int left_trim,
-                     int right_trim, int top_trim, int bottom_trim) {
-  if (path == nullptr || info == nullptr) return status_code(kStatusUnusableInput);
+namespace {
+
+void set_package_defaults(_QVImageInfo* info) {
   set_opening_defaults(info);
   std::fill(std::begin(info->metadata.iso_speed), std::end(info->metadata.iso_speed),
             kExifShortAbsent);
-  std::optional<FileBytes> file;
-  const int read = read_raw_file(path, info, file);
-  if (read != kStatusSuccess) return read;
-  const EipLookup lookup = find_eip_raw_member(file->bytes());
+}
+
+int open_package_bytes(std::span<const uint8_t> package, _QVImageInfo* info,
+                       const RawCropRequest& crop) {
+  const EipLookup lookup = find_eip_raw_member(package);
   if (!lookup.member) {
     if (lookup.status == kStatusCannotOpenFile)
       info->error_code = status_code(kStatusCannotOpenFile);
@@ -116,11 +117,31 @@ int open_eip_package(const char* path, _QVImageInfo* info, int crop_mode, int le
   }
   info->phase_one.phase_one_eip_offset = int64_t(lookup.member->offset);
   info->phase_one.phase_one_eip_subfile_length = lookup.member->size;
-  const int opened = open_raw_bytes(
-      file->bytes().subspan(lookup.member->offset, lookup.member->size), nullptr, info,
-      {crop_mode, false, left_trim, right_trim, top_trim, bottom_trim}, OpenedFile::kPackageMember);
+  const int opened = open_raw_bytes(package.subspan(lookup.member->offset, lookup.member->size),
+                                    nullptr, info, crop, OpenedFile::kPackageMember);
   // A refusal names the file the user chose.
   if (info->refusal.reason != RefusalReason::kNone)
     info->refusal.format = "an EIP package's raw file";
   return opened;
+}
+
+}  // namespace
+
+int open_eip_package(const char* path, _QVImageInfo* info, int crop_mode, int left_trim,
+                     int right_trim, int top_trim, int bottom_trim) {
+  if (path == nullptr || info == nullptr) return status_code(kStatusUnusableInput);
+  set_package_defaults(info);
+  std::optional<FileBytes> file;
+  const int read = read_raw_file(path, info, file);
+  if (read != kStatusSuccess) return read;
+  return open_package_bytes(file->bytes(), info,
+                            {crop_mode, false, left_trim, right_trim, top_trim, bottom_trim});
+}
+
+int open_eip_package_on_bytes(std::span<const uint8_t> package, _QVImageInfo* info, int crop_mode,
+                              int left_trim, int right_trim, int top_trim, int bottom_trim) {
+  if (info == nullptr) return status_code(kStatusUnusableInput);
+  set_package_defaults(info);
+  return open_package_bytes(package, info,
+                            {crop_mode, false, left_trim, right_trim, top_trim, bottom_trim});
 }

@@ -34,3 +34,7 @@ EipLookup find_eip_raw_member(std::span<const uint8_t> package);
 // kStatusCannotOpenFile (also in error_code) as find_eip_raw_member gives them.
 int open_eip_package(const char* path, _QVImageInfo* info, int crop_mode, int left_trim,
                      int right_trim, int top_trim, int bottom_trim);
+
+// The same on a package's bytes the caller holds (a package in memory, say).
+int open_eip_package_on_bytes(std::span<const uint8_t> package, _QVImageInfo* info, int crop_mode,
+                              int left_trim, int right_trim, int top_trim, int bottom_trim);

@@ -18,6 +18,9 @@ bool isOpenableFile(const std::filesystem::path& path);
 // folder's walk reports them rather than passing them by.
 bool isUnopenedRawFile(const std::filesystem::path& path);
 
+// What is said of a folder that holds no file of a type that opens.
+inline constexpr const char* kNoImageFilesInFolder = "no image files in this folder";
+
 // The extension of `path` without its dot, in lower case.
 std::string lowerExtension(const std::filesystem::path& path);
 // True for the names of standard (non-raw) images, which raw-only requests do not report.

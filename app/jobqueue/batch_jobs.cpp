@@ -160,6 +160,10 @@ void QVBatchJobCreator::createJobsForFiles(const std::vector<fs::path>& paths,
       bool package = lowerExtension(it->path()) == "rtfd";
       if (it->is_directory(ec) && (package || !openSubfolders)) it.disable_recursion_pending();
       if (package) continue;
+      if (!isOpenableFile(it->path())) {
+        if (hooks_.passedOver && it->is_regular_file(ec)) hooks_.passedOver(it->path());
+        continue;
+      }
       createJobsForFile(it->path(), jobs, &failures);
     }
   }

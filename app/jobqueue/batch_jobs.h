@@ -37,6 +37,8 @@ class QVBatchJobCreator {
     std::function<void(const std::vector<std::shared_ptr<QVJobQueueItem>>&)> postJobs;
     // An alert with the one button "OK".
     std::function<void(const std::string& title, const std::string& text)> alert;
+    // A file a folder's walk passes over by its name, as a kind no reader opens.
+    std::function<void(const std::filesystem::path&)> passedOver;
     // The preferences "openWithApps" and "LoadRawImagesOnly".
     std::optional<std::map<std::string, std::string>> openWithApps;
     bool loadRawImagesOnly = false;

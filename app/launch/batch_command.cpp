@@ -192,6 +192,7 @@ std::unique_ptr<QVBatchSettings> findRecipe(const std::string& wanted) {
 
 // Why the batch passes over a file by its name alone.
 std::string unopenableTypeReason(const fs::path& file) {
+  if (isUnopenedRawFile(file)) return "QuickTake files are not read by this program";
   const std::string extension = file.extension().string();
   if (extension.empty()) return "no extension tells its type";
   return "\"" + extension + "\" is not a raw or image type the batch opens";
@@ -248,6 +249,8 @@ class BatchRun {
     hooks.postJobs = [&jobs](const Jobs& made) {
       jobs.insert(jobs.end(), made.begin(), made.end());
     };
+    std::vector<fs::path> passedOver;
+    hooks.passedOver = [&passedOver](const fs::path& file) { passedOver.push_back(file); };
     // The window's one File Open Error text for all files becomes a line per file here, with
     // the reason each did not open.
     bool openFailed = false;
@@ -268,7 +271,36 @@ class BatchRun {
                      openFailureReason(file).c_str());
       }
     }
+    reportPassedOver(paths, passedOver, services->unopened(), jobs.empty());
     return jobs;
+  }
+
+  // QuickTake files in a folder are raws no loader reads: each is named, as a file that did not
+  // open. The other files a folder's walk passed over are named only when nothing in the run can
+  // be developed, and a folder that held nothing is said to; such a run fails.
+  void reportPassedOver(const std::vector<fs::path>& paths, const std::vector<fs::path>& passedOver,
+                        const std::set<fs::path>& unopened, bool nothingToDevelop) {
+    for (const fs::path& file : passedOver) {
+      if (!nothingToDevelop && !isUnopenedRawFile(file)) continue;
+      std::fprintf(err_, "quillmark: %s: skipped: %s\n", file.c_str(),
+                   unopenableTypeReason(file).c_str());
+      failed_ = true;
+    }
+    if (!nothingToDevelop) return;
+    failed_ = true;
+    for (const fs::path& folder : paths) {
+      const auto inside = [&folder](const fs::path& file) {
+        const fs::path relative =
+            file.lexically_normal().lexically_relative(folder.lexically_normal());
+        return !relative.empty() && *relative.begin() != "..";
+      };
+      std::error_code ec;
+      if (!fs::is_directory(folder, ec) ||
+          std::any_of(passedOver.begin(), passedOver.end(), inside) ||
+          std::any_of(unopened.begin(), unopened.end(), inside))
+        continue;
+      std::fprintf(err_, "quillmark: %s: %s\n", folder.c_str(), kNoImageFilesInFolder);
+    }
   }
 
   void runJobs(const Jobs& jobs, const std::shared_ptr<BatchRunServices>& services) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/base/openable_types.h"
+
 namespace {
 
 constexpr const char* kProgramPrefix = "quillmark: ";
@@ -21,7 +23,7 @@ std::optional<PromptAlert> WindowLife::launchEnded(const QVFileOpener::Outcome& 
   for (const auto& path : outcome.missing)
     unshown.push_back(path.string() + ": no such file or folder");
   for (const auto& path : outcome.emptyFolders)
-    unshown.push_back(path.string() + ": no image files in this folder");
+    unshown.push_back(path.string() + ": " + kNoImageFilesInFolder);
   for (const auto& name : outcome.failed) failed.push_back(name + ": the file does not open");
   if (unshown.empty() && failed.empty()) unshown.push_back("none of the files given is an image");
 

@@ -293,6 +293,11 @@ std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file,
   if (const auto extent = data_extent(tiff.get(), layout, file.bytes.size())) {
     properties.data_offset = extent->furthest.offset;
     properties.data_length = extent->furthest.length;
+    // Data placed past the file's end: a file cut short, whichever comes first in it.
+    if (extent->furthest.end() > file.bytes.size()) {
+      properties.truncated = true;
+      properties.needed_bytes = extent->furthest.end();
+    }
   }
   uint16_t unit = RESUNIT_INCH;
   float x_resolution = 0, y_resolution = 0;

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -16,6 +18,7 @@
 #include "rawdecoder/loaders/olympus_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/rgb_loaders.h"
+#include "rawdecoder/loaders/row_loader_checks.h"
 #include "rawdecoder/loaders/sony_loaders.h"
 #include "rawdecoder/loaders/two_field_loaders.h"
 #include "rawdecoder/record/camera_names.h"
@@ -243,6 +246,16 @@ bool equals_any_case(const char* text, std::string_view word) {
   return std::strlen(text) == word.size() && starts_with_any_case(text, word);
 }
 
+// An MRW file stores the sensor's whole rows one after another, 16 or packed 12 bits a sample
+// as its loader reads them: the frame's bytes, so that a file ending inside them is named
+// truncated.
+uint32_t mrw_frame_bytes(const _QVImageInfo* info) {
+  if (info->geometry.raw_width <= 0 || info->geometry.raw_height <= 0) return 0;
+  const uint64_t samples = uint64_t(info->geometry.raw_width) * uint64_t(info->geometry.raw_height);
+  const uint64_t bits = info->load_raw == load_packed_12bit_rows_raw ? 12 : 16;
+  return static_cast<uint32_t>(std::min<uint64_t>(packed_bytes(samples, bits), UINT32_MAX));
+}
+
 void apply_minolta_block(_QVImageInfo* info) {
   info->load_raw = load_unpacked_16bit_raw;
   info->levels.maximum = 4095;
@@ -274,7 +287,9 @@ void apply_minolta_block(_QVImageInfo* info) {
                                        .loader = load_unpacked_16bit_raw,
                                        .maximum = 991,
                                        .order = kByteOrderMotorola});
+    return;
   }
+  info->data_length = mrw_frame_bytes(info);
 }
 
 void apply_pentax_ist_d(_QVImageInfo* info) {

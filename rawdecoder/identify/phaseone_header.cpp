@@ -223,6 +223,22 @@ void choose_phase_one_loader(_QVImageInfo* info) {
   info->levels.black = info->phase_one.ph1_black;
 }
 
+constexpr const char* kIiqFormat = "a Phase One IIQ file";
+
+// A header with no pixel data, or with no frame left once its margins are taken (a stub of the
+// header alone), is refused as holding no image data. One without a frame is not identified:
+// its sizes would mean nothing.
+void refuse_empty_header(_QVImageInfo* info) {
+  if (info->data_length == 0) {
+    info->refusal = {RefusalReason::kNoImageData, kIiqFormat, "whose header names no pixel data",
+                     0};
+  } else if (info->geometry.width <= 0 || info->geometry.height <= 0) {
+    info->refusal = {RefusalReason::kNoImageData, kIiqFormat, "whose header names no image size",
+                     0};
+    info->load_raw = nullptr;
+  }
+}
+
 // Backs of these families store no row key even in the uncompressed formats.
 constexpr std::string_view kKeylessModels[] = {"IQ3 100", "IQ1 100", "IQ3 50", "IQ1 50",
                                                "IQ350",   "IQ250",   "IQ150"};
@@ -239,9 +255,6 @@ void read_phase_one_header(_QVImageInfo* info, int64_t base) {
   const bool magic = head.u32() >> 8 == kRawMagic;
   if (magic) {
     read_directory(info, base, head.u32());
-    if (info->data_length == 0)
-      info->refusal = {RefusalReason::kNoImageData, "a Phase One IIQ file",
-                       "whose header names no pixel data", 0};
     choose_phase_one_loader(info);
     if (info->phase_one.ph1_format < 3) {
       for (std::string_view keyless : kKeylessModels) {
@@ -252,4 +265,5 @@ void read_phase_one_header(_QVImageInfo* info, int64_t base) {
     set_phase_one_wb_presets(info);
   }
   set_phase_one_trims(info);
+  if (magic) refuse_empty_header(info);
 }

@@ -1,5 +1,6 @@
 #include "rawdecoder/identify/x3f_container.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -28,11 +29,14 @@ constexpr int64_t kSmallestPreview = 129;
 enum ImageType : uint32_t { kRawImage = 1, kPreviewImage = 2, kRawImageAlternate = 3 };
 enum ImageFormat : uint32_t { kRgbRows = 3, kJpeg = 18, kTrueCoding = 30 };
 
+constexpr const char* kX3fFormat = "a Sigma X3F file";
+
 struct Section {
   uint64_t offset;
   uint64_t length;
   char type[4];
   bool is(const char* name) const { return std::memcmp(type, name, 4) == 0; }
+  uint64_t end() const { return offset + length; }
 };
 
 void set_orientation(_QVImageInfo* info, int32_t rotation) {
@@ -74,8 +78,8 @@ void clear_foveon_fields(_QVImageInfo* info) {
   }
 }
 
-// The directory's sections, each checked to lie inside the file; none when the directory or any
-// section does not.
+// The directory's sections, which may run past the file's end; none when the directory itself
+// is not in the file.
 std::optional<std::vector<Section>> read_directory(std::span<const uint8_t> file) {
   if (file.size() < kHeaderBytes + 4) return std::nullopt;
   ByteReader tail(file.data() + file.size() - 4, 4, kByteOrderIntel);
@@ -95,7 +99,6 @@ std::optional<std::vector<Section>> read_directory(std::span<const uint8_t> file
     s.offset = directory.u32();
     s.length = directory.u32();
     directory.read_bytes(s.type, 4);
-    if (s.offset > file.size() || s.length > file.size() - s.offset) return std::nullopt;
   }
   return sections;
 }
@@ -107,13 +110,18 @@ struct ParseState {
   X3fShotLabels labels;
 };
 
+// An image section: a preview, or the raw image. Of a section that runs past the file's end
+// only a raw image's head is read, so that its data are named cut; such a preview is passed over.
 bool read_image_section(_QVImageInfo* info, const Section& s, std::span<const uint8_t> file,
                         ParseState* state) {
   if (s.length < kImageHead) return false;
+  const bool whole = s.end() <= file.size();
+  if (!whole && s.offset + kImageHead > file.size()) return true;
   ByteReader head(file.data() + s.offset + 8, kImageHead - 8, kByteOrderIntel);
   const uint32_t type = head.u32(), format = head.u32();
   const int32_t columns = head.s32(), rows = head.s32(), row_bytes = head.s32();
   const int64_t data = int64_t(s.offset + kImageHead);
+  if (!whole && type == kPreviewImage) return true;
   if (type == kPreviewImage && (format == kRgbRows || format == kJpeg)) {
     if (state->preview_taken &&
         (columns >= state->kept_preview_width || columns < kSmallestPreview)) {
@@ -147,9 +155,11 @@ bool read_image_section(_QVImageInfo* info, const Section& s, std::span<const ui
   return true;
 }
 
+// Tables the file cannot hold: not an X3F file this program reads, whatever else it lacks.
 void reject(_QVImageInfo* info) {
   info->data_offset = 0;
   info->load_raw = nullptr;
+  info->refusal = {};
 }
 
 // A raw section smaller than the header's image is read at its own size and scaled up.
@@ -167,6 +177,21 @@ void medium_resolution_check(_QVImageInfo* info, int32_t columns, int32_t rows) 
   if (info->load_raw == load_foveon_true_raw) info->load_raw = load_foveon_quattro_raw;
 }
 
+// The refusal of a file whose sections run past its end (`needed` is the furthest end), or
+// whose directory names no raw image; a stub of either kind opens at the header's size.
+void refuse_missing_image(_QVImageInfo* info, uint64_t needed, int32_t columns, int32_t rows) {
+  if (needed > 0) {
+    info->refusal = {RefusalReason::kTruncated, kX3fFormat, "whose sections run past its end",
+                     needed};
+  } else if (info->data_offset == 0) {
+    info->refusal = {RefusalReason::kNoImageData, kX3fFormat, "whose directory names no raw image",
+                     0};
+  }
+  if (info->data_offset != 0 || columns <= 0 || rows <= 0) return;
+  info->geometry.width = info->geometry.raw_width = columns;
+  info->geometry.height = info->geometry.raw_height = rows;
+}
+
 }  // namespace
 
 void x3f_parse_file(_QVImageInfo* info) {
@@ -179,20 +204,29 @@ void x3f_parse_file(_QVImageInfo* info) {
   header.seek(kHeaderColumnsOffset);
   const int32_t columns = header.s32(), rows = header.s32();
   const std::optional<std::vector<Section>> sections = read_directory(file);
-  if (!sections) return;
+  if (!sections) {
+    info->refusal = {RefusalReason::kTruncated, kX3fFormat,
+                     "whose directory, kept at its end, is cut off", 0};
+    return;
+  }
   ParseState state;
+  uint64_t needed = 0;
   for (const Section& s : *sections) {
-    const std::span<const uint8_t> bytes = file.subspan(s.offset, s.length);
+    const bool whole = s.end() <= file.size();
+    if (!whole) needed = std::max(needed, s.end());
     bool read = true;
-    if (s.is("CAMF")) {
-      state.camf = s;
-    } else if (s.is("IMAG") || s.is("IMA2")) {
+    if (s.is("IMAG") || s.is("IMA2")) {
       read = read_image_section(info, s, file, &state);
+    } else if (!whole) {
+      continue;
+    } else if (s.is("CAMF")) {
+      state.camf = s;
     } else if (s.is("PROP")) {
-      read = read_x3f_properties(bytes, info, &state.labels);
+      read = read_x3f_properties(file.subspan(s.offset, s.length), info, &state.labels);
     }
     if (!read) return reject(info);
   }
+  refuse_missing_image(info, needed, columns, rows);
   X3fGainFactors factors;
   bool metadata_read = false;
   if (state.camf) {
@@ -207,13 +241,18 @@ void x3f_parse_file(_QVImageInfo* info) {
 
 void identify_sigma_x3f(_QVImageInfo* info) {
   x3f_parse_file(info);
-  if (info->data_offset != 0) {
+  // A file whose directory was read but whose pixels are refused opens for its fields at its
+  // size, with its model's loader; the load refuses it.
+  const bool refused = info->refusal.reason != RefusalReason::kNone && info->geometry.height > 0;
+  if (info->data_offset != 0 || refused) {
     if (info->load_raw == nullptr) {
       if (std::strcmp(info->metadata.model, "SIGMA SD9") == 0 ||
           std::strcmp(info->metadata.model, "SIGMA SD10") == 0)
         info->load_raw = load_foveon_sd9_raw;
       else if (std::strcmp(info->metadata.model, "SIGMA SD14") == 0)
         info->load_raw = load_foveon_sd14_raw;
+      else if (refused)
+        info->load_raw = load_foveon_true_raw;
     }
     info->filters = kFiltersNone;
     info->use_bag_interpolation = 0;

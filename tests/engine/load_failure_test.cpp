@@ -44,6 +44,8 @@ TEST(LoadFailureReason, NamesWhatWentWrongInWords) {
        "its image data is in a format this program does not decode"},
       {"no memory", status_code(kStatusOutOfMemory), 100, 800, true,
        "there is not enough memory to load it"},
+      {"no memory for a cut file", status_code(kStatusOutOfMemory), 800, 400, true,
+       "the file is truncated: the raw data ends at byte 1,000 of the 1,200 it needs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,10 +107,30 @@ TEST(LoadFailureReason, ARecordedRefusalNamesTheFormat) {
     info.refusal = c.refusal;
     EXPECT_EQ(loadFailureReason(file.path(), -1, info), c.reason);
     EXPECT_EQ(pixelRefusalReason(file.path(), info), c.reason);
+    // A load that found no memory for the frame of such a file still says why it has no pixels.
+    EXPECT_EQ(loadFailureReason(file.path(), status_code(kStatusOutOfMemory), info), c.reason);
   }
   _QVImageInfo none;
   clear_image_info(&none);
   EXPECT_EQ(pixelRefusalReason(file.path(), none), std::nullopt);
+}
+
+// A standard image whose data the record places past the end is named by its own format, as
+// its reader recorded the cut, not as raw data.
+TEST(LoadFailureReason, AStandardImageNamesItsOwnCut) {
+  test_support::TempFile file(std::vector<uint8_t>(1000, 0), ".tif");
+  _QVImageInfo info;
+  clear_image_info(&info);
+  info.load_raw = &dummy_loader;
+  info.phase_one.phase_one_eip_offset = kNotEipMember;
+  info.is_standard_image = true;
+  info.data_offset = 600;
+  info.data_length = 3400;
+  info.refusal = standardImageTruncation(ImageSourceType::kTIFF, 4000);
+  const std::string reason =
+      "the file is truncated: a TIFF file whose data ends at byte 1,000 of the 4,000 it needs";
+  EXPECT_EQ(pixelRefusalReason(file.path(), info), reason);
+  EXPECT_EQ(loadFailureReason(file.path(), -1, info), reason);
 }
 
 // Strips far past the end of a large file: the furthest strip, with thousands grouped, on one

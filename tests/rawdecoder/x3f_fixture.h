@@ -106,6 +106,7 @@ struct X3fSpec {
   std::array<uint32_t, 4> active = {6, 2, 0, 0};  // x1, y1 0: 2 inside the keep area's
   std::array<uint16_t, 3> saturation = {60000, 60000, 60000};
   std::vector<Bytes> extra_entries;  // further camera-metadata entries
+  bool raw_section = true;  // without it, a stub of the header, preview, properties and metadata
 };
 
 inline int32_t header_width(const X3fSpec& s) {
@@ -441,8 +442,10 @@ inline Bytes write_x3f(const X3fSpec& s) {
   for (int i = 0; i < 16 * 8 * 3; ++i) preview.push_back(uint8_t(i * 7));
   place("IMA2", image_section(2, 3, 16, 8, 48, preview));
   const bool older = s.coding == X3fCoding::kSd9 || s.coding == X3fCoding::kSd14;
-  place("IMAG", image_section(older ? 1 : 3, older ? 6 : 30, s.width, s.height, 0,
-                              older ? sd_block(s) : true_block(s)));
+  if (s.raw_section) {
+    place("IMAG", image_section(older ? 1 : 3, older ? 6 : 30, s.width, s.height, 0,
+                                older ? sd_block(s) : true_block(s)));
+  }
   place("PROP", property_section({{"CAMMANUF", "SIGMA"},
                                   {"CAMMODEL", s.model},
                                   {"CAMSERIAL", "93312345"},

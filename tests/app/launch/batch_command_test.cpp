@@ -321,6 +321,58 @@ TEST_F(BatchCommandTest, NamedFilesTheBatchPassesOverAreReported) {
   EXPECT_TRUE(fs::exists(root_ / "out" / "good.tif"));
 }
 
+// A folder in which nothing can be developed names each file it passed over and why, or says it
+// holds no image files, and the run fails. Where the others develop, only the QuickTake files,
+// raws no loader reads, are named (and fail the run); other kinds pass quietly.
+TEST_F(BatchCommandTest, AFolderWithNothingToDevelopNamesWhatItSkipped) {
+  const std::string out = (root_ / "out").string();
+  const auto lines = [](const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  };
+  const fs::path quicktakes = root_ / "quicktakes";
+  fs::create_directories(quicktakes / "more");
+  std::vector<fs::path> qtk;
+  for (const char* name : {"a.qtk", "b.QTK", "c.qtk", "d.qtk", "e.qtk", "more/f.qtk"}) {
+    qtk.push_back(quicktakes / name);
+    std::ofstream(qtk.back()) << "qktk";
+  }
+  RunResult taken = run({"--batch", "TIFF 16 bits/channel", quicktakes.string(), "--output", out});
+  EXPECT_EQ(taken.status, 1) << taken.out << taken.err;
+  EXPECT_EQ(lines(taken.err), qtk.size()) << taken.err;
+  for (const fs::path& file : qtk)
+    EXPECT_NE(taken.err.find("quillmark: " + file.string() +
+                             ": skipped: QuickTake files are not read by this program\n"),
+              std::string::npos)
+        << file << "\n"
+        << taken.err;
+
+  const fs::path notes = root_ / "notes";
+  fs::create_directories(notes);
+  std::ofstream(notes / "list.txt") << "a note";
+  RunResult noted = run({"--batch", "TIFF 16 bits/channel", notes.string() + "/", "--output", out});
+  EXPECT_EQ(noted.status, 1) << noted.out << noted.err;
+  EXPECT_EQ(noted.err, "quillmark: " + (notes / "list.txt").string() +
+                           ": skipped: \".txt\" is not a raw or image type the batch opens\n");
+
+  const fs::path empty = root_ / "empty";
+  fs::create_directories(empty);
+  RunResult nothing = run({"--batch", "TIFF 16 bits/channel", empty.string(), "--output", out});
+  EXPECT_EQ(nothing.status, 1) << nothing.out << nothing.err;
+  EXPECT_EQ(nothing.err, "quillmark: " + empty.string() + ": no image files in this folder\n");
+  EXPECT_TRUE(fs::is_empty(out));
+
+  const fs::path mixed = root_ / "mixed";
+  fs::create_directories(mixed);
+  app_test::writeKitDng(mixed / "good.dng");
+  std::ofstream(mixed / "list.txt") << "a note";
+  std::ofstream(mixed / "g.qtk") << "qktk";
+  RunResult some = run({"--batch", "TIFF 16 bits/channel", mixed.string(), "--output", out});
+  EXPECT_EQ(some.status, 1) << some.out << some.err;
+  EXPECT_EQ(some.err, "quillmark: " + (mixed / "g.qtk").string() +
+                          ": skipped: QuickTake files are not read by this program\n");
+  EXPECT_NE(some.out.find("good.tif: done"), std::string::npos) << some.out;
+}
+
 // Started from its build folder with nothing set, the program finds the build's own resources:
 // its profiles load and the output carries the recipe's profile.
 TEST_F(BatchCommandTest, TheBuiltProgramFindsItsResourcesWithoutTheEnvironment) {

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/app/launch/failure_text.h"
 #include "tests/app/quillmark_fixture.h"
 #include "tests/platform/imageio/other_format_files.h"
@@ -21,9 +23,12 @@
 #include "tests/rawdecoder/canon_cr2_fixture.h"
 #include "tests/rawdecoder/ciff_fixture.h"
 #include "tests/rawdecoder/eip_package_fixture.h"
+#include "tests/rawdecoder/fuji_raf_fixture.h"
+#include "tests/rawdecoder/minolta_mrw_fixture.h"
 #include "tests/rawdecoder/nikon_nef_fixture.h"
 #include "tests/rawdecoder/phaseone_iiq_fixture.h"
 #include "tests/rawdecoder/sony_arw_fixture.h"
+#include "tests/rawdecoder/x3f_fixture.h"
 #include "tests/support/raw_preview_ifd.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
@@ -118,6 +123,82 @@ TEST_F(FailureLinesTest, ACutRawOfEachMakerSaysWhereItsDataStops) {
   }
 }
 
+// Where a whole raw file's data starts, as its own tables place it: the data offset, or the
+// first strip or tile.
+uint64_t firstRawDataByte(const std::vector<uint8_t>& whole) {
+  _QVImageInfo info;
+  clear_image_info(&info);
+  open_raw_image_on_bytes(whole, "whole", &info, 0, false, 0, 0, 0, 0);
+  uint64_t first = whole.size();
+  const auto see = [&first](int64_t offset) {
+    if (offset > 0) first = std::min(first, static_cast<uint64_t>(offset));
+  };
+  see(info.data_offset);
+  for (int32_t i = 0; info.strip_offsets && i < info.strip_count; ++i) see(info.strip_offsets[i]);
+  for (int32_t i = 0; info.tile_offsets && i < info.tile_count; ++i) see(info.tile_offsets[i]);
+  release_image_info(&info);
+  return first;
+}
+
+std::vector<uint8_t> kitRaf() {
+  fuji_fixtures::RafSpec spec;
+  spec.raw_width = 96;
+  spec.raw_height = 64;
+  return fuji_fixtures::write_raf(spec);
+}
+
+std::vector<uint8_t> kitMrw() {
+  minolta_fixtures::MrwSpec spec;
+  spec.raw_width = spec.width = 96;
+  spec.raw_height = spec.height = 64;
+  return minolta_fixtures::write_mrw(spec, minolta_fixtures::mrw_samples(spec));
+}
+
+std::vector<uint8_t> kitIiq() {
+  const phaseone_fixtures::IiqSpec spec;
+  return phaseone_fixtures::write_iiq(spec, phaseone_fixtures::iiq_samples(spec));
+}
+
+// A stub that keeps a raw file's header and directories but none of its data, or only the data's
+// first bytes, is identified for its fields and named truncated with the bytes its data needs.
+TEST_F(FailureLinesTest, ADataLessStubOfEachFamilySaysWhereItsDataStops) {
+  const struct {
+    const char* name;
+    std::function<std::vector<uint8_t>()> whole;
+  } families[] = {
+      {"stub.cr2", kitCr2},
+      {"stub.nef", kitNef},
+      {"stub.dng",
+       [this] {
+         app_test::writeKitDng(root_ / "whole.dng");
+         return test_support::read_file_bytes(root_ / "whole.dng");
+       }},
+      {"stub.raf", kitRaf},
+      {"stub.mrw", kitMrw},
+      {"stub.iiq", kitIiq},
+  };
+  constexpr uint64_t kKeptDataBytes = 16;
+  for (const auto& family : families) {
+    const std::vector<uint8_t> whole = family.whole();
+    const uint64_t data = firstRawDataByte(whole);
+    ASSERT_LT(data + kKeptDataBytes, whole.size()) << family.name;
+    for (const uint64_t keep : {data, data + kKeptDataBytes}) {
+      SCOPED_TRACE(std::string(family.name) + " cut to " + std::to_string(keep));
+      const fs::path file = root_ / family.name;
+      test_support::write_file_bytes(
+          file, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(keep)));
+      const std::string named = "quillmark: " + escaped(file.string()) + ": ";
+      const std::string reason = "the file is truncated: the raw data ends at byte " +
+                                 withThousands(keep) +
+                                 " of the [0-9,]+ (the strips need|the tiles need|it needs)";
+      expectOneLine(
+          file, named + reason + "\n",
+          named + "Loading of image file failed: " + reason + " \\(Error -?[0-9]+\\)\\.\n");
+      EXPECT_NE(run({"--info", file.string()}).out.find("Make: "), std::string::npos);
+    }
+  }
+}
+
 // An 8-bit RGB TIFF of 40 x 30 pixels in three strips, its directory before its data, as
 // cameras and many writers lay it out.
 std::vector<uint8_t> directoryFirstTiff(int64_t claimedWidth = 40) {
@@ -135,16 +216,16 @@ std::vector<uint8_t> directoryFirstTiff(int64_t claimedWidth = 40) {
   return tiff.bytes();
 }
 
-// A standard TIFF cut short, and one whose width claims more than its strips hold, are refused
-// with the words a cut raw gets, at once.
+// A standard TIFF cut short inside its strips, and one whose width claims more than its strips
+// hold, are refused at once as truncated TIFF files, like a TIFF whose directory is cut off.
 TEST_F(FailureLinesTest, ACutOrOverclaimingTiffSaysWhereItsDataStops) {
-  const fs::path cut = writeCut("cut.tif", directoryFirstTiff(), 3, 4);
   const fs::path wide = root_ / "wide.tif";
   test_support::write_file_bytes(wide, directoryFirstTiff(65535));
-  for (const fs::path& file : {cut, wide}) {
+  for (const fs::path& file : {writeCut("cut.tif", directoryFirstTiff(), 3, 4),
+                               writeCut("cut_early.tif", directoryFirstTiff(), 3, 5), wide}) {
     SCOPED_TRACE(file.filename().string());
     const std::string named = "quillmark: " + escaped(file.string()) + ": ";
-    const std::string reason = "the file is truncated: the raw data ends at byte " +
+    const std::string reason = "the file is truncated: a TIFF file whose data ends at byte " +
                                withThousands(fs::file_size(file)) + " of the [0-9,]+ it needs";
     expectOneLine(file, named + reason + "\n",
                   named + "Loading of image file failed: " + reason + " \\(Error -?[0-9]+\\)\\.\n");
@@ -178,9 +259,9 @@ uint32_t littleU32(const std::vector<uint8_t>& bytes, size_t at) {
          uint32_t{bytes.at(at + 2)} << 16 | uint32_t{bytes.at(at + 3)} << 24;
 }
 
-// A package whose IIQ header's raw-data entry is emptied and whose pixels are gone.
-std::vector<uint8_t> kitEipWithoutPixels() {
-  const phaseone_fixtures::IiqSpec spec;
+// A package whose IIQ keeps its header alone, as a package's stub does: the raw-data entry
+// claims `claimed` bytes and the pixels are gone.
+std::vector<uint8_t> eipOfIiqHeader(const phaseone_fixtures::IiqSpec& spec, uint32_t claimed) {
   std::vector<uint8_t> iiq =
       phaseone_fixtures::write_iiq(spec, phaseone_fixtures::iiq_samples(spec));
   constexpr uint8_t kRawDataEntry[] = {0x0F, 0x01, 0, 0, 0x01, 0, 0, 0};  // tag 0x10F, type 1
@@ -191,9 +272,22 @@ std::vector<uint8_t> kitEipWithoutPixels() {
   const auto at = static_cast<size_t>(entry - iiq.begin());
   constexpr size_t kHeaderBase = 8;  // offsets count from the IIQ header after the TIFF part's
   const size_t data = kHeaderBase + littleU32(iiq, at + 12);
-  std::fill_n(iiq.begin() + static_cast<ptrdiff_t>(at + 8), 4, uint8_t{0});
+  for (size_t i = 0; i < 4; ++i) iiq.at(at + 8 + i) = static_cast<uint8_t>(claimed >> (8 * i));
   iiq.resize(data);
-  return eip_fixtures::write_eip({eip_fixtures::settings_member(), {"Capture/IMG_0001.IIQ", iiq}});
+  return eip_fixtures::write_eip({eip_fixtures::settings_member(), {"0.IIQ", iiq}});
+}
+
+std::vector<uint8_t> kitEipWithoutPixels() { return eipOfIiqHeader({}, 0); }
+
+// A P65+ header whose sizes are zero, or whose sensor size is, so that no frame is left once
+// the back's margins are taken; its raw-data entry claims a P65+ frame.
+std::vector<uint8_t> kitEipOfP65HeaderWithoutFrame(bool keepImageSize) {
+  phaseone_fixtures::IiqSpec spec;
+  spec.model = "P 65+";
+  spec.raw_width = spec.raw_height = 0;
+  if (!keepImageSize) spec.width = spec.height = 0;
+  constexpr uint32_t kP65FrameBytes = 8984u * 6732u * 2u;
+  return eipOfIiqHeader(spec, kP65FrameBytes);
 }
 
 // A DNG whose raw image sits in a sub-IFD, cut two bytes into that IFD: IFD0 with the DNG tags
@@ -226,6 +320,45 @@ std::vector<uint8_t> kitDngCutInItsDirectories() {
   return {};
 }
 
+// Kit X3F stubs of the header, preview, properties and metadata, without the raw image section;
+// the header gives the image's size.
+std::vector<uint8_t> kitX3fStub(const char* model, x3f_fixtures::X3fCoding coding,
+                                int32_t size = x3f_fixtures::X3fSpec{}.width) {
+  x3f_fixtures::X3fSpec spec;
+  spec.model = model;
+  spec.coding = coding;
+  spec.width = spec.height = size;
+  spec.raw_section = false;
+  return x3f_fixtures::write_x3f(spec);
+}
+
+// A whole X3F whose directory claims `extra` more bytes of raw image section than the file
+// holds, and where that section would end.
+struct X3fRawPastEnd {
+  std::vector<uint8_t> bytes;
+  uint64_t raw_end = 0;
+};
+
+X3fRawPastEnd kitX3fWithRawSectionPastItsEnd(uint32_t extra) {
+  x3f_fixtures::X3fSpec spec;
+  spec.model = "SIGMA DP2";
+  X3fRawPastEnd file{x3f_fixtures::write_x3f(spec)};
+  std::vector<uint8_t>& bytes = file.bytes;
+  const uint32_t directory = littleU32(bytes, bytes.size() - 4);
+  const uint32_t sections = littleU32(bytes, directory + 8);
+  constexpr size_t kEntryBytes = 12;
+  for (uint32_t i = 0; i < sections; ++i) {
+    const size_t entry = directory + 12 + kEntryBytes * i;
+    if (std::memcmp(bytes.data() + entry + 8, "IMAG", 4) != 0) continue;
+    const uint32_t length = littleU32(bytes, entry + 4) + extra;
+    x3f_fixtures::set_u32(bytes, entry + 4, length);
+    file.raw_end = uint64_t{littleU32(bytes, entry)} + length;
+    return file;
+  }
+  ADD_FAILURE() << "no raw image section";
+  return file;
+}
+
 // Files whose format the program knows but whose pixels it cannot give: each is named as its
 // format with the true reason. A file that opens shows its fields in --info and fails its load
 // in --batch; one that does not is skipped by name.
@@ -236,6 +369,13 @@ TEST_F(FailureLinesTest, ARecognisedFormatIsNamedWithItsReason) {
     bytes.resize(bytes.size() * 3 / 4);
     return bytes;
   };
+  const auto cutX3f = [] {
+    std::vector<uint8_t> bytes = x3f_fixtures::write_x3f({});
+    bytes.resize(bytes.size() * 3 / 4);
+    return bytes;
+  };
+  constexpr uint32_t kMissingRawBytes = 1000000;
+  const X3fRawPastEnd rawPastEnd = kitX3fWithRawSectionPastItsEnd(kMissingRawBytes);
   const struct {
     const char* name;
     std::function<std::vector<uint8_t>()> bytes;
@@ -251,10 +391,32 @@ TEST_F(FailureLinesTest, ARecognisedFormatIsNamedWithItsReason) {
       {"nopixels.eip", kitEipWithoutPixels, true,
        "it holds no image data: an EIP package's raw file whose header names no pixel data",
        "Make: Phase One\n"},
+      {"nosize.eip", [] { return kitEipOfP65HeaderWithoutFrame(false); }, false,
+       "it holds no image data: an EIP package's raw file whose header names no image size", ""},
+      {"nosensor.eip", [] { return kitEipOfP65HeaderWithoutFrame(true); }, false,
+       "it holds no image data: an EIP package's raw file whose header names no image size", ""},
       {"cutdirectory.dng", kitDngCutInItsDirectories, false,
        "the file is truncated: a DNG file whose directory chain leads past its end", ""},
       {"dc120.kdc", [&] { return test_support::read_file_bytes(dc120); }, false,
        "DC120 JPEG-coded images have no decoder: a Kodak DC120 KDC file", ""},
+      {"sd10.x3f", [] { return kitX3fStub("SIGMA SD10", x3f_fixtures::X3fCoding::kSd9); }, true,
+       "it holds no image data: a Sigma X3F file whose directory names no raw image",
+       "Model: SIGMA SD10\n"},
+      {"dp2.x3f", [] { return kitX3fStub("SIGMA DP2", x3f_fixtures::X3fCoding::kTrue); }, true,
+       "it holds no image data: a Sigma X3F file whose directory names no raw image",
+       "Model: SIGMA DP2\n"},
+      // A header size for which no memory is given: still refused for what it is.
+      {"hugestub.x3f",
+       [] { return kitX3fStub("SIGMA DP2", x3f_fixtures::X3fCoding::kTrue, 60000); }, true,
+       "it holds no image data: a Sigma X3F file whose directory names no raw image",
+       "Width: 59992\n"},
+      {"rawpastend.x3f", [&] { return rawPastEnd.bytes; }, true,
+       "the file is truncated: the raw data ends at byte " +
+           withThousands(rawPastEnd.bytes.size()) + " of the " + withThousands(rawPastEnd.raw_end) +
+           " it needs",
+       "Make: SIGMA\n"},
+      {"cut.x3f", cutX3f, false,
+       "the file is truncated: a Sigma X3F file whose directory, kept at its end, is cut off", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -137,6 +137,41 @@ TEST(PhaseOneHeader, WrongMagicIsNotIdentified) {
   EXPECT_EQ(iiq.info.load_raw, nullptr);
 }
 
+// The data field of the little-endian header's four-byte entry `tag` set to `value`.
+void set_entry(std::vector<uint8_t>& bytes, uint32_t tag, uint32_t value) {
+  const uint8_t entry[] = {uint8_t(tag), uint8_t(tag >> 8), 0, 0, 1, 0, 0, 0, 4, 0, 0, 0};
+  const auto at = std::search(bytes.begin(), bytes.end(), std::begin(entry), std::end(entry));
+  ASSERT_NE(at, bytes.end()) << tag;
+  for (int i = 0; i < 4; ++i) at[12 + i] = uint8_t(value >> (8 * i));
+}
+
+// A header whose pixel data are named but whose sizes leave no frame (none given, or a P65+'s
+// margins taken from a sensor of no size) is refused as holding no image data, unidentified.
+TEST(PhaseOneHeader, AHeaderWithoutAFrameHoldsNoImageData) {
+  constexpr uint32_t kRawWidth = 0x108, kRawHeight = 0x109, kWidth = 0x10C, kHeight = 0x10D;
+  const struct {
+    const char* name;
+    const char* model;
+    std::vector<uint32_t> zeroed;
+  } cases[] = {
+      {"no sizes", "P 45+", {kRawWidth, kRawHeight, kWidth, kHeight}},
+      {"no image height", "P 45+", {kHeight}},
+      {"no sensor size under margins", "P 65+", {kRawWidth, kRawHeight}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IiqSpec spec;
+    spec.model = c.model;
+    std::vector<uint8_t> bytes = iiq_file(spec);
+    for (uint32_t tag : c.zeroed) set_entry(bytes, tag, 0);
+    const OpenedIiq iiq(bytes);
+    EXPECT_EQ(iiq.status, kStatusNotIdentified);
+    EXPECT_EQ(iiq.info.refusal.reason, RefusalReason::kNoImageData);
+    EXPECT_STREQ(iiq.info.refusal.detail, "whose header names no image size");
+    EXPECT_STREQ(iiq.info.metadata.make, "Phase One");
+  }
+}
+
 // Directory counts beyond the file end the walk at the entries present; offsets beyond it read
 // nothing.
 TEST(PhaseOneHeader, HostileDirectoriesEndAtTheFile) {

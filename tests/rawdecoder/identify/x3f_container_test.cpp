@@ -171,33 +171,66 @@ TEST(X3fContainer, ApertureWiderThanOneGivesZeroApex) {
   EXPECT_EQ(r.info.metadata.aperture[0], 0u);
 }
 
-// Sizes the file cannot hold: the parse leaves no raw data, and identification none.
-TEST(X3fContainer, SizesBeyondTheFileAreRejected) {
+// Sizes the file cannot hold: a directory that is not in the file, or sections that run past its
+// end, refuse the file as truncated (its load refuses it); a file cut in half is not identified.
+TEST(X3fContainer, SizesBeyondTheFileAreRefusedAsTruncated) {
   const Bytes good = x3f_fixtures::write_x3f(X3fSpec{});
   const uint32_t directory = uint32_t(good[good.size() - 4]) | uint32_t(good[good.size() - 3]) << 8;
+  const uint32_t first = uint32_t(good[directory + 12]) | uint32_t(good[directory + 13]) << 8;
   struct Case {
     const char* what;
     size_t at;
     uint32_t value;
+    uint64_t needed;  // 0: the directory is gone
   };
   const Case cases[] = {
-      {"directory offset", good.size() - 4, uint32_t(good.size())},
-      {"entry count", directory + 8, 0x10000000},
-      {"first section length", directory + 16, 0x7FFFFFF0},
-      {"first section offset", directory + 12, uint32_t(good.size() - 8)},
+      {"directory offset", good.size() - 4, uint32_t(good.size()), 0},
+      {"entry count", directory + 8, 0x10000000, 0},
+      {"first section length", directory + 16, 0x7FFFFFF0, uint64_t{first} + 0x7FFFFFF0},
+      {"first section offset", directory + 12, uint32_t(good.size() - 8), 0},
   };
   for (const Case& c : cases) {
     Bytes bytes = good;
     x3f_fixtures::set_u32(bytes, c.at, c.value);
     Parsed x3f(bytes);
-    EXPECT_EQ(x3f->data_offset, 0) << c.what;
-    EXPECT_EQ(x3f->load_raw, nullptr) << c.what;
+    EXPECT_EQ(x3f->refusal.reason, RefusalReason::kTruncated) << c.what;
+    if (c.needed != 0) {
+      EXPECT_EQ(x3f->refusal.needed_bytes, c.needed) << c.what;
+    }
   }
   Bytes cut = good;
   cut.resize(cut.size() / 2);
   DefaultedRecord r;
   lend_file_bytes(&r.info, cut);
   EXPECT_EQ(identify_raw_format(&r.info), kStatusNotIdentified);
+  EXPECT_STREQ(r.info.refusal.detail, "whose directory, kept at its end, is cut off");
+}
+
+// A stub of the header, preview, properties and metadata without the raw image section names its
+// camera at the header's size, with its model's loader, and is refused as holding no image data.
+TEST(X3fContainer, AStubWithoutItsRawImageHoldsNoImageData) {
+  X3fSpec sd10;
+  sd10.coding = X3fCoding::kSd9;
+  sd10.model = "SIGMA SD10";
+  sd10.camf_coding = 0;
+  X3fSpec dp2;
+  dp2.model = "SIGMA DP2";
+  for (X3fSpec spec : {sd10, dp2}) {
+    SCOPED_TRACE(spec.model);
+    spec.raw_section = false;
+    const Bytes bytes = x3f_fixtures::write_x3f(spec);
+    DefaultedRecord r;
+    lend_file_bytes(&r.info, bytes);
+    ASSERT_EQ(identify_raw_format(&r.info), kStatusSuccess);
+    EXPECT_STREQ(r.info.metadata.make, "SIGMA");
+    EXPECT_STREQ(r.info.metadata.full_model, spec.model.c_str());
+    EXPECT_EQ(r.info.geometry.raw_width, spec.width);
+    EXPECT_EQ(r.info.geometry.raw_height, spec.height);
+    EXPECT_EQ(r.info.load_raw,
+              spec.coding == X3fCoding::kSd9 ? load_foveon_sd9_raw : load_foveon_true_raw);
+    EXPECT_EQ(r.info.refusal.reason, RefusalReason::kNoImageData);
+    EXPECT_STREQ(r.info.refusal.detail, "whose directory names no raw image");
+  }
 }
 
 // A property index past the characters, a metadata block claiming more rows than its code

@@ -64,6 +64,8 @@ TEST_P(MinoltaMrwFiles, HeaderRulesAndSamples) {
   EXPECT_FLOAT_EQ(record->colour.shade_red, 600.0f / 256);
   ASSERT_EQ(record->geometry.raw_width, c.spec.raw_width);
   ASSERT_EQ(record->geometry.width, c.spec.raw_width);
+  // The frame's bytes are the rest of the file: what the loader reads.
+  EXPECT_EQ(uint64_t(record->data_offset) + record->data_length, record->file_bytes_size);
   record.set_frame(record->geometry.width, record->geometry.height);
   c.loader(record.get());
   ASSERT_EQ(record->error_code, 0);
