@@ -126,7 +126,11 @@ TEST(LoadFailureReason, AStandardImageNamesItsOwnCut) {
   info.is_standard_image = true;
   info.data_offset = 600;
   info.data_length = 3400;
-  info.refusal = standardImageTruncation(ImageSourceType::kTIFF, 4000);
+  ImageSourceProperties seen;
+  seen.type = ImageSourceType::kTIFF;
+  seen.truncated = true;
+  seen.needed_bytes = 4000;
+  info.refusal = standardImageRefusal(seen).value();
   const std::string reason =
       "the file is truncated: a TIFF file whose data ends at byte 1,000 of the 4,000 it needs";
   EXPECT_EQ(pixelRefusalReason(file.path(), info), reason);
