@@ -332,6 +332,24 @@ std::vector<uint8_t> kitX3fStub(const char* model, x3f_fixtures::X3fCoding codin
   return x3f_fixtures::write_x3f(spec);
 }
 
+// Kit X3F files of the SD10 (2268 x 1512, the older coding) and DP2 as small public samples of
+// them are: stripped to their tables, every image and metadata section cut to its head.
+std::vector<uint8_t> kitStrippedX3f(const char* model) {
+  x3f_fixtures::X3fSpec spec;
+  spec.model = model;
+  if (spec.model == "SIGMA SD10") {
+    spec.coding = x3f_fixtures::X3fCoding::kSd9;
+    spec.width = 2268;
+    spec.height = 1512;
+    spec.minor_version = 2;
+  } else {
+    spec.width = 2640;
+    spec.height = 1760;
+    spec.camf_coding = 4;
+  }
+  return x3f_fixtures::write_stripped_x3f(spec);
+}
+
 // A whole X3F whose directory claims `extra` more bytes of raw image section than the file
 // holds, and where that section would end.
 struct X3fRawPastEnd {
@@ -405,6 +423,12 @@ TEST_F(FailureLinesTest, ARecognisedFormatIsNamedWithItsReason) {
       {"dp2.x3f", [] { return kitX3fStub("SIGMA DP2", x3f_fixtures::X3fCoding::kTrue); }, true,
        "it holds no image data: a Sigma X3F file whose directory names no raw image",
        "Model: SIGMA DP2\n"},
+      {"sd10_stripped.x3f", [] { return kitStrippedX3f("SIGMA SD10"); }, true,
+       "it holds no image data: a Sigma X3F file whose raw image section holds no pixel data",
+       "Width: 2268\nHeight: 1512\n"},
+      {"dp2_stripped.x3f", [] { return kitStrippedX3f("SIGMA DP2"); }, true,
+       "it holds no image data: a Sigma X3F file whose raw image section holds no pixel data",
+       "Make: SIGMA\nModel: SIGMA DP2\n"},
       // A header size for which no memory is given: still refused for what it is.
       {"hugestub.x3f",
        [] { return kitX3fStub("SIGMA DP2", x3f_fixtures::X3fCoding::kTrue, 60000); }, true,
