@@ -508,8 +508,8 @@ std::vector<uint8_t> bmpOf(uint16_t bits, bool rle) {
 
 // Standard images cut short: both commands say the file is truncated and name its format,
 // whether the reader knows the bytes its data needs (PNG, Photoshop, OpenEXR, WebP, BMP) or
-// finds the end while decoding (JPEG, Radiance). Most open for their fields but give no pixels;
-// a WebP whose chunks are cut does not open.
+// finds the end while decoding (JPEG, Radiance, GIF). Most open for their fields but give no
+// pixels; a WebP whose chunks are cut, and a GIF cut before its frame, do not open.
 TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
   const auto radiance = [](bool runLength) {
     test_support::RadianceOptions options;
@@ -527,6 +527,7 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
     const char* format;
     std::function<std::vector<uint8_t>()> whole;
     bool opens = true;
+    size_t unread = 0;  // closing bytes no reader of the first image needs (a GIF's trailer)
   } kinds[] = {
       {"photo.jpg", "a JPEG file",
        [] {
@@ -550,6 +551,11 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
              [](const fs::path& p) { test_support::write_webp(p, gradient(3, 8), 90); });
        },
        false},
+      {"photo.gif", "a GIF file",
+       [] {
+         return writtenBy([](const fs::path& p) { test_support::write_gif(p, gradient(3, 8)); });
+       },
+       true, 1},
       {"photo.bmp", "a BMP file", [] { return test_support::bmp_bytes(gradient(3, 8)); }},
       {"rle8.bmp", "a BMP file", [] { return bmpOf(8, true); }},
       {"rle4.bmp", "a BMP file", [] { return bmpOf(4, true); }},
@@ -573,8 +579,8 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
   };
   for (const auto& kind : kinds) {
     const std::vector<uint8_t> whole = kind.whole();
-    // Halfway through the data, and short of the last byte only.
-    for (const size_t keep : {whole.size() * 3 / 5, whole.size() - 1}) {
+    // Halfway through the data, and short of the data's last byte only.
+    for (const size_t keep : {whole.size() * 3 / 5, whole.size() - kind.unread - 1}) {
       SCOPED_TRACE(std::string(kind.name) + " cut to " + std::to_string(keep));
       const fs::path file = root_ / kind.name;
       test_support::write_file_bytes(
@@ -592,6 +598,18 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
   const fs::path palette = writeCut("palette.bmp", bmpOf(8, false), 1, 8);
   ASSERT_LT(fs::file_size(palette), 14 + 40 + 1024u);
   check(palette, "a BMP file");
+  SCOPED_TRACE("a GIF cut inside the extension that holds its profile, before its frame");
+  const std::vector<uint8_t> profile = test_support::srgb_profile_bytes();
+  const std::vector<uint8_t> tagged = writtenBy(
+      [&](const fs::path& p) { test_support::write_gif(p, gradient(3, 8), false, 1, profile); });
+  constexpr char kLabel[] = "ICCRGBG1012";
+  const auto label = std::search(tagged.begin(), tagged.end(), kLabel, kLabel + 11);
+  ASSERT_NE(label, tagged.end());
+  const fs::path extension = root_ / "extension.gif";
+  test_support::write_file_bytes(
+      extension,
+      std::vector<uint8_t>(tagged.begin(), label + static_cast<ptrdiff_t>(profile.size() / 2)));
+  check(extension, "a GIF file", false);
 }
 
 // A header that declares a frame its data cannot describe, or more pixels than any picture, is
