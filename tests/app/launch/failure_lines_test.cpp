@@ -27,6 +27,7 @@
 #include "tests/rawdecoder/minolta_mrw_fixture.h"
 #include "tests/rawdecoder/nikon_nef_fixture.h"
 #include "tests/rawdecoder/phaseone_iiq_fixture.h"
+#include "tests/rawdecoder/pixtura_fixture.h"
 #include "tests/rawdecoder/sony_arw_fixture.h"
 #include "tests/rawdecoder/x3f_fixture.h"
 #include "tests/support/raw_preview_ifd.h"
@@ -120,6 +121,29 @@ TEST_F(FailureLinesTest, ACutRawOfEachMakerSaysWhereItsDataStops) {
                                " of the [0-9,]+ (the strips need|the tiles need|it needs)";
     expectOneLine(file, named + reason + "\n",
                   named + "Loading of image file failed: " + reason + " \\(Error -?[0-9]+\\)\\.\n");
+  }
+}
+
+// A Fotoman Pixtura's coded rows run to the file's end, with no length in any table: cut inside
+// them, the file still opens, and its load finds the end and names the file truncated.
+TEST_F(FailureLinesTest, ACutPixturaIsNamedTruncatedByItsLoad) {
+  const std::vector<uint8_t> whole = pixtura_fixtures::write_pixtura();
+  const uint64_t data = pixtura_fixtures::kDataOffset;
+  for (const uint64_t keep : {data + (whole.size() - data) / 2, whole.size() - 1}) {
+    SCOPED_TRACE(keep);
+    const fs::path file = root_ / "cut.raw";
+    test_support::write_file_bytes(
+        file, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(keep)));
+    const RunResult batch = run(
+        {"--batch", "TIFF 16 bits/channel", file.string(), "--output", (root_ / "out").string()});
+    EXPECT_EQ(batch.status, 1) << batch.out << batch.err;
+    const std::string line = "quillmark: " + escaped(file.string()) +
+                             ": Loading of image file failed: the file is truncated: the raw data "
+                             "ends at byte " +
+                             withThousands(keep) +
+                             ", before its last coded row \\(Error -?[0-9]+\\)\\.\n";
+    EXPECT_TRUE(std::regex_match(batch.err, std::regex(line))) << batch.err << line;
+    EXPECT_TRUE(fs::is_empty(root_ / "out")) << batch.out;
   }
 }
 
