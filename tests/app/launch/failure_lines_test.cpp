@@ -10,6 +10,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -314,9 +315,9 @@ std::vector<uint8_t> kitEipOfP65HeaderWithoutFrame(bool keepImageSize) {
   return eipOfIiqHeader(spec, kP65FrameBytes);
 }
 
-// A DNG whose raw image sits in a sub-IFD, cut two bytes into that IFD: IFD0 with the DNG tags
-// and a preview is whole.
-std::vector<uint8_t> kitDngCutInItsDirectories() {
+// A DNG of IFD0 with the DNG tags and a preview, and its raw image in a sub-IFD; with `xmp`,
+// IFD0 names that XMP packet, which lies after everything else.
+std::vector<uint8_t> kitSubIfdDng(std::string_view xmp = {}) {
   TiffBuilder tiff(ByteOrder::little);
   TiffIfd& ifd0 = test_support::add_raw_preview_ifd(tiff, "Canon", "Canon EOS 550D");
   ifd0.set_bytes(TiffTag::kDngVersion, TiffType::u8, std::vector<uint8_t>{1, 4, 0, 0});
@@ -327,7 +328,18 @@ std::vector<uint8_t> kitDngCutInItsDirectories() {
   raw.set_bytes(TiffTag::kCfaPattern, TiffType::u8, std::vector<uint8_t>{0, 1, 1, 2});
   raw.set(TiffTag::kRowsPerStrip, TiffType::u32, {24});
   raw.set_strips({std::vector<uint8_t>(32 * 24 * 2, 0x10)});
-  std::vector<uint8_t> bytes = tiff.bytes();
+  if (!xmp.empty()) {
+    constexpr uint32_t kPacketAt = 1 << 16;  // past the directories, the preview and the strips
+    tiff.add_payload(std::vector<uint8_t>(xmp.begin(), xmp.end()), kPacketAt);
+    ifd0.add_raw(TiffTag::kXmpPacket, static_cast<uint16_t>(TiffType::u8),
+                 static_cast<uint32_t>(xmp.size()), kPacketAt);
+  }
+  return tiff.bytes();
+}
+
+// The DNG above cut two bytes into its raw image's IFD: IFD0 is whole.
+std::vector<uint8_t> kitDngCutInItsDirectories() {
+  std::vector<uint8_t> bytes = kitSubIfdDng();
   // IFD0's SubIFDs entry names the raw image's directory.
   const uint32_t ifd0At = littleU32(bytes, 4);
   const uint32_t entries = bytes.at(ifd0At) | uint32_t{bytes.at(ifd0At + 1)} << 8;
@@ -342,6 +354,28 @@ std::vector<uint8_t> kitDngCutInItsDirectories() {
   }
   ADD_FAILURE() << "no SubIFDs entry";
   return {};
+}
+
+// A DNG whose XMP packet, after its pixels, is cut short opens and develops as it would without
+// the packet: neither command says a word about it, nor lets the XMP toolkit say one.
+TEST_F(FailureLinesTest, AnXmpPacketCutShortAddsNoLine) {
+  constexpr std::string_view kPacket =
+      "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+      "rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"3\"/></rdf:RDF>"
+      "</x:xmpmeta><?xpacket end=\"w\"?>";
+  const std::vector<uint8_t> whole = kitSubIfdDng(kPacket);
+  const fs::path file = root_ / "cut_xmp.dng";
+  test_support::write_file_bytes(
+      file, std::vector<uint8_t>(whole.begin(), whole.end() - kPacket.size() / 2));
+  const RunResult info = run({"--info", file.string()});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.err, "");
+  const RunResult batch =
+      run({"--batch", "TIFF 16 bits/channel", file.string(), "--output", (root_ / "out").string()});
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_EQ(batch.err, "");
+  EXPECT_TRUE(fs::exists(root_ / "out" / "cut_xmp.tif"));
 }
 
 // Kit X3F stubs of the header, preview, properties and metadata, without the raw image section;
