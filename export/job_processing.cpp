@@ -335,7 +335,7 @@ class JobRun {
     return true;
   }
 
-  // Only a file that failed for want of space speaks of disk space.
+  // Disk space is named only where the file system failed the file.
   bool failWrite(int result) {
     if (result == kWriterFileFailed) {
       return fail("Export failed. Check disk space, permissions and Save to Folder.", result);
