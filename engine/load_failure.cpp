@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/processor.h"
+#include "platform/foundation/grouped_digits.h"
 #include "rawdecoder/dng_bridge/dng_opcode_lists.h"
 #include "rawdecoder/eip_package.h"
 #include "rawdecoder/open_raw_image.h"
@@ -23,14 +24,6 @@ std::optional<RawDataEnd> recordedRawDataEnd(const _QVImageInfo& info) {
   if (furthest && info.phase_one.phase_one_eip_offset > 0)
     furthest->end += static_cast<uint64_t>(info.phase_one.phase_one_eip_offset);
   return furthest;
-}
-
-// 24117248 as "24,117,248".
-std::string grouped(uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (auto at = static_cast<int64_t>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<size_t>(at), ",");
-  return digits;
 }
 
 const char* needing(RawDataTable table) {
@@ -62,8 +55,8 @@ std::optional<std::string> truncationOf(uintmax_t size, const _QVImageInfo& info
   if (info.is_standard_image) return std::nullopt;
   const auto end = recordedRawDataEnd(info);
   if (!end || end->end <= size) return std::nullopt;
-  return "the file is truncated: the raw data ends at byte " + grouped(size) + " of the " +
-         grouped(end->end) + " " + needing(end->table);
+  return "the file is truncated: the raw data ends at byte " + groupedDigits(size) + " of the " +
+         groupedDigits(end->end) + " " + needing(end->table);
 }
 
 // The reason the opening recorded, naming the format; none when it recorded none.
@@ -74,8 +67,8 @@ std::optional<std::string> refusalOf(uintmax_t size, const RefusalFields& refusa
   switch (refusal.reason) {
     case RefusalReason::kTruncated:
       if (refusal.needed_bytes > size)
-        return "the file is truncated: " + format + " whose data ends at byte " + grouped(size) +
-               " of the " + grouped(refusal.needed_bytes) + " it needs";
+        return "the file is truncated: " + format + " whose data ends at byte " +
+               groupedDigits(size) + " of the " + groupedDigits(refusal.needed_bytes) + " it needs";
       return "the file is truncated: " + format + " " + refusal.detail;
     case RefusalReason::kNoImageData:
       return "it holds no image data: " + format + " " + refusal.detail;
@@ -113,7 +106,7 @@ std::optional<std::string> recognisedRefusal(const std::filesystem::path& file, 
 // "whose header declares more than the 1,073,741,824 pixels this program decodes".
 const char* tooManyPixelsDetail() {
   static const std::string detail = "whose header declares more than the " +
-                                    grouped(kMaxStandardImagePixels) +
+                                    groupedDigits(kMaxStandardImagePixels) +
                                     " pixels this program decodes";
   return detail.c_str();
 }

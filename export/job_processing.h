@@ -37,6 +37,15 @@ struct JobGeometry {
 JobGeometry jobGeometry(const QVSettings& settings, const JobImageDocument& document,
                          QVSize outputSize);
 
+// The width and height of the image a job hands to its writer, from its geometry alone: the
+// 16-bit route crops a straightened image a little differently.
+struct ExportedSize {
+  int64_t width = 0;
+  int64_t height = 0;
+  bool operator==(const ExportedSize&) const = default;
+};
+ExportedSize exportedSize(const JobGeometry& geometry, bool sixteenBit);
+
 // The gamma of a profile's grey (else red) tone curve, for shrinking in linear light; 2.2 when
 // there is no profile, curve or estimate.
 float outputGamma(const IccProfile* profile);
