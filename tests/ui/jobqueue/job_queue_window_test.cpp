@@ -179,6 +179,7 @@ TEST_F(JobQueueWindowTest, AWrittenJobKeepsItsRowWithWhatItsDevelopSaid) {
             "the file holds no colour matrix (ColorMatrix1) for the input profile \"DNG Matrix "
             "Color (use DNG file metadata)\"; it develops with \"" +
                 jobs[0]->settings()->srcProfileDescription() + "\" instead");
+  EXPECT_EQ(row->statusText()->toolTip(), row->statusText()->text());
   EXPECT_EQ(row->statusText()->styleSheet(), "");
   EXPECT_EQ(summaries_.back(),
             "bare.tif: " + row->statusText()->text().toStdString() + " (Total jobs: 1)");
