@@ -9,6 +9,7 @@
 #include "platform/foundation/grouped_digits.h"
 #include "rawdecoder/dng_bridge/dng_opcode_lists.h"
 #include "rawdecoder/eip_package.h"
+#include "rawdecoder/loaders/memory_failure.h"
 #include "rawdecoder/open_raw_image.h"
 #include "rawdecoder/record/image_info.h"
 #include "rawdecoder/record/raw_data_extent.h"
@@ -125,6 +126,12 @@ const char* defectDetail(ImageSourceDefect defect) {
   return nullptr;
 }
 
+// The status says memory ran out, or it is the number the record's memory failure shows.
+bool ranOutOfMemory(int32_t status, const _QVImageInfo& info) {
+  return is_memory_failure(status) ||
+         (is_memory_failure(info.error_code) && shown_failure_number(info.error_code) == status);
+}
+
 }  // namespace
 
 std::optional<RefusalFields> standardImageRefusal(const ImageSourceProperties& seen) {
@@ -147,7 +154,7 @@ std::string loadFailureReason(const std::filesystem::path& file, int32_t status,
   // A file cut short or refused at its opening gives no pixels, whatever memory the load found.
   if (auto cut = truncationOf(size, info)) return *cut;
   if (auto refused = refusalOf(size, info.refusal)) return *refused;
-  if (status == kStatusOutOfMemory) return "there is not enough memory to load it";
+  if (ranOutOfMemory(status, info)) return "there is not enough memory to load it";
   if (status == kStatusNotIdentified)
     return "the file is not an image or raw format this program reads";
   if (status == dng_opcode_status_code(kDngOpcodeToolkitFailure))

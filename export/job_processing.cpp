@@ -6,6 +6,8 @@
 #include <numbers>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "export/export_buffer.h"
 #include "export/export_pixels.h"
@@ -475,6 +477,13 @@ bool processJob(JobImageProcessor& processor, const std::shared_ptr<QVJobQueueIt
         location = replaceOriginal(location, *run.existingPath()).value_or(location);
       }
     }
+  }
+  if (written) {
+    // Its row tells what the develop did in place of what the settings asked.
+    const std::vector<std::string> notices = processor.notices();
+    std::string text;
+    for (const std::string& notice : notices) text += (text.empty() ? "" : "; ") + notice;
+    if (!text.empty()) job->setNotice(std::move(text));
   }
   processor.setImageDocument(nullptr);
   if (written && job->openWithAppPath())

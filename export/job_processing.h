@@ -53,6 +53,7 @@ float outputGamma(const IccProfile* profile);
 // A message with its error number in place of the "%d" or "%ld" it holds.
 std::string messageWithCode(std::string_view message, long code);
 
-// YES (true) when the file was written. Runs on the job worker with the queue's processor, whose
-// cancel request the worker has cleared as it took the job.
+// YES (true) when the file was written; the job then shows the notices of its develop, when
+// there are any (setNotice). Runs on the job worker with the queue's processor, whose cancel
+// request the worker has cleared as it took the job.
 bool processJob(JobImageProcessor& processor, const std::shared_ptr<QVJobQueueItem>& job);

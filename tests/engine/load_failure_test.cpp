@@ -5,8 +5,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "rawdecoder/load_raw_image.h"
+#include "rawdecoder/loaders/memory_failure.h"
 #include "settings/qv_settings.h"
 #include "tests/engine/processor_fixture.h"
 #include "tests/engine/tiled_chart_dng.h"
@@ -65,6 +68,56 @@ TEST(LoadFailureReason, NamesWhatWentWrongInWords) {
   EXPECT_EQ(openFailureReason(file.path().parent_path()), "it is a folder, not a file");
   EXPECT_EQ(openFailureReason(file.path()),
             "the file is not an image or raw format this program reads");
+}
+
+// Two causes that show one number are told apart by the code the record keeps: only a cause
+// that ran out of memory says so.
+TEST(LoadFailureReason, EachCauseOfASharedNumberGetsItsOwnSentence) {
+  test_support::TempFile file(std::vector<uint8_t>(1000, 0), ".raw");
+  const std::string damaged = "its image data is damaged or in a form this program does not decode";
+  const std::string memory = "there is not enough memory to load it";
+  struct Case {
+    const char* name;
+    int32_t stored;
+    int32_t shown;
+    const std::string& reason;
+  };
+  const Case cases[] = {
+      {"a data error", status_code(kLoaderDataError), -1, damaged},
+      {"a seek outside the file", status_code(kStatusSeekFailed), -1, damaged},
+      {"no row buffer", status_code(kNoMemoryShownAsDataError), -1, memory},
+      {"a DNG without blocks", status_code(kDngMissingInput), -9292, damaged},
+      {"LibRaw without a path", status_code(kLibRawMissingInput), -9292, damaged},
+      {"no pixel-shift sum", status_code(kNoMemoryShownAsMissingInput), -9292, memory},
+      {"LibRaw cannot open", status_code(kLibRawOpenFailedA), -2002, damaged},
+      {"no unslicing buffer", status_code(kNoMemoryShownAsOpenFailure), -2002, memory},
+      {"LibRaw without memory", status_code(kLibRawOutOfMemoryA), -2003, memory},
+      {"no DNG block buffer", status_code(kDngBlockBuffer), -9294, memory},
+      {"no memory for the file", status_code(kStatusOutOfMemory), 1001, memory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _QVImageInfo info;
+    clear_image_info(&info);
+    info.data_offset = 100;
+    info.data_length = 800;
+    info.load_raw = &dummy_loader;
+    info.phase_one.phase_one_eip_offset = kNotEipMember;
+    info.error_code = c.stored;
+    const int32_t status = load_result_code(c.stored);
+    EXPECT_EQ(status, c.shown);
+    EXPECT_EQ(
+        loadFailureLine(file.path(), status, info),
+        "Loading of image file failed: " + c.reason + " (Error " + std::to_string(c.shown) + ").");
+  }
+  // A memory failure the record kept from before says nothing of a load that showed another
+  // number.
+  _QVImageInfo info;
+  clear_image_info(&info);
+  info.load_raw = &dummy_loader;
+  info.phase_one.phase_one_eip_offset = kNotEipMember;
+  info.error_code = status_code(kNoMemoryShownAsDataError);
+  EXPECT_EQ(loadFailureReason(file.path(), status_code(kDngMissingInput), info), damaged);
 }
 
 // A refusal the opening recorded is worded by its reason and names the format; a need the
