@@ -5,7 +5,9 @@
 #include <string>
 #include <system_error>
 
+#include "engine/develop_memory.h"
 #include "engine/processor.h"
+#include "platform/foundation/machine_memory.h"
 #include "rawdecoder/dng_bridge/dng_opcode_lists.h"
 #include "rawdecoder/eip_package.h"
 #include "rawdecoder/open_raw_image.h"
@@ -68,6 +70,8 @@ std::optional<std::string> truncationOf(uintmax_t size, const _QVImageInfo& info
 
 // The reason the opening recorded, naming the format; none when it recorded none.
 std::optional<std::string> refusalOf(uintmax_t size, const RefusalFields& refusal) {
+  if (refusal.reason == RefusalReason::kOutOfMemory)
+    return developMemorySentence(refusal.needed_bytes, foundation::memory_ceiling());
   if (refusal.reason == RefusalReason::kNone || !refusal.format || !refusal.detail)
     return std::nullopt;
   const std::string format = refusal.format;
@@ -86,6 +90,7 @@ std::optional<std::string> refusalOf(uintmax_t size, const RefusalFields& refusa
     case RefusalReason::kDamaged:
       return "the file is damaged: " + format + " " + refusal.detail;
     case RefusalReason::kNone:
+    case RefusalReason::kOutOfMemory:
       break;
   }
   return std::nullopt;
