@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <initializer_list>
 
 #include "engine/source_size.h"
 #include "rawdecoder/load_buffers.h"
@@ -12,11 +11,12 @@ namespace {
 
 // The demosaiced source, 16-bit RGB.
 constexpr uint64_t kSourceBytesPerPixel = 6;
-// Beside the source while the demosaic runs: the mirrored sensor plane and the method's own
-// planes.
-constexpr uint64_t kDemosaicBytesPerPixel = 8;
-// Beside the source after it: a second image of its size, which a lens correction keeps of the
-// uncorrected source and a 16-bit export turned a quarter makes.
+// Beside the source while an X-Trans mosaic is demosaiced: four float planes. A Bayer
+// demosaic's mirrored sensor plane takes less than the second image below.
+constexpr uint64_t kXTransDemosaicBytesPerPixel = 16;
+// Beside the source after the demosaic: a second image of its size, which a lens correction
+// keeps of the uncorrected source while the render runs, and a 16-bit export turned a quarter
+// (every camera's portrait shot) makes while it holds the source.
 constexpr uint64_t kSecondImageBytesPerPixel = 6;
 // A decoded standard image: at most four components of its depth.
 constexpr uint64_t kDecodedComponents = 4;
@@ -80,14 +80,19 @@ const char* boundPhrase(foundation::MemoryBound bound) {
 }  // namespace
 
 std::optional<uint64_t> developMemoryNeeded(const _QVImageInfo& info,
-                                            uint64_t renderScratchPerPixel) {
+                                              uint64_t renderScratchPerPixel) {
   const std::optional<uint64_t> loaded = load_buffer_bytes(info);
   const std::optional<uint64_t> pixels = sourcePixels(info);
   if (!loaded || !pixels) return std::nullopt;
-  const uint64_t besidePerPixel =
-      std::max({decodedBytesPerPixel(info), kDemosaicBytesPerPixel, kSecondImageBytesPerPixel,
-                std::min(renderScratchPerPixel, kMostScratchPerPixel)});
-  return kDevelopProgramBytes + *loaded + *pixels * (kSourceBytesPerPixel + besidePerPixel);
+  const uint64_t demosaic = info.filters == kFiltersXTrans ? kXTransDemosaicBytesPerPixel : 0;
+  const uint64_t afterLoadPerPixel =
+      kSourceBytesPerPixel +
+      std::max(demosaic,
+               kSecondImageBytesPerPixel + std::min(renderScratchPerPixel, kMostScratchPerPixel));
+  // The load buffers stay for the whole develop; a decoded standard image goes before the
+  // source is made.
+  return kDevelopProgramBytes + *loaded +
+         *pixels * std::max(decodedBytesPerPixel(info), afterLoadPerPixel);
 }
 
 std::optional<RefusalFields> developMemoryRefusal(uint64_t needed,

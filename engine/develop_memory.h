@@ -8,16 +8,16 @@
 #include "rawdecoder/record/image_info.h"
 
 // The program's own share of every develop: its libraries, colour profiles, tables and thread
-// stacks, as a develop of a tiny image peaks at.
-inline constexpr uint64_t kDevelopProgramBytes = uint64_t{160} << 20;
+// stacks, with room to spare over what a develop of a tiny image peaks at.
+inline constexpr uint64_t kDevelopProgramBytes = uint64_t{64} << 20;
 
 // The memory one develop of the record's image takes at its peak, estimated from the frame its
-// opening declares, before anything is allocated: the program itself, the load buffers (held
-// for the whole develop) and the largest of what comes and goes beside them: the decoded
-// standard image, the demosaiced source with the demosaic's planes, the source with the
-// render's scratch (`renderScratchPerPixel` bytes a source pixel), the source with the
-// export's turned copy. None when the frame's size is unknown or larger than the loaders ever
-// allocate (the load then fails by itself).
+// opening declares, before anything is allocated: the program itself and the load buffers,
+// held for the whole develop, with the decoded standard image while it is converted, or the
+// demosaiced source with what comes and goes beside it: an X-Trans demosaic's planes, or a
+// second image of its size (a lens correction's, an export's turned copy) with the render's
+// scratch (`renderScratchPerPixel` bytes a source pixel). None when the frame's size is
+// unknown or larger than the loaders ever allocate (the load then fails by itself).
 std::optional<uint64_t> developMemoryNeeded(const _QVImageInfo& info,
                                             uint64_t renderScratchPerPixel);
 
