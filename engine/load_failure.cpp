@@ -183,7 +183,13 @@ std::optional<std::string> pixelRefusalReason(const std::filesystem::path& file,
   uintmax_t size = 0;
   if (unreadableFileReason(file, size)) return std::nullopt;
   if (auto cut = truncationOf(size, info)) return cut;
-  return refusalOf(size, info.refusal);
+  if (auto refused = refusalOf(size, info.refusal)) return refused;
+  // The least a develop of the frame needs, without the render's scratch its settings may add.
+  const std::optional<uint64_t> needed = developMemoryNeeded(info, 0);
+  const foundation::MemoryCeiling ceiling = foundation::memory_ceiling();
+  if (needed && developMemoryRefusal(*needed, ceiling))
+    return developMemorySentence(*needed, ceiling);
+  return std::nullopt;
 }
 
 std::string loadFailureMessage(const std::filesystem::path& file, int32_t status,
