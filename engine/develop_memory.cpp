@@ -80,7 +80,7 @@ const char* boundPhrase(foundation::MemoryBound bound) {
 }  // namespace
 
 std::optional<uint64_t> developMemoryNeeded(const _QVImageInfo& info,
-                                              uint64_t renderScratchPerPixel) {
+                                            uint64_t renderScratchPerPixel) {
   const std::optional<uint64_t> loaded = load_buffer_bytes(info);
   const std::optional<uint64_t> pixels = sourcePixels(info);
   if (!loaded || !pixels) return std::nullopt;
