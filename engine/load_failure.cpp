@@ -5,8 +5,10 @@
 #include <string>
 #include <system_error>
 
+#include "engine/develop_memory.h"
 #include "engine/processor.h"
 #include "platform/foundation/grouped_digits.h"
+#include "platform/foundation/machine_memory.h"
 #include "rawdecoder/dng_bridge/dng_opcode_lists.h"
 #include "rawdecoder/eip_package.h"
 #include "rawdecoder/loaders/memory_failure.h"
@@ -62,6 +64,8 @@ std::optional<std::string> truncationOf(uintmax_t size, const _QVImageInfo& info
 
 // The reason the opening recorded, naming the format; none when it recorded none.
 std::optional<std::string> refusalOf(uintmax_t size, const RefusalFields& refusal) {
+  if (refusal.reason == RefusalReason::kOutOfMemory)
+    return developMemorySentence(refusal.needed_bytes, foundation::memory_ceiling());
   if (refusal.reason == RefusalReason::kNone || !refusal.format || !refusal.detail)
     return std::nullopt;
   const std::string format = refusal.format;
@@ -80,6 +84,7 @@ std::optional<std::string> refusalOf(uintmax_t size, const RefusalFields& refusa
     case RefusalReason::kDamaged:
       return "the file is damaged: " + format + " " + refusal.detail;
     case RefusalReason::kNone:
+    case RefusalReason::kOutOfMemory:
       break;
   }
   return std::nullopt;
@@ -178,7 +183,13 @@ std::optional<std::string> pixelRefusalReason(const std::filesystem::path& file,
   uintmax_t size = 0;
   if (unreadableFileReason(file, size)) return std::nullopt;
   if (auto cut = truncationOf(size, info)) return cut;
-  return refusalOf(size, info.refusal);
+  if (auto refused = refusalOf(size, info.refusal)) return refused;
+  // The least a develop of the frame needs, without the render's scratch its settings may add.
+  const std::optional<uint64_t> needed = developMemoryNeeded(info, 0);
+  const foundation::MemoryCeiling ceiling = foundation::memory_ceiling();
+  if (needed && developMemoryRefusal(*needed, ceiling))
+    return developMemorySentence(*needed, ceiling);
+  return std::nullopt;
 }
 
 std::string loadFailureMessage(const std::filesystem::path& file, int32_t status,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/develop_memory.h"
+#include "platform/foundation/machine_memory.h"
 #include "rawdecoder/load_raw_image.h"
 #include "rawdecoder/loaders/memory_failure.h"
 #include "settings/qv_settings.h"
@@ -166,6 +168,34 @@ TEST(LoadFailureReason, ARecordedRefusalNamesTheFormat) {
   _QVImageInfo none;
   clear_image_info(&none);
   EXPECT_EQ(pixelRefusalReason(file.path(), none), std::nullopt);
+}
+
+// A frame whose develop needs more than the machine gives is named with both sizes, after the
+// file's own faults: a cut file is named as cut.
+TEST(LoadFailureReason, PixelsBeyondTheMachinesMemoryAreNamedWithBothSizes) {
+  const std::vector<uint8_t> bytes(1000, 0);
+  test_support::TempFile file(bytes, ".dng");
+  _QVImageInfo info;
+  clear_image_info(&info);
+  info.load_raw = &dummy_loader;
+  info.phase_one.phase_one_eip_offset = kNotEipMember;
+  info.use_bag_interpolation = 1;
+  info.geometry.width = info.geometry.raw_width = 4000;
+  info.geometry.height = info.geometry.raw_height = 3000;
+  info.data_offset = 100;
+  info.data_length = 800;
+  const uint64_t needed = *developMemoryNeeded(info, 0);
+  const foundation::MemoryCeiling machine{needed - 1, foundation::MemoryBound::kPhysical};
+  {
+    const foundation::ScopedMemoryCeiling small(machine);
+    EXPECT_EQ(pixelRefusalReason(file.path(), info), developMemorySentence(needed, machine));
+    info.data_length = 4000;
+    EXPECT_EQ(pixelRefusalReason(file.path(), info),
+              "the file is truncated: the raw data ends at byte 1,000 of the 4,100 it needs");
+  }
+  info.data_length = 800;
+  const foundation::ScopedMemoryCeiling large({needed, foundation::MemoryBound::kPhysical});
+  EXPECT_EQ(pixelRefusalReason(file.path(), info), std::nullopt);
 }
 
 // A standard image whose data the record places past the end is named by its own format, as
