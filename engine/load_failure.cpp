@@ -57,7 +57,7 @@ std::optional<std::string> unreadableFileReason(const std::filesystem::path& fil
 std::optional<std::string> truncationOf(uintmax_t size, const _QVImageInfo& info) {
   if (info.is_standard_image) return std::nullopt;
   if (info.coded_data_past_end)
-    return "the file is truncated: the raw data ends at byte " + grouped(size) +
+    return "the file is truncated: the raw data ends at byte " + groupedDigits(size) +
            ", before its last coded row";
   const auto end = recordedRawDataEnd(info);
   if (!end || end->end <= size) return std::nullopt;
