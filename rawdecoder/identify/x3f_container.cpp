@@ -246,7 +246,8 @@ void x3f_parse_file(_QVImageInfo* info) {
   refuse_missing_image(info, needed, state.raw_without_pixels, columns, rows);
   // A file stripped of its pixels keeps its previews' and metadata's heads without their data:
   // what it cannot hold is passed over, so that it is still named for its camera.
-  const bool stripped = info->refusal.reason == RefusalReason::kNoImageData;
+  const bool stripped =
+      state.raw_without_pixels && info->refusal.reason == RefusalReason::kNoImageData;
   if (broken && !stripped) return reject(info);
   X3fGainFactors factors;
   bool metadata_read = false;

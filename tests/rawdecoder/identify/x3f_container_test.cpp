@@ -252,6 +252,17 @@ TEST(X3fContainer, AStubWithoutItsRawPixelsHoldsNoImageData) {
       EXPECT_STREQ(r.info.refusal.detail, kind.detail);
     }
   }
+  // Only a file stripped of its raw pixels is read past a section it cannot hold: a stub without
+  // its raw image section whose preview claims more rows than it holds is not read.
+  X3fSpec stub = dp2;
+  stub.raw_section = false;
+  Bytes bytes = x3f_fixtures::write_x3f(stub);
+  constexpr size_t kPreviewRowBytes = 48 + 24;  // in the first section, after the 40-byte header
+  ASSERT_EQ(bytes[kPreviewRowBytes], 48);
+  x3f_fixtures::set_u32(bytes, kPreviewRowBytes, 1000);
+  Parsed x3f(bytes);
+  EXPECT_EQ(x3f->data_offset, 0);
+  EXPECT_EQ(x3f->refusal.reason, RefusalReason::kNone);
 }
 
 // A property index past the characters, a metadata block claiming more rows than its code
