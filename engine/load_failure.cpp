@@ -56,6 +56,9 @@ std::optional<std::string> unreadableFileReason(const std::filesystem::path& fil
 // A standard image's reader names its own cut, with its format, in the refusal.
 std::optional<std::string> truncationOf(uintmax_t size, const _QVImageInfo& info) {
   if (info.is_standard_image) return std::nullopt;
+  if (info.coded_data_past_end)
+    return "the file is truncated: the raw data ends at byte " + groupedDigits(size) +
+           ", before its last coded row";
   const auto end = recordedRawDataEnd(info);
   if (!end || end->end <= size) return std::nullopt;
   return "the file is truncated: the raw data ends at byte " + groupedDigits(size) + " of the " +

@@ -1,7 +1,7 @@
 // Writes kit-built seeds of the x3f_files fuzz target into the folder named: TRUE-engine files
 // at full and medium resolution with both metadata codings, the SD9 and SD14 coding, a file
-// with grids, presets and bad pixels, stubs without their raw image, and the metadata block
-// alone.
+// with grids, presets and bad pixels, stubs without their raw image or stripped to their tables,
+// and the metadata block alone.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -52,6 +52,13 @@ int main(int argc, char** argv) {
   spec.model = "SIGMA SD10";
   spec.camf_coding = 0;
   write("sd10_stub.x3f", spec);
+  // Stripped to their tables, of either metadata coding.
+  spec.camf_coding = 2;
+  test_support::write_file_bytes(folder / "sd10_stripped.x3f", write_stripped_x3f(spec));
+  spec.coding = X3fCoding::kTrue;
+  spec.model = "SIGMA DP2";
+  spec.camf_coding = 4;
+  test_support::write_file_bytes(folder / "dp2_stripped.x3f", write_stripped_x3f(spec));
   test_support::write_file_bytes(folder / "metadata.camf", camf_section(4, camf_entries(spec)));
   return 0;
 }

@@ -22,6 +22,7 @@ constexpr int kInterlaceStep[] = {8, 8, 4, 2};
 struct GifMemory {
   std::span<const uint8_t> bytes;
   uint64_t position = 0;
+  bool ran_out = false;  // a read asked for bytes past the end
 };
 
 int read_bytes(GifFileType* gif, GifByteType* out, int length) {
@@ -31,6 +32,7 @@ int read_bytes(GifFileType* gif, GifByteType* out, int length) {
       std::min<uint64_t>(static_cast<uint64_t>(length), reader->bytes.size() - reader->position);
   std::memcpy(out, reader->bytes.data() + reader->position, count);
   reader->position += count;
+  reader->ran_out |= count < static_cast<uint64_t>(length);
   return static_cast<int>(count);
 }
 
@@ -118,13 +120,9 @@ bool read_first_frame(const GifLibrary& giflib, GifFileType* gif, uint64_t file_
   return true;
 }
 
-}  // namespace
-
-bool read_gif(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-              DecodedImage* image) {
-  const GifLibrary* giflib = gif_library();
-  if (giflib == nullptr) return false;
-  GifMemory reader{bytes};
+// The records up to the first frame, and that frame's rows when `image` is given.
+bool read_gif_records(const GifLibrary* giflib, GifMemory& reader,
+                      ImageSourceProperties& properties, DecodedImage* image) {
   int error = 0;
   GifHandle gif(giflib->open(&reader, read_bytes, &error));
   if (!gif) return false;
@@ -152,7 +150,21 @@ bool read_gif(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   properties.icc = std::move(extensions.icc);
   if (properties.width == 0 || properties.height == 0) return false;
   if (image == nullptr) return true;
-  return read_first_frame(*giflib, gif.get(), bytes.size(), extensions.transparent, *image);
+  return read_first_frame(*giflib, gif.get(), reader.bytes.size(), extensions.transparent, *image);
+}
+
+}  // namespace
+
+bool read_gif(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+              DecodedImage* image) {
+  const GifLibrary* giflib = gif_library();
+  if (giflib == nullptr) return false;
+  GifMemory reader{bytes};
+  if (read_gif_records(giflib, reader, properties, image)) return true;
+  // giflib tells a read past the end only as a failed read: a file that ends before its first
+  // frame does is cut, wherever in its blocks that is.
+  properties.truncated = reader.ran_out;
+  return false;
 }
 
 }  // namespace image_source_formats

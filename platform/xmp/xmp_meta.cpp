@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/xmp/toolkit_messages.h"
 #include "platform/xmp/xmp_handles.h"
 #include "platform/xmp/xmp_toolkit.h"
 
@@ -47,6 +48,8 @@ XmpMeta XmpMeta::make_empty() {
 
 XmpMeta XmpMeta::parse(std::span<const uint8_t> packet) {
   if (!xmp_toolkit_running()) return XmpMeta();
+  // A packet that does not parse is its file's business, which the caller reports.
+  const QuietToolkitMessages quiet;
   XmpPtr object = exempi().parse(reinterpret_cast<const char*>(packet.data()), packet.size());
   if (object == nullptr) return XmpMeta();
   return XmpMeta(share_xmp_object(object));

@@ -42,7 +42,8 @@ class XmpMeta {
   XmpMeta() = default;
   // A new empty object; none when the toolkit cannot make one.
   static XmpMeta make_empty();
-  // The one packet in `packet`, parsed; none when it does not parse.
+  // The one packet in `packet`, parsed; none when it does not parse, without a word from the
+  // toolkit on stderr.
   static XmpMeta parse(std::span<const uint8_t> packet);
   // A new object with a copy of every property of this one; none when this is none or the
   // copy fails.

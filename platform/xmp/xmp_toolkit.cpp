@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/xmp/toolkit_messages.h"
 #include "platform/xmp/xmp_handles.h"
 #include "platform/xmp/xmp_meta.h"
 
@@ -35,6 +36,7 @@ XmpError last_xmp_error(const char* what) {
 std::optional<XmpError> start_xmp_toolkit() {
   if (exempi_library() == nullptr)
     return XmpError{kUnknownExceptionCode, "The XMP toolkit's library (exempi) does not load"};
+  gate_toolkit_messages();
   if (!exempi().init()) {
     XmpError error = last_xmp_error("The XMP toolkit did not start");
     if (error.code == 0) error.code = kUnknownExceptionCode;

@@ -106,12 +106,20 @@ std::optional<std::vector<Section>> read_directory(std::span<const uint8_t> file
 struct ParseState {
   int64_t kept_preview_width = 0;
   bool preview_taken = false;
+  bool raw_without_pixels = false;  // a raw image section that holds its head alone
   std::optional<Section> camf;
   X3fShotLabels labels;
 };
 
+// Bytes of a raw image's data before its first coded sample, by the coding its format names.
+uint64_t coded_head_bytes(uint32_t format) {
+  return format == kTrueCoding ? kFoveonTrueHeadBytes : kFoveonSdTableBytes;
+}
+
 // An image section: a preview, or the raw image. Of a section that runs past the file's end
 // only a raw image's head is read, so that its data are named cut; such a preview is passed over.
+// A whole raw image section that ends before its first coded sample was stripped of its pixels:
+// it gives no data offset.
 bool read_image_section(_QVImageInfo* info, const Section& s, std::span<const uint8_t> file,
                         ParseState* state) {
   if (s.length < kImageHead) return false;
@@ -145,6 +153,10 @@ bool read_image_section(_QVImageInfo* info, const Section& s, std::span<const ui
     return true;
   }
   if (type == kPreviewImage) return true;
+  if (whole && s.length - kImageHead < coded_head_bytes(format)) {
+    state->raw_without_pixels = true;
+    return true;
+  }
   info->geometry.raw_width = info->geometry.width = columns;
   info->geometry.raw_height = info->geometry.height = rows;
   info->data_offset = data;
@@ -178,13 +190,17 @@ void medium_resolution_check(_QVImageInfo* info, int32_t columns, int32_t rows) 
 }
 
 // The refusal of a file whose sections run past its end (`needed` is the furthest end), or
-// whose directory names no raw image; a stub of either kind opens at the header's size.
-void refuse_missing_image(_QVImageInfo* info, uint64_t needed, int32_t columns, int32_t rows) {
+// whose directory names no raw image or only one stripped of its pixels; a stub of any kind
+// opens at the header's size.
+void refuse_missing_image(_QVImageInfo* info, uint64_t needed, bool raw_without_pixels,
+                          int32_t columns, int32_t rows) {
   if (needed > 0) {
     info->refusal = {RefusalReason::kTruncated, kX3fFormat, "whose sections run past its end",
                      needed};
   } else if (info->data_offset == 0) {
-    info->refusal = {RefusalReason::kNoImageData, kX3fFormat, "whose directory names no raw image",
+    info->refusal = {RefusalReason::kNoImageData, kX3fFormat,
+                     raw_without_pixels ? "whose raw image section holds no pixel data"
+                                        : "whose directory names no raw image",
                      0};
   }
   if (info->data_offset != 0 || columns <= 0 || rows <= 0) return;
@@ -211,6 +227,7 @@ void x3f_parse_file(_QVImageInfo* info) {
   }
   ParseState state;
   uint64_t needed = 0;
+  bool broken = false;
   for (const Section& s : *sections) {
     const bool whole = s.end() <= file.size();
     if (!whole) needed = std::max(needed, s.end());
@@ -224,14 +241,19 @@ void x3f_parse_file(_QVImageInfo* info) {
     } else if (s.is("PROP")) {
       read = read_x3f_properties(file.subspan(s.offset, s.length), info, &state.labels);
     }
-    if (!read) return reject(info);
+    broken |= !read;
   }
-  refuse_missing_image(info, needed, columns, rows);
+  refuse_missing_image(info, needed, state.raw_without_pixels, columns, rows);
+  // A file stripped of its pixels keeps its previews' and metadata's heads without their data:
+  // what it cannot hold is passed over, so that it is still named for its camera.
+  const bool stripped =
+      state.raw_without_pixels && info->refusal.reason == RefusalReason::kNoImageData;
+  if (broken && !stripped) return reject(info);
   X3fGainFactors factors;
   bool metadata_read = false;
   if (state.camf) {
     const CamfBlock block = decode_camf_block(file.subspan(state.camf->offset, state.camf->length));
-    if (block.result == CamfBlockResult::kBroken) return reject(info);
+    if (block.result == CamfBlockResult::kBroken && !stripped) return reject(info);
     metadata_read = block.result == CamfBlockResult::kDecoded;
     if (metadata_read) factors = read_camf_entries(block.bytes, info);
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "rawdecoder/record/image_info.h"
 
 // Foveon loaders: each leaves three 16-bit planes (red, green, blue layers) one after another in
@@ -9,6 +11,12 @@
 // data_offset) or leaves its code table is a data error, and so is a section too short to hold
 // a bit for each coded sample, found before any buffer is allocated. Memory that runs out is
 // kStatusOutOfMemory.
+
+// Bytes of an image section's data before its first coded sample: the older coding's difference
+// and code tables (1024 entries of 16 and of 32 bits), the TRUE engine's seeds, class table and
+// plane sizes.
+inline constexpr uint64_t kFoveonSdTableBytes = 2 * 1024 + 4 * 1024;
+inline constexpr uint64_t kFoveonTrueHeadBytes = 48;
 
 // The SD9 and SD10: three codes a pixel, one difference table, black from the dark shields.
 void load_foveon_sd9_raw(_QVImageInfo* info);

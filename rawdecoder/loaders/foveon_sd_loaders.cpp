@@ -16,7 +16,8 @@ namespace {
 
 constexpr int kSymbols = 1024;
 constexpr uint64_t kCodesOffset = 2 * kSymbols;
-constexpr uint64_t kStreamOffset = kCodesOffset + 4 * kSymbols;
+constexpr uint64_t kStreamOffset = kFoveonSdTableBytes;
+static_assert(kStreamOffset == kCodesOffset + 4 * kSymbols);
 constexpr size_t kPoolNodes = 2048;
 constexpr uint32_t kMaxCodeLength = 26;
 constexpr int kLengthShift = 27;

@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint64_t kTableOffset = 8;
 constexpr uint64_t kSizesOffset = 36;
-constexpr uint64_t kFirstPlaneOffset = 48;
+constexpr uint64_t kFirstPlaneOffset = kFoveonTrueHeadBytes;
 constexpr int32_t kLowestBlack = 15;
 constexpr int32_t kLowestHighIsoBlack = 31;
 constexpr uint32_t kHighIsoFrom = 800;

@@ -236,6 +236,8 @@ void load_kodak_radc_raw(_QVImageInfo* info) {
     return;
   }
   TokenReader in(*data, info->kodak.kodak_cbpp);
+  // The coded rows run to the file's end, wherever their length is not recorded.
+  info->coded_data_past_end = false;
   const int half_width = int(f.width / 2);
   std::array<PlaneRows, kRadcPlanes> planes;
   for (PlaneRows& rows : planes) {
@@ -246,9 +248,10 @@ void load_kodak_radc_raw(_QVImageInfo* info) {
     if (loader_cancelled(info)) return;
     std::array<int, kRadcPlanes> multiplier{};
     for (int& m : multiplier) m = int(in.bits(kMultiplierBits));
-    // A zero multiplier would divide the plane by zero.
+    // A zero multiplier would divide the plane by zero; past the end, the multipliers read as 0.
     if (std::find(multiplier.begin(), multiplier.end(), 0) != multiplier.end()) {
       info->error_code = status_code(kLoaderDataError);
+      info->coded_data_past_end = in.past_end();
       return;
     }
     for (int c = 0; c < kRadcPlanes; ++c) {
@@ -286,6 +289,7 @@ void load_kodak_radc_raw(_QVImageInfo* info) {
   }
   if (in.past_end()) {
     info->error_code = status_code(kLoaderDataError);
+    info->coded_data_past_end = true;
     return;
   }
   for (uint64_t y = 0; y < f.height; ++y) {

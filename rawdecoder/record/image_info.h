@@ -76,6 +76,9 @@ struct _QVImageInfo {
   bool ifd_past_end;
   // Set when identification recognised the format but found its pixels missing or unreadable.
   RefusalFields refusal;
+  // Set by a load whose coded data, of no length the file's tables give, ran into the file's end
+  // before the frame was whole: the file is cut inside its data.
+  bool coded_data_past_end;
 
   GeometryFields geometry;
   LevelFields levels;

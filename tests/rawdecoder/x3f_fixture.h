@@ -14,7 +14,7 @@
 // cameras' three-code coding, or TRUE-engine planes at the header's size or smaller, as the
 // medium-resolution bodies store them), the property section and a camera-metadata block,
 // scrambled or Huffman-predicted, then the section directory and its offset in the last four
-// bytes.
+// bytes. Also real cameras' files stripped to their tables (write_stripped_x3f).
 namespace x3f_fixtures {
 
 using test_support::BitOrder;
@@ -107,6 +107,7 @@ struct X3fSpec {
   std::array<uint16_t, 3> saturation = {60000, 60000, 60000};
   std::vector<Bytes> extra_entries;  // further camera-metadata entries
   bool raw_section = true;  // without it, a stub of the header, preview, properties and metadata
+  uint16_t minor_version = 3;  // of format 2.x
 };
 
 inline int32_t header_width(const X3fSpec& s) {
@@ -164,13 +165,19 @@ inline std::vector<uint16_t> x3f_planes(const X3fSpec& s) {
   return v;
 }
 
-// The older coding of the planes: per pixel three codes, each row from a fresh 32-bit word;
-// the SD9 adds an empty word after a row that ended on a word's last bit.
-inline Bytes sd_block(const X3fSpec& s) {
+// The older coding's tables: the differences, then the codes.
+inline Bytes sd_tables() {
   Bytes b;
-  const std::vector<int16_t> d = sd_differences();
-  for (int16_t v : d) put_u16(b, uint16_t(v));
+  for (int16_t v : sd_differences()) put_u16(b, uint16_t(v));
   for (int i = 0; i < 1024; ++i) put_u32(b, i < 66 ? sd_code(i) : 0);
+  return b;
+}
+
+// The older coding of the planes after its tables: per pixel three codes, each row from a fresh
+// 32-bit word; the SD9 adds an empty word after a row that ended on a word's last bit.
+inline Bytes sd_block(const X3fSpec& s) {
+  Bytes b = sd_tables();
+  const std::vector<int16_t> d = sd_differences();
   const std::vector<uint16_t> planes = x3f_planes(s);
   const size_t n = size_t(s.width) * size_t(s.height);
   const int32_t rows = s.coded_rows >= 0 ? s.coded_rows : s.height;
@@ -197,12 +204,18 @@ inline Bytes sd_block(const X3fSpec& s) {
   return b;
 }
 
-inline Bytes true_block(const X3fSpec& s) {
+// The TRUE-engine block's seeds and class table, which the plane sizes follow.
+inline Bytes true_seeds_and_table(const X3fSpec& s) {
   Bytes b;
   for (uint16_t seed : s.seed) put_u16(b, seed);
   put_u16(b, 0);
   const Bytes table = class_table();
   b.insert(b.end(), table.begin(), table.end());
+  return b;
+}
+
+inline Bytes true_block(const X3fSpec& s) {
+  Bytes b = true_seeds_and_table(s);
   const std::vector<uint16_t> planes = x3f_planes(s);
   const size_t n = size_t(s.width) * size_t(s.height);
   const int32_t rows = s.coded_rows >= 0 ? s.coded_rows : s.height;
@@ -419,54 +432,106 @@ inline Bytes image_section(uint32_t type, uint32_t format, int32_t columns, int3
   return s;
 }
 
-inline Bytes write_x3f(const X3fSpec& s) {
+// The header's fields read (version 2.x, size, rotation).
+inline Bytes x3f_header(const X3fSpec& s) {
   Bytes f;
   put_text(f, "FOVb");
-  put_u16(f, 3);
+  put_u16(f, s.minor_version);
   put_u16(f, 2);
   f.resize(28, 0x11);
   put_u32(f, uint32_t(header_width(s)));
   put_u32(f, uint32_t(header_height(s)));
   put_u32(f, uint32_t(s.rotation));
+  return f;
+}
+
+inline std::vector<std::pair<std::string, std::string>> x3f_properties(const X3fSpec& s) {
+  return {{"CAMMANUF", "SIGMA"},
+          {"CAMMODEL", s.model},
+          {"CAMSERIAL", "93312345"},
+          {"ISO", std::to_string(s.iso)},
+          {"WB_DESC", s.white_balance},
+          {"AP_DESC", "5.6"},
+          {"FLENGTH", "30.0"},
+          {"LENSFRANGE", "30 to 30"},
+          {"SHUTTER", "0.5"}};
+}
+
+// Sections placed one after another on 16-byte boundaries, then the directory naming them and
+// its offset in the last four bytes.
+struct X3fLayout {
   struct Placed {
     uint32_t offset, length;
     const char* type;
   };
+  Bytes file;
   std::vector<Placed> placed;
-  const auto place = [&](const char* type, const Bytes& section) {
-    f.resize((f.size() + 15) / 16 * 16, 0);
-    placed.push_back({uint32_t(f.size()), uint32_t(section.size()), type});
-    f.insert(f.end(), section.begin(), section.end());
-  };
+
+  void place(const char* type, const Bytes& section) {
+    file.resize((file.size() + 15) / 16 * 16, 0);
+    placed.push_back({uint32_t(file.size()), uint32_t(section.size()), type});
+    file.insert(file.end(), section.begin(), section.end());
+  }
+  Bytes finish() {
+    const uint32_t directory = uint32_t(file.size());
+    put_text(file, "SECd");
+    put_u32(file, 0x20000);
+    put_u32(file, uint32_t(placed.size()));
+    for (const Placed& p : placed) {
+      put_u32(file, p.offset);
+      put_u32(file, p.length);
+      put_text(file, p.type);
+    }
+    put_u32(file, directory);
+    return std::move(file);
+  }
+};
+
+inline Bytes write_x3f(const X3fSpec& s) {
+  X3fLayout f{x3f_header(s), {}};
   Bytes preview;
   for (int i = 0; i < 16 * 8 * 3; ++i) preview.push_back(uint8_t(i * 7));
-  place("IMA2", image_section(2, 3, 16, 8, 48, preview));
+  f.place("IMA2", image_section(2, 3, 16, 8, 48, preview));
   const bool older = s.coding == X3fCoding::kSd9 || s.coding == X3fCoding::kSd14;
   if (s.raw_section) {
-    place("IMAG", image_section(older ? 1 : 3, older ? 6 : 30, s.width, s.height, 0,
-                                older ? sd_block(s) : true_block(s)));
+    f.place("IMAG", image_section(older ? 1 : 3, older ? 6 : 30, s.width, s.height, 0,
+                                  older ? sd_block(s) : true_block(s)));
   }
-  place("PROP", property_section({{"CAMMANUF", "SIGMA"},
-                                  {"CAMMODEL", s.model},
-                                  {"CAMSERIAL", "93312345"},
-                                  {"ISO", std::to_string(s.iso)},
-                                  {"WB_DESC", s.white_balance},
-                                  {"AP_DESC", "5.6"},
-                                  {"FLENGTH", "30.0"},
-                                  {"LENSFRANGE", "30 to 30"},
-                                  {"SHUTTER", "0.5"}}));
-  if (s.camf_coding != 0) place("CAMF", camf_section(s.camf_coding, camf_entries(s)));
-  const uint32_t directory = uint32_t(f.size());
-  put_text(f, "SECd");
-  put_u32(f, 0x20000);
-  put_u32(f, uint32_t(placed.size()));
-  for (const Placed& p : placed) {
-    put_u32(f, p.offset);
-    put_u32(f, p.length);
-    put_text(f, p.type);
-  }
-  put_u32(f, directory);
-  return f;
+  f.place("PROP", property_section(x3f_properties(s)));
+  if (s.camf_coding != 0) f.place("CAMF", camf_section(s.camf_coding, camf_entries(s)));
+  return f.finish();
+}
+
+// What is left of each image and metadata section in a stripped file: its head and the first
+// bytes of its data.
+constexpr size_t kStrippedSectionBytes = 48;
+
+// A real camera's file stripped to its tables, as small public samples of the SD10 and DP2 are:
+// a format 2.x header (the fields read, then the white-balance label and the extended data
+// types and values), an RGB thumbnail, a JPEG preview (no row size), the raw image section and
+// the metadata block, each cut to kStrippedSectionBytes, then the whole property section.
+inline Bytes write_stripped_x3f(const X3fSpec& s) {
+  constexpr size_t kWhiteBalanceLabel = 32, kExtendedTypes = 32, kExtendedValues = 32 * 4;
+  Bytes header = x3f_header(s);
+  const size_t label = header.size();
+  put_text(header, s.white_balance);
+  header.resize(label + kWhiteBalanceLabel + kExtendedTypes + kExtendedValues, 0);
+  X3fLayout f{header, {}};
+  const auto stripped = [](Bytes section) {
+    section.resize(kStrippedSectionBytes, 0);
+    return section;
+  };
+  constexpr int32_t kThumbWidth = 640, kThumbHeight = 426, kPreviewWidth = 1536;
+  f.place("IMAG", stripped(image_section(2, 3, kThumbWidth, kThumbHeight, 3 * kThumbWidth,
+                                         Bytes(3 * kThumbWidth, 0x80))));
+  f.place("IMA2", stripped(image_section(2, 18, kPreviewWidth, kPreviewWidth * 2 / 3, 0,
+                                         {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'})));
+  const bool older = s.coding == X3fCoding::kSd9 || s.coding == X3fCoding::kSd14;
+  f.place("IMAG", stripped(image_section(older ? 1 : 3, older ? 6 : 30, s.width, s.height, 0,
+                                         older ? sd_tables() : true_seeds_and_table(s))));
+  f.place("CAMF", stripped(camf_section(s.camf_coding, camf_entries(s))));
+  f.place("PROP", property_section(x3f_properties(s)));
+  return f.finish();
 }
 
 // The planes a loader keeps: the stored planes inside the trims (left, top, right, bottom).

@@ -10,6 +10,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "tests/rawdecoder/minolta_mrw_fixture.h"
 #include "tests/rawdecoder/nikon_nef_fixture.h"
 #include "tests/rawdecoder/phaseone_iiq_fixture.h"
+#include "tests/rawdecoder/pixtura_fixture.h"
 #include "tests/rawdecoder/sony_arw_fixture.h"
 #include "tests/rawdecoder/x3f_fixture.h"
 #include "tests/support/raw_preview_ifd.h"
@@ -120,6 +122,29 @@ TEST_F(FailureLinesTest, ACutRawOfEachMakerSaysWhereItsDataStops) {
                                " of the [0-9,]+ (the strips need|the tiles need|it needs)";
     expectOneLine(file, named + reason + "\n",
                   named + "Loading of image file failed: " + reason + " \\(Error -?[0-9]+\\)\\.\n");
+  }
+}
+
+// A Fotoman Pixtura's coded rows run to the file's end, with no length in any table: cut inside
+// them, the file still opens, and its load finds the end and names the file truncated.
+TEST_F(FailureLinesTest, ACutPixturaIsNamedTruncatedByItsLoad) {
+  const std::vector<uint8_t> whole = pixtura_fixtures::write_pixtura();
+  const uint64_t data = pixtura_fixtures::kDataOffset;
+  for (const uint64_t keep : {data + (whole.size() - data) / 2, whole.size() - 1}) {
+    SCOPED_TRACE(keep);
+    const fs::path file = root_ / "cut.raw";
+    test_support::write_file_bytes(
+        file, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(keep)));
+    const RunResult batch = run(
+        {"--batch", "TIFF 16 bits/channel", file.string(), "--output", (root_ / "out").string()});
+    EXPECT_EQ(batch.status, 1) << batch.out << batch.err;
+    const std::string line = "quillmark: " + escaped(file.string()) +
+                             ": Loading of image file failed: the file is truncated: the raw data "
+                             "ends at byte " +
+                             withThousands(keep) +
+                             ", before its last coded row \\(Error -?[0-9]+\\)\\.\n";
+    EXPECT_TRUE(std::regex_match(batch.err, std::regex(line))) << batch.err << line;
+    EXPECT_TRUE(fs::is_empty(root_ / "out")) << batch.out;
   }
 }
 
@@ -290,9 +315,9 @@ std::vector<uint8_t> kitEipOfP65HeaderWithoutFrame(bool keepImageSize) {
   return eipOfIiqHeader(spec, kP65FrameBytes);
 }
 
-// A DNG whose raw image sits in a sub-IFD, cut two bytes into that IFD: IFD0 with the DNG tags
-// and a preview is whole.
-std::vector<uint8_t> kitDngCutInItsDirectories() {
+// A DNG of IFD0 with the DNG tags and a preview, and its raw image in a sub-IFD; with `xmp`,
+// IFD0 names that XMP packet, which lies after everything else.
+std::vector<uint8_t> kitSubIfdDng(std::string_view xmp = {}) {
   TiffBuilder tiff(ByteOrder::little);
   TiffIfd& ifd0 = test_support::add_raw_preview_ifd(tiff, "Canon", "Canon EOS 550D");
   ifd0.set_bytes(TiffTag::kDngVersion, TiffType::u8, std::vector<uint8_t>{1, 4, 0, 0});
@@ -303,7 +328,18 @@ std::vector<uint8_t> kitDngCutInItsDirectories() {
   raw.set_bytes(TiffTag::kCfaPattern, TiffType::u8, std::vector<uint8_t>{0, 1, 1, 2});
   raw.set(TiffTag::kRowsPerStrip, TiffType::u32, {24});
   raw.set_strips({std::vector<uint8_t>(32 * 24 * 2, 0x10)});
-  std::vector<uint8_t> bytes = tiff.bytes();
+  if (!xmp.empty()) {
+    constexpr uint32_t kPacketAt = 1 << 16;  // past the directories, the preview and the strips
+    tiff.add_payload(std::vector<uint8_t>(xmp.begin(), xmp.end()), kPacketAt);
+    ifd0.add_raw(TiffTag::kXmpPacket, static_cast<uint16_t>(TiffType::u8),
+                 static_cast<uint32_t>(xmp.size()), kPacketAt);
+  }
+  return tiff.bytes();
+}
+
+// The DNG above cut two bytes into its raw image's IFD: IFD0 is whole.
+std::vector<uint8_t> kitDngCutInItsDirectories() {
+  std::vector<uint8_t> bytes = kitSubIfdDng();
   // IFD0's SubIFDs entry names the raw image's directory.
   const uint32_t ifd0At = littleU32(bytes, 4);
   const uint32_t entries = bytes.at(ifd0At) | uint32_t{bytes.at(ifd0At + 1)} << 8;
@@ -320,6 +356,28 @@ std::vector<uint8_t> kitDngCutInItsDirectories() {
   return {};
 }
 
+// A DNG whose XMP packet, after its pixels, is cut short opens and develops as it would without
+// the packet: neither command says a word about it, nor lets the XMP toolkit say one.
+TEST_F(FailureLinesTest, AnXmpPacketCutShortAddsNoLine) {
+  constexpr std::string_view kPacket =
+      "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+      "rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"3\"/></rdf:RDF>"
+      "</x:xmpmeta><?xpacket end=\"w\"?>";
+  const std::vector<uint8_t> whole = kitSubIfdDng(kPacket);
+  const fs::path file = root_ / "cut_xmp.dng";
+  test_support::write_file_bytes(
+      file, std::vector<uint8_t>(whole.begin(), whole.end() - kPacket.size() / 2));
+  const RunResult info = run({"--info", file.string()});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.err, "");
+  const RunResult batch =
+      run({"--batch", "TIFF 16 bits/channel", file.string(), "--output", (root_ / "out").string()});
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_EQ(batch.err, "");
+  EXPECT_TRUE(fs::exists(root_ / "out" / "cut_xmp.tif"));
+}
+
 // Kit X3F stubs of the header, preview, properties and metadata, without the raw image section;
 // the header gives the image's size.
 std::vector<uint8_t> kitX3fStub(const char* model, x3f_fixtures::X3fCoding coding,
@@ -330,6 +388,24 @@ std::vector<uint8_t> kitX3fStub(const char* model, x3f_fixtures::X3fCoding codin
   spec.width = spec.height = size;
   spec.raw_section = false;
   return x3f_fixtures::write_x3f(spec);
+}
+
+// Kit X3F files of the SD10 (2268 x 1512, the older coding) and DP2 as small public samples of
+// them are: stripped to their tables, every image and metadata section cut to its head.
+std::vector<uint8_t> kitStrippedX3f(const char* model) {
+  x3f_fixtures::X3fSpec spec;
+  spec.model = model;
+  if (spec.model == "SIGMA SD10") {
+    spec.coding = x3f_fixtures::X3fCoding::kSd9;
+    spec.width = 2268;
+    spec.height = 1512;
+    spec.minor_version = 2;
+  } else {
+    spec.width = 2640;
+    spec.height = 1760;
+    spec.camf_coding = 4;
+  }
+  return x3f_fixtures::write_stripped_x3f(spec);
 }
 
 // A whole X3F whose directory claims `extra` more bytes of raw image section than the file
@@ -405,6 +481,12 @@ TEST_F(FailureLinesTest, ARecognisedFormatIsNamedWithItsReason) {
       {"dp2.x3f", [] { return kitX3fStub("SIGMA DP2", x3f_fixtures::X3fCoding::kTrue); }, true,
        "it holds no image data: a Sigma X3F file whose directory names no raw image",
        "Model: SIGMA DP2\n"},
+      {"sd10_stripped.x3f", [] { return kitStrippedX3f("SIGMA SD10"); }, true,
+       "it holds no image data: a Sigma X3F file whose raw image section holds no pixel data",
+       "Width: 2268\nHeight: 1512\n"},
+      {"dp2_stripped.x3f", [] { return kitStrippedX3f("SIGMA DP2"); }, true,
+       "it holds no image data: a Sigma X3F file whose raw image section holds no pixel data",
+       "Make: SIGMA\nModel: SIGMA DP2\n"},
       // A header size for which no memory is given: still refused for what it is.
       {"hugestub.x3f",
        [] { return kitX3fStub("SIGMA DP2", x3f_fixtures::X3fCoding::kTrue, 60000); }, true,
@@ -484,8 +566,8 @@ std::vector<uint8_t> bmpOf(uint16_t bits, bool rle) {
 
 // Standard images cut short: both commands say the file is truncated and name its format,
 // whether the reader knows the bytes its data needs (PNG, Photoshop, OpenEXR, WebP, BMP) or
-// finds the end while decoding (JPEG, Radiance). Most open for their fields but give no pixels;
-// a WebP whose chunks are cut does not open.
+// finds the end while decoding (JPEG, Radiance, GIF). Most open for their fields but give no
+// pixels; a WebP whose chunks are cut, and a GIF cut before its frame, do not open.
 TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
   const auto radiance = [](bool runLength) {
     test_support::RadianceOptions options;
@@ -503,6 +585,7 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
     const char* format;
     std::function<std::vector<uint8_t>()> whole;
     bool opens = true;
+    size_t unread = 0;  // closing bytes no reader of the first image needs (a GIF's trailer)
   } kinds[] = {
       {"photo.jpg", "a JPEG file",
        [] {
@@ -526,6 +609,11 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
              [](const fs::path& p) { test_support::write_webp(p, gradient(3, 8), 90); });
        },
        false},
+      {"photo.gif", "a GIF file",
+       [] {
+         return writtenBy([](const fs::path& p) { test_support::write_gif(p, gradient(3, 8)); });
+       },
+       true, 1},
       {"photo.bmp", "a BMP file", [] { return test_support::bmp_bytes(gradient(3, 8)); }},
       {"rle8.bmp", "a BMP file", [] { return bmpOf(8, true); }},
       {"rle4.bmp", "a BMP file", [] { return bmpOf(4, true); }},
@@ -549,8 +637,8 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
   };
   for (const auto& kind : kinds) {
     const std::vector<uint8_t> whole = kind.whole();
-    // Halfway through the data, and short of the last byte only.
-    for (const size_t keep : {whole.size() * 3 / 5, whole.size() - 1}) {
+    // Halfway through the data, and short of the data's last byte only.
+    for (const size_t keep : {whole.size() * 3 / 5, whole.size() - kind.unread - 1}) {
       SCOPED_TRACE(std::string(kind.name) + " cut to " + std::to_string(keep));
       const fs::path file = root_ / kind.name;
       test_support::write_file_bytes(
@@ -568,6 +656,18 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
   const fs::path palette = writeCut("palette.bmp", bmpOf(8, false), 1, 8);
   ASSERT_LT(fs::file_size(palette), 14 + 40 + 1024u);
   check(palette, "a BMP file");
+  SCOPED_TRACE("a GIF cut inside the extension that holds its profile, before its frame");
+  const std::vector<uint8_t> profile = test_support::srgb_profile_bytes();
+  const std::vector<uint8_t> tagged = writtenBy(
+      [&](const fs::path& p) { test_support::write_gif(p, gradient(3, 8), false, 1, profile); });
+  constexpr char kLabel[] = "ICCRGBG1012";
+  const auto label = std::search(tagged.begin(), tagged.end(), kLabel, kLabel + 11);
+  ASSERT_NE(label, tagged.end());
+  const fs::path extension = root_ / "extension.gif";
+  test_support::write_file_bytes(
+      extension,
+      std::vector<uint8_t>(tagged.begin(), label + static_cast<ptrdiff_t>(profile.size() / 2)));
+  check(extension, "a GIF file", false);
 }
 
 // A header that declares a frame its data cannot describe, or more pixels than any picture, is

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
@@ -648,6 +650,46 @@ TEST(ImageSource, BmpsCutShortOrDescribingTooLittleAreRefused) {
     const auto refusal = image_source_refusal(path);
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->type, ImageSourceType::kBMP);
+  }
+}
+
+// A GIF that ends before its first frame does is truncated wherever it is cut: in its screen
+// descriptor, inside the blocks of an extension before the frame, in the frame's descriptor, in
+// its coded rows or before their closing block. Without only the trailer that follows, the
+// frame is whole and decodes.
+TEST(ImageSource, GifsCutBeforeTheirFrameEndsAreTruncated) {
+  test_support::ScratchDir dir;
+  const fs::path whole = dir / "whole.gif";
+  test_support::write_gif(whole, blocks(40, 30), false, 1, test_support::srgb_profile_bytes());
+  const std::vector<uint8_t> bytes = test_support::read_file_bytes(whole);
+  constexpr char kLabel[] = "ICCRGBG1012";
+  const auto label = std::search(bytes.begin(), bytes.end(), kLabel, kLabel + 11);
+  ASSERT_NE(label, bytes.end());
+  // The extension's data blocks, each led by its size, end at an empty one; the frame follows.
+  auto block = label + 11;
+  while (block < bytes.end() && *block != 0) block += *block + 1;
+  ASSERT_LT(block + 1, bytes.end());
+  const auto frame = static_cast<size_t>(block + 1 - bytes.begin());
+  ASSERT_EQ(bytes[frame], 0x2C);
+  const auto extension = static_cast<size_t>(label - bytes.begin());
+  const struct {
+    const char* where;
+    size_t keep;
+    bool truncated;
+  } cuts[] = {
+      {"screen descriptor", 10, true},           {"profile extension", extension + 300, true},
+      {"frame descriptor", frame + 5, true},     {"coded rows", (frame + bytes.size()) / 2, true},
+      {"closing block", bytes.size() - 2, true}, {"trailer", bytes.size() - 1, false},
+  };
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(cut.where);
+    ASSERT_LT(cut.keep, bytes.size());
+    const fs::path path = dir / "cut.gif";
+    test_support::write_file_bytes(path, std::span(bytes.data(), cut.keep));
+    ImageSourceProperties seen;
+    EXPECT_EQ(decode_image_source(path, &seen).has_value(), !cut.truncated);
+    EXPECT_EQ(seen.type, ImageSourceType::kGIF);
+    EXPECT_EQ(seen.truncated, cut.truncated);
   }
 }
 

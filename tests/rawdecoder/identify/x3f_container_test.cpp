@@ -206,31 +206,63 @@ TEST(X3fContainer, SizesBeyondTheFileAreRefusedAsTruncated) {
   EXPECT_STREQ(r.info.refusal.detail, "whose directory, kept at its end, is cut off");
 }
 
-// A stub of the header, preview, properties and metadata without the raw image section names its
-// camera at the header's size, with its model's loader, and is refused as holding no image data.
-TEST(X3fContainer, AStubWithoutItsRawImageHoldsNoImageData) {
+// Stubs whose raw image holds no pixels: one without the raw image section, and real cameras'
+// files stripped to their tables (every image and metadata section cut to its head). Each names
+// its camera at the header's size, with its model's loader, and is refused as holding no image
+// data.
+TEST(X3fContainer, AStubWithoutItsRawPixelsHoldsNoImageData) {
   X3fSpec sd10;
   sd10.coding = X3fCoding::kSd9;
   sd10.model = "SIGMA SD10";
-  sd10.camf_coding = 0;
+  sd10.width = 2268;
+  sd10.height = 1512;
+  sd10.minor_version = 2;
   X3fSpec dp2;
   dp2.model = "SIGMA DP2";
-  for (X3fSpec spec : {sd10, dp2}) {
-    SCOPED_TRACE(spec.model);
+  dp2.width = 2640;
+  dp2.height = 1760;
+  dp2.camf_coding = 4;
+  const auto without_raw_section = [](X3fSpec spec) {
     spec.raw_section = false;
-    const Bytes bytes = x3f_fixtures::write_x3f(spec);
-    DefaultedRecord r;
-    lend_file_bytes(&r.info, bytes);
-    ASSERT_EQ(identify_raw_format(&r.info), kStatusSuccess);
-    EXPECT_STREQ(r.info.metadata.make, "SIGMA");
-    EXPECT_STREQ(r.info.metadata.full_model, spec.model.c_str());
-    EXPECT_EQ(r.info.geometry.raw_width, spec.width);
-    EXPECT_EQ(r.info.geometry.raw_height, spec.height);
-    EXPECT_EQ(r.info.load_raw,
-              spec.coding == X3fCoding::kSd9 ? load_foveon_sd9_raw : load_foveon_true_raw);
-    EXPECT_EQ(r.info.refusal.reason, RefusalReason::kNoImageData);
-    EXPECT_STREQ(r.info.refusal.detail, "whose directory names no raw image");
+    return x3f_fixtures::write_x3f(spec);
+  };
+  const struct {
+    const char* what;
+    Bytes (*write)(X3fSpec);
+    const char* detail;
+  } kinds[] = {
+      {"no raw section", without_raw_section, "whose directory names no raw image"},
+      {"stripped", [](X3fSpec spec) { return x3f_fixtures::write_stripped_x3f(spec); },
+       "whose raw image section holds no pixel data"},
+  };
+  for (const auto& kind : kinds) {
+    for (const X3fSpec& spec : {sd10, dp2}) {
+      SCOPED_TRACE(std::string(kind.what) + " " + spec.model);
+      const Bytes bytes = kind.write(spec);
+      DefaultedRecord r;
+      lend_file_bytes(&r.info, bytes);
+      ASSERT_EQ(identify_raw_format(&r.info), kStatusSuccess);
+      EXPECT_STREQ(r.info.metadata.make, "SIGMA");
+      EXPECT_STREQ(r.info.metadata.full_model, spec.model.c_str());
+      EXPECT_EQ(r.info.geometry.raw_width, spec.width);
+      EXPECT_EQ(r.info.geometry.raw_height, spec.height);
+      EXPECT_EQ(r.info.load_raw,
+                spec.coding == X3fCoding::kSd9 ? load_foveon_sd9_raw : load_foveon_true_raw);
+      EXPECT_EQ(r.info.refusal.reason, RefusalReason::kNoImageData);
+      EXPECT_STREQ(r.info.refusal.detail, kind.detail);
+    }
   }
+  // Only a file stripped of its raw pixels is read past a section it cannot hold: a stub without
+  // its raw image section whose preview claims more rows than it holds is not read.
+  X3fSpec stub = dp2;
+  stub.raw_section = false;
+  Bytes bytes = x3f_fixtures::write_x3f(stub);
+  constexpr size_t kPreviewRowBytes = 48 + 24;  // in the first section, after the 40-byte header
+  ASSERT_EQ(bytes[kPreviewRowBytes], 48);
+  x3f_fixtures::set_u32(bytes, kPreviewRowBytes, 1000);
+  Parsed x3f(bytes);
+  EXPECT_EQ(x3f->data_offset, 0);
+  EXPECT_EQ(x3f->refusal.reason, RefusalReason::kNone);
 }
 
 // A property index past the characters, a metadata block claiming more rows than its code

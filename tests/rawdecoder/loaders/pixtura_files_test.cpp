@@ -53,7 +53,8 @@ TEST(KitPixturaFiles, IdentifyAndDecodeToTheirSamples) {
   EXPECT_EQ(pxn.cfa(), libraw.samples);
 }
 
-// Cut in the middle of its data, the file still opens but its load fails.
+// Cut in the middle of its data, the file still opens but its load fails, having found the file's
+// end inside the coded rows.
 TEST(KitPixturaFiles, CutAtHalfItsDataFailsToLoad) {
   std::vector<uint8_t> bytes = pixtura_fixtures::write_pixtura();
   bytes.resize(pixtura_fixtures::kDataOffset + (bytes.size() - pixtura_fixtures::kDataOffset) / 2);
@@ -62,6 +63,7 @@ TEST(KitPixturaFiles, CutAtHalfItsDataFailsToLoad) {
   ASSERT_TRUE(pxn.opened());
   ASSERT_TRUE(pxn.load(pxn->load_raw));
   EXPECT_EQ(pxn->error_code, kLoaderDataError);
+  EXPECT_TRUE(pxn->coded_data_past_end);
 }
 
 }  // namespace
