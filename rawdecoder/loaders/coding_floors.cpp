@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "platform/codec/byte_reader.h"
+#include "platform/codec/jpeg_markers.h"
 #include "rawdecoder/loaders/canon_crw_loaders.h"
 #include "rawdecoder/loaders/canon_loaders.h"
 #include "rawdecoder/loaders/casio_loaders.h"
@@ -283,30 +283,15 @@ uint64_t stored_bits_per_pixel(const _QVImageInfo& info) {
   return uint64_t{info.bits_per_sample} * std::max<uint64_t>(info.samples_per_pixel, 1);
 }
 
-constexpr uint8_t kJpegMarker = 0xFF;
-constexpr uint8_t kJpegSoi = 0xD8;
-constexpr uint8_t kJpegSos = 0xDA;
-constexpr uint8_t kJpegFirstSof = 0xC0;
-constexpr uint8_t kJpegLastSof = 0xCF;
-constexpr uint8_t kJpegDht = 0xC4, kJpegJpg = 0xC8, kJpegDac = 0xCC;
-constexpr uint8_t kJpegArithmeticFlag = 0x08;  // SOF9 to SOF15
+// SOF9 to SOF15 open arithmetic-coded frames.
+constexpr uint8_t kArithmeticFrameBit = 0x08;
 
 // Whether the JPEG stream's frame is arithmetic-coded: such a coder spends next to nothing on a
 // flat block, so the DCT floor does not hold for it. The tile decoder of lossless-JPEG data
 // takes Huffman frames only; libjpeg, which reads lossy JPEG tiles, takes both.
 bool arithmetic_coded_jpeg(std::span<const uint8_t> stream) {
-  ByteReader in(stream.data(), stream.size());
-  if (in.u8() != kJpegMarker || in.u8() != kJpegSoi) return false;
-  while (in.remaining() >= 4) {
-    if (in.u8() != kJpegMarker) return false;
-    const uint8_t marker = in.u8();
-    if (marker == kJpegSos) return false;
-    const bool frame = marker >= kJpegFirstSof && marker <= kJpegLastSof && marker != kJpegDht &&
-                       marker != kJpegJpg && marker != kJpegDac;
-    if (frame) return (marker & kJpegArithmeticFlag) != 0;
-    in.skip(in.u16() - 2u);
-  }
-  return false;
+  const std::optional<JpegMarker> frame = jpeg_frame_marker(stream);
+  return frame && (*frame & kArithmeticFrameBit) != 0;
 }
 
 // The bytes of the record's first strip or tile, as far as the file holds them.

@@ -95,56 +95,18 @@ Bytes withCrwFrame(Bytes bytes) {
   return bytes;
 }
 
-Bytes nef(nikon_fixtures::NefSpec spec) {
-  spec.width = 96;
-  spec.height = 64;
-  return nikon_fixtures::write_nef(spec);
-}
-
-Bytes arw(sony_fixtures::ArwCoding coding) {
-  sony_fixtures::ArwSpec spec;
-  spec.coding = coding;
-  spec.width = 96;
-  spec.height = 64;
-  return sony_fixtures::write_arw(spec);
-}
-
-Bytes orf() {
-  olympus_fixtures::OrfSpec spec;
-  spec.width = 96;
-  spec.height = 64;
-  return olympus_fixtures::write_orf(spec);
-}
-
-Bytes rw2() {
-  panasonic_fixtures::Rw2Spec spec;
-  spec.width = 98;
-  spec.height = 64;
-  return panasonic_fixtures::write_rw2(spec);
-}
-
-Bytes pef() {
-  pentax_fixtures::PefSpec spec;
-  spec.width = 96;
-  spec.height = 64;
-  return pentax_fixtures::write_pef(spec);
-}
-
-Bytes srw(samsung_fixtures::SrwCoding coding) {
-  samsung_fixtures::SrwSpec spec;
-  spec.coding = coding;
-  spec.width = 96;
-  spec.height = 64;
-  return samsung_fixtures::write_srw(spec);
-}
-
-Bytes cr2() {
-  canon_fixtures::Cr2Spec spec;
-  spec.raw_width = 96;
-  spec.raw_height = 64;
-  spec.slices = {1, 48, 48};
-  spec.image_area = {0, 0, 95, 63};
-  return canon_fixtures::write_canon_cr2(spec, canon_fixtures::cr2_picture(spec));
+// A kit file of a 96 x 64 frame (wider where the coding wants it) from a spec `setup` may
+// change, written by `write`.
+template <typename Spec>
+std::function<Bytes()> kitFile(Bytes (*write)(const Spec&),
+                               std::function<void(Spec&)> setup = nullptr) {
+  return [write, setup] {
+    Spec spec;
+    spec.width = 96;
+    spec.height = 64;
+    if (setup) setup(spec);
+    return write(spec);
+  };
 }
 
 // A RAF of the enlarged frame holding a 96 x 64 frame's samples (coded, for compression codes
@@ -189,8 +151,14 @@ struct Road {
 
 std::vector<Road> roads() {
   using fuji_fixtures::RafCoding;
+  using nikon_fixtures::NefSpec;
+  using olympus_fixtures::OrfSpec;
+  using panasonic_fixtures::Rw2Spec;
+  using pentax_fixtures::PefSpec;
   using samsung_fixtures::SrwCoding;
+  using samsung_fixtures::SrwSpec;
   using sony_fixtures::ArwCoding;
+  using sony_fixtures::ArwSpec;
   const FrameEntries& plain = test_support::tiff_frame_entries();
   const auto tiff = [](std::function<Bytes()> kit, const FrameEntries& entries) {
     return [kit, &entries] { return withFrame(kit(), entries); };
@@ -201,16 +169,27 @@ std::vector<Road> roads() {
   return {
       {"uncompressed.dng",
        tiff([] { return test_support::write_synthetic_dng(app_test::kitChart(), {}); }, plain)},
-      {"lossless.nef", tiff([] { return nef({}); }, plain)},
+      {"lossless.nef", tiff(kitFile<NefSpec>(nikon_fixtures::write_nef), plain)},
       {"d1.nef", tiff([] { return nikon_fixtures::write_nef(nikon_fixtures::d1_spec()); }, plain)},
-      {"arw2.arw", tiff([] { return arw(ArwCoding::kArw2); }, plain)},
-      {"lossless.arw", tiff([] { return arw(ArwCoding::kLossless); }, plain)},
-      {"compressed.orf", tiff(orf, plain)},
-      {"classic.rw2", tiff(rw2, kRw2Entries)},
-      {"compressed.pef", tiff(pef, plain)},
-      {"v2.srw", tiff([] { return srw(SrwCoding::kV2); }, plain)},
-      {"v3.srw", tiff([] { return srw(SrwCoding::kV3OptionByte); }, plain)},
-      {"lossless.cr2", tiff(cr2, kCr2Entries)},
+      {"arw2.arw", tiff(kitFile<ArwSpec>(sony_fixtures::write_arw,
+                                         [](ArwSpec& spec) { spec.coding = ArwCoding::kArw2; }),
+                        plain)},
+      {"lossless.arw",
+       tiff(kitFile<ArwSpec>(sony_fixtures::write_arw,
+                             [](ArwSpec& spec) { spec.coding = ArwCoding::kLossless; }),
+            plain)},
+      {"compressed.orf", tiff(kitFile<OrfSpec>(olympus_fixtures::write_orf), plain)},
+      // The classic Panasonic code takes whole groups of 14 samples.
+      {"classic.rw2",
+       tiff(kitFile<Rw2Spec>(panasonic_fixtures::write_rw2, [](Rw2Spec& spec) { spec.width = 98; }),
+            kRw2Entries)},
+      {"compressed.pef", tiff(kitFile<PefSpec>(pentax_fixtures::write_pef), plain)},
+      {"v2.srw", tiff(kitFile<SrwSpec>(samsung_fixtures::write_srw), plain)},
+      {"v3.srw",
+       tiff(kitFile<SrwSpec>(samsung_fixtures::write_srw,
+                             [](SrwSpec& spec) { spec.coding = SrwCoding::kV3OptionByte; }),
+            plain)},
+      {"lossless.cr2", tiff(canon_fixtures::write_kit_cr2, kCr2Entries)},
       {"x_t1.raf", [] { return raf(RafCoding::kUnpacked16); }},
       {"libraw_fuji.raf", [] { return raf(RafCoding::kCompressed, 2); }},
       {"libraw_sony.arw", tiff([] { return libRawKit("sony.arw"); }, plain)},
