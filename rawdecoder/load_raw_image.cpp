@@ -11,6 +11,7 @@
 
 #include "platform/imaging/row_bands.h"
 #include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/loaders/memory_failure.h"
 #include "rawdecoder/open_raw_image.h"
 #include "rawdecoder/record/file_bytes.h"
 #include "rawdecoder/record/raw_status.h"
@@ -226,7 +227,8 @@ bool raw_pixels_refused(const _QVImageInfo* info) {
 }
 
 int32_t load_result_code(int32_t error_code) {
-  return error_code == kStatusSeekFailed ? status_code(kLoadStepFailed) : error_code;
+  return error_code == kStatusSeekFailed ? status_code(kLoadStepFailed)
+                                         : shown_failure_number(error_code);
 }
 
 int32_t load_raw_image(const char* path, _QVImageInfo* info) {
