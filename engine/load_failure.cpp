@@ -84,7 +84,8 @@ std::optional<std::string> refusalOf(uintmax_t size, const RefusalFields& refusa
     case RefusalReason::kDamaged:
       if (refusal.needed_bytes > size)
         return "the file is damaged: " + format + " " + refusal.detail + " (it needs at least " +
-               grouped(refusal.needed_bytes) + " bytes, the file has " + grouped(size) + ")";
+               groupedDigits(refusal.needed_bytes) + " bytes, the file has " + groupedDigits(size) +
+               ")";
       return "the file is damaged: " + format + " " + refusal.detail;
     case RefusalReason::kNone:
     case RefusalReason::kOutOfMemory:

@@ -223,7 +223,9 @@ bool start_load(const char* path, _QVImageInfo* info) {
 
 bool raw_pixels_refused(const _QVImageInfo* info) {
   // The opening found the pixels missing: whatever the loader made of the bytes would be invented.
-  return !info->is_standard_image && info->refusal.reason != RefusalReason::kNone;
+  // A develop refused for memory is the processor's own, weighed again on every try.
+  return !info->is_standard_image && info->refusal.reason != RefusalReason::kNone &&
+         info->refusal.reason != RefusalReason::kOutOfMemory;
 }
 
 int32_t load_result_code(int32_t error_code) {

@@ -22,8 +22,8 @@
 // refused its pixels.
 int32_t load_raw_image(const char* path, _QVImageInfo* info);
 
-// True for a raw record whose opening refused its pixels (its refusal is set): the loader never
-// runs on it, and nothing need be allocated for it.
+// True for a raw record whose opening refused its pixels (its refusal is set, other than for
+// memory): the loader never runs on it, and nothing need be allocated for it.
 bool raw_pixels_refused(const _QVImageInfo* info);
 
 // The number a load returns, and its message shows, for the record's error_code: the code
