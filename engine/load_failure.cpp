@@ -43,7 +43,7 @@ const char* needing(RawDataTable table) {
 
 // Why the file itself cannot be read; none when its size can be.
 std::optional<std::string> unreadableFileReason(const std::filesystem::path& file,
-                                                  uintmax_t& size) {
+                                                uintmax_t& size) {
   std::error_code ec;
   size = std::filesystem::file_size(file, ec);
   if (ec == std::errc::no_such_file_or_directory) return "no such file";
@@ -85,6 +85,10 @@ std::optional<std::string> refusalOf(uintmax_t size, const RefusalFields& refusa
     case RefusalReason::kTooLarge:
       return "the image is too large: " + format + " " + refusal.detail;
     case RefusalReason::kDamaged:
+      if (refusal.needed_bytes > size)
+        return "the file is damaged: " + format + " " + refusal.detail + " (it needs at least " +
+               groupedDigits(refusal.needed_bytes) + " bytes, the file has " + groupedDigits(size) +
+               ")";
       return "the file is damaged: " + format + " " + refusal.detail;
     case RefusalReason::kNone:
     case RefusalReason::kOutOfMemory:
@@ -155,7 +159,7 @@ std::optional<RefusalFields> standardImageRefusal(const ImageSourceProperties& s
 }
 
 std::string loadFailureReason(const std::filesystem::path& file, int32_t status,
-                                const _QVImageInfo& info) {
+                              const _QVImageInfo& info) {
   uintmax_t size = 0;
   if (auto unreadable = unreadableFileReason(file, size)) return *unreadable;
   if (status == kStatusCannotOpenFile) return "the file cannot be read";
@@ -182,7 +186,7 @@ std::string openFailureReason(const std::filesystem::path& file) {
 }
 
 std::optional<std::string> pixelRefusalReason(const std::filesystem::path& file,
-                                                const _QVImageInfo& info) {
+                                              const _QVImageInfo& info) {
   uintmax_t size = 0;
   if (unreadableFileReason(file, size)) return std::nullopt;
   if (auto cut = truncationOf(size, info)) return cut;
@@ -196,13 +200,13 @@ std::optional<std::string> pixelRefusalReason(const std::filesystem::path& file,
 }
 
 std::string loadFailureMessage(const std::filesystem::path& file, int32_t status,
-                                 const _QVImageInfo& info) {
+                               const _QVImageInfo& info) {
   return processorErrorMessage(kLoadFailed, status) + "\n\"" + file.filename().string() +
          "\": " + loadFailureReason(file, status, info) + ".";
 }
 
 std::string loadFailureLine(const std::filesystem::path& file, int32_t status,
-                              const _QVImageInfo& info) {
+                            const _QVImageInfo& info) {
   return processorErrorMessage(
       std::string(kLoadFailed) + ": " + loadFailureReason(file, status, info), status);
 }

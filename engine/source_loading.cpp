@@ -9,6 +9,7 @@
 #include "platform/foundation/machine_memory.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/load_raw_image.h"
+#include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/record/file_bytes.h"
 
 int32_t LoadedPixels::prepare(_QVImageInfo* info) {
@@ -37,6 +38,12 @@ int32_t QVImageProcessor::loadDCRawImage(const std::string& path) {
   _QVImageInfo& info = imageDocumentInfo_;
   // A load stopped before it starts is no failure; the document stays marked as changed.
   if (loading_cancelled(&info)) return 0;
+  // A raw file whose opening refused its pixels gets no buffers; the refusal says why.
+  if (raw_pixels_refused(&info)) {
+    info.error_code = status_code(kLoaderDataError);
+    lastImageLoadingFullyCompleted_ = false;
+    return info.error_code;
+  }
   if (refuseDevelopBeyondMemory()) {
     lastImageLoadingFullyCompleted_ = false;
     return status_code(kStatusOutOfMemory);

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   clear_image_info(&info);
   const bool identified = open_raw_image_on_bytes(std::span(data, size), kInputPath, &info, 0,
                                                   false, 0, 0, 0, 0) == kStatusSuccess;
-  if (identified && opened_with_frame(info) &&
+  if (identified && opened_with_frame(info) && !raw_pixels_refused(&info) &&
       fuzz_frame_fits(info.geometry.raw_width, info.geometry.raw_height) &&
       fuzz_frame_fits(info.geometry.width, info.geometry.height)) {
     const MemoryBackedFile file(data, size);

@@ -5,17 +5,19 @@
 #include <vector>
 
 #include "fuzz/file_limits.h"
+#include "rawdecoder/frame_data_check.h"
 #include "rawdecoder/identify/format_identification.h"
 #include "rawdecoder/load_buffers.h"
+#include "rawdecoder/load_raw_image.h"
 #include "rawdecoder/record/image_info.h"
 
 // The steps that follow a load on the develop road (re-centring, profiles from the maker
 // note), run on the loaded record while its buffers are attached.
 using AfterLoad = void (*)(_QVImageInfo* info);
 
-// Identifies `bytes` as a whole file and, when identification chose a loader `wanted` accepts
-// and the frame is small enough to fuzz, runs it on the same byte view, then `after_load` when
-// given. True when it was such a file.
+// Identifies `bytes` as a whole file and, when identification chose a loader `wanted` accepts,
+// the frame check of the opening lets the frame through and the frame is small enough to fuzz,
+// runs it on the same byte view, then `after_load` when given. True when it was such a file.
 template <typename Wanted>
 bool identify_and_load(std::vector<uint8_t>& bytes, Wanted wanted, AfterLoad after_load = nullptr) {
   _QVImageInfo info;
@@ -24,7 +26,9 @@ bool identify_and_load(std::vector<uint8_t>& bytes, Wanted wanted, AfterLoad aft
   info.file_bytes = bytes.data();
   info.file_bytes_size = bytes.size();
   const bool chosen = identify_raw_format(&info) == kStatusSuccess && wanted(info.load_raw);
-  if (chosen && fuzz_frame_fits(info.geometry.raw_width, info.geometry.raw_height) &&
+  if (chosen) refuse_frame_beyond_data(&info, bytes);
+  if (chosen && !raw_pixels_refused(&info) &&
+      fuzz_frame_fits(info.geometry.raw_width, info.geometry.raw_height) &&
       fuzz_frame_fits(info.geometry.width, info.geometry.height) &&
       prepare_load_buffers(&info) == kStatusSuccess) {
     info.error_code = 0;

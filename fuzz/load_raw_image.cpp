@@ -88,7 +88,9 @@ bool open_then_load(const uint8_t* data, size_t size) {
   if (!info) return false;
   const bool identified =
       open_raw_image(file.path(), info, 0, false, 0, 0, 0, 0) == kStatusSuccess && info->load_raw;
-  if (identified && buffers_small(*info)) load_and_release(file.path(), info, true);
+  // As the processor does, nothing is allocated for a frame the opening refused.
+  if (identified && !raw_pixels_refused(info) && buffers_small(*info))
+    load_and_release(file.path(), info, true);
   release_image_info(info);
   std::free(info);
   return identified;

@@ -37,8 +37,7 @@ void run_loader(const char* path, std::span<const uint8_t> bytes, _QVImageInfo* 
     info->error_code = status_code(kStatusUnusableInput);
     return;
   }
-  // The opening found the pixels missing: whatever the loader made of the bytes would be invented.
-  if (info->refusal.reason != RefusalReason::kNone) {
+  if (raw_pixels_refused(info)) {
     info->error_code = status_code(kLoaderDataError);
     return;
   }
@@ -196,9 +195,11 @@ int32_t load_from_bytes(std::span<const uint8_t> bytes, const char* path, _QVIma
     return load_result_code(info->error_code);
   }
   run_loader(path, window, info);
-
-  if (info->fuji.is_fuji_xtrans) repair_xtrans_cells(info);
-  normalise_levels(info);
+  // A failed load has no picture to mend, and its buffers may hold pages it never filled.
+  if (info->error_code == kStatusSuccess) {
+    if (info->fuji.is_fuji_xtrans) repair_xtrans_cells(info);
+    normalise_levels(info);
+  }
   return loading_cancelled(info) ? status_code(kLoaderCancelled)
                                  : load_result_code(info->error_code);
 }
@@ -219,6 +220,13 @@ bool start_load(const char* path, _QVImageInfo* info) {
 }
 
 }  // namespace
+
+bool raw_pixels_refused(const _QVImageInfo* info) {
+  // The opening found the pixels missing: whatever the loader made of the bytes would be invented.
+  // A develop refused for memory is the processor's own, weighed again on every try.
+  return !info->is_standard_image && info->refusal.reason != RefusalReason::kNone &&
+         info->refusal.reason != RefusalReason::kOutOfMemory;
+}
 
 int32_t load_result_code(int32_t error_code) {
   return error_code == kStatusSeekFailed ? status_code(kLoadStepFailed)

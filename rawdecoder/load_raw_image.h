@@ -7,9 +7,10 @@
 
 // Loads an identified file's sensor samples into the buffers attached to the record: reopens
 // the file (or the member window of an EIP package), reads it once into memory as the loaders'
-// view of its bytes (file_bytes), seeks data_offset, runs load_raw, repairs dark X-Trans
-// cells, evens out Fuji per-position black levels and shifts the samples toward the top of
-// the 16-bit range, recording the shifted levels in final_maximum and final_black.
+// view of its bytes (file_bytes), seeks data_offset, runs load_raw and, when it succeeded,
+// repairs dark X-Trans cells, evens out Fuji per-position black levels and shifts the samples
+// toward the top of the 16-bit range, recording the shifted levels in final_maximum and
+// final_black. A failed load leaves the buffers' pages it did not fill untouched.
 //
 // Results: 0 loaded; kStatusUnusableInput (1000) for a null path or record, or a record
 // without a loader; kStatusCannotOpenFile (1002), also when the file reads short;
@@ -17,8 +18,13 @@
 // kLoadStepFailed (-1) when data_offset is not inside the file (the loader does not run; the
 // record keeps kStatusSeekFailed); kLoaderCancelled when cancel_loading was set by the end,
 // whatever else happened, so a partial image is never taken as complete; otherwise the
-// loader's error_code as load_result_code gives it.
+// loader's error_code as load_result_code gives it; kLoaderDataError for a record whose opening
+// refused its pixels.
 int32_t load_raw_image(const char* path, _QVImageInfo* info);
+
+// True for a raw record whose opening refused its pixels (its refusal is set, other than for
+// memory): the loader never runs on it, and nothing need be allocated for it.
+bool raw_pixels_refused(const _QVImageInfo* info);
 
 // The number a load returns, and its message shows, for the record's error_code: the code
 // itself, but kLoadStepFailed for a seek outside the file (a frame loader's too) and the shared

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "rawdecoder/embedded_thumbnail.h"
+#include "rawdecoder/frame_data_check.h"
 #include "rawdecoder/identify/format_identification.h"
 #include "rawdecoder/open_steps.h"
 #include "rawdecoder/record/file_bytes.h"
@@ -57,6 +58,7 @@ int open_raw_bytes(std::span<const uint8_t> bytes, const char* companion_path, _
   set_interpolation_flag(info);
   apply_exposure_corrections(info, opened);
   place_companion_file_name(info, companion_path);
+  if (result == kStatusSuccess) refuse_frame_beyond_data(info, bytes);
   return result;
 }
 
@@ -90,9 +92,8 @@ int open_raw_file(const char* path, _QVImageInfo* info, const RawCropRequest& cr
 int open_raw_image(const char* path, _QVImageInfo* info, int crop_mode, bool teleconverter,
                    int left_trim, int right_trim, int top_trim, int bottom_trim) {
   std::optional<FileBytes> file;
-  return open_raw_file(path, info,
-                       {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim},
-                       file);
+  return open_raw_file(
+      path, info, {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim}, file);
 }
 
 int open_raw_image_on_bytes(std::span<const uint8_t> bytes, const char* path, _QVImageInfo* info,

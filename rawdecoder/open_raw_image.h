@@ -41,8 +41,9 @@ int read_raw_file(const char* path, _QVImageInfo* info, std::optional<FileBytes>
 // The opening steps once the raw file's bytes are in hand, shared by plain files and the raw
 // member of an EIP package: identification from the bytes (which the record borrows only while
 // this runs), the raw-size request, exposure metadata, thumbnail, trims, final size and
-// exposure corrections, each as `opened` asks. `companion_path` names the file whose companions
-// (a preview JPEG, a Sinar BR file) are looked for; null for a package member, which has none.
-// The opening defaults must be in the record.
+// exposure corrections, each as `opened` asks, and last the check of the frame against the
+// bytes (frame_data_check.h). `companion_path` names the file whose companions (a preview JPEG,
+// a Sinar BR file) are looked for; null for a package member, which has none. The opening
+// defaults must be in the record.
 int open_raw_bytes(std::span<const uint8_t> bytes, const char* companion_path, _QVImageInfo* info,
                    const RawCropRequest& crop, OpenedFile opened);

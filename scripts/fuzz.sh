@@ -4,6 +4,8 @@
 # with the target's seeds. Crashing inputs land in BUILD/artifacts/NAME, logs in BUILD/logs.
 #   scripts/fuzz.sh SECONDS [NAME...]     (NAME without fuzz_; default: every target)
 # OR_FUZZ_WORKERS: fuzzing processes per target (default 1); CPU time is SECONDS x workers.
+# OR_FUZZ_MEMORY_MB: the most one input may allocate at once and the most the process may hold
+# (libFuzzer's -malloc_limit_mb and -rss_limit_mb; default 2048): more is a finding.
 # OR_FUZZ_MAX_LEN: the largest input in bytes (default 65536; longer seeds are cut, which
 # keeps their headers and directories). OR_FUZZ_BUILD_DIR: the build folder (default
 # build/fuzz). OR_FUZZ_BUILD_JOBS: build jobs (default all processors).
@@ -19,6 +21,7 @@ shift
 build_dir=${OR_FUZZ_BUILD_DIR:-build/fuzz}
 workers=${OR_FUZZ_WORKERS:-1}
 max_len=${OR_FUZZ_MAX_LEN:-65536}
+memory_mb=${OR_FUZZ_MEMORY_MB:-2048}
 
 ./scripts/install-deps.sh
 # Debian 12's clang and its libFuzzer runtime.
@@ -65,7 +68,8 @@ for name in "${names[@]}"; do
   echo "== $name: ${seconds}s x $workers worker(s)"
   TIMEFORMAT="cpu_seconds: %U user + %S system"
   if { time "$build_dir/fuzz/fuzz_$name" "${parallel[@]}" -max_total_time="$seconds" \
-         -max_len="$max_len" -timeout=25 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+         -max_len="$max_len" -malloc_limit_mb="$memory_mb" -rss_limit_mb="$memory_mb" \
+         -timeout=25 -print_final_stats=1 -artifact_prefix="$artifacts/" \
          "$corpus" "${seeds[@]}" >"$log" 2>&1; } 2>>"$log"; then
     grep -E "stat::number_of_executed_units|stat::average_exec_per_sec|cpu_seconds" "$log" || true
   else

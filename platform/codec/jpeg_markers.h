@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
+
+#include "platform/codec/byte_reader.h"
 
 // JPEG marker codes: the byte that follows 0xFF. Unscoped so that a byte read from a stream
 // compares and switches against them directly.
@@ -46,4 +50,25 @@ inline constexpr uint16_t kJpegStuffedZeroWord = kJpegMarkerPrefix << 8;
 // A marker as the big-endian 16-bit word a stream holds, 0xFF then the code.
 constexpr uint16_t jpeg_marker_word(JpegMarker marker) {
   return static_cast<uint16_t>(kJpegMarkerPrefix << 8 | marker);
+}
+
+// Whether `marker` opens a frame: SOF0 to SOF15, of which DHT, JPG and DAC take three codes.
+constexpr bool is_jpeg_frame_marker(uint8_t marker) {
+  return marker >= kJpegSof0 && marker <= kJpegSof15 && marker != kJpegDht && marker != kJpegJpg &&
+         marker != kJpegDac;
+}
+
+// The marker of the stream's frame, found by walking its segments from the SOI; none when a scan,
+// a byte that is no marker or the stream's end comes first.
+inline std::optional<JpegMarker> jpeg_frame_marker(std::span<const uint8_t> stream) {
+  ByteReader in(stream.data(), stream.size());
+  if (in.u8() != kJpegMarkerPrefix || in.u8() != kJpegSoi) return std::nullopt;
+  while (in.remaining() >= 4) {
+    if (in.u8() != kJpegMarkerPrefix) return std::nullopt;
+    const uint8_t marker = in.u8();
+    if (is_jpeg_frame_marker(marker)) return static_cast<JpegMarker>(marker);
+    if (marker == kJpegSos) return std::nullopt;
+    in.skip(in.u16() - 2u);
+  }
+  return std::nullopt;
 }

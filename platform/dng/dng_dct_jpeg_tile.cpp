@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
@@ -253,16 +254,8 @@ class InverseDct {
 }  // namespace
 
 bool IsSequentialDctJpeg(std::span<const uint8_t> data) {
-  ByteReader in(data.data(), data.size());
-  if (in.u8() != kJpegMarkerPrefix || in.u8() != kJpegSoi) return false;
-  while (in.remaining() >= 4) {
-    if (in.u8() != kJpegMarkerPrefix) return false;
-    const uint8_t marker = in.u8();
-    if (marker == kJpegSof0 || marker == kJpegSof1) return true;
-    if (marker == kJpegSof3 || marker == kJpegSos) return false;
-    in.skip(in.u16() - 2u);
-  }
-  return false;
+  const std::optional<JpegMarker> frame = jpeg_frame_marker(data);
+  return frame == kJpegSof0 || frame == kJpegSof1;
 }
 
 void DecodeSequentialDctTile(std::span<const uint8_t> data, const dng_tile_spec& spec,

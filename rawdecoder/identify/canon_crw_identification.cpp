@@ -69,8 +69,5 @@ void identify_canon_crw(_QVImageInfo* info) {
   if (info->load_raw != load_canon_crw_raw) return;
   if (found.raw_data_length == 0) {
     info->refusal = {RefusalReason::kNoImageData, kFormat, "whose directory names no raw data", 0};
-  } else if (!crw_file_can_hold_frame(info)) {
-    info->refusal = {RefusalReason::kNoImageData, kFormat,
-                     "whose raw data is too short for its frame", 0};
   }
 }

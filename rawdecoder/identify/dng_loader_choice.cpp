@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr uint16_t kCompressionDeflate = 8;
-constexpr uint16_t kCompressionVc5 = 9;
-constexpr uint16_t kCompressionLossyJpeg = 34892;
-constexpr uint16_t kCompressionJpegXl = 52546;
 constexpr float kNeutralTemperature = 5500;
 
 // A grey image has no white balance to keep: as-shot, tungsten and daylight are all neutral.

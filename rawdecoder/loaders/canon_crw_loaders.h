@@ -16,7 +16,7 @@ inline constexpr int32_t kCrwTenBitMaximum = 1023;
 void load_canon_crw_raw(_QVImageInfo* info);
 
 // False when the file is too short for the coded data of its stored frame (every block of 64
-// samples takes at least two bits), so a cut file is refused before anything is allocated.
+// samples takes at least two bits).
 bool crw_file_can_hold_frame(const _QVImageInfo* info);
 
 // The PowerShot 600's 10-bit rows (even rows first, then odd) at data_offset into cfa_pix,

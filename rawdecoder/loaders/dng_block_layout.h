@@ -40,6 +40,10 @@ struct DngBlock {
 // blocks are empty, oversized, or the table holds fewer blocks than cover the image.
 bool read_dng_block_layout(_QVImageInfo* info, uint64_t samples_per_pixel, DngBlockLayout* layout);
 
+// False when the strip or tile table holds fewer blocks than cover the frame; true otherwise,
+// also when the tables are unusable in another way, which the loaders report.
+bool dng_blocks_cover_frame(const _QVImageInfo* info, uint64_t samples_per_pixel);
+
 // Samples per pixel of the raw data (0 counts as 1).
 inline uint64_t raw_samples_per_pixel(const _QVImageInfo* info) {
   return std::max<uint64_t>(info->samples_per_pixel, 1);

@@ -1,7 +1,9 @@
 #include "rawdecoder/loaders/libraw_loaders.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -98,6 +100,21 @@ bool read_member_bytes(_QVImageInfo* info, std::vector<uint8_t>* bytes) {
   return true;
 }
 
+// LibRaw allocates its frame with this many rows to spare below it.
+constexpr uint64_t kLibRawSpareRows = 8;
+constexpr uint64_t kBytesPerMegabyte = uint64_t{1} << 20;
+
+// The most raw memory LibRaw may take: the frame identification found, which the processor
+// sized cfa_pix by, and a megabyte over. A file LibRaw reads as a larger frame is refused by
+// LibRaw before it allocates.
+unsigned libraw_memory_limit_mb(const _QVImageInfo* info) {
+  const uint64_t bytes = uint64_t(info->geometry.raw_width) *
+                         (uint64_t(info->geometry.raw_height) + kLibRawSpareRows) *
+                         sizeof(uint16_t);
+  return static_cast<unsigned>(
+      std::min<uint64_t>(bytes / kBytesPerMegabyte + 2, std::numeric_limits<unsigned>::max()));
+}
+
 // LibRaw's frame when it is exactly the stored frame identification found, as one 16-bit plane.
 bool frame_matches(const _QVImageInfo* info, const libraw_rawdata_t& raw) {
   return raw.raw_image != nullptr && raw.sizes.raw_width == info->geometry.raw_width &&
@@ -128,6 +145,7 @@ void unpack_into_record(_QVImageInfo* info, const LibRawLibrary& libraw, libraw_
     info->error_code = status_code(codes.no_memory);
     return;
   }
+  handle->params.max_raw_memory_mb = libraw_memory_limit_mb(info);
   const DataErrorWatch data_errors(libraw, handle);
   const int opened = member ? libraw.open_buffer(handle, member_bytes.data(), member_bytes.size())
                             : libraw.open_file(handle, path.get());

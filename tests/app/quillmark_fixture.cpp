@@ -1,10 +1,10 @@
 #include "tests/app/quillmark_fixture.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
-#include <cstdlib>
 #include <fstream>
 
 #include "color/application_profiles.h"
@@ -84,8 +84,16 @@ RunResult QuillmarkTest::runWithEnvironment(const std::string& environment,
   command +=
       " >" + quoted((root_ / "stdout").string()) + " 2>" + quoted((root_ / "stderr").string());
   RunResult result;
-  const int raw = std::system(command.c_str());
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  // Run as std::system would, but waited for with wait4, whose usage covers the shell's child.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int raw = -1;
+  struct rusage usage {};
+  if (child > 0 && ::wait4(child, &raw, 0, &usage) == child) result.peak_kb = usage.ru_maxrss;
+  result.status = child > 0 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   result.out = readAll(root_ / "stdout");
   result.err = readAll(root_ / "stderr");
   return result;

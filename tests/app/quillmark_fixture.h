@@ -25,6 +25,8 @@ struct RunResult {
   int status = -1;
   std::string out;
   std::string err;
+  // The run's peak resident memory (the program's, and its shell's), in kilobytes.
+  long peak_kb = 0;
 };
 
 std::string readAll(const std::filesystem::path& file);

@@ -148,6 +148,10 @@ TEST(LoadFailureReason, ARecordedRefusalNamesTheFormat) {
       {{RefusalReason::kNoDecoder, "a Kodak KDC file", "JPEG-coded images have no decoder", 0},
        0,
        "JPEG-coded images have no decoder: a Kodak KDC file"},
+      {{RefusalReason::kDamaged, "a DNG file", "whose data is too small for its frame", 4000},
+       0,
+       "the file is damaged: a DNG file whose data is too small for its frame (it needs at least "
+       "4,000 bytes, the file has 1,000)"},
       {{RefusalReason::kNoImageData, "an IIQ file", "whose header names no pixel data", 0},
        4000,
        "the file is truncated: the raw data ends at byte 1,000 of the 4,001 it needs"},

@@ -154,7 +154,8 @@ inline std::vector<uint8_t> write_canon_cr2_stream(const Cr2Spec& spec,
 
   TiffIfd& ifd1 = tiff.add_ifd();
   ifd1.set(TiffTag::kCompression, TiffType::u16, {6});
-  ifd1.set_offsets(TiffTag::kJpegInterchangeFormat, TiffType::u32, {ifd1.add_payload(kThumbnailJpeg)});
+  ifd1.set_offsets(TiffTag::kJpegInterchangeFormat, TiffType::u32,
+                   {ifd1.add_payload(kThumbnailJpeg)});
   ifd1.set(TiffTag::kJpegInterchangeFormatLength, TiffType::u32, {int64_t(kThumbnailJpeg.size())});
 
   TiffIfd& ifd2 = tiff.add_ifd();
@@ -166,7 +167,8 @@ inline std::vector<uint8_t> write_canon_cr2_stream(const Cr2Spec& spec,
 
   TiffIfd& raw = tiff.add_ifd();
   raw.set(TiffTag::kCompression, TiffType::u16, {6});
-  raw.set(TiffTag::kRawImageSegmentation, TiffType::u16, {spec.slices.count, spec.slices.width, spec.slices.last_width});
+  raw.set(TiffTag::kRawImageSegmentation, TiffType::u16,
+          {spec.slices.count, spec.slices.width, spec.slices.last_width});
   raw.set_strips({stream});
   if (spec.dual_pixel) tiff.add_ifd().set_strips({cr2_stream(spec, cr2_picture(spec, 1))});
   return tiff.bytes();
@@ -175,6 +177,16 @@ inline std::vector<uint8_t> write_canon_cr2_stream(const Cr2Spec& spec,
 inline std::vector<uint8_t> write_canon_cr2(const Cr2Spec& spec,
                                             const std::vector<uint16_t>& picture) {
   return write_canon_cr2_stream(spec, cr2_stream(spec, picture));
+}
+
+// The command tests' CR2: a 96 x 64 frame in two slices, all of it image.
+inline std::vector<uint8_t> write_kit_cr2() {
+  Cr2Spec spec;
+  spec.raw_width = 96;
+  spec.raw_height = 64;
+  spec.slices = {1, 48, 48};
+  spec.image_area = {0, 0, 95, 63};
+  return write_canon_cr2(spec, cr2_picture(spec));
 }
 
 // Reduced-size (sRAW) streams: luma and chroma in Canon's lossless-JPEG layout.

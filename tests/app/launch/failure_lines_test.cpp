@@ -75,15 +75,6 @@ class FailureLinesTest : public app_test::QuillmarkTest {
   }
 };
 
-std::vector<uint8_t> kitCr2() {
-  canon_fixtures::Cr2Spec spec;
-  spec.raw_width = 96;
-  spec.raw_height = 64;
-  spec.slices = {1, 48, 48};
-  spec.image_area = {0, 0, 95, 63};
-  return canon_fixtures::write_canon_cr2(spec, canon_fixtures::cr2_picture(spec));
-}
-
 std::vector<uint8_t> kitNef() {
   nikon_fixtures::NefSpec spec;
   spec.coding = nikon_fixtures::NefCoding::kUnpacked16;
@@ -108,7 +99,7 @@ TEST_F(FailureLinesTest, ACutRawOfEachMakerSaysWhereItsDataStops) {
     const char* name;
     std::function<std::vector<uint8_t>()> whole;
   } makers[] = {
-      {"cut.cr2", kitCr2},
+      {"cut.cr2", canon_fixtures::write_kit_cr2},
       {"cut.nef", kitNef},
       {"cut.arw", kitArw},
       {"cut.dng", [&] { return test_support::read_file_bytes(dng); }},
@@ -191,7 +182,7 @@ TEST_F(FailureLinesTest, ADataLessStubOfEachFamilySaysWhereItsDataStops) {
     const char* name;
     std::function<std::vector<uint8_t>()> whole;
   } families[] = {
-      {"stub.cr2", kitCr2},
+      {"stub.cr2", canon_fixtures::write_kit_cr2},
       {"stub.nef", kitNef},
       {"stub.dng",
        [this] {
