@@ -1,5 +1,6 @@
 #include "tests/app/quillmark_fixture.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,31 +65,58 @@ void QuillmarkTest::expectBatchDevelops(const std::vector<KitRaw>& raws) {
   }
 }
 
+std::string QuillmarkTest::scratchEnvironment() const {
+  return "XDG_DATA_HOME=" + quoted((root_ / "data").string()) +
+         " XDG_CONFIG_HOME=" + quoted((root_ / "config").string()) +
+         " OR_RESOURCES_DIR=" + quoted((root_ / "resources").string());
+}
+
 RunResult QuillmarkTest::run(const std::vector<std::string>& args) {
-  return runWithEnvironment("XDG_DATA_HOME=" + quoted((root_ / "data").string()) +
-                                " XDG_CONFIG_HOME=" + quoted((root_ / "config").string()) +
-                                " OR_RESOURCES_DIR=" + quoted((root_ / "resources").string()),
-                            args);
+  return runWithEnvironment(scratchEnvironment(), args);
+}
+
+RunResult QuillmarkTest::runMeasuringPeak(const std::vector<std::string>& args) {
+  const std::string command = commandLine(scratchEnvironment(), args);
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int waitStatus = -1;
+  rusage usage{};
+  // The shell's usage takes in the program's, which it waits for or becomes.
+  if (child < 0 || wait4(child, &waitStatus, 0, &usage) != child) return RunResult{};
+  RunResult result = resultOf(waitStatus);
+  constexpr uint64_t kBytesPerMaxRssUnit = 1024;  // Linux counts ru_maxrss in kilobytes
+  result.peak_bytes = static_cast<uint64_t>(usage.ru_maxrss) * kBytesPerMaxRssUnit;
+  return result;
 }
 
 RunResult QuillmarkTest::runAsUser(const std::vector<std::string>& args) {
   return runWithEnvironment("-i HOME=" + quoted(root_.string()) + " PATH=/usr/bin:/bin", args);
 }
 
-RunResult QuillmarkTest::runWithEnvironment(const std::string& environment,
-                                            const std::vector<std::string>& args) {
+std::string QuillmarkTest::commandLine(const std::string& environment,
+                                       const std::vector<std::string>& args) const {
   std::string command = "env " + environment +
                         " LSAN_OPTIONS=suppressions=" + quoted((root_ / "lsan.supp").string()) +
                         " " + quoted(program_.string());
   for (const std::string& arg : args) command += " " + quoted(arg);
-  command +=
-      " >" + quoted((root_ / "stdout").string()) + " 2>" + quoted((root_ / "stderr").string());
+  return command + " >" + quoted((root_ / "stdout").string()) + " 2>" +
+         quoted((root_ / "stderr").string());
+}
+
+RunResult QuillmarkTest::resultOf(int waitStatus) const {
   RunResult result;
-  const int raw = std::system(command.c_str());
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
   result.out = readAll(root_ / "stdout");
   result.err = readAll(root_ / "stderr");
   return result;
+}
+
+RunResult QuillmarkTest::runWithEnvironment(const std::string& environment,
+                                            const std::vector<std::string>& args) {
+  return resultOf(std::system(commandLine(environment, args).c_str()));
 }
 
 test_support::RgbImage kitChart() {

@@ -25,6 +25,7 @@ struct RunResult {
   int status = -1;
   std::string out;
   std::string err;
+  uint64_t peak_bytes = 0;  // the process's peak resident memory, when measured
 };
 
 std::string readAll(const std::filesystem::path& file);
@@ -36,6 +37,8 @@ class QuillmarkTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   RunResult run(const std::vector<std::string>& args);
+  // As run(), measuring the program's peak resident memory (ru_maxrss of its process).
+  RunResult runMeasuringPeak(const std::vector<std::string>& args);
   // The program as a user starts it from its build folder: an environment holding only a home
   // (root_) and a search path, no resources folder named.
   RunResult runAsUser(const std::vector<std::string>& args);
@@ -55,6 +58,13 @@ class QuillmarkTest : public ::testing::Test {
  private:
   RunResult runWithEnvironment(const std::string& environment,
                                const std::vector<std::string>& args);
+  // The scratch home's folders and resources, as environment assignments.
+  std::string scratchEnvironment() const;
+  // The shell command that runs the program with the environment and arguments, its output
+  // going to root_'s "stdout" and "stderr".
+  std::string commandLine(const std::string& environment,
+                          const std::vector<std::string>& args) const;
+  RunResult resultOf(int waitStatus) const;
 };
 
 // A small chart for kit-made raws: four rows of six patches, 16 × 16 pixels each; the first
