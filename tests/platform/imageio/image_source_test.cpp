@@ -661,8 +661,12 @@ TEST(ImageSource, PropertiesFindWhatDecodingFindsOfACut) {
       EXPECT_TRUE(properties->truncated);
       EXPECT_EQ(properties->needed_bytes, seen.needed_bytes);
     }
-    if (seen.defect != ImageSourceDefect::kNone) EXPECT_EQ(properties->defect, seen.defect);
-    if (decoded) EXPECT_FALSE(image_source_refused(*properties));
+    if (seen.defect != ImageSourceDefect::kNone) {
+      EXPECT_EQ(properties->defect, seen.defect);
+    }
+    if (decoded) {
+      EXPECT_FALSE(image_source_refused(*properties));
+    }
   };
   for (const auto& file : files) {
     compare(std::string("whole_") + file.name, file.whole);
