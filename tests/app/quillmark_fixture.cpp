@@ -1,6 +1,5 @@
 #include "tests/app/quillmark_fixture.h"
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,19 +75,13 @@ RunResult QuillmarkTest::run(const std::vector<std::string>& args) {
 }
 
 RunResult QuillmarkTest::runMeasuringPeak(const std::vector<std::string>& args) {
-  const std::string command = commandLine(scratchEnvironment(), args);
-  const pid_t child = fork();
-  if (child == 0) {
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int waitStatus = -1;
-  rusage usage{};
-  // The shell's usage takes in the program's, which it waits for or becomes.
-  if (child < 0 || wait4(child, &waitStatus, 0, &usage) != child) return RunResult{};
-  RunResult result = resultOf(waitStatus);
-  constexpr uint64_t kBytesPerMaxRssUnit = 1024;  // Linux counts ru_maxrss in kilobytes
-  result.peak_bytes = static_cast<uint64_t>(usage.ru_maxrss) * kBytesPerMaxRssUnit;
+  const fs::path report = root_ / "peak";
+  fs::remove(report);
+  RunResult result = resultOf(
+      std::system(commandLine(scratchEnvironment(), args,
+                              quoted(PEAK_MEMORY_RUN_PATH) + " " + quoted(report.string()) + " ")
+                      .c_str()));
+  std::ifstream(report) >> result.peak_bytes;
   return result;
 }
 
@@ -97,10 +90,11 @@ RunResult QuillmarkTest::runAsUser(const std::vector<std::string>& args) {
 }
 
 std::string QuillmarkTest::commandLine(const std::string& environment,
-                                       const std::vector<std::string>& args) const {
+                                       const std::vector<std::string>& args,
+                                       const std::string& launcher) const {
   std::string command = "env " + environment +
                         " LSAN_OPTIONS=suppressions=" + quoted((root_ / "lsan.supp").string()) +
-                        " " + quoted(program_.string());
+                        " " + launcher + quoted(program_.string());
   for (const std::string& arg : args) command += " " + quoted(arg);
   return command + " >" + quoted((root_ / "stdout").string()) + " 2>" +
          quoted((root_ / "stderr").string());

@@ -37,7 +37,7 @@ class QuillmarkTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   RunResult run(const std::vector<std::string>& args);
-  // As run(), measuring the program's peak resident memory (ru_maxrss of its process).
+  // As run(), measuring the program's peak resident memory (its process's ru_maxrss).
   RunResult runMeasuringPeak(const std::vector<std::string>& args);
   // The program as a user starts it from its build folder: an environment holding only a home
   // (root_) and a search path, no resources folder named.
@@ -60,10 +60,10 @@ class QuillmarkTest : public ::testing::Test {
                                const std::vector<std::string>& args);
   // The scratch home's folders and resources, as environment assignments.
   std::string scratchEnvironment() const;
-  // The shell command that runs the program with the environment and arguments, its output
-  // going to root_'s "stdout" and "stderr".
-  std::string commandLine(const std::string& environment,
-                          const std::vector<std::string>& args) const;
+  // The shell command that runs the program with the environment and arguments, through the
+  // launcher's words when given, its output going to root_'s "stdout" and "stderr".
+  std::string commandLine(const std::string& environment, const std::vector<std::string>& args,
+                          const std::string& launcher = "") const;
   RunResult resultOf(int waitStatus) const;
 };
 

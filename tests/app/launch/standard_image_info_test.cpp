@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 using app_test::RunResult;
 
 constexpr uint32_t kSide = 8000;
-// The decoded picture alone takes 192 MB (8-bit RGB) to 768 MB (float RGB); the program with
-// the sanitizers' shadow memory stays below this when it reads no pixels.
-constexpr uint64_t kMaxPeakBytes = uint64_t{100} << 20;
+// Decoding, the program takes 195 MB (8-bit RGB) to 780 MB (float RGB) and more. Reading no
+// pixels, it takes 10 to 25 MB, and 75 to 100 MB with the sanitizers' shadow and quarantine.
+constexpr uint64_t kMaxPeakBytes = uint64_t{128} << 20;
 
 test_support::SampleImage flatPicture() {
   test_support::SampleImage image;
@@ -72,6 +72,7 @@ TEST_F(StandardImageInfoTest, ALargePictureIsReadFromItsHeader) {
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_EQ(info.err, "");
     EXPECT_NE(info.out.find("Width: 8000\nHeight: 8000\n"), std::string::npos) << info.out;
+    EXPECT_GT(info.peak_bytes, 0u);
     EXPECT_LT(info.peak_bytes, kMaxPeakBytes);
     fs::remove(path);
   }
