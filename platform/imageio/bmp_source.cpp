@@ -381,6 +381,7 @@ bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
     properties.icc.assign(
         bytes.begin() + static_cast<ptrdiff_t>(header.profile_offset),
         bytes.begin() + static_cast<ptrdiff_t>(header.profile_offset + header.profile_bytes));
+  if (image == nullptr && !frame_pixels_read(properties.width, properties.height)) return true;
   // The data are checked before any pixel is decoded, also when only the properties are asked
   // for: a cut or a frame its codes do not describe shows without decoding.
   BmpPixelData data;

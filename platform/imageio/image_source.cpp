@@ -242,6 +242,10 @@ bool decoded_size_fits(uint64_t row_bytes, uint64_t rows, uint64_t file_bytes) {
   return row_bytes * rows <= std::max(kAlwaysDecodableBytes, file_bytes * kMaxExpansionPerFileByte);
 }
 
+bool frame_pixels_read(uint32_t width, uint32_t height) {
+  return uint64_t{width} * height <= kMaxStandardImagePixels;
+}
+
 bool decoded_image_fits(uint64_t width, uint64_t height, uint32_t components,
                         uint32_t bits_per_component, uint64_t file_bytes) {
   if (width == 0 || height == 0 || components == 0 || width > UINT32_MAX || height > UINT32_MAX ||

@@ -66,7 +66,8 @@ bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties
     properties.icc.assign(icc, icc + icc_length);
   }
   if (image == nullptr) {
-    properties.truncated = jpeg_data_stop_short(bytes);
+    if (frame_pixels_read(properties.width, properties.height))
+      properties.truncated = jpeg_data_stop_short(bytes);
     return true;
   }
   if (properties.color_model == ImageColorModel::kUnsupported) return false;

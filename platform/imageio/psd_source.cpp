@@ -240,6 +240,7 @@ bool read_psd(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
     properties.truncated = true;
     return false;
   }
+  if (image == nullptr && !frame_pixels_read(header.width, header.height)) return true;
   // The data's extent is checked also when only the properties are asked for: a cut shows.
   PsdImageData data;
   const bool present = properties.color_model != ImageColorModel::kUnsupported &&

@@ -706,6 +706,7 @@ TEST(ImageSource, SizesTheFileCannotHoldAreRefused) {
   ASSERT_TRUE(properties);
   EXPECT_EQ(properties->width, 60000u);
   EXPECT_EQ(properties->defect, ImageSourceDefect::kTooManyPixels);
+  EXPECT_FALSE(properties->truncated) << "the data of a frame refused for its size are not read";
   EXPECT_FALSE(decode_image_source(path));
   const auto refusal = image_source_refusal(path);
   ASSERT_TRUE(refusal);
