@@ -6,26 +6,11 @@
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
+#include "platform/codec/jpeg_markers.h"
 
 namespace {
 
-constexpr uint8_t kMarkerPrefix = 0xFF;
 constexpr uint8_t kStuffedZero = 0x00;  // FF 00 stands for a data byte FF
-enum JpegMarker : uint8_t {
-  kTemporary = 0x01,
-  kBaselineFrame = 0xC0,
-  kExtendedFrame = 0xC1,
-  kProgressiveFrame = 0xC2,
-  kHuffmanTables = 0xC4,
-  kJpegExtension = 0xC8,
-  kArithmeticConditioning = 0xCC,
-  kLastFrame = 0xCF,
-  kFirstRestart = 0xD0,
-  kLastRestart = 0xD7,
-  kStartOfImage = 0xD8,
-  kEndOfImage = 0xD9,
-  kStartOfScan = 0xDA,
-};
 constexpr uint64_t kSignatureBytes = 2;
 constexpr uint64_t kLengthBytes = 2;
 constexpr uint64_t kBlockSide = 8;
@@ -54,12 +39,12 @@ struct Frame {
 uint64_t ceil_div(uint64_t value, uint64_t divisor) { return (value + divisor - 1) / divisor; }
 
 bool is_frame_marker(uint8_t code) {
-  return code >= kBaselineFrame && code <= kLastFrame && code != kHuffmanTables &&
-         code != kJpegExtension && code != kArithmeticConditioning;
+  return code >= kJpegSof0 && code <= kJpegSof15 && code != kJpegDht && code != kJpegJpg &&
+         code != kJpegDac;
 }
 
 bool is_standalone_marker(uint8_t code) {
-  return code == kTemporary || (code >= kFirstRestart && code <= kStartOfImage);
+  return code == kJpegTem || (code >= kJpegRst0 && code <= kJpegSoi);
 }
 
 Frame read_frame(uint8_t code, ByteReader in) {
@@ -84,10 +69,9 @@ Frame read_frame(uint8_t code, ByteReader in) {
     frame.v_max = std::max(frame.v_max, component.v);
     frame.components.push_back(component);
   }
-  frame.progressive = code == kProgressiveFrame;
-  frame.bounded = (code == kBaselineFrame || code == kExtendedFrame || frame.progressive) &&
-                  sampling_valid && !in.overrun() && count > 0 && frame.width > 0 &&
-                  frame.height > 0;
+  frame.progressive = code == kJpegSof2;
+  frame.bounded = (code == kJpegSof0 || code == kJpegSof1 || frame.progressive) && sampling_valid &&
+                  !in.overrun() && count > 0 && frame.width > 0 && frame.height > 0;
   return frame;
 }
 
@@ -131,14 +115,13 @@ uint64_t scan_least_bits(const Frame& frame, ByteReader in) {
 std::optional<uint8_t> next_marker(std::span<const uint8_t> bytes, uint64_t& at, bool in_scan) {
   while (at < bytes.size()) {
     const auto* found = static_cast<const uint8_t*>(
-        std::memchr(bytes.data() + at, kMarkerPrefix, bytes.size() - at));
+        std::memchr(bytes.data() + at, kJpegMarkerPrefix, bytes.size() - at));
     if (found == nullptr) break;
     at = static_cast<uint64_t>(found - bytes.data()) + 1;
-    while (at < bytes.size() && bytes[at] == kMarkerPrefix) ++at;
+    while (at < bytes.size() && bytes[at] == kJpegMarkerPrefix) ++at;
     if (at == bytes.size()) break;
     const uint8_t code = bytes[at++];
-    if (code == kStuffedZero || (in_scan && code >= kFirstRestart && code <= kLastRestart))
-      continue;
+    if (code == kStuffedZero || (in_scan && code >= kJpegRst0 && code <= kJpegRst7)) continue;
     return code;
   }
   at = bytes.size();
@@ -153,13 +136,13 @@ bool jpeg_data_stop_short(std::span<const uint8_t> bytes) {
   std::optional<uint8_t> code = next_marker(bytes, at, false);
   for (;;) {
     if (!code) return true;
-    if (*code == kEndOfImage) return false;
+    if (*code == kJpegEoi) return false;
     if (is_standalone_marker(*code)) {
       code = next_marker(bytes, at, false);
       continue;
     }
     // Reserved codes and impossible lengths are damage, which the decoder names.
-    if (*code < kBaselineFrame) return false;
+    if (*code < kJpegSof0) return false;
     if (bytes.size() - at < kLengthBytes) return true;
     const uint64_t length = uint64_t{bytes[at]} << 8 | bytes[at + 1];
     if (length < kLengthBytes) return false;
@@ -167,7 +150,7 @@ bool jpeg_data_stop_short(std::span<const uint8_t> bytes) {
     const ByteReader segment(bytes.data() + at + kLengthBytes, length - kLengthBytes);
     at += length;
     if (is_frame_marker(*code) && !frame.read) frame = read_frame(*code, segment);
-    if (*code != kStartOfScan) {
+    if (*code != kJpegSos) {
       code = next_marker(bytes, at, false);
       continue;
     }
