@@ -1,6 +1,7 @@
 // The standard-image reader on arbitrary bytes (written to a file, as it reads files): every
 // answer is either nothing or an image whose rows fill its buffer exactly, and a file with
-// properties decodes, if at all, to a layout of its colour model.
+// properties decodes, if at all, to a layout of its colour model. A file that decodes is never
+// called cut or damaged from its header and structure alone.
 #include <unistd.h>
 
 #include <cstddef>
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t sample_bytes = image->bits_per_component / 8;
     require(sample_bytes > 0 && image->row_bytes == image->width * image->components * sample_bytes);
     require(image->pixels.size() == image->row_bytes * image->height);
+    require(properties && !image_source_refused(*properties));
   }
   std::error_code error;
   std::filesystem::remove(path, error);

@@ -1,5 +1,6 @@
 // Writes the image_source fuzz seeds into the folder named: small TIFF (strips and tiles,
-// grey, CMYK, float, palette, 1-bit, min-is-white, YCbCr JPEG, CIELAB, BigTIFF), JPEG, PNG, HEIF,
+// grey, CMYK, float, palette, 1-bit, min-is-white, YCbCr JPEG, CIELAB, BigTIFF), JPEG (one
+// progressive with restart markers), PNG, HEIF,
 // JPEG XL, OpenEXR, Photoshop, Radiance, GIF (one with a profile), WebP, BMP and JPEG 2000
 // files.
 #include <string>
@@ -36,6 +37,11 @@ int main(int argc, char** argv) {
   write_tiff(*folder / "float.tif", image(3, 32, true));
   write_jpeg(*folder / "rgb.jpg", image(3, 8));
   write_jpeg(*folder / "cmyk.jpg", image(4, 8));
+  JpegOptions progressive;
+  progressive.progressive = true;
+  progressive.restart_interval = 1;
+  progressive.comment = {0xFF, 0xD9};
+  write_jpeg(*folder / "progressive.jpg", image(3, 8), progressive);
   write_png(*folder / "rgba16.png", image(4, 16));
   write_heif(*folder / "two.heic", {image(3, 8), image(3, 8)}, 1);
   write_jxl(*folder / "float.jxl", image(3, 32, true));

@@ -197,9 +197,12 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
     const bool raw_only =
         options.loadRawImagesOnly || info_->phase_one.ph1_format >= kNewerPhaseOneFormat;
     reset_image_info(info_.get());
-    status = identify_standard_image(path.c_str(), info_.get(),
-                                     options.useAppleRawOption != kNoRawThroughImageReader,
-                                     raw_only);
+    // The image reader reads the file itself; the raw decoder's copy is not held beside it.
+    rawFile.reset();
+    status = identify_standard_image(
+        path.c_str(), info_.get(), options.useAppleRawOption != kNoRawThroughImageReader, raw_only,
+        options.fieldsOnly ? StandardImagePixels::kNotRead
+                           : StandardImagePixels::kDecodedForThumbnail);
     if (!opened(status)) return false;
   }
 

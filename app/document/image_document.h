@@ -48,6 +48,9 @@ struct ImageReadOptions {
   // True for a document loaded soon after it opens (an export's): the raw file's bytes the open
   // read are kept for the first load, within the shared KeptFileBytes budget.
   bool keepRawFileForLoad = false;
+  // True for a document opened for its fields alone (--info): a standard image's pixels are
+  // not decoded, only its header and the structure that tells a cut are read.
+  bool fieldsOnly = false;
 };
 
 // The read options as the preferences hold them now.

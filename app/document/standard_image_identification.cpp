@@ -159,11 +159,15 @@ ProfileColorants exr_profile_colorants(const ExrColorants& colorants) {
   return result;
 }
 
-// The pixels, for the thumbnail; a frame of too many pixels is not decoded at all.
+// The pixels, for the thumbnail, when they are read at all; a frame of too many pixels is not
+// decoded.
 std::optional<DecodedImage> decode_for_thumbnail(const char* path,
                                                  const ImageSourceProperties& properties,
+                                                 StandardImagePixels pixels,
                                                  ImageSourceProperties& seen) {
-  if (properties.defect == ImageSourceDefect::kTooManyPixels) return std::nullopt;
+  if (pixels == StandardImagePixels::kNotRead ||
+      properties.defect == ImageSourceDefect::kTooManyPixels)
+    return std::nullopt;
   return decode_image_source(path, &seen);
 }
 
@@ -193,7 +197,7 @@ std::string model_without_make(const std::string& make, const std::string& model
 }
 
 int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*allow_system_raw*/,
-                                bool system_raw_only) {
+                                bool system_raw_only, StandardImagePixels pixels) {
   if (info == nullptr) return status_code(kNotAStandardImage);
   if (path == nullptr || path[0] == '\0' || system_raw_only) return fail(info, kNotAStandardImage);
   try {
@@ -237,14 +241,14 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
           info->colour.embedded_icc_profile1,
           buildLinearProfile(kOpenEXRPrimariesProfileName, exr_profile_colorants(colorants)));
     } else if (properties->type == ImageSourceType::kRadiance) {
-      if (const auto decoded = decode_for_thumbnail(path, *properties, seen))
+      if (const auto decoded = decode_for_thumbnail(path, *properties, pixels, seen))
         store_standard_image_thumbnail(*decoded, info);
       replace_profile(
           info->colour.embedded_icc_profile1,
           buildLinearProfile(kRadianceHDRPrimariesProfileName,
                                colorantsOfChromaticities(read_radiance_chromaticities(path).xy)));
     } else {
-      if (const auto decoded = decode_for_thumbnail(path, *properties, seen))
+      if (const auto decoded = decode_for_thumbnail(path, *properties, pixels, seen))
         store_standard_image_thumbnail(*decoded, info);
       const std::string name = color_space_name(*properties, path);
       char description[256];

@@ -35,7 +35,9 @@ int runProgram(int argc, char** argv, const WindowStart& startWindow) {
     status = runBatchCommand(cl, services, stdout, stderr);
   } else {
     ImageReadOptions options = imageReadOptionsFromDefaults(foundation::UserDefaults::standard());
-    options.loadTimeThumbnail = false;  // the fields come from the file's tags
+    // The fields come from the file's tags and headers.
+    options.loadTimeThumbnail = false;
+    options.fieldsOnly = true;
     status = runInfoCommand(cl.files, options, stdout, stderr);
   }
   stopHeadlessApplication();

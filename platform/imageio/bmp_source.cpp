@@ -280,6 +280,75 @@ void default_masks(BmpHeader& header) {
   }
 }
 
+uint64_t bmp_width(const BmpHeader& header) { return static_cast<uint64_t>(header.width); }
+
+uint64_t bmp_height(const BmpHeader& header) {
+  return static_cast<uint64_t>(header.height < 0 ? -header.height : header.height);
+}
+
+uint64_t bmp_stride(const BmpHeader& header) {
+  return (bmp_width(header) * header.bits + 31) / 32 * 4;
+}
+
+// What decoding needs besides the header: the masks' runs, the palette and the pixel data.
+struct BmpPixelData {
+  MaskRun runs[4];
+  uint32_t components = kRgb;
+  std::vector<uint8_t> palette;
+  ByteReader pixels{nullptr, 0};
+};
+
+// The palette and the pixel data, checked before any pixel is decoded; false, noting a cut or a
+// frame its run-length codes do not describe, when they cannot give the frame, and for masks
+// that are not runs of bits.
+bool read_bmp_pixel_data(std::span<const uint8_t> bytes, const BmpHeader& header,
+                         BmpPixelData& data, ImageSourceProperties& properties) {
+  for (uint32_t m = 0; m < 4; ++m) {
+    const auto run = mask_run(header.masks[m]);
+    if (!run) return false;
+    data.runs[m] = *run;
+  }
+  data.components = data.runs[3].length > 0 ? kRgba : kRgb;
+  if (palette_bits(header.bits)) {
+    data.palette = read_palette(bytes, header);
+    if (data.palette.empty()) {
+      properties.truncated = true;
+      properties.needed_bytes = palette_end(header);
+      return false;
+    }
+  }
+  if (header.pixel_offset > bytes.size()) {
+    properties.truncated = true;
+    return false;
+  }
+  data.pixels = ByteReader(bytes.data() + header.pixel_offset, bytes.size() - header.pixel_offset,
+                           kByteOrderIntel);
+  const uint64_t width = bmp_width(header), height = bmp_height(header);
+  if (header.compression == kBmpRle8 || header.compression == kBmpRle4) {
+    // The codes are followed once before the frame is allocated, so that a cut file or a
+    // frame its codes do not describe is refused first.
+    const RleCoding coding = follow_rle(data.pixels, header, width, height, data.palette, nullptr);
+    if (!coding.ended) {
+      properties.truncated = true;
+      return false;
+    }
+    if (!rle_describes_frame(coding, width * height)) {
+      properties.defect = ImageSourceDefect::kFrameBeyondItsData;
+      return false;
+    }
+    return true;
+  }
+  // Uncompressed rows must all be there: a cut file is refused before the image is allocated.
+  const uint64_t stride = bmp_stride(header);
+  if (height > data.pixels.size() / stride) {
+    properties.truncated = true;
+    if (height <= (UINT64_MAX - header.pixel_offset) / stride)
+      properties.needed_bytes = header.pixel_offset + stride * height;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
@@ -297,8 +366,7 @@ bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   if (header.width > UINT32_MAX || -header.height > UINT32_MAX || header.height > UINT32_MAX)
     return false;
   default_masks(header);
-  const uint64_t width = static_cast<uint64_t>(header.width);
-  const uint64_t height = static_cast<uint64_t>(header.height < 0 ? -header.height : header.height);
+  const uint64_t width = bmp_width(header), height = bmp_height(header);
   properties.type = ImageSourceType::kBMP;
   properties.width = static_cast<uint32_t>(width);
   properties.height = static_cast<uint32_t>(height);
@@ -313,61 +381,27 @@ bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
     properties.icc.assign(
         bytes.begin() + static_cast<ptrdiff_t>(header.profile_offset),
         bytes.begin() + static_cast<ptrdiff_t>(header.profile_offset + header.profile_bytes));
+  if (image == nullptr && !frame_pixels_read(properties.width, properties.height)) return true;
+  // The data are checked before any pixel is decoded, also when only the properties are asked
+  // for: a cut or a frame its codes do not describe shows without decoding.
+  BmpPixelData data;
+  const bool present = properties.color_model != ImageColorModel::kUnsupported &&
+                       read_bmp_pixel_data(bytes, header, data, properties);
   if (image == nullptr) return true;
-  if (properties.color_model == ImageColorModel::kUnsupported) return false;
-  MaskRun runs[4];
-  for (uint32_t m = 0; m < 4; ++m) {
-    const auto run = mask_run(header.masks[m]);
-    if (!run) return false;
-    runs[m] = *run;
-  }
-  const uint32_t components = runs[3].length > 0 ? kRgba : kRgb;
-  std::vector<uint8_t> palette;
-  if (palette_bits(header.bits)) {
-    palette = read_palette(bytes, header);
-    if (palette.empty()) {
-      properties.truncated = true;
-      properties.needed_bytes = palette_end(header);
-      return false;
-    }
-  }
-  if (header.pixel_offset > bytes.size()) {
-    properties.truncated = true;
-    return false;
-  }
-  ByteReader pixels(bytes.data() + header.pixel_offset, bytes.size() - header.pixel_offset,
-                    kByteOrderIntel);
+  if (!present) return false;
   if (header.compression == kBmpRle8 || header.compression == kBmpRle4) {
-    // The codes are followed once before the frame is allocated, so that a cut file or a
-    // frame its codes do not describe is refused first.
-    const RleCoding coding = follow_rle(pixels, header, width, height, palette, nullptr);
-    if (!coding.ended) {
-      properties.truncated = true;
-      return false;
-    }
-    if (!rle_describes_frame(coding, width * height)) {
-      properties.defect = ImageSourceDefect::kFrameBeyondItsData;
-      return false;
-    }
     if (!allocate_decoded_image(*image, width, height, kRgb, 8, false, bytes.size())) return false;
-    fill_with_first_entry(*image, palette);
-    follow_rle(pixels, header, width, height, palette, image);
+    fill_with_first_entry(*image, data.palette);
+    follow_rle(data.pixels, header, width, height, data.palette, image);
     return true;
   }
-  const uint64_t stride = (width * header.bits + 31) / 32 * 4;
-  // Uncompressed rows must all be there: a cut file is refused before the image is allocated.
-  if (height > pixels.size() / stride) {
-    properties.truncated = true;
-    if (height <= (UINT64_MAX - header.pixel_offset) / stride)
-      properties.needed_bytes = header.pixel_offset + stride * height;
+  if (!allocate_decoded_image(*image, width, height, data.components, 8, false, bytes.size()))
     return false;
-  }
-  if (!allocate_decoded_image(*image, width, height, components, 8, false, bytes.size()))
-    return false;
+  const uint64_t stride = bmp_stride(header);
   for (uint64_t y = 0; y < height; ++y) {
     const uint64_t stored_row = header.height < 0 ? y : height - 1 - y;
-    decode_row(pixels.data() + stored_row * stride, header, palette, runs,
-               image->pixels.data() + y * image->row_bytes, width, components);
+    decode_row(data.pixels.data() + stored_row * stride, header, data.palette, data.runs,
+               image->pixels.data() + y * image->row_bytes, width, data.components);
   }
   return true;
 }

@@ -242,14 +242,23 @@ bool decoded_size_fits(uint64_t row_bytes, uint64_t rows, uint64_t file_bytes) {
   return row_bytes * rows <= std::max(kAlwaysDecodableBytes, file_bytes * kMaxExpansionPerFileByte);
 }
 
-bool allocate_decoded_image(DecodedImage& image, uint64_t width, uint64_t height,
-                            uint32_t components, uint32_t bits_per_component, bool floating,
-                            uint64_t file_bytes) {
+bool frame_pixels_read(uint32_t width, uint32_t height) {
+  return uint64_t{width} * height <= kMaxStandardImagePixels;
+}
+
+bool decoded_image_fits(uint64_t width, uint64_t height, uint32_t components,
+                        uint32_t bits_per_component, uint64_t file_bytes) {
   if (width == 0 || height == 0 || components == 0 || width > UINT32_MAX || height > UINT32_MAX ||
       width * height > kMaxStandardImagePixels)
     return false;
+  return decoded_size_fits(width * components * (bits_per_component / 8), height, file_bytes);
+}
+
+bool allocate_decoded_image(DecodedImage& image, uint64_t width, uint64_t height,
+                            uint32_t components, uint32_t bits_per_component, bool floating,
+                            uint64_t file_bytes) {
+  if (!decoded_image_fits(width, height, components, bits_per_component, file_bytes)) return false;
   const uint64_t row_bytes = width * components * (bits_per_component / 8);
-  if (!decoded_size_fits(row_bytes, height, file_bytes)) return false;
   image.width = static_cast<uint32_t>(width);
   image.height = static_cast<uint32_t>(height);
   image.components = components;

@@ -61,9 +61,17 @@ std::vector<uint8_t> exif_block(std::span<const uint8_t> chunk);
 // kMaxDecodedImageBytes, or a file of `file_bytes` bytes cannot hold them.
 bool decoded_size_fits(uint64_t row_bytes, uint64_t rows, uint64_t file_bytes);
 
-// Sets the geometry of `image` and allocates its rows (zeroed), or answers false when a size
-// is zero, the image would exceed kMaxDecodedImageBytes, or a file of `file_bytes` bytes
-// cannot hold it.
+// True when a frame of this size is read for its pixels at all: a larger one is refused from its
+// header, and its data are not looked into.
+bool frame_pixels_read(uint32_t width, uint32_t height);
+
+// False when a size is zero, the frame has more than kMaxStandardImagePixels, or its decoded
+// image would exceed kMaxDecodedImageBytes or more than a file of `file_bytes` bytes can hold.
+bool decoded_image_fits(uint64_t width, uint64_t height, uint32_t components,
+                        uint32_t bits_per_component, uint64_t file_bytes);
+
+// Sets the geometry of `image` and allocates its rows (zeroed), or answers false when the
+// image does not fit (decoded_image_fits).
 bool allocate_decoded_image(DecodedImage& image, uint64_t width, uint64_t height,
                             uint32_t components, uint32_t bits_per_component, bool floating,
                             uint64_t file_bytes);

@@ -4,6 +4,7 @@
 
 #include "platform/codec/jpeg_session.h"
 #include "platform/imageio/image_source_formats.h"
+#include "platform/imageio/jpeg_coded_data.h"
 
 namespace image_source_formats {
 namespace {
@@ -32,7 +33,8 @@ ImageColorModel color_model(J_COLOR_SPACE space) {
 
 // The header's properties and, with `image`, the pixels. libjpeg reports failure by jumping
 // back, so the only memory held across a jump is the caller's objects and the session. Data that
-// end before the frame's last row, or before the end marker, fail as a file cut short.
+// end before the frame's last row, or before the end marker, fail as a file cut short; without
+// `image` the markers tell it.
 bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
                DecodedImage* image) {
   JpegSession<jpeg_decompress_struct> session;
@@ -63,8 +65,12 @@ bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties
     std::unique_ptr<JOCTET, decltype(&std::free)> owned(icc, &std::free);
     properties.icc.assign(icc, icc + icc_length);
   }
-  if (image == nullptr || properties.color_model == ImageColorModel::kUnsupported)
-    return image == nullptr;
+  if (image == nullptr) {
+    if (frame_pixels_read(properties.width, properties.height))
+      properties.truncated = jpeg_data_stop_short(bytes);
+    return true;
+  }
+  if (properties.color_model == ImageColorModel::kUnsupported) return false;
   const bool cmyk = properties.color_model == ImageColorModel::kCMYK;
   info.out_color_space = cmyk ? JCS_CMYK : properties.color_model == ImageColorModel::kGray
                                                ? JCS_GRAYSCALE

@@ -24,20 +24,22 @@ uint32_t bits_of(JxlDataType type) {
 
 // libjxl prints a line of its own for each failure it meets: a decoder whose input is left
 // open asks for more input where a closed one would fail, so a file whose data ends early is
-// told without a word from it.
+// told without a word from it. Without `image` the reading stops at the first frame's header:
+// libjxl tells no more of a frame's data than decoding it does.
 bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
               DecodedImage* image) {
   // Null also when libjxl cannot be opened: the file then reads as unreadable.
   JxlDecoderOwner decoder = make_jxl_decoder();
   if (!decoder) return false;
   const JxlLibrary* jxl = jxl_library();
-  int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING;
+  int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FRAME;
   if (image != nullptr) events |= JXL_DEC_FULL_IMAGE;
   if (jxl->decoder_subscribe_events(decoder.get(), events) != JXL_DEC_SUCCESS ||
       jxl->decoder_set_input(decoder.get(), bytes.data(), bytes.size()) != JXL_DEC_SUCCESS)
     return false;
   JxlBasicInfo basic{};
   JxlPixelFormat format{};
+  bool header_read = false;
   for (;;) {
     switch (jxl->decoder_process_input(decoder.get())) {
       case JXL_DEC_BASIC_INFO: {
@@ -63,9 +65,12 @@ bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
                                                     size) == JXL_DEC_SUCCESS)
             properties.icc = std::move(icc);
         }
-        if (image == nullptr) return true;
+        header_read = true;
         break;
       }
+      case JXL_DEC_FRAME:
+        if (image == nullptr) return true;
+        break;
       case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
         size_t size = 0;
         if (!allocate_decoded_image(*image, basic.xsize, basic.ysize, format.num_channels,
@@ -83,7 +88,8 @@ bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
       case JXL_DEC_NEED_MORE_INPUT:
       case JXL_DEC_ERROR:
         properties.defect = ImageSourceDefect::kUnreadableData;
-        return false;
+        // A file whose image header is whole opens for its properties.
+        return image == nullptr && header_read;
       default:
         return false;
     }

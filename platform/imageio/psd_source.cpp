@@ -148,46 +148,56 @@ bool data_present(const ByteReader& in, uint64_t needed, ImageSourceProperties& 
   return false;
 }
 
-bool read_psd_pixels(ByteReader& in, const PsdHeader& header, DecodedImage& image,
-                     ImageSourceProperties& properties) {
-  const uint32_t components = psd_model_components(header.mode);
-  const uint16_t compression = in.u16();
+// How the merged image is stored: its coding and, for PackBits, each row's coded length.
+struct PsdImageData {
+  uint16_t compression = kPsdRaw;
+  std::vector<uint32_t> lengths;  // every channel's rows, channels after one another
+};
+
+// The merged image's coding and row lengths, leaving `in` at its data; false, noting the cut,
+// when the file holds less than they declare, and for codings not read here.
+bool read_psd_data_layout(ByteReader& in, const PsdHeader& header, PsdImageData& data,
+                          ImageSourceProperties& properties) {
+  data.compression = in.u16();
   const uint64_t plane_row_bytes = uint64_t{header.width} * (header.depth / 8);
   // Every channel's rows are declared, also those beyond the colour model's.
   const uint64_t rows = uint64_t{header.channels} * header.height;
   const uint64_t length_bytes = header.large ? 4 : 2;
-  if (compression == kPsdRaw && !data_present(in, rows * plane_row_bytes, properties)) return false;
-  if (compression == kPsdPackBits && !data_present(in, rows * length_bytes, properties))
+  if (data.compression == kPsdRaw) return data_present(in, rows * plane_row_bytes, properties);
+  if (data.compression != kPsdPackBits || !data_present(in, rows * length_bytes, properties))
     return false;
+  data.lengths.resize(rows);
+  uint64_t coded_bytes = 0;
+  for (uint32_t& length : data.lengths) {
+    length = header.large ? in.u32() : in.u16();
+    coded_bytes += length;
+  }
+  return data_present(in, coded_bytes, properties);
+}
+
+bool read_psd_pixels(ByteReader& in, const PsdHeader& header, const PsdImageData& data,
+                     DecodedImage& image) {
+  const uint32_t components = psd_model_components(header.mode);
+  const uint64_t plane_row_bytes = uint64_t{header.width} * (header.depth / 8);
   if (!allocate_decoded_image(image, header.width, header.height, components, header.depth,
                               header.depth == 32, in.size()))
     return false;
   std::vector<uint8_t> plane(plane_row_bytes * header.height);
-  if (compression == kPsdRaw) {
+  if (data.compression == kPsdRaw) {
     for (uint32_t c = 0; c < components; ++c) {
       if (!in.read_bytes(plane.data(), plane.size())) return false;
       place_psd_plane(plane, c, image);
     }
-  } else if (compression == kPsdPackBits) {
-    // Every row of every channel has its coded length, channels after one another.
-    std::vector<uint32_t> lengths(rows);
-    uint64_t coded_bytes = 0;
-    for (uint32_t& length : lengths) {
-      length = header.large ? in.u32() : in.u16();
-      coded_bytes += length;
-    }
-    if (!data_present(in, coded_bytes, properties)) return false;
+  } else {
     for (uint32_t c = 0; c < components; ++c) {
       for (uint64_t y = 0; y < header.height; ++y) {
-        ByteReader row = in.sub_reader(lengths[c * header.height + y]);
+        ByteReader row = in.sub_reader(data.lengths[c * header.height + y]);
         if (in.overrun() ||
             !unpack_bits(row, std::span(plane).subspan(y * plane_row_bytes, plane_row_bytes)))
           return false;
       }
       place_psd_plane(plane, c, image);
     }
-  } else {
-    return false;
   }
   // Photoshop stores CMYK as 255 minus the ink; the readers give inks.
   if (header.mode == kPsdCmyk) {
@@ -230,9 +240,13 @@ bool read_psd(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
     properties.truncated = true;
     return false;
   }
+  if (image == nullptr && !frame_pixels_read(header.width, header.height)) return true;
+  // The data's extent is checked also when only the properties are asked for: a cut shows.
+  PsdImageData data;
+  const bool present = properties.color_model != ImageColorModel::kUnsupported &&
+                       read_psd_data_layout(in, header, data, properties);
   if (image == nullptr) return true;
-  return properties.color_model != ImageColorModel::kUnsupported &&
-         read_psd_pixels(in, header, *image, properties);
+  return present && read_psd_pixels(in, header, data, *image);
 }
 
 }  // namespace image_source_formats

@@ -138,14 +138,19 @@ bool read_radiance(std::span<const uint8_t> bytes, ImageSourceProperties& proper
   properties.height = height;
   properties.depth = 32;
   properties.color_model = ImageColorModel::kRGB;
-  if (image == nullptr) return true;
-  if (!allocate_decoded_image(*image, width, height, 3, 32, true, bytes.size())) return false;
+  // The rows are followed one at a time also when only the properties are asked for: only they
+  // tell where the data end, and a row's memory is all they take. A frame that would not be
+  // decoded is not followed either.
+  if (!decoded_image_fits(width, height, 3, 32, bytes.size())) return image == nullptr;
+  if (image != nullptr && !allocate_decoded_image(*image, width, height, 3, 32, true, bytes.size()))
+    return false;
   std::vector<Rgbe> row;
   for (uint32_t y = 0; y < height; ++y) {
     if (const RowRead read = read_radiance_row(in, width, row); read != RowRead::kRead) {
       properties.truncated = read == RowRead::kCut;
-      return false;
+      return image == nullptr;
     }
+    if (image == nullptr) continue;
     auto* out = reinterpret_cast<float*>(image->pixels.data() + y * image->row_bytes);
     for (uint32_t x = 0; x < width; ++x)
       for (uint32_t c = 0; c < 3; ++c) out[x * 3 + c] = radiance_value(row[x][c], row[x][3]);

@@ -1,10 +1,10 @@
 #include "tests/app/quillmark_fixture.h"
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <fstream>
 
 #include "color/application_profiles.h"
@@ -64,39 +64,53 @@ void QuillmarkTest::expectBatchDevelops(const std::vector<KitRaw>& raws) {
   }
 }
 
+std::string QuillmarkTest::scratchEnvironment() const {
+  return "XDG_DATA_HOME=" + quoted((root_ / "data").string()) +
+         " XDG_CONFIG_HOME=" + quoted((root_ / "config").string()) +
+         " OR_RESOURCES_DIR=" + quoted((root_ / "resources").string());
+}
+
 RunResult QuillmarkTest::run(const std::vector<std::string>& args) {
-  return runWithEnvironment("XDG_DATA_HOME=" + quoted((root_ / "data").string()) +
-                                " XDG_CONFIG_HOME=" + quoted((root_ / "config").string()) +
-                                " OR_RESOURCES_DIR=" + quoted((root_ / "resources").string()),
-                            args);
+  return runWithEnvironment(scratchEnvironment(), args);
+}
+
+RunResult QuillmarkTest::runMeasuringPeak(const std::vector<std::string>& args) {
+  const fs::path report = root_ / "peak";
+  fs::remove(report);
+  RunResult result = resultOf(
+      std::system(commandLine(scratchEnvironment(), args,
+                              quoted(PEAK_MEMORY_RUN_PATH) + " " + quoted(report.string()) + " ")
+                      .c_str()));
+  std::ifstream(report) >> result.peak_bytes;
+  return result;
 }
 
 RunResult QuillmarkTest::runAsUser(const std::vector<std::string>& args) {
   return runWithEnvironment("-i HOME=" + quoted(root_.string()) + " PATH=/usr/bin:/bin", args);
 }
 
-RunResult QuillmarkTest::runWithEnvironment(const std::string& environment,
-                                            const std::vector<std::string>& args) {
+std::string QuillmarkTest::commandLine(const std::string& environment,
+                                       const std::vector<std::string>& args,
+                                       const std::string& launcher) const {
   std::string command = "env " + environment +
                         " LSAN_OPTIONS=suppressions=" + quoted((root_ / "lsan.supp").string()) +
-                        " " + quoted(program_.string());
+                        " " + launcher + quoted(program_.string());
   for (const std::string& arg : args) command += " " + quoted(arg);
-  command +=
-      " >" + quoted((root_ / "stdout").string()) + " 2>" + quoted((root_ / "stderr").string());
+  return command + " >" + quoted((root_ / "stdout").string()) + " 2>" +
+         quoted((root_ / "stderr").string());
+}
+
+RunResult QuillmarkTest::resultOf(int waitStatus) const {
   RunResult result;
-  // Run as std::system would, but waited for with wait4, whose usage covers the shell's child.
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int raw = -1;
-  struct rusage usage {};
-  if (child > 0 && ::wait4(child, &raw, 0, &usage) == child) result.peak_kb = usage.ru_maxrss;
-  result.status = child > 0 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
   result.out = readAll(root_ / "stdout");
   result.err = readAll(root_ / "stderr");
   return result;
+}
+
+RunResult QuillmarkTest::runWithEnvironment(const std::string& environment,
+                                            const std::vector<std::string>& args) {
+  return resultOf(std::system(commandLine(environment, args).c_str()));
 }
 
 test_support::RgbImage kitChart() {

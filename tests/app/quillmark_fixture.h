@@ -25,8 +25,7 @@ struct RunResult {
   int status = -1;
   std::string out;
   std::string err;
-  // The run's peak resident memory (the program's, and its shell's), in kilobytes.
-  long peak_kb = 0;
+  uint64_t peak_bytes = 0;  // the process's peak resident memory, when measured
 };
 
 std::string readAll(const std::filesystem::path& file);
@@ -38,6 +37,8 @@ class QuillmarkTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   RunResult run(const std::vector<std::string>& args);
+  // As run(), measuring the program's peak resident memory (its process's ru_maxrss).
+  RunResult runMeasuringPeak(const std::vector<std::string>& args);
   // The program as a user starts it from its build folder: an environment holding only a home
   // (root_) and a search path, no resources folder named.
   RunResult runAsUser(const std::vector<std::string>& args);
@@ -57,6 +58,13 @@ class QuillmarkTest : public ::testing::Test {
  private:
   RunResult runWithEnvironment(const std::string& environment,
                                const std::vector<std::string>& args);
+  // The scratch home's folders and resources, as environment assignments.
+  std::string scratchEnvironment() const;
+  // The shell command that runs the program with the environment and arguments, through the
+  // launcher's words when given, its output going to root_'s "stdout" and "stderr".
+  std::string commandLine(const std::string& environment, const std::vector<std::string>& args,
+                          const std::string& launcher = "") const;
+  RunResult resultOf(int waitStatus) const;
 };
 
 // A small chart for kit-made raws: four rows of six patches, 16 × 16 pixels each; the first

@@ -45,7 +45,7 @@ constexpr uint32_t kBombWidth = 60000;
 constexpr uint32_t kBombHeight = 40000;
 // The unguarded load of such a frame takes gigabytes; the sanitizers' own share of a refusing
 // run stays well below this.
-constexpr long kMostPeakKb = 400 * 1024;
+constexpr uint64_t kMostPeakBytes = uint64_t{400} << 20;
 
 using test_support::FrameEntries;
 
@@ -239,7 +239,7 @@ class DeclaredFrameTest : public app_test::QuillmarkTest,
   void expectRefused(const std::string& name, const Bytes& bytes, const std::string& reason) {
     const fs::path file = root_ / name;
     test_support::write_file_bytes(file, bytes);
-    const RunResult batch = run(
+    const RunResult batch = runMeasuringPeak(
         {"--batch", "TIFF 16 bits/channel", file.string(), "--output", (root_ / "out").string()});
     EXPECT_EQ(batch.status, 1) << batch.out << batch.err;
     const std::string line = "quillmark: " + escaped(file.string()) +
@@ -247,7 +247,8 @@ class DeclaredFrameTest : public app_test::QuillmarkTest,
                              " \\(Error -?[0-9]+\\)\\.\n";
     EXPECT_TRUE(std::regex_match(batch.err, std::regex(line))) << batch.err;
     EXPECT_TRUE(fs::is_empty(root_ / "out")) << batch.out;
-    EXPECT_LT(batch.peak_kb, kMostPeakKb);
+    EXPECT_GT(batch.peak_bytes, 0u);
+    EXPECT_LT(batch.peak_bytes, kMostPeakBytes);
   }
 };
 

@@ -709,9 +709,10 @@ TEST_F(FailureLinesTest, ATiffCutBeforeItsDirectoryIsTruncated) {
   expectOneLine(cut, named + reason + "\n", named + "skipped: " + reason + "\n");
 }
 
-// JPEG XL files without their image data (a bare signature, a codestream's header alone, a
-// container without its codestream box) are named damaged JPEG XL files in one line, without
-// the decoder's own messages; one whose header is there opens for its fields.
+// JPEG XL files without their image data (a bare signature, a codestream's image header alone,
+// ending before its frame's header, a container without its codestream box) are named damaged
+// JPEG XL files in one line, without the decoder's own messages; one whose header is there opens
+// for its fields.
 TEST_F(FailureLinesTest, AJpegXlStubIsADamagedJpegXlFile) {
   const std::vector<uint8_t> codestream =
       writtenBy([](const fs::path& p) { test_support::write_jxl(p, gradient(3, 8)); });
@@ -726,7 +727,7 @@ TEST_F(FailureLinesTest, AJpegXlStubIsADamagedJpegXlFile) {
     bool opens;
   } stubs[] = {
       {"signature.jxl", {codestream.begin(), codestream.begin() + 2}, false},
-      {"header.jxl", {codestream.begin(), codestream.begin() + 12}, true},
+      {"header.jxl", {codestream.begin(), codestream.begin() + 8}, true},
       {"boxes.jxl", container, false},
   };
   const std::string reason = escaped(

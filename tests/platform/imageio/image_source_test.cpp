@@ -12,6 +12,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/platform/imageio/other_format_files.h"
@@ -573,6 +574,120 @@ TEST(ImageSource, DamagedFilesAreRefused) {
   }
 }
 
+// The bytes of a file a writer makes.
+std::vector<uint8_t> written(const std::function<void(const fs::path&)>& write) {
+  test_support::TempFile file(std::vector<uint8_t>{}, ".img");
+  write(file.path());
+  return test_support::read_file_bytes(file.path());
+}
+
+// A JPEG whose frame header declares `rows` rows.
+std::vector<uint8_t> taller_jpeg(std::vector<uint8_t> bytes, uint16_t rows) {
+  constexpr uint8_t kFrameMarkers[] = {0xC0, 0xC2};
+  for (size_t at = 2; at + 7 < bytes.size(); ++at)
+    if (bytes[at] == 0xFF && std::find(std::begin(kFrameMarkers), std::end(kFrameMarkers),
+                                       bytes[at + 1]) != std::end(kFrameMarkers)) {
+      bytes[at + 5] = static_cast<uint8_t>(rows >> 8);  // after the marker, length and precision
+      bytes[at + 6] = static_cast<uint8_t>(rows);
+      return bytes;
+    }
+  ADD_FAILURE() << "no frame header";
+  return bytes;
+}
+
+// Reading the properties alone finds what decoding finds of a file cut short or a frame its
+// data cannot fill: the JPEG's markers and scan lengths (segments holding marker bytes, restart
+// markers and progressive scans included), the extent of Photoshop and BMP data, the Radiance
+// rows. Whole files are not flagged. (A JPEG XL file's data are told by decoding alone.)
+TEST(ImageSource, PropertiesFindWhatDecodingFindsOfACut) {
+  const SampleImage image = pattern(64, 48, 3, 8);
+  const auto jpeg = [&](const test_support::JpegOptions& options) {
+    return written([&](const fs::path& p) { test_support::write_jpeg(p, image, options); });
+  };
+  test_support::JpegOptions progressive, restarts, comment;
+  progressive.progressive = true;
+  restarts.restart_interval = 2;
+  comment.comment = {0xFF, 0xD9, 0xFF, 0xDA, 0x00, 0x0C, 0xFF, 0xD9};
+  const auto psd = [&](bool packbits) {
+    test_support::PsdOptions options;
+    options.packbits = packbits;
+    return test_support::psd_bytes(image, options);
+  };
+  const auto bmp = [&](uint16_t bits, bool rle) {
+    test_support::BmpOptions options;
+    options.bits = bits;
+    options.rle = rle;
+    return test_support::bmp_bytes(blocks(64, 48), options);
+  };
+  const auto radiance = [](bool run_length) {
+    test_support::RadianceOptions options;
+    options.run_length = run_length;
+    return test_support::radiance_bytes(
+        64, 48, [](int x, int y, int c) { return float(x + y + c) / 64.0f; }, options);
+  };
+  const struct {
+    const char* name;
+    std::vector<uint8_t> whole;
+    bool cut_too = true;
+  } files[] = {
+      {"baseline.jpg", jpeg({})},
+      {"progressive.jpg", jpeg(progressive)},
+      {"restarts.jpg", jpeg(restarts)},
+      {"comment.jpg", jpeg(comment)},
+      {"raw.psd", psd(false)},
+      {"packbits.psd", psd(true)},
+      {"rgb.bmp", bmp(24, false)},
+      {"rle8.bmp", bmp(8, true)},
+      {"runs.hdr", radiance(true)},
+      {"flat.hdr", radiance(false)},
+      {"photo.png", written([&](const fs::path& p) { test_support::write_png(p, image); })},
+      {"photo.webp", written([&](const fs::path& p) { test_support::write_webp(p, image); })},
+      {"photo.tif", written([&](const fs::path& p) { test_support::write_tiff(p, image); })},
+      {"photo.heic", written([&](const fs::path& p) { test_support::write_heif(p, {image}); })},
+      {"photo.gif",
+       written([&](const fs::path& p) { test_support::write_gif(p, blocks(64, 48)); })},
+      {"photo.jp2", written([&](const fs::path& p) { test_support::write_jpeg2000(p, image); })},
+      {"photo.jxl", written([&](const fs::path& p) { test_support::write_jxl(p, image); }), false},
+  };
+  test_support::ScratchDir dir;
+  const auto compare = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    SCOPED_TRACE(name);
+    const fs::path path = dir / name;
+    test_support::write_file_bytes(path, bytes);
+    ImageSourceProperties seen;
+    const bool decoded = decode_image_source(path, &seen).has_value();
+    const auto properties = read_image_source_properties(path);
+    if (!properties) return;  // a file that does not open is named by its decoding
+    if (seen.truncated) {
+      EXPECT_TRUE(properties->truncated);
+      EXPECT_EQ(properties->needed_bytes, seen.needed_bytes);
+    }
+    if (seen.defect != ImageSourceDefect::kNone) {
+      EXPECT_EQ(properties->defect, seen.defect);
+    }
+    if (decoded) {
+      EXPECT_FALSE(image_source_refused(*properties));
+    }
+  };
+  for (const auto& file : files) {
+    compare(std::string("whole_") + file.name, file.whole);
+    EXPECT_TRUE(decode_image_source(dir / (std::string("whole_") + file.name))) << file.name;
+    if (!file.cut_too) continue;
+    for (const size_t keep : {file.whole.size() * 3 / 5, file.whole.size() - 1})
+      compare("cut" + std::to_string(keep) + "_" + file.name,
+              std::vector<uint8_t>(file.whole.begin(),
+                                   file.whole.begin() + static_cast<ptrdiff_t>(keep)));
+  }
+  // Frames declared far taller than their scans code, sequential and progressive.
+  for (const auto& [name, options] : {std::pair{"tall.jpg", test_support::JpegOptions{}},
+                                      std::pair{"tall_progressive.jpg", progressive}}) {
+    compare(name, taller_jpeg(jpeg(options), 0x7FFF));
+    const auto properties = read_image_source_properties(dir / name);
+    ASSERT_TRUE(properties) << name;
+    EXPECT_TRUE(properties->truncated) << name;
+  }
+}
+
 // A JPEG whose frame header claims 60000 x 60000 pixels from a few hundred bytes is refused
 // before the decoder allocates gigabytes for it.
 TEST(ImageSource, SizesTheFileCannotHoldAreRefused) {
@@ -592,6 +707,7 @@ TEST(ImageSource, SizesTheFileCannotHoldAreRefused) {
   ASSERT_TRUE(properties);
   EXPECT_EQ(properties->width, 60000u);
   EXPECT_EQ(properties->defect, ImageSourceDefect::kTooManyPixels);
+  EXPECT_FALSE(properties->truncated) << "the data of a frame refused for its size are not read";
   EXPECT_FALSE(decode_image_source(path));
   const auto refusal = image_source_refusal(path);
   ASSERT_TRUE(refusal);
@@ -647,6 +763,12 @@ TEST(ImageSource, BmpsCutShortOrDescribingTooLittleAreRefused) {
     EXPECT_EQ(seen.truncated, c.truncated);
     EXPECT_EQ(seen.needed_bytes, c.needed_bytes);
     EXPECT_EQ(seen.defect, c.defect);
+    // Reading the properties alone finds the same, for a file whose header is whole.
+    if (const auto properties = read_image_source_properties(path)) {
+      EXPECT_EQ(properties->truncated, c.truncated);
+      EXPECT_EQ(properties->needed_bytes, c.needed_bytes);
+      EXPECT_EQ(properties->defect, c.defect);
+    }
     const auto refusal = image_source_refusal(path);
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->type, ImageSourceType::kBMP);

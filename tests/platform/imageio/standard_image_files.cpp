@@ -163,9 +163,14 @@ void write_jpeg(const std::filesystem::path& path, const SampleImage& image,
   info.density_unit = options.density_unit;
   info.X_density = options.x_density;
   info.Y_density = options.y_density;
+  if (options.progressive) jpeg_simple_progression(&info);
+  info.restart_interval = options.restart_interval;
   jpeg_start_compress(&info, TRUE);
   if (!options.icc.empty())
     jpeg_write_icc_profile(&info, options.icc.data(), static_cast<unsigned>(options.icc.size()));
+  if (!options.comment.empty())
+    jpeg_write_marker(&info, JPEG_COM, options.comment.data(),
+                      static_cast<unsigned>(options.comment.size()));
   // CMYK JPEGs carry inverted inks, as Adobe writes them (the Adobe marker says so).
   std::vector<uint8_t> samples = image.bytes;
   if (image.components == 4)

@@ -48,6 +48,9 @@ struct JpegOptions {
   uint8_t density_unit = 0;  // 1 dots per inch, 2 per centimetre
   uint16_t x_density = 1, y_density = 1;
   std::vector<uint8_t> icc;
+  bool progressive = false;       // libjpeg's progressive scans
+  unsigned restart_interval = 0;  // MCUs between restart markers; 0 for none
+  std::vector<uint8_t> comment;   // a comment segment's bytes, when not empty
 };
 // 8-bit grey, RGB or CMYK (four components, stored inverted under the Adobe marker as Adobe
 // writes them) at quality 100.
