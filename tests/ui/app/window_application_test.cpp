@@ -486,6 +486,7 @@ TEST_F(WindowApplicationTest, ALaunchThatOpensNothingSaysWhyAndEnds) {
   EXPECT_FALSE(window().isVisible());
   EXPECT_FALSE(app_->instanceServer());
   EXPECT_EQ(app_->life().exitStatus(), WindowLife::kNothingToShow);
+  EXPECT_TRUE(applicationEnded());
 }
 
 // The only image does not decode: after its alert the window closes, and the application ends
@@ -501,6 +502,7 @@ TEST_F(WindowApplicationTest, ALaunchWhoseOnlyImageFailsEndsWithTheReason) {
   EXPECT_NE(app_->life().exitMessage().find("no image left to show"), std::string::npos);
   EXPECT_NE(app_->life().exitMessage().find("\"cut.dng\": the file is truncated"),
             std::string::npos);
+  EXPECT_TRUE(applicationEnded());
 }
 
 // A settings file beside an image that cannot be used is named with the reason through the
