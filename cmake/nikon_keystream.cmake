@@ -1,6 +1,6 @@
 # The two substitution tables of the Nikon colour-balance and lens-data keystream, made into a
 # C++ initialiser from the public data file when the build is configured (never typed by hand).
-set(OR_NIKON_KEYSTREAM "${PROJECT_SOURCE_DIR}/../shared/data/nikon_keystream.txt"
+set(OR_NIKON_KEYSTREAM "${PROJECT_SOURCE_DIR}/resources/nikon_keystream.txt"
     CACHE FILEPATH "The Nikon keystream tables the maker-note reader is built with")
 if(NOT EXISTS "${OR_NIKON_KEYSTREAM}")
   message(FATAL_ERROR "The Nikon keystream tables are missing: ${OR_NIKON_KEYSTREAM}\n"

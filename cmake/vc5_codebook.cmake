@@ -1,6 +1,6 @@
 # The VC-5 codebook (264 codewords with their runs and magnitudes), made into a C++ initialiser
 # from the public data file when the build is configured (never typed by hand).
-set(OR_VC5_CODEBOOK "${PROJECT_SOURCE_DIR}/../shared/data/vc5_codebook17.tsv"
+set(OR_VC5_CODEBOOK "${PROJECT_SOURCE_DIR}/resources/vc5_codebook17.tsv"
     CACHE FILEPATH "The VC-5 codebook the GoPro raw decoder is built with")
 if(NOT EXISTS "${OR_VC5_CODEBOOK}")
   message(FATAL_ERROR "The VC-5 codebook is missing: ${OR_VC5_CODEBOOK}\n"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "demosaic/half_pixel_recentring.h"
+#include "rawdecoder/loaders/memory_failure.h"
 
 namespace {
 
@@ -85,22 +86,22 @@ int32_t finish_pixel_shift(_QVImageInfo* info) {
     info->error_code = status_code(kLoaderOutputTooSmall);
     return info->error_code;
   }
-  const int32_t no_memory = status_code(
-      kind == PixelShiftRecentring::kSony ? kSonyPixelShiftNoMemory : kPentaxPixelShiftNoMemory);
+  const auto no_memory = [info, kind] {
+    info->error_code =
+        status_code(kind == PixelShiftRecentring::kSony ? kNoMemoryShownAsDataError
+                                                        : kNoMemoryShownAsMissingInput);
+    return shown_failure_number(info->error_code);
+  };
   std::vector<uint16_t> sum;
   try {
     sum.assign(*samples, 0);
   } catch (const std::bad_alloc&) {
-    info->error_code = no_memory;
-    return no_memory;
+    return no_memory();
   }
   if (w > 1 && h > 1) box_sum(info->img_pix, sum.data(), w, h);
   const int recentred = kind == PixelShiftRecentring::kSony ? recenter_rgb_rl3(sum.data(), w, h)
                                                             : recenter_rgb_rl7(sum.data(), w, h);
-  if (recentred != 0) {
-    info->error_code = no_memory;
-    return no_memory;
-  }
+  if (recentred != 0) return no_memory();
   scale_levels(info);
   blend(info, info->img_pix, sum.data(), w, h);
   info->pixel_shift_recentring = PixelShiftRecentring::kNone;

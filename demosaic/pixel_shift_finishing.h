@@ -5,15 +5,6 @@
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/record/image_info.h"
 
-// Codes of a failed finishing, left in error_code and returned.
-enum class PixelShiftError : int32_t {
-  kSonyPixelShiftNoMemory = -1,
-  kPentaxPixelShiftNoMemory = -9292,
-};
-using enum PixelShiftError;
-template <>
-inline constexpr bool kStatusCodeFamily<PixelShiftError> = true;
-
 // Finishes the merged multi-shot image a loader left in img_pix (raw_width x raw_height packed
 // RGB) when pixel_shift_recentring asks for it: a 2 x 2 box sum of the image, re-centred by
 // half a pixel with the maker's kernel, is blended with four times each pixel, keeping the
@@ -23,6 +14,8 @@ inline constexpr bool kStatusCodeFamily<PixelShiftError> = true;
 // A stop request ends the blend between rows.
 //
 // Returns 0 (also when nothing is asked), kLoaderOutputTooSmall when img_pix cannot hold the
-// image, or the maker's no-memory code (the image then keeps its merged samples and levels).
+// image, or, when memory runs out, shown_failure_number of the code it leaves in error_code
+// (kNoMemoryShownAsDataError for a Sony set, kNoMemoryShownAsMissingInput for a Pentax one);
+// the image then keeps its merged samples and levels.
 // pixel_shift_recentring is cleared once the image is finished.
 int32_t finish_pixel_shift(_QVImageInfo* info);

@@ -5,9 +5,13 @@
 #include <string>
 #include <system_error>
 
+#include "engine/develop_memory.h"
 #include "engine/processor.h"
+#include "platform/foundation/grouped_digits.h"
+#include "platform/foundation/machine_memory.h"
 #include "rawdecoder/dng_bridge/dng_opcode_lists.h"
 #include "rawdecoder/eip_package.h"
+#include "rawdecoder/loaders/memory_failure.h"
 #include "rawdecoder/open_raw_image.h"
 #include "rawdecoder/record/image_info.h"
 #include "rawdecoder/record/raw_data_extent.h"
@@ -23,14 +27,6 @@ std::optional<RawDataEnd> recordedRawDataEnd(const _QVImageInfo& info) {
   if (furthest && info.phase_one.phase_one_eip_offset > 0)
     furthest->end += static_cast<uint64_t>(info.phase_one.phase_one_eip_offset);
   return furthest;
-}
-
-// 24117248 as "24,117,248".
-std::string grouped(uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (auto at = static_cast<int64_t>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<size_t>(at), ",");
-  return digits;
 }
 
 const char* needing(RawDataTable table) {
@@ -62,20 +58,22 @@ std::optional<std::string> truncationOf(uintmax_t size, const _QVImageInfo& info
   if (info.is_standard_image) return std::nullopt;
   const auto end = recordedRawDataEnd(info);
   if (!end || end->end <= size) return std::nullopt;
-  return "the file is truncated: the raw data ends at byte " + grouped(size) + " of the " +
-         grouped(end->end) + " " + needing(end->table);
+  return "the file is truncated: the raw data ends at byte " + groupedDigits(size) + " of the " +
+         groupedDigits(end->end) + " " + needing(end->table);
 }
 
 // The reason the opening recorded, naming the format; none when it recorded none.
 std::optional<std::string> refusalOf(uintmax_t size, const RefusalFields& refusal) {
+  if (refusal.reason == RefusalReason::kOutOfMemory)
+    return developMemorySentence(refusal.needed_bytes, foundation::memory_ceiling());
   if (refusal.reason == RefusalReason::kNone || !refusal.format || !refusal.detail)
     return std::nullopt;
   const std::string format = refusal.format;
   switch (refusal.reason) {
     case RefusalReason::kTruncated:
       if (refusal.needed_bytes > size)
-        return "the file is truncated: " + format + " whose data ends at byte " + grouped(size) +
-               " of the " + grouped(refusal.needed_bytes) + " it needs";
+        return "the file is truncated: " + format + " whose data ends at byte " +
+               groupedDigits(size) + " of the " + groupedDigits(refusal.needed_bytes) + " it needs";
       return "the file is truncated: " + format + " " + refusal.detail;
     case RefusalReason::kNoImageData:
       return "it holds no image data: " + format + " " + refusal.detail;
@@ -86,6 +84,7 @@ std::optional<std::string> refusalOf(uintmax_t size, const RefusalFields& refusa
     case RefusalReason::kDamaged:
       return "the file is damaged: " + format + " " + refusal.detail;
     case RefusalReason::kNone:
+    case RefusalReason::kOutOfMemory:
       break;
   }
   return std::nullopt;
@@ -113,7 +112,7 @@ std::optional<std::string> recognisedRefusal(const std::filesystem::path& file, 
 // "whose header declares more than the 1,073,741,824 pixels this program decodes".
 const char* tooManyPixelsDetail() {
   static const std::string detail = "whose header declares more than the " +
-                                    grouped(kMaxStandardImagePixels) +
+                                    groupedDigits(kMaxStandardImagePixels) +
                                     " pixels this program decodes";
   return detail.c_str();
 }
@@ -130,6 +129,12 @@ const char* defectDetail(ImageSourceDefect defect) {
       break;
   }
   return nullptr;
+}
+
+// The status says memory ran out, or it is the number the record's memory failure shows.
+bool ranOutOfMemory(int32_t status, const _QVImageInfo& info) {
+  return is_memory_failure(status) ||
+         (is_memory_failure(info.error_code) && shown_failure_number(info.error_code) == status);
 }
 
 }  // namespace
@@ -154,7 +159,7 @@ std::string loadFailureReason(const std::filesystem::path& file, int32_t status,
   // A file cut short or refused at its opening gives no pixels, whatever memory the load found.
   if (auto cut = truncationOf(size, info)) return *cut;
   if (auto refused = refusalOf(size, info.refusal)) return *refused;
-  if (status == kStatusOutOfMemory) return "there is not enough memory to load it";
+  if (ranOutOfMemory(status, info)) return "there is not enough memory to load it";
   if (status == kStatusNotIdentified)
     return "the file is not an image or raw format this program reads";
   if (status == dng_opcode_status_code(kDngOpcodeToolkitFailure))
@@ -178,7 +183,13 @@ std::optional<std::string> pixelRefusalReason(const std::filesystem::path& file,
   uintmax_t size = 0;
   if (unreadableFileReason(file, size)) return std::nullopt;
   if (auto cut = truncationOf(size, info)) return cut;
-  return refusalOf(size, info.refusal);
+  if (auto refused = refusalOf(size, info.refusal)) return refused;
+  // The least a develop of the frame needs, without the render's scratch its settings may add.
+  const std::optional<uint64_t> needed = developMemoryNeeded(info, 0);
+  const foundation::MemoryCeiling ceiling = foundation::memory_ceiling();
+  if (needed && developMemoryRefusal(*needed, ceiling))
+    return developMemorySentence(*needed, ceiling);
+  return std::nullopt;
 }
 
 std::string loadFailureMessage(const std::filesystem::path& file, int32_t status,

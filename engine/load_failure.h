@@ -26,8 +26,8 @@ std::string loadFailureReason(const std::filesystem::path& file, int32_t status,
 std::string openFailureReason(const std::filesystem::path& file);
 
 // Why the pixels of an opened file will not load, as its tables and its opening tell: cut
-// data, or the format's own refusal (no image data, a coding without a decoder); none when
-// nothing stands in the way.
+// data, the format's own refusal (no image data, a coding without a decoder), or a frame whose
+// develop needs more memory than the machine gives; none when nothing stands in the way.
 std::optional<std::string> pixelRefusalReason(const std::filesystem::path& file,
                                                 const _QVImageInfo& info);
 

@@ -357,6 +357,11 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   std::vector<RenderStep> renderSteps(const RenderPlan& plan, const QVBitmap& source,
                                       const QVBitmap& destination, bool applySharpNR);
   RenderFacts renderFacts(const RenderPlan& plan, bool applySharpNR) const;
+  // The scratch bytes a full-size render with the current parameters takes a source pixel.
+  uint64_t renderScratchPerPixel() const;
+  // Refuses a develop of the current record that the machine's memory cannot hold, with the
+  // refusal in the record: true when refused.
+  bool refuseDevelopBeyondMemory();
   void addCoreSteps(RenderStepList& steps, const RenderPlan& plan, const QVBitmap& source,
                     const QVBitmap& destination);
   void addColorChainSteps(RenderStepList& steps, const RenderPlan& plan, const RenderFacts& facts);

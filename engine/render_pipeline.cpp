@@ -2,6 +2,7 @@
 // settled step by step; the pixel stages, which all work pixel by pixel, are then fused into
 // one pass over cache-sized bands.
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -44,14 +45,19 @@ ImageBuffer toImageBuffer(const QVBitmap& image) {
                      static_cast<int64_t>(image.width), static_cast<int64_t>(image.rowBytes)};
 }
 
+// The noise stages' scratch: the float planes of sets A and B, three each, and a restoration's.
+constexpr uint64_t kNoiseSetPlanes = 3;
+uint64_t noiseScratchBytes(uint64_t planePixels, int64_t bregmanPlanes) {
+  return (2 * kNoiseSetPlanes + static_cast<uint64_t>(bregmanPlanes)) * planePixels * sizeof(float);
+}
+
 // The noise stages' planes in the processor's scratch block, which grows when an image needs
 // more and is kept between renders; descriptors without data when memory runs out.
 NoisePlanes noisePlanes(ProcessingScratch& scratch, const QVBitmap& image,
                          int64_t bregman_planes) {
   const uint64_t plane_floats = image.width * image.height;
-  const uint64_t set_floats = 3 * plane_floats;
-  const uint64_t bytes =
-      (2 * set_floats + static_cast<uint64_t>(bregman_planes) * plane_floats) * sizeof(float);
+  const uint64_t set_floats = kNoiseSetPlanes * plane_floats;
+  const uint64_t bytes = noiseScratchBytes(plane_floats, bregman_planes);
   if (!scratch.block || scratch.block->size() < bytes) {
     scratch.release();
     scratch.block = PixelBlock::allocate(bytes);
@@ -71,6 +77,23 @@ BandStage transformStage(const ColorTransform* transform) {
     transform->convert(in, bytes, out, bytes, static_cast<uint32_t>(pixels), 1);
   };
 }
+
+// What the stages of a render ask of the processor's scratch, without running anything.
+class ScratchCount final : public RenderSteps {
+ public:
+  void status(std::string_view, double) override {}
+  void fail(std::string_view, int32_t) override {}
+  void pixels(PixelPass) override {}
+  void inPlace(std::string_view, std::function<int64_t(const ImageBuffer&)>) override {}
+  void noise(std::function<void(const ImageBuffer&, const NoisePlanes&)>,
+             int64_t bregman_planes) override {
+    bytesPerPixel_ = std::max(bytesPerPixel_, noiseScratchBytes(1, bregman_planes));
+  }
+  uint64_t bytesPerPixel() const { return bytesPerPixel_; }
+
+ private:
+  uint64_t bytesPerPixel_ = 0;
+};
 
 }  // namespace
 
@@ -145,6 +168,21 @@ class QVImageProcessor::RenderStepList final : public RenderSteps {
   const QVBitmap& destination_;
   std::vector<RenderStep> steps_;
 };
+
+uint64_t QVImageProcessor::renderScratchPerPixel() const {
+  std::lock_guard lock(colorWorldMutex_);
+  // A full-size render with its detail stages, as an export makes it.
+  RenderFacts facts;
+  facts.info = &imageDocumentInfo_;
+  facts.detailScale = kFullDetailScale;
+  facts.bwType = colors_.world.bwType;
+  facts.foveon = imageDocumentInfo_.sigma.is_foveon;
+  ScratchCount count;
+  for (const RenderPlace place :
+       {RenderPlace::Scene, RenderPlace::Monochrome, RenderPlace::Lab, RenderPlace::Finishing})
+    add_render_stages(place, params_, facts, count);
+  return count.bytesPerPixel();
+}
 
 RenderFacts QVImageProcessor::renderFacts(const RenderPlan& plan, bool applySharpNR) const {
   RenderFacts facts;

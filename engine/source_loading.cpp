@@ -1,10 +1,12 @@
 #include <cstring>
 
 #include "demosaic/pixel_shift_finishing.h"
+#include "engine/develop_memory.h"
 #include "engine/preview_cache.h"
 #include "engine/processor.h"
 #include "engine/source_size.h"
 #include "engine/standard_image_loading.h"
+#include "platform/foundation/machine_memory.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/load_raw_image.h"
 #include "rawdecoder/record/file_bytes.h"
@@ -35,6 +37,10 @@ int32_t QVImageProcessor::loadDCRawImage(const std::string& path) {
   _QVImageInfo& info = imageDocumentInfo_;
   // A load stopped before it starts is no failure; the document stays marked as changed.
   if (loading_cancelled(&info)) return 0;
+  if (refuseDevelopBeyondMemory()) {
+    lastImageLoadingFullyCompleted_ = false;
+    return status_code(kStatusOutOfMemory);
+  }
   int32_t status = loadedPixels_.prepare(&info);
   if (status != kStatusSuccess) {
     lastImageLoadingFullyCompleted_ = false;
@@ -76,6 +82,20 @@ int32_t QVImageProcessor::loadDCRawImage(const std::string& path) {
     imageDocument_->setInfo(loaded);
   }
   return 0;
+}
+
+bool QVImageProcessor::refuseDevelopBeyondMemory() {
+  RefusalFields& refusal = imageDocumentInfo_.refusal;
+  // Said of this processor's own earlier try, which other settings may now let through.
+  if (refusal.reason == RefusalReason::kOutOfMemory) refusal = RefusalFields{};
+  const std::optional<uint64_t> needed =
+      developMemoryNeeded(imageDocumentInfo_, renderScratchPerPixel());
+  const std::optional<RefusalFields> beyond =
+      needed ? developMemoryRefusal(*needed, foundation::memory_ceiling()) : std::nullopt;
+  if (!beyond) return false;
+  // A refusal the opening found names the file's own fault, and stays.
+  if (refusal.reason == RefusalReason::kNone) refusal = *beyond;
+  return true;
 }
 
 bool QVImageProcessor::loadImageFromCache() {

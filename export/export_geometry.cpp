@@ -119,25 +119,32 @@ int rgb48_rotate_180(std::span<uint16_t> pixels, uint32_t width, uint32_t height
   return 0;
 }
 
+ExportCropRect exportCropRect(int64_t width, int64_t height, ExportCrop crop) {
+  if (width <= 0 || height <= 0) return {};
+  const int64_t limit = std::max(width, height);
+  // The crop's rows and columns, rounded as the export rounds them, then cut to the image.
+  const int64_t top =
+      coordinate(static_cast<double>(height) - std::round(crop.y + crop.height), limit);
+  const int64_t left = coordinate(std::floor(crop.x + 0.5), limit);
+  const int64_t bottom = top + std::max<int64_t>(coordinate(crop.height + 0.5, limit), 0);
+  const int64_t right = left + std::max<int64_t>(coordinate(crop.width + 0.5, limit), 0);
+  ExportCropRect rect;
+  rect.row = std::clamp<int64_t>(top, 0, height);
+  rect.column = std::clamp<int64_t>(left, 0, width);
+  rect.height = std::clamp<int64_t>(bottom, rect.row, height) - rect.row;
+  rect.width = std::clamp<int64_t>(right, rect.column, width) - rect.column;
+  return rect;
+}
+
 ImageBuffer exportCropView(const ImageBuffer& image, int64_t bytes_per_pixel, ExportCrop crop) {
   ImageBuffer view = image;
   view.width = 0;
   view.height = 0;
-  if (image.data == nullptr || image.width <= 0 || image.height <= 0 || bytes_per_pixel <= 0) {
-    return view;
-  }
-  const int64_t limit = std::max(image.width, image.height);
-  // The crop's rows and columns, rounded as the export rounds them, then cut to the image.
-  const int64_t top =
-      coordinate(static_cast<double>(image.height) - std::round(crop.y + crop.height), limit);
-  const int64_t left = coordinate(std::floor(crop.x + 0.5), limit);
-  const int64_t bottom = top + std::max<int64_t>(coordinate(crop.height + 0.5, limit), 0);
-  const int64_t right = left + std::max<int64_t>(coordinate(crop.width + 0.5, limit), 0);
-  const int64_t first_row = std::clamp<int64_t>(top, 0, image.height);
-  const int64_t first_column = std::clamp<int64_t>(left, 0, image.width);
-  view.data = static_cast<uint8_t*>(image.data) + first_row * image.row_bytes +
-              first_column * bytes_per_pixel;
-  view.height = std::clamp<int64_t>(bottom, first_row, image.height) - first_row;
-  view.width = std::clamp<int64_t>(right, first_column, image.width) - first_column;
+  if (image.data == nullptr || bytes_per_pixel <= 0) return view;
+  const ExportCropRect rect = exportCropRect(image.width, image.height, crop);
+  view.data = static_cast<uint8_t*>(image.data) + rect.row * image.row_bytes +
+              rect.column * bytes_per_pixel;
+  view.width = rect.width;
+  view.height = rect.height;
   return view;
 }

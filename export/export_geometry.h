@@ -44,6 +44,17 @@ struct ExportCrop {
   double height = 0;
 };
 
+// The rows and columns of `crop` inside an image of width x height pixels, as the view below
+// takes them: first row H - near(y + h), first column floor(x + 0.5), size floor(w + 0.5) x
+// floor(h + 0.5), then cut to the part that lies inside the image.
+struct ExportCropRect {
+  int64_t row = 0;
+  int64_t column = 0;
+  int64_t width = 0;
+  int64_t height = 0;
+};
+ExportCropRect exportCropRect(int64_t width, int64_t height, ExportCrop crop);
+
 // A view of `crop` inside `image` (pixels of `bytes_per_pixel` bytes), sharing its pixels:
 // first row H - near(y + h), first column floor(x + 0.5), size floor(w + 0.5) x floor(h + 0.5),
 // then cut to the part that lies inside the image, so the view never reaches outside it. A crop

@@ -6,18 +6,21 @@
 #include <numbers>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
-#include "platform/imaging/strip_buffers.h"
 #include "export/export_buffer.h"
 #include "export/export_pixels.h"
 #include "export/export_rotation.h"
 #include "export/export_services.h"
+#include "export/export_size_limits.h"
 #include "export/job_image_processor.h"
 #include "export/job_queue_item.h"
 #include "export/output_file_claim.h"
 #include "export/output_resampling.h"
 #include "export/writer_dispatch.h"
 #include "platform/icc/icc_profile.h"
+#include "platform/imaging/strip_buffers.h"
 #include "settings/qv_settings.h"
 #include "settings/settings_file_names.h"
 
@@ -45,6 +48,13 @@ int64_t roundedPixels(double v) {
   return static_cast<int64_t>(std::min(r, kMaxSide));
 }
 
+// The planes' crop starts at row H - (floor(y + 0.5) + floor(h + 0.5)): the crop view's
+// rounding of y + h, given a y that makes it land there.
+ExportCrop planarCrop(ExportCrop crop) {
+  crop.y = static_cast<double>(roundedPixels(crop.y) + roundedPixels(crop.height)) - crop.height;
+  return crop;
+}
+
 float clockwiseRadians(float degrees) {
   return static_cast<float>(degrees * std::numbers::pi / -180.0);
 }
@@ -67,6 +77,13 @@ class JobRun {
 
   // Everything from the rendering to the written file; false after a reported failure.
   bool run() {
+    // A size the format cannot hold is refused before the long develop.
+    const ExportedSize planned =
+        exportedSize(jobGeometry(*job_->settings(), *job_->imageDocument(), job_->outputSize()),
+                     job_->bitDepthType() == kBitDepth16);
+    if (const auto refusal = exportSizeRefusal(job_->fileType(), planned.width, planned.height)) {
+      return fail(*refusal, 0);
+    }
     if (processor_.processImagePrep() != 0 || processor_.processImage() != 0) return false;
     source_ = processor_.takeSourceImage();
     const QVSettings& settings = *job_->settings();
@@ -282,43 +299,59 @@ class JobRun {
     return exportCropView(image, bytes_per_pixel, geometry_.crop);
   }
 
-  // The planes' crop starts at row H - (floor(y + 0.5) + floor(h + 0.5)): the crop view's
-  // rounding of y + h, given a y that makes it land there.
   ImageBuffer planarCropOf(const ImageBuffer& plane) const {
     if (!geometry_.cropActive) return plane;
-    ExportCrop crop = geometry_.crop;
-    crop.y =
-        static_cast<double>(roundedPixels(crop.y) + roundedPixels(crop.height)) - crop.height;
-    return exportCropView(plane, 4, crop);
+    return exportCropView(plane, 4, planarCrop(geometry_.crop));
   }
 
   // ----- writing
   bool write(const ImageBuffer& bitmap, int bits_per_pixel) {
+    // Checked again on the pixels themselves, before any file is made: a document may learn its
+    // size only as it is loaded.
+    if (const auto refusal = exportSizeRefusal(job_->fileType(), bitmap.width, bitmap.height)) {
+      return fail(*refusal, 0);
+    }
     status("Exporting file...", 98);
     if ((job_->embedEXIF() || job_->embedIPTC()) && job_->services()->exportMetadata() == nullptr) {
       status(kMetadataSkippedStatus, 98);
     }
     const std::optional<std::string>& requested = job_->outputFilePath();
-    std::optional<OutputFileClaim> claim;
-    if (requested) claim.emplace(*requested);
-    int result = status_code(kWriterFileFailed);
-    if (claim && claim->ok()) {
-      result = exportImageWithImageIO(bitmap, *job_, claim->path(), bits_per_pixel);
+    if (!requested) return failWrite(status_code(kWriterFileFailed));
+    OutputFileClaim claim(*requested);
+    if (!claim.ok()) {
+      const WriterStatus cause = fileErrorStatus(claim.error());
+      // The name could not be made, for a reason other than space: not a matter of disk space.
+      if (claim.error() != 0 && cause == kWriterFileFailed) {
+        return fail("Export failed. Check permissions and Save to Folder.", claim.error());
+      }
+      return failWrite(status_code(cause));
     }
-    if (result != 0) {
-      if (result == kWriterFileFailed) {
-        return fail("Export failed. Check disk space, permissions and Save to Folder.", result);
-      }
-      if (result == kWriterIoError || result == kWriterDiskFull || result == kWriterDirectoryFull) {
-        return fail("Image file export failed, disk is full.", result);
-      }
-      return fail("Image file export failed (Error %ld).", result);
+    if (const int result = exportImageWithImageIO(bitmap, *job_, claim.path(), bits_per_pixel);
+        result != 0) {
+      return failWrite(result);
     }
     // Files here carry no type and creator codes.
-    claim->keep();
-    written_ = claim->path();
-    existing_ = claim->existingPath();
+    claim.keep();
+    written_ = claim.path();
+    existing_ = claim.existingPath();
     return true;
+  }
+
+  // Disk space is named only where the file system failed the file.
+  bool failWrite(int result) {
+    if (result == kWriterFileFailed) {
+      return fail("Export failed. Check disk space, permissions and Save to Folder.", result);
+    }
+    if (result == kWriterIoError || result == kWriterDiskFull || result == kWriterDirectoryFull) {
+      return fail("Image file export failed, disk is full.", result);
+    }
+    if (result == kWriterFileTooLarge) {
+      return fail(
+          "Image file export failed: the file is larger than the file system of the Save to "
+          "Folder takes.",
+          result);
+    }
+    return fail("Image file export failed (Error %ld).", result);
   }
 
   JobImageProcessor& processor_;
@@ -383,6 +416,20 @@ JobGeometry jobGeometry(const QVSettings& settings, const JobImageDocument& docu
   return g;
 }
 
+ExportedSize exportedSize(const JobGeometry& geometry, bool sixteenBit) {
+  if (geometry.scalingNeeded) {
+    return {roundedPixels(geometry.output.width), roundedPixels(geometry.output.height)};
+  }
+  // Quarter turns are exact, so every route's turned image has the rounded size.
+  const int64_t width = roundedPixels(geometry.oriented.width);
+  const int64_t height = roundedPixels(geometry.oriented.height);
+  if (!geometry.cropActive) return {width, height};
+  const bool planar = sixteenBit && geometry.adjustment != 0.0f;
+  const ExportCropRect rect =
+      exportCropRect(width, height, planar ? planarCrop(geometry.crop) : geometry.crop);
+  return {rect.width, rect.height};
+}
+
 float outputGamma(const IccProfile* profile) {
   double gamma = 0;
   LcmsProfileHandle lcms = icc_profile_open(profile, nullptr);
@@ -430,6 +477,13 @@ bool processJob(JobImageProcessor& processor, const std::shared_ptr<QVJobQueueIt
         location = replaceOriginal(location, *run.existingPath()).value_or(location);
       }
     }
+  }
+  if (written) {
+    // Its row tells what the develop did in place of what the settings asked.
+    const std::vector<std::string> notices = processor.notices();
+    std::string text;
+    for (const std::string& notice : notices) text += (text.empty() ? "" : "; ") + notice;
+    if (!text.empty()) job->setNotice(std::move(text));
   }
   processor.setImageDocument(nullptr);
   if (written && job->openWithAppPath())

@@ -37,6 +37,15 @@ struct JobGeometry {
 JobGeometry jobGeometry(const QVSettings& settings, const JobImageDocument& document,
                          QVSize outputSize);
 
+// The width and height of the image a job hands to its writer, from its geometry alone: the
+// 16-bit route crops a straightened image a little differently.
+struct ExportedSize {
+  int64_t width = 0;
+  int64_t height = 0;
+  bool operator==(const ExportedSize&) const = default;
+};
+ExportedSize exportedSize(const JobGeometry& geometry, bool sixteenBit);
+
 // The gamma of a profile's grey (else red) tone curve, for shrinking in linear light; 2.2 when
 // there is no profile, curve or estimate.
 float outputGamma(const IccProfile* profile);
@@ -44,6 +53,7 @@ float outputGamma(const IccProfile* profile);
 // A message with its error number in place of the "%d" or "%ld" it holds.
 std::string messageWithCode(std::string_view message, long code);
 
-// YES (true) when the file was written. Runs on the job worker with the queue's processor, whose
-// cancel request the worker has cleared as it took the job.
+// YES (true) when the file was written; the job then shows the notices of its develop, when
+// there are any (setNotice). Runs on the job worker with the queue's processor, whose cancel
+// request the worker has cleared as it took the job.
 bool processJob(JobImageProcessor& processor, const std::shared_ptr<QVJobQueueItem>& job);

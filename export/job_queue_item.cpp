@@ -2,6 +2,12 @@
 
 #include "platform/dispatch/main_queue.h"
 
+namespace {
+
+constexpr double kFullProgress = 100;  // JobStatusRow::progress at the bar's end
+
+}  // namespace
+
 QVJobQueueItem::QVJobQueueItem(std::shared_ptr<JobImageDocument> document,
                                std::shared_ptr<ExportServices> services)
     : document_(std::move(document)), services_(std::move(services)) {}
@@ -28,6 +34,13 @@ const IccProfile* QVJobQueueItem::outputProfile() const {
 void QVJobQueueItem::setStatus(std::optional<std::string> text, double progress, bool isError) {
   dispatch::MainQueue::shared().async([job = shared_from_this(), text = text.value_or(""), progress,
                                        isError] { job->setStatusOnMain(text, progress, isError); });
+}
+
+void QVJobQueueItem::setNotice(std::string text) {
+  dispatch::MainQueue::shared().async([job = shared_from_this(), text = std::move(text)] {
+    job->status_row_.isNotice = true;
+    job->setStatusOnMain(text, kFullProgress, false);
+  });
 }
 
 void QVJobQueueItem::setStatusOnMain(const std::string& text, double progress, bool isError) {

@@ -22,6 +22,9 @@ struct JobStatusRow {
   bool indeterminate = false;
   bool animating = false;
   bool progressBarShown = true;
+  // The text is what the written job's develop did in place of a choice of its settings; the
+  // row stays listed when the job is done.
+  bool isNotice = false;
   bool operator==(const JobStatusRow&) const = default;
 };
 
@@ -125,6 +128,9 @@ class QVJobQueueItem : public std::enable_shared_from_this<QVJobQueueItem> {
   // From any thread: the values reach the row on the main queue. A progress below 0 makes the
   // bar indeterminate; an error removes the bar and shows the text in red.
   void setStatus(std::optional<std::string> text, double progress, bool isError);
+  // From any thread: the job was written, and its develop says what it did in place of a choice
+  // of its settings. The row shows the text over a full bar.
+  void setNotice(std::string text);
   // Main thread only.
   const JobStatusRow& statusRow() const { return status_row_; }
   // Main thread only: called after each status change (the row view redraws).

@@ -18,6 +18,7 @@ constexpr int kFullChromaQuality = 85;
 constexpr size_t kIccPieceBytes = 65519;  // a marker's 65533 data bytes less the 14-byte header
 constexpr size_t kMaxIccMarkers = 255;    // the count is one byte
 constexpr int kIccMarker = JPEG_APP0 + 2;
+static_assert(kJpegMaxSide == JPEG_MAX_DIMENSION);
 
 // Everything the libjpeg calls need, prepared before the first of them.
 struct JpegContent {
@@ -84,8 +85,8 @@ int jpegQualityFor(int32_t jpegQuality) {
 
 int writeJpegFile(const std::filesystem::path& path, const ImageBuffer& buffer, int quality,
                     JpegVariant variant, std::span<const uint8_t> icc) {
-  if (!usableExportBitmap(buffer, 32) || buffer.width > JPEG_MAX_DIMENSION ||
-      buffer.height > JPEG_MAX_DIMENSION) {
+  if (!usableExportBitmap(buffer, 32) || buffer.width > kJpegMaxSide ||
+      buffer.height > kJpegMaxSide) {
     return -1;
   }
   JpegContent content;
@@ -111,14 +112,14 @@ int writeJpegFile(const std::filesystem::path& path, const ImageBuffer& buffer, 
   }
 
   PendingFile file(path);
-  if (!file.ok()) return -1;
+  if (!file.ok()) return writerFailure(file);
   bool written = false;
   {
     JpegWrite session;
     written = encode(session, file.stream(), content);
   }
-  if (!written) return -1;
-  return file.commit() ? 0 : -1;
+  if (!written) return writerFailure(file);
+  return file.commit() ? 0 : writerFailure(file);
 }
 
 int exportImageWithLibJPEG(const ImageBuffer& buffer, const QVJobQueueItem& job,

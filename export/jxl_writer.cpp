@@ -131,8 +131,9 @@ int exportImageWithJPEG_XL(const ImageBuffer& buffer, const QVJobQueueItem& job,
                            const IccProfile* profile, int compressionType,
                            std::span<const uint8_t> exifData, std::span<const uint8_t> iptcData,
                            std::span<const uint8_t> xmpData) {
-  if (!usableExportBitmap(buffer, bitsPerPixel) || buffer.width > UINT32_MAX ||
-      buffer.height > UINT32_MAX || compressionType < kJxlLossless || compressionType > kJxlLossy) {
+  if (!usableExportBitmap(buffer, bitsPerPixel) || buffer.width > kJxlMaxSide ||
+      buffer.height > kJxlMaxSide || buffer.width > kJxlMaxPixels / buffer.height ||
+      compressionType < kJxlLossless || compressionType > kJxlLossy) {
     return -1;
   }
   const std::span<const uint8_t> icc = icc_profile_bytes(profile);
@@ -200,8 +201,8 @@ int exportImageWithJPEG_XL(const ImageBuffer& buffer, const QVJobQueueItem& job,
     }
 
     PendingFile file(path);
-    if (!file.ok() || !streamOutput(encoder.get(), file.stream())) return -1;
-    return file.commit() ? 0 : -1;
+    if (!file.ok() || !streamOutput(encoder.get(), file.stream())) return writerFailure(file);
+    return file.commit() ? 0 : writerFailure(file);
   } catch (const std::bad_alloc&) {
     return -1;
   }

@@ -24,11 +24,16 @@ int jxlCompressionTypeFor(QVExportFileType type);
 // q = 1024 gives 0.1.
 float jxlDistanceForQuality(int32_t jpegQuality);
 
+// The largest codestream libjxl writes (its level 10).
+inline constexpr int64_t kJxlMaxSide = int64_t{1} << 30;
+inline constexpr int64_t kJxlMaxPixels = int64_t{1} << 40;
+
 // Encodes the buffer (32 or 48 bits per pixel) into a JPEG XL container at `path` with the
 // encoder's thread pool. Lossless and near lossless embed `profile`, which they require;
 // lossy declares P3 primaries, a D65 white point and the sRGB transfer curve instead. Non-empty
-// blocks become uncompressed "Exif" (after a 4-byte zero offset) and "xml " boxes. Returns 0,
-// or -1 on any failure, leaving no file.
+// blocks become uncompressed "Exif" (after a 4-byte zero offset) and "xml " boxes. Returns 0;
+// -1 when the image cannot be encoded (larger than kJxlMaxSide or kJxlMaxPixels among others);
+// once the file is begun, writerFailure's status (writer_support.h). A failure leaves no file.
 int exportImageWithJPEG_XL(const ImageBuffer& buffer, const QVJobQueueItem& job,
                            const std::filesystem::path& path, int bitsPerPixel,
                            const IccProfile* profile, int compressionType,

@@ -28,14 +28,19 @@ OutputFileClaim::OutputFileClaim(const std::filesystem::path& requested) {
     const std::filesystem::path candidate = n == 1 ? requested : numberedOutputPath(requested, n);
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-      if (errno != EEXIST) return;
+      if (errno != EEXIST) {
+        error_ = errno;
+        return;
+      }
       if (n == 1) existing_ = requested;
       continue;
     }
     struct stat info {};
     const bool known = ::fstat(fd, &info) == 0;
+    const int stat_error = errno;
     ::close(fd);
     if (!known) {
+      error_ = stat_error;
       ::unlink(candidate.c_str());
       return;
     }

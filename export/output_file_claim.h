@@ -22,6 +22,8 @@ class OutputFileClaim {
   const std::filesystem::path& path() const { return path_; }
   // The requested path when a file was already there.
   const std::optional<std::filesystem::path>& existingPath() const { return existing_; }
+  // The errno of a failed claim; 0 when none was given (no name, or every number taken).
+  int error() const { return error_; }
 
   // The export wrote its file at path(): the claim is no longer removed.
   void keep() { claimed_ = false; }
@@ -30,6 +32,7 @@ class OutputFileClaim {
   std::filesystem::path path_;
   std::optional<std::filesystem::path> existing_;
   bool claimed_ = false;
+  int error_ = 0;
   uint64_t device_ = 0;
   uint64_t inode_ = 0;
 };

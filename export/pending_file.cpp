@@ -39,6 +39,41 @@ bool moveIntoPlace(const std::filesystem::path& from, const std::filesystem::pat
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// The stream's own functions over the descriptor, noting the file's failures.
+ssize_t writeToFile(void* cookie, const char* data, size_t size) {
+  auto* file = static_cast<PendingFile*>(cookie);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t written = ::write(file->descriptor(), data + done, size - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      file->noteError(written < 0 ? errno : EIO);
+      return done > 0 ? static_cast<ssize_t>(done) : -1;
+    }
+    done += static_cast<size_t>(written);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+ssize_t readFromFile(void* cookie, char* data, size_t size) {
+  return ::read(static_cast<PendingFile*>(cookie)->descriptor(), data, size);
+}
+
+int seekInFile(void* cookie, off64_t* offset, int whence) {
+  const off64_t at = ::lseek64(static_cast<PendingFile*>(cookie)->descriptor(), *offset, whence);
+  if (at < 0) return -1;
+  *offset = at;
+  return 0;
+}
+
+// Some file systems report a failed write only when the file is closed.
+int closeFile(void* cookie) {
+  auto* file = static_cast<PendingFile*>(cookie);
+  if (::close(file->descriptor()) == 0) return 0;
+  file->noteError(errno);
+  return -1;
+}
+
 }  // namespace
 
 PendingFile::PendingFile(const std::filesystem::path& target) : target_(target) {
@@ -49,12 +84,16 @@ PendingFile::PendingFile(const std::filesystem::path& target) : target_(target) 
     const int fd = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
+      noteError(errno);
       break;
     }
-    stream_ = ::fdopen(fd, "w+b");
+    descriptor_ = fd;
+    stream_ = ::fopencookie(this, "w+b", {readFromFile, writeToFile, seekInFile, closeFile});
     if (stream_ == nullptr) {
+      noteError(errno);
       ::close(fd);
       ::unlink(temporary_.c_str());
+      descriptor_ = -1;
     }
     return;
   }
@@ -72,7 +111,12 @@ bool PendingFile::commit() {
   bool written = !failed_ && std::fflush(stream_) == 0 && !std::ferror(stream_);
   written = std::fclose(stream_) == 0 && written;
   stream_ = nullptr;
-  if (!written || !moveIntoPlace(temporary_, target_)) return false;
+  descriptor_ = -1;
+  if (!written) return false;
+  if (!moveIntoPlace(temporary_, target_)) {
+    noteError(errno);
+    return false;
+  }
   committed_ = true;
   return true;
 }

@@ -20,6 +20,7 @@ namespace {
 constexpr double kInchesPerMetre = 39.370078740157474;
 constexpr size_t kMaxKeywordBytes = 79;
 constexpr size_t kMaxSoftwareBytes = 31;
+static_assert(kPngMaxSide == PNG_USER_WIDTH_MAX && kPngMaxSide == PNG_USER_HEIGHT_MAX);
 
 struct TextEntry {
   std::string key;
@@ -171,7 +172,7 @@ int exportImageWithLibPNG(const ImageBuffer& buffer, const QVJobQueueItem& job,
   const std::span<const uint8_t> profile_data = icc_profile_bytes(profile);
   // A PNG of this system always carries its profile.
   if (!usableExportBitmap(buffer, bitsPerPixel) || profile_data.empty() ||
-      buffer.width > PNG_UINT_31_MAX || buffer.height > PNG_UINT_31_MAX) {
+      buffer.width > kPngMaxSide || buffer.height > kPngMaxSide) {
     return -1;
   }
   PngContent content;
@@ -219,8 +220,8 @@ int exportImageWithLibPNG(const ImageBuffer& buffer, const QVJobQueueItem& job,
   }
 
   PendingFile file(path);
-  if (!file.ok()) return -1;
-  if (const std::optional<std::time_t> created = fileCreationTime(::fileno(file.stream()))) {
+  if (!file.ok()) return writerFailure(file);
+  if (const std::optional<std::time_t> created = fileCreationTime(file.descriptor())) {
     png_time time{};
     png_convert_from_time_t(&time, *created);  // PNG times are UTC
     content.time = time;
@@ -230,6 +231,6 @@ int exportImageWithLibPNG(const ImageBuffer& buffer, const QVJobQueueItem& job,
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   const bool written = info != nullptr && encode(png, info, file.stream(), content);
   png_destroy_write_struct(&png, &info);
-  if (!written || result != 0) return -1;
-  return file.commit() ? 0 : -1;
+  if (!written || result != 0) return writerFailure(file);
+  return file.commit() ? 0 : writerFailure(file);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,9 +10,14 @@
 class QVJobQueueItem;
 struct IccProfile;
 
+// libpng writes (and by default reads) no larger image: the format's own 2^31 - 1 would need
+// readers to raise their limits.
+inline constexpr int64_t kPngMaxSide = 1000000;
+
 // Writes the job's image as an RGB PNG of 8 or 16 bits per channel with the output profile
 // (required), the file's time, the resolution and text entries from the source record.
-// Returns 0, or -1 on any failure, leaving no file.
+// Returns 0; -1 when the image cannot be written (larger than kPngMaxSide among others); once
+// the file is begun, writerFailure's status (writer_support.h). A failure leaves no file.
 int exportImageWithLibPNG(const ImageBuffer& buffer, const QVJobQueueItem& job,
                           const std::filesystem::path& path, int bitsPerPixel,
                           const IccProfile* profile);

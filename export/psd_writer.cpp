@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int64_t kMaxPsbSide = 300000;
-constexpr int64_t kMaxPsdSide = 30000;
 constexpr uint16_t kIccResource = 0x040F;
 constexpr uint16_t kVersionResource = 0x0421;
 constexpr uint32_t kVersionResourceBytes = 83;

@@ -22,12 +22,16 @@ enum class PsdStatus : int32_t {
 };
 using enum PsdStatus;
 
+// The largest documents of each version.
+inline constexpr int64_t kMaxPsdSide = 30000;
+inline constexpr int64_t kMaxPsbSide = 300000;
+
 // The number an export reports for a PSD write's status.
 inline constexpr int psdStatusCode(PsdStatus status) { return static_cast<int>(status); }
 
 // Pixels: 4-byte pixels (an ignored first byte, then RGB) at depth 8, three 16-bit host-order
-// samples at depth 16. At most 300000 pixels a side for PSB, 30000 for PSD. A failed write
-// leaves no file.
+// samples at depth 16. At most kMaxPsbSide pixels a side for PSB, kMaxPsdSide for PSD. A failed
+// write leaves no file.
 PsdStatus write_psd_image(const std::filesystem::path& path, const ImageBuffer& pixels, int depth,
                           std::span<const uint8_t> icc, bool psb);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -20,36 +21,53 @@ namespace {
 
 constexpr double kStripTargetBytes = 262144;  // 256 KiB of packed pixels a strip
 constexpr int64_t kThumbnailSide = 256;
+// Classic TIFF's offsets and byte counts are 32-bit.
+constexpr uint64_t kClassicTiffMaxBytes = UINT32_MAX;
+// Each strip (at most one a row) costs its coder's end codes or stream header and trailer (under
+// 20 bytes) and its offset and byte count (16 bytes in BigTIFF).
+constexpr uint64_t kTiffRowOverheadBytes = 64;
+// The date, software and host texts, at most 20 + 64 + 64 bytes.
+constexpr uint64_t kTiffFixedTextBytes = 256;
+// The directories, the thumbnail (at most 192 KiB) and the EXIF, IPTC and XMP that the metadata
+// steps add to the written file.
+constexpr uint64_t kTiffFixedRoomBytes = uint64_t{64} << 20;
 
-// libtiff reaches the pending file through its descriptor; closing it is the file's matter.
-int descriptor(thandle_t handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle)); }
+// libtiff reaches the pending file through its descriptor and notes its failed writes there;
+// closing the file is the pending file's matter.
+PendingFile& pendingFile(thandle_t handle) { return *static_cast<PendingFile*>(handle); }
 
 tmsize_t readProc(thandle_t handle, void* data, tmsize_t size) {
-  return ::read(descriptor(handle), data, static_cast<size_t>(size));
+  return ::read(pendingFile(handle).descriptor(), data, static_cast<size_t>(size));
 }
 
 tmsize_t writeProc(thandle_t handle, void* data, tmsize_t size) {
+  PendingFile& file = pendingFile(handle);
   const auto* bytes = static_cast<const uint8_t*>(data);
   tmsize_t done = 0;
   while (done < size) {
     const ssize_t written =
-        ::write(descriptor(handle), bytes + done, static_cast<size_t>(size - done));
+        ::write(file.descriptor(), bytes + done, static_cast<size_t>(size - done));
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return -1;  // libtiff takes a short count as a failed write
+    if (written <= 0) {
+      file.noteError(written < 0 ? errno : EIO);
+      return -1;  // libtiff takes a short count as a failed write
+    }
     done += written;
   }
   return done;
 }
 
 toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
-  return static_cast<toff_t>(::lseek(descriptor(handle), static_cast<off_t>(offset), whence));
+  return static_cast<toff_t>(
+      ::lseek(pendingFile(handle).descriptor(), static_cast<off_t>(offset), whence));
 }
 
 int closeProc(thandle_t) { return 0; }
 
 toff_t sizeProc(thandle_t handle) {
   struct stat info {};
-  return ::fstat(descriptor(handle), &info) == 0 ? static_cast<toff_t>(info.st_size) : 0;
+  return ::fstat(pendingFile(handle).descriptor(), &info) == 0 ? static_cast<toff_t>(info.st_size)
+                                                               : 0;
 }
 
 int mapProc(thandle_t, void**, toff_t*) { return 0; }
@@ -78,6 +96,21 @@ void setRecordText(FieldSetter& fields, int code, uint32_t tag, std::string_view
   if (const std::optional<std::string> trimmed = trimmedRecordText(text)) {
     fields.set(code, tag, trimmed->c_str());
   }
+}
+
+// The description fields taken from the source record, with their failure codes.
+struct RecordTextField {
+  int code;
+  uint32_t tag;
+  std::string_view text;
+};
+std::array<RecordTextField, 6> recordTextFields(const _QVImageInfo& record) {
+  return {{{-2025, TIFFTAG_DOCUMENTNAME, recordText(record.metadata.document_name)},
+           {-2026, TIFFTAG_IMAGEDESCRIPTION, recordText(record.metadata.image_description)},
+           {-2027, TIFFTAG_MAKE, recordText(record.metadata.full_make)},
+           {-2028, TIFFTAG_MODEL, recordText(record.metadata.full_model)},
+           {-2029, TIFFTAG_ARTIST, recordText(record.metadata.artist)},
+           {-2030, TIFFTAG_COPYRIGHT, recordText(record.metadata.copyright)}}};
 }
 
 // Uncompressed 16-bit strips of packed rows go to the file straight from the caller's pixels:
@@ -217,21 +250,66 @@ uint32_t tiffRowsPerStripRequest(int64_t width, int bits_per_pixel) {
   return static_cast<uint32_t>(std::max<int64_t>(rows, 16));
 }
 
+uint64_t tiffLargestFileBytes(const TiffContents& contents) {
+  if (contents.width <= 0 || contents.height <= 0) return 0;
+  const uint64_t bytes_per_pixel = contents.bits_per_pixel == 48 ? 6 : 3;
+  const auto width = static_cast<uint64_t>(contents.width);
+  const auto height = static_cast<uint64_t>(contents.height);
+  // Far beyond anything that can be rendered; the sums below stay clear of overflow.
+  if (width > UINT32_MAX / height) return UINT64_MAX;
+  const uint64_t pixels = width * height * bytes_per_pixel;
+  uint64_t coded = pixels;
+  switch (contents.compression) {
+    case COMPRESSION_LZW:
+      coded += pixels / 2;  // 12-bit codes of single bytes
+      break;
+    case COMPRESSION_ADOBE_DEFLATE:
+      coded += pixels / 2048;  // stored blocks
+      break;
+    case COMPRESSION_PACKBITS:
+      coded += pixels / 128 + height;  // a header byte for every 128 literal bytes of a row
+      break;
+    default:
+      break;
+  }
+  return coded + height * kTiffRowOverheadBytes + contents.other_bytes + kTiffFixedRoomBytes;
+}
+
+TiffLayout tiffLayoutFor(const TiffContents& contents) {
+  return tiffLargestFileBytes(contents) > kClassicTiffMaxBytes ? TiffLayout::kBig
+                                                               : TiffLayout::kClassic;
+}
+
 int exportImageWithLibTIFF(const ImageBuffer& buffer, const QVJobQueueItem& job,
                            const std::filesystem::path& path, int bitsPerPixel,
                            const IccProfile* profile) {
-  if (!usableExportBitmap(buffer, bitsPerPixel) || buffer.width > UINT32_MAX ||
-      buffer.height > UINT32_MAX) {
+  TiffContents contents;
+  contents.width = buffer.width;
+  contents.height = buffer.height;
+  contents.bits_per_pixel = bitsPerPixel;
+  contents.compression = tiffCompressionFor(job.tiffCompressionType()).compression;
+  contents.other_bytes = icc_profile_bytes(profile).size() + kTiffFixedTextBytes;
+  for (const RecordTextField& field : recordTextFields(*job.imageDocument()->info())) {
+    contents.other_bytes += field.text.size();
+  }
+  return writeTiffFile(buffer, job, path, bitsPerPixel, profile, tiffLayoutFor(contents));
+}
+
+int writeTiffFile(const ImageBuffer& buffer, const QVJobQueueItem& job,
+                  const std::filesystem::path& path, int bitsPerPixel, const IccProfile* profile,
+                  TiffLayout layout) {
+  if (!usableExportBitmap(buffer, bitsPerPixel) || buffer.width > kTiffMaxSide ||
+      buffer.height > kTiffMaxSide) {
     return -99;
   }
   PendingFile file(path);
-  if (!file.ok()) return -1;
-  const int fd = ::fileno(file.stream());
-  const char* mode = job.tiffLittleEndian() ? "wl" : "wb";
-  std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpen(
-      path.filename().c_str(), mode, reinterpret_cast<thandle_t>(static_cast<intptr_t>(fd)),
-      readProc, writeProc, seekProc, closeProc, sizeProc, mapProc, unmapProc));
-  if (!tiff) return -1;
+  if (!file.ok()) return writerFailure(file);
+  const bool big = layout == TiffLayout::kBig;
+  const char* mode = job.tiffLittleEndian() ? (big ? "wl8" : "wl") : (big ? "wb8" : "wb");
+  std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpen(path.filename().c_str(), mode, &file,
+                                                        readProc, writeProc, seekProc, closeProc,
+                                                        sizeProc, mapProc, unmapProc));
+  if (!tiff) return writerFailure(file);
 
   const bool deep = bitsPerPixel == 48;
   const auto width = static_cast<uint32_t>(buffer.width);
@@ -249,7 +327,7 @@ int exportImageWithLibTIFF(const ImageBuffer& buffer, const QVJobQueueItem& job,
   fields.set(deep ? -2017 : -2019, TIFFTAG_BITSPERSAMPLE, deep ? 16 : 8);
   fields.set(-2020, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   fields.set(-2021, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  if (const std::optional<std::time_t> created = fileCreationTime(fd)) {
+  if (const std::optional<std::time_t> created = fileCreationTime(file.descriptor())) {
     const std::string date = exifDateText(*created);
     if (!date.empty()) fields.set(-2022, TIFFTAG_DATETIME, date.c_str());
   }
@@ -257,14 +335,9 @@ int exportImageWithLibTIFF(const ImageBuffer& buffer, const QVJobQueueItem& job,
   fields.set(-2023, TIFFTAG_SOFTWARE, software.c_str());
   const std::string host = hostComputerText().substr(0, 63);
   fields.set(-2024, TIFFTAG_HOSTCOMPUTER, host.c_str());
-  const _QVImageInfo* record = job.imageDocument()->info();
-  setRecordText(fields, -2025, TIFFTAG_DOCUMENTNAME, recordText(record->metadata.document_name));
-  setRecordText(fields, -2026, TIFFTAG_IMAGEDESCRIPTION,
-                  recordText(record->metadata.image_description));
-  setRecordText(fields, -2027, TIFFTAG_MAKE, recordText(record->metadata.full_make));
-  setRecordText(fields, -2028, TIFFTAG_MODEL, recordText(record->metadata.full_model));
-  setRecordText(fields, -2029, TIFFTAG_ARTIST, recordText(record->metadata.artist));
-  setRecordText(fields, -2030, TIFFTAG_COPYRIGHT, recordText(record->metadata.copyright));
+  for (const RecordTextField& field : recordTextFields(*job.imageDocument()->info())) {
+    setRecordText(fields, field.code, field.tag, field.text);
+  }
 
   const TiffCompression compression = tiffCompressionFor(job.tiffCompressionType());
   fields.set(-2031, TIFFTAG_COMPRESSION, compression.compression);
@@ -286,17 +359,17 @@ int exportImageWithLibTIFF(const ImageBuffer& buffer, const QVJobQueueItem& job,
   if (fields.status() != 0) return fields.status();
 
   if (writeStrips(tiff.get(), buffer, bitsPerPixel, strip_rows, compression.compression) != 0) {
-    return -1;
+    return writerFailure(file);
   }
   // TIFFClose cannot report a failed last write, so the directories are written first.
   if (job.embedThumbnail()) {
     if (TIFFWriteDirectory(tiff.get()) != 1 ||
         writeThumbnail(tiff.get(), buffer, bitsPerPixel) != 0) {
-      return -1;
+      return writerFailure(file);
     }
   } else if (TIFFFlush(tiff.get()) != 1) {
-    return -1;
+    return writerFailure(file);
   }
   tiff.reset();
-  return file.commit() ? 0 : -1;
+  return file.commit() ? 0 : writerFailure(file);
 }

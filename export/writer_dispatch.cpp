@@ -16,6 +16,7 @@
 #include "export/png_writer.h"
 #include "export/psd_writer.h"
 #include "export/tiff_writer.h"
+#include "export/writer_support.h"
 #include "platform/icc/icc_profile.h"
 #include "platform/imageio/heic_encoder.h"
 #include "platform/imageio/jp2_encoder.h"
@@ -50,17 +51,25 @@ void setFinderTags(const QVJobQueueItem& job, const std::filesystem::path& path)
   if (job.spotlightTagNames()) setFileTagNames(path, *job.spotlightTagNames());
 }
 
-bool writeWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+int writeWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   PendingFile file(path);
-  if (!file.ok()) return false;
-  if (!writeBytes(file.stream(), bytes.data(), bytes.size())) return false;
-  return file.commit();
+  if (!file.ok() || !writeBytes(file.stream(), bytes.data(), bytes.size()) || !file.commit()) {
+    return writerFailure(file);
+  }
+  return 0;
 }
 
-// The writer status of an encoder's result: the encoders number their failures apart.
+// The encoders work in memory: their failures are never the file's.
 int encoderResult(EncodeStatus code) {
-  if (code == kEncodeOk) return 0;
-  return status_code(code == kEncodeBadImage ? kWriterImageFailed : kWriterFileFailed);
+  return code == kEncodeOk ? 0 : status_code(kWriterImageFailed);
+}
+
+// A PSD write's status as the export's: its failed file names no cause.
+int psdResult(int code) {
+  if (code == psdStatusCode(kPsdWriteFailed) || code == psdStatusCode(kPsdCannotOpen)) {
+    return status_code(kWriterFileFailed);
+  }
+  return writerResult(code);
 }
 
 }  // namespace
@@ -115,12 +124,12 @@ int exportImageWithNativeLib(const ImageBuffer& buffer, const QVJobQueueItem& jo
       result = exportImageWithJPEGLI(buffer, job, path, bitsPerPixel, profile);
       break;
     case kExportPhotoshopLarge:
-      result = exportImageWithCustomPSD(buffer, job, path, bitsPerPixel, profile, true);
+      result = psdResult(exportImageWithCustomPSD(buffer, job, path, bitsPerPixel, profile, true));
       break;
     default:
       return status_code(kWriterNoWriter);
   }
-  if (result != 0) return status_code(kWriterFileFailed);
+  if (result != 0) return writerResult(result);
   if (wantsMetadata(job)) {
     if (ExportMetadata* steps = metadataSteps(job)) {
       const int merged = steps->mergeIntoNativeFile(metadataRequest(buffer, job, path));
@@ -142,9 +151,10 @@ int exportImageWithJxlLib(const ImageBuffer& buffer, const QVJobQueueItem& job,
       if (prepared != 0) return prepared;
     }
   }
-  if (exportImageWithJPEG_XL(buffer, job, path, bitsPerPixel, profile, compression, blocks.exif, {},
-                             blocks.xmp) != 0) {
-    return status_code(kWriterFileFailed);
+  if (const int written = exportImageWithJPEG_XL(buffer, job, path, bitsPerPixel, profile,
+                                                 compression, blocks.exif, {}, blocks.xmp);
+      written != 0) {
+    return writerResult(written);
   }
   setFinderTags(job, path);
   return 0;
@@ -179,10 +189,9 @@ int exportImageWithPlatformWriter(const ImageBuffer& buffer, const QVJobQueueIte
   const float quality = static_cast<float>(job.jpegQuality()) / 1024.0f;
 
   if (type == kExportPhotoshop) {
-    const PsdStatus written =
-        write_psd_image(path, image->pixels, image->bits_per_component, image->icc_profile, false);
-    if (written == kPsdBadDepth || written == kPsdTooLarge) return status_code(kWriterImageFailed);
-    if (written != kPsdWritten) return status_code(kWriterFileFailed);
+    const int written = psdResult(psdStatusCode(write_psd_image(
+        path, image->pixels, image->bits_per_component, image->icc_profile, false)));
+    if (written != 0) return written;
   } else {
     std::vector<uint8_t> encoded;
     const EncodeStatus made =
@@ -193,9 +202,9 @@ int exportImageWithPlatformWriter(const ImageBuffer& buffer, const QVJobQueueIte
                               job.resolution(), blocks.xmp, &encoded);
     if (made != kEncodeOk) return encoderResult(made);
     try {
-      if (!writeWholeFile(path, encoded)) return status_code(kWriterFileFailed);
+      if (const int written = writeWholeFile(path, encoded); written != 0) return written;
     } catch (const std::bad_alloc&) {
-      return status_code(kWriterFileFailed);
+      return status_code(kWriterImageFailed);
     }
   }
   if (steps != nullptr) steps->mergeIntoPlatformFile(request);

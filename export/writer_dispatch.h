@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/foundation/status_code.h"
+#include "export/writer_status.h"
 #include "platform/imaging/image_buffer.h"
 
 class QVJobQueueItem;
@@ -17,20 +17,6 @@ struct IccProfile;
 // image), the native libraries (TIFF, both JPEGs, PNG, PSB: metadata merged into the written
 // file) and JPEG XL (metadata prepared first and embedded by the encoder). Runs on the job
 // worker. Image: 32 bits a pixel (an ignored first byte, then 8-bit RGB) or 48 (16-bit RGB).
-
-// The export step's results besides 0, returned as their status_code.
-enum class WriterStatus : int32_t {
-  kWriterNoWriter = -1,        // no writer for the file type
-  kWriterFileFailed = -1414,   // the file could not be written or finalised
-  kWriterImageFailed = -1415,  // the platform writer could not take the image
-  // File-system failures as the platform writers number them.
-  kWriterIoError = -36,
-  kWriterDiskFull = -34,
-  kWriterDirectoryFull = -33,
-};
-using enum WriterStatus;
-template <>
-inline constexpr bool kStatusCodeFamily<WriterStatus> = true;
 
 // Shown in the job's status when the job asks for metadata while no metadata steps are
 // installed: the file is written without it.
@@ -49,8 +35,9 @@ int exifColorSpaceFor(const IccProfile* profile);
 int exportImageWithImageIO(const ImageBuffer& buffer, const QVJobQueueItem& job,
                            const std::filesystem::path& path, int bitsPerPixel);
 
-// The routes. Every native or encoder failure is kWriterFileFailed; the metadata steps can
-// add -1 and kWriterFileFailed of their own (ExportMetadata).
+// The routes. A failed file gives its file status (writer_status.h), every other failure of a
+// writer or encoder kWriterImageFailed; the metadata steps can add -1 and kWriterFileFailed of
+// their own (ExportMetadata).
 int exportImageWithNativeLib(const ImageBuffer& buffer, const QVJobQueueItem& job,
                              const std::filesystem::path& path, int bitsPerPixel);
 int exportImageWithJxlLib(const ImageBuffer& buffer, const QVJobQueueItem& job,

@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+#include "export/pending_file.h"
+#include "export/writer_status.h"
+
 #ifndef OR_VERSION
 #define OR_VERSION "0"
 #endif
@@ -14,6 +17,10 @@ bool usableExportBitmap(const ImageBuffer& bitmap, int bits_per_pixel) {
   if (bits_per_pixel != 32 && bits_per_pixel != 48) return false;
   return bitmap.data != nullptr && bitmap.width > 0 && bitmap.height > 0 &&
          bitmap.width <= INT64_MAX / 6 && bitmap.row_bytes >= bitmap.width * (bits_per_pixel / 8);
+}
+
+int writerFailure(const PendingFile& file) {
+  return status_code(file.error() != 0 ? fileErrorStatus(file.error()) : kWriterImageFailed);
 }
 
 const uint8_t* bitmapRow(const ImageBuffer& bitmap, int64_t y) {

@@ -9,12 +9,18 @@
 
 #include "platform/imaging/image_buffer.h"
 
+class PendingFile;
+
 // What the native writers share: checks of the export bitmap, pixel narrowing, the texts and
 // dates they write.
 
 // 32 (an ignored first byte, then 8-bit RGB) or 48 (16-bit RGB, host order) bits per pixel,
 // with data, positive sizes and rows long enough for them.
 bool usableExportBitmap(const ImageBuffer& bitmap, int bits_per_pixel);
+
+// A writer's failure once it has begun its file: the file's status (writer_status.h) when the file
+// system failed, else kWriterImageFailed (the library, or the memory, failed).
+int writerFailure(const PendingFile& file);
 
 // Row y of the bitmap.
 const uint8_t* bitmapRow(const ImageBuffer& bitmap, int64_t y);

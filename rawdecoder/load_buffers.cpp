@@ -1,6 +1,7 @@
 #include "rawdecoder/load_buffers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
@@ -28,48 +29,81 @@ std::optional<uint64_t> whole_pages(std::optional<uint64_t> bytes) {
   return (*bytes + kPageBytes - 1) / kPageBytes * kPageBytes;
 }
 
-bool attach_cfa_pix(_QVImageInfo* info, std::optional<uint64_t> bytes, bool dual_pixel) {
-  if (!bytes) return false;
-  auto* block = static_cast<uint16_t*>(zeroed_block(dual_pixel ? *bytes * 2 : *bytes));
-  if (!block) return false;
-  info->cfa_pix = block;
-  info->cfa_pix_size = *bytes;
-  info->cfa_pix_canon_dual_pixel = dual_pixel ? block + *bytes / sizeof(uint16_t) : nullptr;
-  return true;
+// The buffers a record's image loads into, in the order they are attached.
+enum class LoadBuffer : uint8_t { kCfaPix, kImgPix, kImage };
+
+struct NeededBuffer {
+  LoadBuffer buffer;
+  std::optional<uint64_t> bytes;  // none: unknown or larger than any sensor needs
+};
+
+struct NeededBuffers {
+  std::array<NeededBuffer, 2> needed{};
+  size_t count = 0;
+  bool dual_pixel = false;  // cfa_pix holds a second plane of the same size after the first
+};
+
+NeededBuffers needed_buffers(const _QVImageInfo& info) {
+  const auto one = [](LoadBuffer buffer, std::optional<uint64_t> bytes) {
+    NeededBuffers needs;
+    needs.needed[needs.count++] = {buffer, bytes};
+    return needs;
+  };
+  const auto image_bytes = [&info](int64_t samples_per_pixel) {
+    return sample_bytes({info.geometry.width, info.geometry.height, samples_per_pixel});
+  };
+  if (info.dng.is_dng_full_image || info.is_standard_image)
+    return one(LoadBuffer::kImgPix, image_bytes(3));
+  if (info.canon.canon_sraw_type) return one(LoadBuffer::kImgPix, image_bytes(4));
+  if (info.sigma.is_foveon) {
+    return one(LoadBuffer::kCfaPix,
+               whole_pages(sample_bytes({info.geometry.raw_width, info.geometry.raw_height, 3})));
+  }
+  if (info.no_cfa_used) return one(LoadBuffer::kImage, image_bytes(4));
+  const auto plane =
+      whole_pages(sample_bytes({std::max(info.geometry.height, info.geometry.raw_height),
+                                std::max(info.geometry.width, info.geometry.raw_width)}));
+  NeededBuffers needs;
+  needs.dual_pixel = info.canon.data_length_canon_dual_pixel != 0;
+  needs.needed[needs.count++] = {LoadBuffer::kCfaPix,
+                                 plane && needs.dual_pixel ? std::optional(*plane * 2) : plane};
+  if (!info.use_bag_interpolation)
+    needs.needed[needs.count++] = {LoadBuffer::kImage, image_bytes(4)};
+  return needs;
 }
 
-bool attach_img_pix(_QVImageInfo* info, int64_t samples_per_pixel) {
-  const std::optional<uint64_t> bytes =
-      sample_bytes({info->geometry.width, info->geometry.height, samples_per_pixel});
-  info->img_pix = static_cast<uint16_t*>(zeroed_block(bytes));
-  info->img_pix_size = info->img_pix ? *bytes : 0;
-  return info->img_pix != nullptr;
-}
-
-bool attach_image(_QVImageInfo* info) {
-  info->image = static_cast<uint16_t(*)[4]>(
-      zeroed_block(sample_bytes({info->geometry.width, info->geometry.height, 4})));
-  return info->image != nullptr;
+// Attaches one buffer: 0, or the status of a buffer that cannot be had (1001 for the sensor
+// plane, -1 for the others).
+int32_t attach(_QVImageInfo* info, const NeededBuffer& need, bool dual_pixel) {
+  void* block = zeroed_block(need.bytes);
+  switch (need.buffer) {
+    case LoadBuffer::kCfaPix:
+      if (!block) return status_code(kStatusOutOfMemory);
+      info->cfa_pix = static_cast<uint16_t*>(block);
+      info->cfa_pix_size = dual_pixel ? *need.bytes / 2 : *need.bytes;
+      info->cfa_pix_canon_dual_pixel =
+          dual_pixel ? info->cfa_pix + info->cfa_pix_size / sizeof(uint16_t) : nullptr;
+      return status_code(kStatusSuccess);
+    case LoadBuffer::kImgPix:
+      if (!block) return -1;
+      info->img_pix = static_cast<uint16_t*>(block);
+      info->img_pix_size = *need.bytes;
+      return status_code(kStatusSuccess);
+    case LoadBuffer::kImage:
+      if (!block) return -1;
+      info->image = static_cast<uint16_t(*)[4]>(block);
+      return status_code(kStatusSuccess);
+  }
+  std::free(block);
+  return -1;
 }
 
 int32_t prepare(_QVImageInfo* info) {
-  if (info->dng.is_dng_full_image || info->is_standard_image)
-    return attach_img_pix(info, 3) ? status_code(kStatusSuccess) : -1;
-  if (info->canon.canon_sraw_type)
-    return attach_img_pix(info, 4) ? status_code(kStatusSuccess) : -1;
-  if (info->sigma.is_foveon) {
-    const auto bytes =
-        whole_pages(sample_bytes({info->geometry.raw_width, info->geometry.raw_height, 3}));
-    return status_code(attach_cfa_pix(info, bytes, false) ? kStatusSuccess : kStatusOutOfMemory);
+  const NeededBuffers needs = needed_buffers(*info);
+  for (size_t i = 0; i < needs.count; ++i) {
+    const int32_t status = attach(info, needs.needed[i], needs.dual_pixel);
+    if (status != kStatusSuccess) return status;
   }
-  if (info->no_cfa_used) return attach_image(info) ? status_code(kStatusSuccess) : -1;
-  const auto bytes =
-      whole_pages(sample_bytes({std::max(info->geometry.height, info->geometry.raw_height),
-                                std::max(info->geometry.width, info->geometry.raw_width)}));
-  if (!attach_cfa_pix(info, bytes, info->canon.data_length_canon_dual_pixel != 0)) {
-    return status_code(kStatusOutOfMemory);
-  }
-  if (!info->use_bag_interpolation && !attach_image(info)) return -1;
   return status_code(kStatusSuccess);
 }
 
@@ -80,6 +114,16 @@ int32_t prepare_load_buffers(_QVImageInfo* info) {
   const int32_t result = prepare(info);
   if (result != kStatusSuccess) release_load_buffers(info);
   return result;
+}
+
+std::optional<uint64_t> load_buffer_bytes(const _QVImageInfo& info) {
+  const NeededBuffers needs = needed_buffers(info);
+  uint64_t total = 0;
+  for (size_t i = 0; i < needs.count; ++i) {
+    if (!needs.needed[i].bytes) return std::nullopt;
+    total += *needs.needed[i].bytes;
+  }
+  return total;
 }
 
 void release_load_buffers(_QVImageInfo* info) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "rawdecoder/record/image_info.h"
 
@@ -17,6 +18,10 @@ inline constexpr uint64_t kMaxLoadBufferBytes = uint64_t{1} << 34;
 // cannot be allocated (or would be larger than any sensor needs). Nothing stays attached on
 // failure.
 int32_t prepare_load_buffers(_QVImageInfo* info);
+
+// The bytes prepare_load_buffers attaches for the record, all its buffers together; none when
+// one of them would be larger than any sensor needs or its size is unknown.
+std::optional<uint64_t> load_buffer_bytes(const _QVImageInfo& info);
 
 // Frees what prepare_load_buffers attached and nulls the pointers and sizes.
 void release_load_buffers(_QVImageInfo* info);

@@ -11,6 +11,7 @@
 
 #include "platform/imaging/row_bands.h"
 #include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/loaders/memory_failure.h"
 #include "rawdecoder/open_raw_image.h"
 #include "rawdecoder/record/file_bytes.h"
 #include "rawdecoder/record/raw_status.h"
@@ -220,7 +221,8 @@ bool start_load(const char* path, _QVImageInfo* info) {
 }  // namespace
 
 int32_t load_result_code(int32_t error_code) {
-  return error_code == kStatusSeekFailed ? status_code(kLoadStepFailed) : error_code;
+  return error_code == kStatusSeekFailed ? status_code(kLoadStepFailed)
+                                         : shown_failure_number(error_code);
 }
 
 int32_t load_raw_image(const char* path, _QVImageInfo* info) {

@@ -21,7 +21,8 @@
 int32_t load_raw_image(const char* path, _QVImageInfo* info);
 
 // The number a load returns, and its message shows, for the record's error_code: the code
-// itself, but kLoadStepFailed for a seek outside the file (a frame loader's too).
+// itself, but kLoadStepFailed for a seek outside the file (a frame loader's too) and the shared
+// number of a memory failure stored apart from it (shown_failure_number).
 int32_t load_result_code(int32_t error_code);
 
 // The same on the file's bytes the caller holds (those its open read, say): `path` names the

@@ -10,7 +10,9 @@ meet; the enumerators of an `enum class` meet only their own type. It refuses:
   - a number defined twice in one `enum class` under two names;
   - a plain failure constant of 0, the number that means success everywhere;
   - a bare errno number compared in place of its name;
-  - a bare number written into a record's error_code, which names its cause by a code.
+  - a bare number written into a record's error_code, which names its cause by a code;
+  - a number that a code saying memory ran out shares with a status code of another cause, for
+    a message tells its sentence by the number.
 A code that means the same as another is written as that other's name, not as its number.
 
   check_status_codes.py [TREE] [--list]   (TREE defaults to this work tree)
@@ -28,6 +30,9 @@ STATUS_WORDS = re.compile(
     r"TooSmall|TooLarge|TooMany|NoWriter|Cannot|Unsupported|Incomplete|NotDng|NoRawImage|"
     r"NotBuilt|NullPointer|Ok$|OK$|NoError|Success")
 FAILURE_WORDS = re.compile(r"Fail|(?<!No)Error|Cancel|Invalid|Missing|Bad|Unusable|Cannot")
+MEMORY_WORDS = re.compile(r"Memory|Alloc")
+# The enum classes that take part in the status numbers (platform/foundation/status_code.h).
+FAMILY = re.compile(r"kStatusCodeFamily<\s*(\w+)\s*>\s*=\s*true")
 INTEGER = r"(?:std::)?(?:int|int8_t|int16_t|int32_t|int64_t|long|short)"
 CONSTANT = re.compile(r"^\s*(?:inline\s+)?(?:static\s+)?constexpr\s+" + INTEGER +
                       r"\s+(k\w+)\s*=\s*(-?\d+)\s*;", re.M)
@@ -61,8 +66,10 @@ def main():
     listing = "--list" in sys.argv[1:]
     tree = pathlib.Path(args[0] if args else pathlib.Path(__file__).resolve().parent.parent)
     loose, scoped, problems = [], collections.defaultdict(list), []
+    families = set()
     for path in sources(tree):
         text = strip_comments((tree / path).read_text(errors="replace"))
+        families.update(FAMILY.findall(text))
         for m in CONSTANT.finditer(text):
             if STATUS_WORDS.search(m.group(1)):
                 loose.append(Code(m.group(1), int(m.group(2)), path, line_of(text, m.start(1))))
@@ -102,6 +109,17 @@ def main():
         if meet:
             where = ", ".join(f"{c.name} ({c.path}:{c.line})" for c in sorted(set(meet)))
             problems.append(f"{value} has {len(set(c.name for c in meet))} meanings: {where}")
+    # Every status number by the name it is known by, plain or typed.
+    statuses = [c for c in loose] + [
+        c._replace(name=f"{enum}::{c.name}") for (path, enum), codes in scoped.items()
+        for c in codes if enum in families or STATUS_WORDS.search(c.name)]
+    for memory in (c for c in statuses if MEMORY_WORDS.search(c.name.split("::")[-1])):
+        others = sorted({c.name for c in statuses if c.value == memory.value and
+                         not MEMORY_WORDS.search(c.name.split("::")[-1])})
+        if others:
+            problems.append(f"{memory.path}:{memory.line}: {memory.name} says memory ran out, but "
+                            f"{memory.value} is also {', '.join(others)}; give it a number of "
+                            f"its own")
     for (path, enum), codes in scoped.items():
         seen = {}
         for c in codes:

@@ -37,6 +37,9 @@ if [ $# -eq 0 ]; then
     "$build_dir/tools/make_test_raw" --black 64 --white 4095 "$kit_dir/chart.ppm" \
       "$kit_dir/chart.dng"
     set -- "$kit_dir/chart.dng"
+    echo "The sample photos are not in $(dirname "$sample") (a folder named shared/samples beside" \
+      "this repository): developing a chart made by the test-file kit instead." \
+      "Develop your own raw files with: $0 RAW_FILE ..."
   else
     set -- "$sample"
   fi

@@ -27,6 +27,11 @@ bool JobQueueWindowCore::removeJob(const std::shared_ptr<QVJobQueueItem>& job) {
   return true;
 }
 
+bool JobQueueWindowCore::jobWritten(const std::shared_ptr<QVJobQueueItem>& job) {
+  if (job && job->statusRow().isNotice) return false;
+  return removeJob(job);
+}
+
 void JobQueueWindowCore::cancelAll() {
   rows_.clear();
   minHeight_ = 0;
@@ -58,7 +63,7 @@ std::string JobQueueWindowCore::summaryText() const {
   const JobStatusRow& status = job.statusRow();
   std::string text = job.nameText();
   if (!status.statusText.empty()) text += ": " + status.statusText;
-  if (!status.indeterminate && !status.statusIsError && status.progress > 0)
+  if (!status.indeterminate && !status.statusIsError && !status.isNotice && status.progress > 0)
     text += " " + std::to_string(static_cast<int>(std::lround(status.progress))) + "%";
   return text + " (" + totalText() + ")";
 }

@@ -37,6 +37,9 @@ class JobQueueWindowCore {
   // Removes the job's row and moves the rows under it up. A job no longer listed (a finished
   // job whose row its stop button already removed) changes nothing; answers whether it was.
   bool removeJob(const std::shared_ptr<QVJobQueueItem>& job);
+  // The queue wrote the job: its row goes as removeJob has it, but a row that shows a notice of
+  // the job's develop stays listed until its stop button removes it. Answers whether it went.
+  bool jobWritten(const std::shared_ptr<QVJobQueueItem>& job);
   // Cancel All: the rows go at once, then the queue cancels its jobs.
   void cancelAll();
   // The stop button of a job's row: the row goes and the queue cancels that job.

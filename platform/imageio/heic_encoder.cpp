@@ -9,10 +9,6 @@
 
 namespace {
 
-// HEVC pictures are at most this many pixels a side (level 6.2); larger ones fail early here
-// rather than deep inside the encoder.
-constexpr int64_t kMaxSide = 16888;
-
 bool starts_with_tiff_header(std::span<const uint8_t> block) {
   static constexpr uint8_t kLittle[4] = {'I', 'I', 42, 0};
   static constexpr uint8_t kBig[4] = {'M', 'M', 0, 42};
@@ -67,8 +63,8 @@ EncodeStatus encode_heic(const ImageBuffer& pixels, int bits_per_pixel, float qu
                          std::span<const uint8_t> xmp, std::vector<uint8_t>* out) {
   out->clear();
   constexpr auto kMaxBlock = static_cast<size_t>(std::numeric_limits<int>::max());
-  if (!encodable_image(pixels, bits_per_pixel) || pixels.width > kMaxSide ||
-      pixels.height > kMaxSide || exif.size() > kMaxBlock || xmp.size() > kMaxBlock ||
+  if (!encodable_image(pixels, bits_per_pixel) || pixels.width > kHeicMaxSide ||
+      pixels.height > kHeicMaxSide || exif.size() > kMaxBlock || xmp.size() > kMaxBlock ||
       (!exif.empty() && !starts_with_tiff_header(exif))) {
     return kEncodeBadImage;
   }

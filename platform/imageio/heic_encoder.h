@@ -6,6 +6,10 @@
 
 #include "platform/imageio/encoded_image.h"
 
+// HEVC pictures of any level are at most this many pixels a side (level 6.2); x265 goes beyond
+// it, but what it then writes conforms to no level and decoders may refuse it.
+inline constexpr int64_t kHeicMaxSide = 16888;
+
 // Encodes an image as an 8-bit HEIC file (HEVC through libheif) into `out`. `quality` is the
 // lossy compression quality 0 to 1 (1 is the best), given to the encoder as 0 to 100. The
 // profile, when given, is stored as the image's ICC colour profile; an EXIF block (a TIFF byte

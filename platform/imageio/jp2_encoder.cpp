@@ -13,9 +13,6 @@
 
 namespace {
 
-// The codestream's size fields are 32-bit; far below them, the whole image is held as 32-bit
-// samples by OpenJPEG, so this is also a memory bound.
-constexpr int64_t kMaxPixels = int64_t{1} << 30;
 constexpr int kMaxResolutions = 6;
 constexpr uint32_t kEnumeratedSRGB = 16;
 constexpr double kMetresPerInch = 0.0254;
@@ -234,7 +231,7 @@ EncodeStatus encode_jpeg2000(const ImageBuffer& pixels, int bits_per_pixel, floa
                              std::span<const uint8_t> xmp, std::vector<uint8_t>* out) {
   out->clear();
   if (!encodable_image(pixels, bits_per_pixel) || pixels.width > UINT32_MAX ||
-      pixels.height > UINT32_MAX || pixels.width > kMaxPixels / pixels.height) {
+      pixels.height > UINT32_MAX || pixels.width > kJpeg2000MaxPixels / pixels.height) {
     return kEncodeBadImage;
   }
   try {

@@ -6,6 +6,10 @@
 
 #include "platform/imageio/encoded_image.h"
 
+// The codestream's size fields are 32-bit; far below them, the whole image is held as 32-bit
+// samples by OpenJPEG, so this is also a memory bound.
+inline constexpr int64_t kJpeg2000MaxPixels = int64_t{1} << 30;
+
 // Encodes an image as a JPEG 2000 file into `out`: an OpenJPEG codestream wrapped in JP2 boxes of
 // our own (signature, file type, header with the image header, the colour specification and,
 // for a resolution above 0, the default display resolution; the XMP packet in its uuid box; the

@@ -9,6 +9,7 @@
 #include "platform/codec/lossless_jpeg.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/lossless_jpeg_record_link.h"
+#include "rawdecoder/loaders/memory_failure.h"
 #include "rawdecoder/loaders/plane_view.h"
 #include "rawdecoder/record/curve_table.h"
 #include "rawdecoder/record/image_info.h"
@@ -95,7 +96,7 @@ FrameResult decode_canon_frame(_QVImageInfo* info, std::span<const uint8_t> stre
   if (sliced) {
     work = heap_array_zeroed<uint16_t>(decoded);
     if (!work) {
-      info->error_code = kCanonSliceBuffer;
+      info->error_code = status_code(kNoMemoryShownAsOpenFailure);
       return FrameResult::kFailed;
     }
   }

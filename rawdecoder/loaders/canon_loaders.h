@@ -7,8 +7,8 @@ struct _QVImageInfo;
 // Loaders of Canon's lossless-JPEG raw data: the full CR2 frame with its vertical slices, the
 // reduced-size (sRAW, mRAW) luma and chroma streams and the second frame of dual-pixel files.
 
-// Codes of the Canon loaders besides the frame's.
-inline constexpr int32_t kCanonSliceBuffer = -2002;    // the unslicing buffer failed
+// Codes of the Canon loaders besides the frame's; an unslicing buffer that cannot be had is
+// kNoMemoryShownAsOpenFailure.
 inline constexpr int32_t kCanonFrameHeader = -2004;    // frame header rejected
 inline constexpr int32_t kCanonScanHeader = -2005;     // no scan, or its header rejected
 inline constexpr int32_t kCanonDecoderSetup = -2006;   // a table missing or set-up failed

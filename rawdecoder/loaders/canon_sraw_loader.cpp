@@ -15,6 +15,7 @@
 #include "rawdecoder/loaders/canon_loaders.h"
 #include "rawdecoder/loaders/flat_huffman_table.h"
 #include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/loaders/memory_failure.h"
 #include "rawdecoder/record/image_info.h"
 #include "rawdecoder/record/record_heap.h"
 
@@ -363,7 +364,7 @@ void decode_sraw(_QVImageInfo* info) {
   assign_tables(&stream);
   stream.rows = heap_array_zeroed<uint16_t>(uint64_t(stream.wide) * uint64_t(stream.clrs) * 2);
   if (!stream.rows) {
-    info->error_code = status_code(kLoaderDataError);
+    info->error_code = status_code(kNoMemoryShownAsDataError);
     return;
   }
   stream.wide /= 2;

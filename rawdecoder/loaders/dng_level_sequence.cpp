@@ -6,6 +6,7 @@
 #include "rawdecoder/dng_bridge/dng_opcode_lists.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/loaders/memory_failure.h"
 #include "rawdecoder/record/record_heap.h"
 
 namespace {
@@ -151,7 +152,7 @@ void finish_dng_levels(_QVImageInfo* info, DngLevelBuffer kind, DngLevelSteps st
   }
   linearise_dng_samples({buffer.samples, buffer.size()}, info->dng.dng_img_data);
   if (steps.white_level_equalisation && !equalise_white_levels(info, buffer)) {
-    keep_first_error(info, status_code(kDngMissingInput));
+    keep_first_error(info, status_code(kNoMemoryShownAsMissingInput));
     return;
   }
   if (info->dng.dng_opcode_list2_length != 0 && info->dng.dng_opcode_list2) {

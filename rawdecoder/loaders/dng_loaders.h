@@ -15,11 +15,13 @@ struct _DNG_ImageData;
 
 // Codes of the DNG and tile loaders.
 enum class DngLoadError : int32_t {
-  kDngMissingInput = -9292,  // no output buffer, neither strips nor tiles
+  // No output buffer, neither strips nor tiles. Working memory that cannot be had shows this
+  // number too, stored as kNoMemoryShownAsMissingInput.
+  kDngMissingInput = -9292,
   // Strip or tile data unusable (tables, sizes, bytes past the file), or a decoder or reorder
   // buffer cannot be allocated.
   kDngUnusableBlocks = -9293,
-  kDngBlockBuffer = -9294,         // the block buffer failed
+  kDngBlockBuffer = -9294,         // the block buffer cannot be allocated
   kTileFrameHeader = -1991,        // a block's frame header
   kTileScanHeader = -1992,         // a block's scan header
   kTileSetup = -1993,              // a block's tables or decoder set-up

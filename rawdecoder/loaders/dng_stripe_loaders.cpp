@@ -7,6 +7,7 @@
 
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/loaders/memory_failure.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
 #include "rawdecoder/record/dng_image_data.h"
 #include "rawdecoder/record/record_heap.h"
@@ -109,7 +110,7 @@ bool build_channels(_QVImageInfo* info, std::span<const uint16_t> raw, uint64_t 
   FloatPlane narrow = float_plane(narrow_width, height);
   FloatPlane wide = float_plane(width, height), smoothed = float_plane(width, height);
   if (!narrow.values || !wide.values || !smoothed.values) {
-    info->error_code = status_code(kDngMissingInput);
+    info->error_code = status_code(kNoMemoryShownAsMissingInput);
     return false;
   }
   const std::vector<Taps> taps = stretch_taps(narrow_width, width);
@@ -147,7 +148,7 @@ void load_dng_stripes(_QVImageInfo* info, Reader read) {
   const uint64_t samples = f.raw_width * f.raw_height;
   HeapArray<uint16_t> raw = heap_array_zeroed<uint16_t>(samples);
   if (!raw) {
-    info->error_code = status_code(kDngMissingInput);
+    info->error_code = status_code(kNoMemoryShownAsMissingInput);
     return;
   }
   const std::span<uint16_t> plane(raw.get(), samples);

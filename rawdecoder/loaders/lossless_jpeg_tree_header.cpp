@@ -5,6 +5,7 @@
 #include "platform/codec/byte_reader.h"
 #include "platform/codec/jpeg_markers.h"
 #include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/loaders/memory_failure.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ int ljpeg_read_header(_LJPEG_Header* header, std::span<const uint8_t> stream, _Q
   const uint64_t samples = 2 * uint64_t(header->columns) * uint64_t(header->components);
   header->row_buffer = heap_array_zeroed<uint16_t>(samples);
   if (!header->row_buffer) {
-    info->error_code = status_code(kLoaderDataError);
+    info->error_code = status_code(kNoMemoryShownAsDataError);
     return 0;
   }
   header->scan_offset = in.position();

@@ -28,6 +28,6 @@ inline constexpr int32_t kNoRestartInterval = std::numeric_limits<int32_t>::max(
 
 // Reads the stream header at the start of `stream` up to and including the SOS segment,
 // building the DHT trees. Returns 1 with the row buffer allocated, else 0: no SOI, a broken
-// marker, or the row buffer not allocatable (error_code kLoaderDataError). A pool that runs out
-// stores kStatusDecodePoolExhausted in error_code.
+// marker, or the row buffer not allocatable (error_code kNoMemoryShownAsDataError). A pool that
+// runs out stores kStatusDecodePoolExhausted in error_code.
 int ljpeg_read_header(_LJPEG_Header* header, std::span<const uint8_t> stream, _QVImageInfo* info);

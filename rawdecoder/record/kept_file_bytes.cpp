@@ -1,8 +1,8 @@
 #include "rawdecoder/record/kept_file_bytes.h"
 
-#include <unistd.h>
-
 #include <new>
+
+#include "platform/foundation/machine_memory.h"
 
 namespace {
 
@@ -17,13 +17,6 @@ struct CountedFile {
   FileBytes file;
   std::shared_ptr<std::atomic<uint64_t>> held;
 };
-
-uint64_t physical_memory() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long page_size = sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || page_size <= 0) return 0;
-  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
-}
 
 }  // namespace
 
@@ -45,7 +38,7 @@ std::shared_ptr<const FileBytes> KeptFileBytes::keep(FileBytes file) {
 
 KeptFileBytes& KeptFileBytes::shared() {
   static KeptFileBytes budget([] {
-    const uint64_t memory = physical_memory();
+    const uint64_t memory = foundation::physical_memory();
     return memory != 0 ? memory / 16 : uint64_t{64} << 20;
   }());
   return budget;

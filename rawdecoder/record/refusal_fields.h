@@ -11,6 +11,7 @@ enum class RefusalReason : uint8_t {
   kNoDecoder,    // its pixels are in a coding no loader reads
   kTooLarge,     // its header declares a frame beyond what is ever decoded
   kDamaged,      // its data contradicts its header or its coding
+  kOutOfMemory,  // its develop needs more memory than the machine gives (a load's refusal)
 };
 
 struct RefusalFields {
@@ -19,6 +20,7 @@ struct RefusalFields {
   // ("whose directory ... is cut off"); for kNoDecoder the detail is the whole reason.
   const char* format;
   const char* detail;
-  // The bytes the declared data needs, when a reader knows them; 0 otherwise.
+  // The bytes the declared data needs, when a reader knows them (for kOutOfMemory, the memory
+  // its develop needs); 0 otherwise.
   uint64_t needed_bytes;
 };

@@ -7,7 +7,7 @@ namespace test_support {
 
 std::vector<std::filesystem::path> write_kit_raws(const std::filesystem::path& folder,
                                                   const std::vector<std::string>& names, int width,
-                                                  int height) {
+                                                  int height, const SyntheticDngOptions& options) {
   std::vector<std::filesystem::path> paths;
   for (size_t i = 0; i < names.size(); ++i) {
     RgbImage chart;
@@ -25,7 +25,7 @@ std::vector<std::filesystem::path> write_kit_raws(const std::filesystem::path& f
       }
     }
     paths.push_back(folder / names[i]);
-    write_file_bytes(paths.back(), write_synthetic_dng(chart, {}));
+    write_file_bytes(paths.back(), write_synthetic_dng(chart, options));
   }
   return paths;
 }

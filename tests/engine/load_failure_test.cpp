@@ -5,8 +5,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "engine/develop_memory.h"
+#include "platform/foundation/machine_memory.h"
+#include "rawdecoder/load_raw_image.h"
+#include "rawdecoder/loaders/memory_failure.h"
 #include "settings/qv_settings.h"
 #include "tests/engine/processor_fixture.h"
 #include "tests/engine/tiled_chart_dng.h"
@@ -67,6 +72,56 @@ TEST(LoadFailureReason, NamesWhatWentWrongInWords) {
             "the file is not an image or raw format this program reads");
 }
 
+// Two causes that show one number are told apart by the code the record keeps: only a cause
+// that ran out of memory says so.
+TEST(LoadFailureReason, EachCauseOfASharedNumberGetsItsOwnSentence) {
+  test_support::TempFile file(std::vector<uint8_t>(1000, 0), ".raw");
+  const std::string damaged = "its image data is damaged or in a form this program does not decode";
+  const std::string memory = "there is not enough memory to load it";
+  struct Case {
+    const char* name;
+    int32_t stored;
+    int32_t shown;
+    const std::string& reason;
+  };
+  const Case cases[] = {
+      {"a data error", status_code(kLoaderDataError), -1, damaged},
+      {"a seek outside the file", status_code(kStatusSeekFailed), -1, damaged},
+      {"no row buffer", status_code(kNoMemoryShownAsDataError), -1, memory},
+      {"a DNG without blocks", status_code(kDngMissingInput), -9292, damaged},
+      {"LibRaw without a path", status_code(kLibRawMissingInput), -9292, damaged},
+      {"no pixel-shift sum", status_code(kNoMemoryShownAsMissingInput), -9292, memory},
+      {"LibRaw cannot open", status_code(kLibRawOpenFailedA), -2002, damaged},
+      {"no unslicing buffer", status_code(kNoMemoryShownAsOpenFailure), -2002, memory},
+      {"LibRaw without memory", status_code(kLibRawOutOfMemoryA), -2003, memory},
+      {"no DNG block buffer", status_code(kDngBlockBuffer), -9294, memory},
+      {"no memory for the file", status_code(kStatusOutOfMemory), 1001, memory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _QVImageInfo info;
+    clear_image_info(&info);
+    info.data_offset = 100;
+    info.data_length = 800;
+    info.load_raw = &dummy_loader;
+    info.phase_one.phase_one_eip_offset = kNotEipMember;
+    info.error_code = c.stored;
+    const int32_t status = load_result_code(c.stored);
+    EXPECT_EQ(status, c.shown);
+    EXPECT_EQ(
+        loadFailureLine(file.path(), status, info),
+        "Loading of image file failed: " + c.reason + " (Error " + std::to_string(c.shown) + ").");
+  }
+  // A memory failure the record kept from before says nothing of a load that showed another
+  // number.
+  _QVImageInfo info;
+  clear_image_info(&info);
+  info.load_raw = &dummy_loader;
+  info.phase_one.phase_one_eip_offset = kNotEipMember;
+  info.error_code = status_code(kNoMemoryShownAsDataError);
+  EXPECT_EQ(loadFailureReason(file.path(), status_code(kDngMissingInput), info), damaged);
+}
+
 // A refusal the opening recorded is worded by its reason and names the format; a need the
 // reader knew becomes the byte counts; cut raw data tables come first.
 TEST(LoadFailureReason, ARecordedRefusalNamesTheFormat) {
@@ -113,6 +168,34 @@ TEST(LoadFailureReason, ARecordedRefusalNamesTheFormat) {
   _QVImageInfo none;
   clear_image_info(&none);
   EXPECT_EQ(pixelRefusalReason(file.path(), none), std::nullopt);
+}
+
+// A frame whose develop needs more than the machine gives is named with both sizes, after the
+// file's own faults: a cut file is named as cut.
+TEST(LoadFailureReason, PixelsBeyondTheMachinesMemoryAreNamedWithBothSizes) {
+  const std::vector<uint8_t> bytes(1000, 0);
+  test_support::TempFile file(bytes, ".dng");
+  _QVImageInfo info;
+  clear_image_info(&info);
+  info.load_raw = &dummy_loader;
+  info.phase_one.phase_one_eip_offset = kNotEipMember;
+  info.use_bag_interpolation = 1;
+  info.geometry.width = info.geometry.raw_width = 4000;
+  info.geometry.height = info.geometry.raw_height = 3000;
+  info.data_offset = 100;
+  info.data_length = 800;
+  const uint64_t needed = *developMemoryNeeded(info, 0);
+  const foundation::MemoryCeiling machine{needed - 1, foundation::MemoryBound::kPhysical};
+  {
+    const foundation::ScopedMemoryCeiling small(machine);
+    EXPECT_EQ(pixelRefusalReason(file.path(), info), developMemorySentence(needed, machine));
+    info.data_length = 4000;
+    EXPECT_EQ(pixelRefusalReason(file.path(), info),
+              "the file is truncated: the raw data ends at byte 1,000 of the 4,100 it needs");
+  }
+  info.data_length = 800;
+  const foundation::ScopedMemoryCeiling large({needed, foundation::MemoryBound::kPhysical});
+  EXPECT_EQ(pixelRefusalReason(file.path(), info), std::nullopt);
 }
 
 // A standard image whose data the record places past the end is named by its own format, as

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/develop_memory.h"
 #include "engine/preview_cache.h"
 #include "engine/processing_codes.h"
+#include "platform/foundation/machine_memory.h"
 #include "platform/icc/icc_profile.h"
 #include "settings/qv_settings.h"
 #include "tests/engine/processor_fixture.h"
@@ -195,6 +197,41 @@ TEST_F(SourceLoadingTest, ALoadWhoseOpcodeListFailsIsAFailureNotACancel) {
   EXPECT_NE(job->statuses.back().text.find("a DNG opcode list of the file cannot be applied"),
             std::string::npos)
       << job->statuses.back().text;
+}
+
+// A develop the machine cannot hold is refused before its load, the job's line naming both
+// sizes; the render's noise planes count in what it needs, and once the settings need less the
+// same processor develops the image.
+TEST_F(SourceLoadingTest, ADevelopBeyondTheMachinesMemoryIsRefusedWithBothSizes) {
+  test_support::TempFile file(tiled_dng(0), ".dng");
+  const FileDocument opened(file.path());
+  ASSERT_EQ(opened.status, 0);
+  const std::optional<uint64_t> withoutNoisePlanes = developMemoryNeeded(*opened.info(), 0);
+  ASSERT_TRUE(withoutNoisePlanes);
+  const foundation::ScopedMemoryCeiling machine(
+      {*withoutNoisePlanes, foundation::MemoryBound::kPhysical});
+  QVSettings settings;
+  auto p = batch(file.path(), settings);
+  const auto job = std::make_shared<FakeJob>();
+  p->setProcessingJob(job);
+  NoiseReductionStage& nr = ImageProcessorTestPeer::params(*p).noiseReduction;
+  nr.nrVersion = kNoiseReductionOpponent;
+  nr.nrEarlyStage = nr.nrBRadius = 0;
+  nr.nrChromalogic = 0;
+  nr.nrARadius = 1;
+
+  EXPECT_EQ(p->processImagePrep(true), failedStageStatus(status_code(kStatusOutOfMemory)));
+  ASSERT_FALSE(job->statuses.empty());
+  EXPECT_TRUE(job->statuses.back().isError);
+  const std::string& line = job->statuses.back().text;
+  EXPECT_EQ(line.rfind("Loading of image file failed: the image needs about ", 0), 0u) << line;
+  EXPECT_NE(line.find(" MB to develop, more than the " + std::to_string(*withoutNoisePlanes >> 20) +
+                      " MB of this computer (Error 1001)."),
+            std::string::npos)
+      << line;
+
+  nr.nrARadius = 0;
+  EXPECT_EQ(prepare(*p).status, 0);
 }
 
 TEST_F(SourceLoadingTest, ARenderAfterACancelledOneRunsOnceTheFlagIsCleared) {

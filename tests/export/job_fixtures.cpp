@@ -58,6 +58,10 @@ void FakeProcessor::cancelCurrentProcessing() {
 
 int FakeProcessor::processImagePrep() {
   log("prep");
+  if (document_size_after_prep) {
+    std::lock_guard lock(mutex_);
+    static_cast<FakeDocument&>(*document_).size = *document_size_after_prep;
+  }
   if (prep_result != 0) {
     std::lock_guard lock(mutex_);
     job_->setStatus("Could not load the image.", 0, true);

@@ -81,6 +81,8 @@ class FakeProcessor : public JobImageProcessor {
 
   int prep_result = 0;
   std::optional<QVSize> render_size;
+  // The size the (FakeDocument) document learns as it is loaded.
+  std::optional<QVSize> document_size_after_prep;
   IccProfileHandle dest = linear_profile("Linear RGB");
   std::atomic<int> scratch_frees{0};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "export/writer_dispatch.h"
@@ -115,6 +116,11 @@ class ProcessJob : public ::testing::Test {
                                           int64_t width = 24, int64_t height = 16) {
     return export_test::make_pattern_job(services, type, width, height, folder / name);
   }
+  // How many jobs reached the develop.
+  int64_t developed() const {
+    const std::vector<std::string> events = processor.events();
+    return std::count(events.begin(), events.end(), "prep");
+  }
   // Runs the job and pumps its status into its row.
   bool run(const std::shared_ptr<QVJobQueueItem>& job) {
     const bool written = processJob(processor, job);
@@ -167,26 +173,174 @@ TEST_F(ProcessJob, FailuresOfTheRenderingAndTheSizeCheck) {
   EXPECT_TRUE(export_test::folder_names(folder.path()).empty());
 }
 
+// Only a file the file system refused for want of space speaks of disk space.
 TEST_F(ProcessJob, WriterFailuresAndTheirMessages) {
   struct Case {
     QVExportFileType type;
     std::string path;
+    QVBitDepthType depth;
+    uint64_t file_size_limit;  // 0: none
     std::string message;
   };
   const Case cases[] = {
-      {fourCharCode("PICT"), "a.pict", "Image file export failed (Error -1)."},
-      {kExportTiff, "missing/a.tif",
-       "Export failed. Check disk space, permissions and Save to Folder."},
+      {fourCharCode("PICT"), "a.pict", kBitDepth8, 0, "Image file export failed (Error -1)."},
+      {kExportTiff, "missing/a.tif", kBitDepth8, 0,
+       "Export failed. Check permissions and Save to Folder."},
+      {kExportTiff, "a.tif", kBitDepth16, 512,
+       "Image file export failed: the file is larger than the file system of the Save to Folder "
+       "takes."},
+      // The JPEG writer takes no 16-bit pixels: nothing to do with the disk.
+      {kExportJpegFaster, "a.jpg", kBitDepth16, 0, "Image file export failed (Error -1415)."},
   };
   for (const Case& c : cases) {
     auto job = job_for(c.type, c.path);
-    EXPECT_FALSE(run(job)) << c.path;
+    job->setBitDepthType(c.depth);
+    {
+      std::optional<export_test::FileSizeLimit> limit;
+      if (c.file_size_limit > 0) limit.emplace(c.file_size_limit);
+      EXPECT_FALSE(run(job)) << c.path;
+    }
     EXPECT_EQ(job->statusRow().statusText, c.message);
     EXPECT_TRUE(job->statusRow().statusIsError);
   }
   // Neither the claimed name nor a temporary file stays behind.
   EXPECT_TRUE(export_test::folder_names(folder.path()).empty());
   EXPECT_TRUE(services->removedJobs().empty());
+}
+
+// A format's size limit is checked on the planned size before the develop, and on the pixels
+// before any file is made; the refusal names the format and the size.
+TEST_F(ProcessJob, AnImageOnePixelPastItsFormatsLimitIsRefusedBeforeTheDevelop) {
+  const int64_t g = int64_t{1} << 30;
+  struct Case {
+    QVExportFileType type;
+    int64_t width, height;
+    const char* message;
+  };
+  const Case cases[] = {
+      {kExportJpegFaster, 65501, 2,
+       "Image file export failed: JPEG holds at most 65,500 pixels a side; this image is 65,501 "
+       "x 2."},
+      {kExportJpegSmaller, 2, 65501,
+       "Image file export failed: JPEG holds at most 65,500 pixels a side; this image is 2 x "
+       "65,501."},
+      {kExportPng, 1000001, 2,
+       "Image file export failed: PNG holds at most 1,000,000 pixels a side; this image is "
+       "1,000,001 x 2."},
+      {kExportHeic, 16889, 2,
+       "Image file export failed: HEIC holds at most 16,888 pixels a side; this image is 16,889 "
+       "x 2."},
+      {kExportPhotoshop, 30001, 2,
+       "Image file export failed: Photoshop (PSD) holds at most 30,000 pixels a side; this image "
+       "is 30,001 x 2; Photoshop Large (PSB) holds up to 300,000 pixels a side."},
+      {kExportPhotoshopLarge, 300001, 2,
+       "Image file export failed: Photoshop Large (PSB) holds at most 300,000 pixels a side; "
+       "this image is 300,001 x 2."},
+      {kExportJpeg2000, 32768, 32769,
+       "Image file export failed: JPEG 2000 holds at most 1,073,741,824 pixels; this image is "
+       "32,768 x 32,769 (1,073,774,592 pixels)."},
+      {kExportJxlLossless, g + 1, 2,
+       "Image file export failed: JPEG XL holds at most 1,073,741,824 pixels a side; this image "
+       "is 1,073,741,825 x 2."},
+      {kExportTiff, 2, (int64_t{1} << 32),
+       "Image file export failed: TIFF holds at most 4,294,967,295 pixels a side; this image is 2 "
+       "x 4,294,967,296."},
+  };
+  for (const Case& c : cases) {
+    for (QVBitDepthType depth : {kBitDepth8, kBitDepth16}) {
+      SCOPED_TRACE(testing::Message() << c.message << ", depth " << depth);
+      auto job = job_for(c.type, "image", c.width, c.height);
+      job->setBitDepthType(depth);
+      EXPECT_FALSE(run(job));
+      EXPECT_EQ(job->statusRow().statusText, c.message);
+      EXPECT_TRUE(job->statusRow().statusIsError);
+    }
+  }
+  EXPECT_EQ(developed(), 0);
+  EXPECT_TRUE(export_test::folder_names(folder.path()).empty());
+}
+
+// The limit is the written image's: a crop brings an image within it, an output size takes it
+// past it, and a document that learns its size only as it is loaded is refused at the writer.
+TEST_F(ProcessJob, TheSizeLimitIsTheWrittenImages) {
+  auto cropped = job_for(kExportJpegFaster, "cropped.jpg", 70000, 2);
+  export_test::settings_of(*cropped).setApplyCrop(true);
+  export_test::settings_of(*cropped).setCropRect({4500, 0, 65500, 2});
+  cropped->setOutputSize({65500, 2});
+  ASSERT_TRUE(run(cropped)) << cropped->statusRow().statusText;
+  const auto written = test_support::decode_image_file(folder / "cropped.jpg");
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->width, 65500);
+
+  auto enlarged = job_for(kExportJpegFaster, "enlarged.jpg", 100, 2);
+  enlarged->setOutputSize({65501, 2});
+  EXPECT_FALSE(run(enlarged));
+  EXPECT_EQ(enlarged->statusRow().statusText,
+            "Image file export failed: JPEG holds at most 65,500 pixels a side; this image is "
+            "65,501 x 2.");
+  EXPECT_EQ(developed(), 1);
+
+  auto loaded = job_for(kExportJpegFaster, "loaded.jpg", 100, 2);
+  processor.document_size_after_prep = QVSize{65501, 2};
+  EXPECT_FALSE(run(loaded));
+  EXPECT_EQ(developed(), 2);
+  EXPECT_EQ(loaded->statusRow().statusText,
+            "Image file export failed: JPEG holds at most 65,500 pixels a side; this image is "
+            "65,501 x 2.");
+  EXPECT_EQ(export_test::folder_names(folder.path()), std::vector<std::string>{"cropped.jpg"});
+}
+
+// The size planned before the develop is the size every route hands to the writer.
+TEST_F(ProcessJob, ThePlannedSizeIsTheWrittenSize) {
+  struct Case {
+    const char* name;
+    float rotation, adjustment;
+    bool crop;
+    QVRect crop_rect;
+    QVSize output;
+  };
+  const Case cases[] = {
+      {"as rendered", 0, 0, false, {}, {0, 0}},
+      {"quarter turn", 90, 0, false, {}, {0, 0}},
+      {"straightened", 0, 3, false, {}, {0, 0}},
+      {"turned and straightened", 270, -2.5f, false, {}, {0, 0}},
+      {"cropped", 0, 0, true, {3.4, 2.6, 20.5, 11.5}, {0, 0}},
+      {"crop past the edges", 0, 0, true, {-3.5, -2.5, 30, 40}, {0, 0}},
+      // Rounded apart, y and h reach one row past the 17 rows: the planes lose that row.
+      {"straightened and cropped to the top", 0, 3, true, {2.5, 2.5, 20.5, 14.5}, {0, 0}},
+      {"scaled", 0, 0, false, {}, {13.5, 9.4}},
+      {"straightened and scaled", 0, 3, false, {}, {11, 7}},
+      {"cropped and scaled", 90, 0, true, {2.5, 1.5, 10.5, 14.5}, {13.5, 9.4}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    for (QVBitDepthType depth : {kBitDepth8, kBitDepth16}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", depth " << depth);
+      const std::string name = std::to_string(index++) + ".tif";
+      auto job = job_for(kExportTiff, name);
+      job->setBitDepthType(depth);
+      QVSettings& settings = export_test::settings_of(*job);
+      settings.setUseCustomOrientation(true);
+      settings.setRotationDegrees(c.rotation);
+      settings.setRotationAdjustmentDegrees(c.adjustment);
+      settings.setApplyCrop(c.crop);
+      settings.setCropRect(c.crop_rect);
+      // A crop is written at its own size, as cut to the image, unless scaled.
+      const JobGeometry unscaled = jobGeometry(settings, *job->imageDocument(), {0, 0});
+      const bool crop_size = c.crop && c.output.width == 0;
+      const QVSize output =
+          crop_size ? QVSize{unscaled.crop.width, unscaled.crop.height} : c.output;
+      job->setOutputSize(output);
+      const JobGeometry geometry = jobGeometry(settings, *job->imageDocument(), output);
+      EXPECT_EQ(geometry.cropActive && !geometry.scalingNeeded, crop_size);
+      const ExportedSize planned = exportedSize(geometry, depth == kBitDepth16);
+      ASSERT_TRUE(run(job)) << job->statusRow().statusText;
+      const auto image = test_support::decode_image_file(folder / name);
+      ASSERT_TRUE(image);
+      EXPECT_EQ(image->width, planned.width);
+      EXPECT_EQ(image->height, planned.height);
+    }
+  }
 }
 
 TEST_F(ProcessJob, TakenNamesGetTheNextNumber) {

@@ -123,8 +123,7 @@ TEST_F(JobQueue, AFailingJobKeepsItsErrorAndTheQueueGoesOn) {
   const auto good = job("2.tif");
   queue->postJobsToQueue({broken, good});
   ASSERT_TRUE(pump_until([&] { return removed(1) && failed(broken); }));
-  EXPECT_EQ(broken->statusRow().statusText,
-            "Export failed. Check disk space, permissions and Save to Folder.");
+  EXPECT_EQ(broken->statusRow().statusText, "Export failed. Check permissions and Save to Folder.");
   EXPECT_EQ(services->removedJobs(), std::vector<std::shared_ptr<QVJobQueueItem>>{good});
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "export/job_queue_item.h"
+#include "export/writer_status.h"
 #include "tests/export/export_fixtures.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"
@@ -188,10 +189,10 @@ TEST_F(JpegWriter, FailuresLeaveNoFile) {
                             std::vector<uint8_t>(256 * 65519)),
             -1);  // more markers than the count byte can number
   {
-    export_test::FileSizeLimit disk_full(20 * 1024);
+    export_test::FileSizeLimit too_large(20 * 1024);
     job->setJpegQuality(1024);
-    EXPECT_EQ(exportImageWithJPEGLI(image.buffer, *job, path, 32, nullptr), -1);
-    EXPECT_EQ(exportImageWithLibJPEG(image.buffer, *job, path, 32, nullptr), -1);
+    EXPECT_EQ(exportImageWithJPEGLI(image.buffer, *job, path, 32, nullptr), kWriterFileTooLarge);
+    EXPECT_EQ(exportImageWithLibJPEG(image.buffer, *job, path, 32, nullptr), kWriterFileTooLarge);
   }
   EXPECT_EQ(test_support::read_file_bytes(path), old);
   EXPECT_EQ(export_test::folder_names(folder.path()), std::vector<std::string>{"photo.jpg"});

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "export/job_queue_item.h"
+#include "export/writer_status.h"
 #include "tests/export/export_fixtures.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"
@@ -211,8 +212,8 @@ TEST_F(JxlWriter, FailuresLeaveNoFile) {
   EXPECT_EQ(write(image.buffer, 24, kJxlLossless), -1);
   EXPECT_EQ(write(image.buffer, 48, 3), -1);
   {
-    export_test::FileSizeLimit disk_full(32 * 1024);
-    EXPECT_EQ(write(image.buffer, 48, kJxlLossless), -1);
+    export_test::FileSizeLimit too_large(32 * 1024);
+    EXPECT_EQ(write(image.buffer, 48, kJxlLossless), kWriterFileTooLarge);
   }
   EXPECT_EQ(test_support::read_file_bytes(path), old);
   EXPECT_EQ(export_test::folder_names(folder.path()), std::vector<std::string>{"photo.jxl"});

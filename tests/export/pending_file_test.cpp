@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "tests/export/export_fixtures.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -62,6 +64,40 @@ TEST(PendingFile, AFailedFileLeavesTheTargetAsItWas) {
     EXPECT_FALSE(file.commit());
   }
   EXPECT_EQ(contents(target), "old pixels");
+  EXPECT_EQ(entries(folder.path()), 1u);
+}
+
+// A failed export says whether the disk was the cause, so the file keeps the first error the
+// file system gave it, from its creation through its writes to its rename.
+TEST(PendingFile, KeepsTheFirstErrorOfTheFileSystem) {
+  const test_support::ScratchDir folder;
+  {
+    PendingFile file(folder / "missing" / "out.tif");
+    EXPECT_FALSE(file.ok());
+    EXPECT_EQ(file.error(), ENOENT);
+  }
+  {
+    PendingFile file(folder / "out.tif");
+    ASSERT_TRUE(file.ok());
+    EXPECT_EQ(file.error(), 0);
+    const std::string block(256 * 1024, 'x');
+    {
+      export_test::FileSizeLimit limit(64 * 1024);
+      // Buffered: the failing write may come only with the flush.
+      writeBytes(file.stream(), block.data(), block.size());
+      EXPECT_FALSE(file.commit());
+    }
+    EXPECT_EQ(file.error(), EFBIG);
+  }
+  {
+    const fs::path target = folder / "taken";
+    fs::create_directory(target);
+    std::ofstream(target / "inside") << "kept";
+    PendingFile file(target);
+    ASSERT_TRUE(writeBytes(file.stream(), "new", 3));
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(file.error(), EISDIR);  // the rename over a folder
+  }
   EXPECT_EQ(entries(folder.path()), 1u);
 }
 

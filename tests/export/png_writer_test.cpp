@@ -9,6 +9,7 @@
 #include <map>
 
 #include "export/job_queue_item.h"
+#include "export/writer_status.h"
 #include "tests/export/export_fixtures.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"
@@ -231,8 +232,9 @@ TEST_F(PngWriter, FailuresLeaveNoFile) {
   EXPECT_EQ(exportImageWithLibPNG(image.buffer, *job, path, 48, nullptr), -1);  // no profile
   EXPECT_EQ(exportImageWithLibPNG(image.buffer, *job, path, 16, profile.get()), -1);
   {
-    export_test::FileSizeLimit disk_full(16 * 1024);
-    EXPECT_EQ(exportImageWithLibPNG(image.buffer, *job, path, 48, profile.get()), -1);
+    export_test::FileSizeLimit too_large(16 * 1024);
+    EXPECT_EQ(exportImageWithLibPNG(image.buffer, *job, path, 48, profile.get()),
+              kWriterFileTooLarge);
   }
   EXPECT_EQ(test_support::read_file_bytes(path), old);
   EXPECT_EQ(export_test::folder_names(folder.path()), std::vector<std::string>{"photo.png"});

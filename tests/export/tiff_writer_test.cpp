@@ -4,6 +4,7 @@
 #include <tiffio.h>
 
 #include "export/job_queue_item.h"
+#include "export/writer_status.h"
 #include "tests/export/export_fixtures.h"
 #include "tests/support/kit_tests/libtiff_handle.h"
 #include "tests/support/scratch_dir.h"
@@ -30,12 +31,30 @@ T field(TIFF* tiff, uint32_t tag, T absent) {
   return TIFFGetField(tiff, tag, &value) == 1 ? value : absent;
 }
 
+// The header's version: 42 for classic TIFF, 43 for BigTIFF, in the file's byte order.
+int tiff_version(const std::filesystem::path& path) {
+  const std::vector<uint8_t> bytes = test_support::read_file_bytes(path);
+  if (bytes.size() < 4) return 0;
+  return bytes[0] == 'I' ? bytes[2] | bytes[3] << 8 : bytes[2] << 8 | bytes[3];
+}
+
 class TiffWriter : public ::testing::Test {
  protected:
+  // Classic TIFF is what the export chooses for a small image; BigTIFF is forced.
+  int write(const ImageBuffer& image, int bits, TiffLayout layout,
+            const IccProfile* profile = nullptr) {
+    if (layout == TiffLayout::kClassic) {
+      return exportImageWithLibTIFF(image, *job, path, bits, profile);
+    }
+    return writeTiffFile(image, *job, path, bits, profile, layout);
+  }
+
   std::shared_ptr<QVJobQueueItem> job = make_job(kExportTiff);
   test_support::ScratchDir folder;
   std::filesystem::path path = folder / "photo.tif";
 };
+
+constexpr TiffLayout kLayouts[] = {TiffLayout::kClassic, TiffLayout::kBig};
 
 TEST_F(TiffWriter, PixelsAndLayoutForEveryCompressionAndDepth) {
   struct Case {
@@ -51,47 +70,55 @@ TEST_F(TiffWriter, PixelsAndLayoutForEveryCompressionAndDepth) {
                         {7, COMPRESSION_NONE, 0},
                         {34925, COMPRESSION_NONE, 0}};
   for (const Case& c : cases) {
-    for (int bits : {32, 48}) {
-      for (int64_t padding : {0, 10}) {
-        for (bool little : {true, false}) {
-          SCOPED_TRACE(testing::Message() << c.type << " " << bits << " bits, padding " << padding
-                                          << (little ? " little" : " big") << "-endian");
-          job->setTiffLittleEndian(little);
-          const int64_t width = 37, height = 41;
-          const int64_t bytes = bits / 8;
-          auto image = bits == 48 ? export_test::rgb48_image(width, height, width * bytes + padding)
-                                  : export_test::argb_image(width, height, width * bytes + padding);
-          const std::vector<uint8_t> before = image.bytes;
-          job->setTiffCompressionType(c.type);
-          ASSERT_EQ(exportImageWithLibTIFF(image.buffer, *job, path, bits, nullptr), 0);
-          EXPECT_EQ(image.bytes, before);  // the predictor never works on the caller's pixels
+    for (TiffLayout layout : kLayouts) {
+      for (int bits : {32, 48}) {
+        for (int64_t padding : {0, 10}) {
+          for (bool little : {true, false}) {
+            const bool big = layout == TiffLayout::kBig;
+            SCOPED_TRACE(testing::Message()
+                         << c.type << " " << bits << " bits, padding " << padding
+                         << (little ? " little" : " big") << "-endian" << (big ? ", BigTIFF" : ""));
+            job->setTiffLittleEndian(little);
+            const int64_t width = 37, height = 41;
+            const int64_t bytes = bits / 8;
+            auto image = bits == 48
+                             ? export_test::rgb48_image(width, height, width * bytes + padding)
+                             : export_test::argb_image(width, height, width * bytes + padding);
+            const std::vector<uint8_t> before = image.bytes;
+            job->setTiffCompressionType(c.type);
+            ASSERT_EQ(write(image.buffer, bits, layout), 0);
+            EXPECT_EQ(image.bytes, before);  // the predictor never works on the caller's pixels
+            EXPECT_EQ(tiff_version(path), big ? 43 : 42);
 
-          auto tiff = open_tiff(path);
-          ASSERT_TRUE(tiff);
-          EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH, 0), width);
-          EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_IMAGELENGTH, 0), height);
-          EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 0), 3);
-          EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_BITSPERSAMPLE, 0), bits == 48 ? 16 : 8);
-          EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_PHOTOMETRIC, 0), PHOTOMETRIC_RGB);
-          EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_PLANARCONFIG, 0), PLANARCONFIG_CONTIG);
-          EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_ORIENTATION, 0), ORIENTATION_TOPLEFT);
-          EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_COMPRESSION, 0), c.compression);
-          EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_PREDICTOR, 0), c.predictor);
-          EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_ROWSPERSTRIP, 0), height);  // short image
-          EXPECT_EQ(TIFFIsBigEndian(tiff.get()), !little);
-          EXPECT_EQ(TIFFNumberOfDirectories(tiff.get()), 1);
+            auto tiff = open_tiff(path);
+            ASSERT_TRUE(tiff);
+            EXPECT_EQ(TIFFIsBigTIFF(tiff.get()) != 0, big);
+            EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH, 0), width);
+            EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_IMAGELENGTH, 0), height);
+            EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 0), 3);
+            EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_BITSPERSAMPLE, 0), bits == 48 ? 16 : 8);
+            EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_PHOTOMETRIC, 0), PHOTOMETRIC_RGB);
+            EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_PLANARCONFIG, 0), PLANARCONFIG_CONTIG);
+            EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_ORIENTATION, 0), ORIENTATION_TOPLEFT);
+            EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_COMPRESSION, 0), c.compression);
+            EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_PREDICTOR, 0), c.predictor);
+            EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_ROWSPERSTRIP, 0), height);  // short image
+            EXPECT_EQ(TIFFIsBigEndian(tiff.get()), !little);
+            EXPECT_EQ(TIFFNumberOfDirectories(tiff.get()), 1);
 
-          std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tiff.get())));
-          for (int64_t y = 0; y < height; ++y) {
-            ASSERT_EQ(TIFFReadScanline(tiff.get(), row.data(), static_cast<uint32_t>(y), 0), 1);
-            for (int64_t x = 0; x < width; x += 5) {
-              for (int ch = 0; ch < 3; ++ch) {
-                if (bits == 48) {
-                  uint16_t v;
-                  std::memcpy(&v, row.data() + x * 6 + ch * 2, 2);
-                  ASSERT_EQ(v, export_test::pattern16(x, y, ch));
-                } else {
-                  ASSERT_EQ(row[static_cast<size_t>(x * 3 + ch)], export_test::pattern8(x, y, ch));
+            std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tiff.get())));
+            for (int64_t y = 0; y < height; ++y) {
+              ASSERT_EQ(TIFFReadScanline(tiff.get(), row.data(), static_cast<uint32_t>(y), 0), 1);
+              for (int64_t x = 0; x < width; x += 5) {
+                for (int ch = 0; ch < 3; ++ch) {
+                  if (bits == 48) {
+                    uint16_t v;
+                    std::memcpy(&v, row.data() + x * 6 + ch * 2, 2);
+                    ASSERT_EQ(v, export_test::pattern16(x, y, ch));
+                  } else {
+                    ASSERT_EQ(row[static_cast<size_t>(x * 3 + ch)],
+                              export_test::pattern8(x, y, ch));
+                  }
                 }
               }
             }
@@ -108,9 +135,11 @@ TEST_F(TiffWriter, PixelsAndLayoutForEveryCompressionAndDepth) {
 TEST_F(TiffWriter, TheThumbnailIsAReducedSecondImage) {
   job->setEmbedThumbnail(true);
   const uint8_t colour[3] = {10, 120, 230};
-  for (int bits : {32, 48}) {
+  for (const auto& [bits, layout] :
+       {std::pair{32, TiffLayout::kClassic}, {48, TiffLayout::kClassic}, {48, TiffLayout::kBig}}) {
     for (const auto& [width, height] : {std::pair<int64_t, int64_t>{37, 41}, {600, 300}}) {
-      SCOPED_TRACE(testing::Message() << bits << " bits, " << width << " x " << height);
+      SCOPED_TRACE(testing::Message() << bits << " bits, " << width << " x " << height
+                                      << (layout == TiffLayout::kBig ? ", BigTIFF" : ""));
       const bool large = width > 256;
       auto image = bits == 48 ? export_test::rgb48_image(width, height)
                               : export_test::argb_image(width, height);
@@ -124,9 +153,10 @@ TEST_F(TiffWriter, TheThumbnailIsAReducedSecondImage) {
           }
         }
       }
-      ASSERT_EQ(exportImageWithLibTIFF(image.buffer, *job, path, bits, nullptr), 0);
+      ASSERT_EQ(write(image.buffer, bits, layout), 0);
       auto tiff = open_tiff(path);
       ASSERT_TRUE(tiff);
+      EXPECT_EQ(TIFFIsBigTIFF(tiff.get()) != 0, layout == TiffLayout::kBig);
       ASSERT_EQ(TIFFNumberOfDirectories(tiff.get()), 2);
       EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH, 0), width);
       ASSERT_EQ(TIFFSetDirectory(tiff.get(), 1), 1);
@@ -167,6 +197,48 @@ TEST_F(TiffWriter, CompressionCodes) {
     EXPECT_EQ(got.compression, c.compression) << c.type;
     EXPECT_EQ(got.deflate_level, c.level) << c.type;
   }
+}
+
+// Past 4 GiB classic TIFF's offsets overflow, so the layout is chosen from the most the file can
+// take: its pixels at the worst their compression can do, 64 bytes a row for strips, the profile
+// and texts, and 64 MiB for directories, the thumbnail and the metadata merged in later.
+TEST_F(TiffWriter, BigTiffOnlyWhenTheFileCouldPassFourGiB) {
+  constexpr uint64_t kRoom = uint64_t{64} << 20;
+  struct Case {
+    int64_t width, height;
+    int bits;
+    uint16_t compression;
+    uint64_t largest;
+    TiffLayout layout;
+  };
+  const Case cases[] = {
+      // The 1-gigapixel export that libtiff refused: 6 GB of 16-bit pixels.
+      {32000, 32000, 48, COMPRESSION_NONE, 6144000000u + 32000 * 64 + kRoom, TiffLayout::kBig},
+      {20000, 12000, 48, COMPRESSION_NONE, 1440000000u + 12000 * 64 + kRoom, TiffLayout::kClassic},
+      // 3.07 GB of 8-bit pixels fit, but not when LZW could make them half as large again.
+      {32000, 32000, 32, COMPRESSION_NONE, 3072000000u + 32000 * 64 + kRoom, TiffLayout::kClassic},
+      {32000, 32000, 32, COMPRESSION_LZW, 4608000000u + 32000 * 64 + kRoom, TiffLayout::kBig},
+      {32000, 32000, 32, COMPRESSION_ADOBE_DEFLATE, 3073500000u + 32000 * 64 + kRoom,
+       TiffLayout::kClassic},
+      {32000, 32000, 32, COMPRESSION_PACKBITS, 3072000000u + 24000000 + 32000 + 32000 * 64 + kRoom,
+       TiffLayout::kClassic},
+      {0, 10, 48, COMPRESSION_NONE, 0, TiffLayout::kClassic},
+      // Beyond anything that can be rendered.
+      {int64_t{1} << 32, int64_t{1} << 32, 48, COMPRESSION_NONE, UINT64_MAX, TiffLayout::kBig},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.width << " x " << c.height << ", " << c.bits << " bits, " << c.compression);
+    const TiffContents contents{c.width, c.height, c.bits, c.compression, 0};
+    EXPECT_EQ(tiffLargestFileBytes(contents), c.largest);
+    EXPECT_EQ(tiffLayoutFor(contents), c.layout);
+  }
+  // The profile and texts count to the byte: 4 GiB - 1 is the last classic size.
+  TiffContents edge{20000, 30000, 48, COMPRESSION_NONE, 0};
+  edge.other_bytes = UINT32_MAX - tiffLargestFileBytes(edge);
+  EXPECT_EQ(tiffLayoutFor(edge), TiffLayout::kClassic);
+  ++edge.other_bytes;
+  EXPECT_EQ(tiffLayoutFor(edge), TiffLayout::kBig);
 }
 
 TEST_F(TiffWriter, StripsOfAbout256KiBAndAtLeast16Rows) {
@@ -263,10 +335,10 @@ TEST_F(TiffWriter, FailuresLeaveNoFileAndKeepAnExistingOne) {
   short_rows.row_bytes = 100;
   EXPECT_EQ(exportImageWithLibTIFF(short_rows, *job, path, 48, nullptr), -99);
   EXPECT_EQ(exportImageWithLibTIFF(image.buffer, *job, folder / "missing" / "a.tif", 48, nullptr),
-            -1);
+            kWriterFileFailed);
   {
-    export_test::FileSizeLimit disk_full(64 * 1024);  // the image needs 1.4 MB
-    EXPECT_EQ(exportImageWithLibTIFF(image.buffer, *job, path, 48, nullptr), -1);
+    export_test::FileSizeLimit too_large(64 * 1024);  // the image needs 1.4 MB
+    EXPECT_EQ(exportImageWithLibTIFF(image.buffer, *job, path, 48, nullptr), kWriterFileTooLarge);
   }
   EXPECT_EQ(test_support::read_file_bytes(path), old);
   EXPECT_EQ(export_test::folder_names(folder.path()), std::vector<std::string>{"photo.tif"});

@@ -106,17 +106,28 @@ TEST_F(WriterDispatch, TypesWithoutAWriterWriteNothing) {
   EXPECT_TRUE(export_test::folder_names(folder.path()).empty());
 }
 
-TEST_F(WriterDispatch, WriterFailuresBecomeTheFileErrorWhateverTheirOwnCode) {
+// A failed file is reported as the file's failure, with the cause the file system gave where
+// the writer knows it (our PSD writer does not); whatever else stops a writer or encoder is the
+// image's, never the disk's.
+TEST_F(WriterDispatch, FailuresAreTheFilesWithTheirCauseOrElseTheImages) {
+  export_test::TestImage noise = export_test::argb_image(256, 256);
+  export_test::fill_with_noise(noise);
   for (QVExportFileType type :
        {kExportTiff, kExportPng, kExportJpegFaster, kExportJpegSmaller, kExportPhotoshopLarge,
         kExportJxlLossless, kExportPhotoshop, kExportHeic, kExportJpeg2000}) {
     auto j = job(type);
     EXPECT_EQ(write(*j, "missing/image"), kWriterFileFailed) << type;
+    const bool psd = type == kExportPhotoshop || type == kExportPhotoshopLarge;
+    export_test::FileSizeLimit too_large(16 * 1024);
+    EXPECT_EQ(exportImageWithImageIO(noise.buffer, *j, folder / "image", 32),
+              psd ? kWriterFileFailed : kWriterFileTooLarge)
+        << type;
   }
   // 16-bit pixels for the 8-bit-only JPEG writer.
   export_test::TestImage deep = export_test::rgb48_image(32, 24);
   EXPECT_EQ(exportImageWithImageIO(deep.buffer, *job(kExportJpegFaster), folder / "a.jpg", 48),
-            kWriterFileFailed);
+            kWriterImageFailed);
+  EXPECT_TRUE(export_test::folder_names(folder.path()).empty());
 }
 
 TEST_F(WriterDispatch, ThePlatformWriterRefusesAnImageItCannotTake) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,6 +39,15 @@ TEST_P(LoadBuffers, AreSizedForTheRecordsKindOfData) {
   clear_image_info(info.get());
   frame(info.get());
   c.setup(info.get());
+  // What the budget of a develop counts is what is attached, no more and no less.
+  constexpr uint64_t kImageBytes = 10 * 7 * 4 * 2;
+  const std::optional<uint64_t> counted = load_buffer_bytes(*info);
+  if (c.result == 0) {
+    EXPECT_EQ(counted, c.cfa_pix_size * (c.dual_pixel ? 2 : 1) + c.img_pix_size +
+                           (c.image ? kImageBytes : 0));
+  } else {
+    EXPECT_EQ(counted, std::nullopt);
+  }
   ASSERT_EQ(prepare_load_buffers(info.get()), c.result);
   EXPECT_EQ(info->cfa_pix != nullptr, c.cfa_pix_size != 0);
   EXPECT_EQ(info->cfa_pix_size, c.cfa_pix_size);

@@ -85,6 +85,14 @@ put engine/scan.cpp 'void refuse(Info* info) {
   if (info->error_code == 0) info->error_code = status_code(kLoaderDataError);
 }'
 expect pass check_status_codes.py "a cause written into error_code by its code"
+put rawdecoder/loaders/tiles.h 'enum class TileError : int32_t { kTileFrameHeader = -1991 };
+template <>
+inline constexpr bool kStatusCodeFamily<TileError> = true;'
+put demosaic/finishing.h 'enum class FinishError : int32_t { kFinishNoMemory = -1991 };'
+expect fail check_status_codes.py "a memory failure numbered as another family's cause"
+put demosaic/finishing.h 'enum class FinishError : int32_t { kFinishNoMemory = -9614 };
+enum class GpsTag : int32_t { kVersion = -9614 };'
+expect pass check_status_codes.py "a memory failure with a number of its own"
 
 # The header check compiles each header alone with the flags of its folder's library, in a tree
 # of its own, where every folder has a library.

@@ -125,7 +125,7 @@ void QVJobQueueWindowController::doAddJobs(const std::vector<std::shared_ptr<QVJ
 }
 
 void QVJobQueueWindowController::doRemoveJob(const std::shared_ptr<QVJobQueueItem>& job) {
-  if (!core_.removeJob(job)) return;
+  if (!core_.jobWritten(job)) return;
   dropRowView(job);
   showCore();
 }

@@ -45,6 +45,7 @@ class QVJobQueueWindowController : public QWidget {
   // Any thread: the work moves to the main queue.
   void addJob(std::shared_ptr<QVJobQueueItem> job);
   void addJobs(std::vector<std::shared_ptr<QVJobQueueItem>> jobs);
+  // The queue wrote the job: its row goes, unless it shows a notice of the job's develop.
   void removeJob(std::shared_ptr<QVJobQueueItem> job);
   void doCancelAll();
   // removeJob for a caller that may outlive the window (the queue's worker): a removal that

@@ -2,14 +2,35 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSizePolicy>
+#include <QStyle>
 
 #include "export/job_queue_item.h"
 
 namespace {
 
 constexpr int kProgressMaximum = 100;
+
+// A one-line label that ends its text with an ellipsis where the row is too narrow for it,
+// instead of cutting it off or widening the row.
+class ElidedLabel : public QLabel {
+ public:
+  explicit ElidedLabel(QWidget* parent) : QLabel(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    style()->drawItemText(&painter, area, static_cast<int>(alignment()), palette(), isEnabled(),
+                          fontMetrics().elidedText(text(), Qt::ElideRight, area.width()),
+                          foregroundRole());
+  }
+};
 
 }  // namespace
 
@@ -27,7 +48,7 @@ QVJobRowView::QVJobRowView(std::shared_ptr<QVJobQueueItem> job, std::function<vo
   QFont bold = name->font();
   bold.setBold(true);
   name->setFont(bold);
-  statusText_ = new QLabel(this);
+  statusText_ = new ElidedLabel(this);
   statusText_->setObjectName("statusText");
   progressBar_ = new QProgressBar(this);
   progressBar_->setTextVisible(false);
@@ -56,6 +77,8 @@ void QVJobRowView::doStop() {
 
 void QVJobRowView::showStatus(const JobStatusRow& row) {
   statusText_->setText(QString::fromStdString(row.statusText));
+  // The whole text, however much of it the row shows.
+  statusText_->setToolTip(statusText_->text());
   statusText_->setStyleSheet(row.statusIsError ? "color: red;" : "");
   progressBar_->setVisible(row.progressBarShown);
   if (row.indeterminate && row.animating) {

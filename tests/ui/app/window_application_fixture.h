@@ -10,14 +10,19 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QUrl>
 
 #include "app/base/display_transform.h"
 #include "app/base/export_scale.h"
@@ -96,6 +101,20 @@ class WindowApplicationTest : public ::testing::Test {
     for (const auto& cell : cells())
       if (cell->fileURL() == file) return cell;
     return nullptr;
+  }
+  // Files dragged from a file manager and dropped on the image window.
+  void dropOnWindow(const std::vector<std::filesystem::path>& files) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const auto& file : files) urls.append(QUrl::fromLocalFile(QString::fromStdString(file)));
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(&window(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(&window(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
   }
   // A click on the image's thumbnail, as the user makes it current.
   void clickCell(const std::shared_ptr<QVImageDocument>& document) {

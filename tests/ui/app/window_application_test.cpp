@@ -38,9 +38,11 @@
 #include "app/document/file_opener.h"
 #include "app/launch/app_services.h"
 #include "app/settingspanel/settings_controller.h"
+#include "engine/develop_memory.h"
 #include "export/job_queue.h"
 #include "export/job_queue_item.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/foundation/machine_memory.h"
 #include "platform/foundation/property_list.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
@@ -270,17 +272,47 @@ TEST_F(WindowApplicationTest, FilesDroppedOnTheWindowOpen) {
   QApplication::sendEvent(&window(), &refused);
   EXPECT_FALSE(refused.isAccepted());
 
-  QMimeData files;
-  files.setUrls({QUrl::fromLocalFile(QString::fromStdString(raws[1].string()))});
-  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, {});
-  QApplication::sendEvent(&window(), &enter);
-  ASSERT_TRUE(enter.isAccepted());
-  EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
-  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, {});
-  QApplication::sendEvent(&window(), &drop);
-  EXPECT_TRUE(drop.isAccepted());
+  dropOnWindow({raws[1]});
   ASSERT_TRUE(runUntil([&] { return cells().size() == 2u; }));
   EXPECT_TRUE(shows(cellOf(raws[1])));
+}
+
+// An image whose develop needs more memory than the machine has is refused with both sizes
+// before its frame is allocated; the edited image beside it stays open with its edit.
+TEST_F(WindowApplicationTest, AnImageBeyondTheMachinesMemoryLeavesTheEditedImageAsItWas) {
+  const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng"});
+  const fs::path large =
+      test_support::write_kit_raws(scratch_.path(), {"large.dng"}, 4000, 3000)[0];
+  // A machine that holds the small image's develop, not the 12-megapixel one's.
+  const uint64_t machine = kDevelopProgramBytes + (uint64_t{100} << 20);
+  const foundation::ScopedMemoryCeiling small({machine, foundation::MemoryBound::kPhysical});
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1u; }));
+  const auto edited = cells()[0];
+  ASSERT_TRUE(shows(edited));
+  QTest::keyClick(panelSlider("exposureSlider"), Qt::Key_Up);
+  const float exposure = edited->currentSettings()->exposureCompensation();
+  ASSERT_GT(exposure, 0.0f);
+
+  dropOnWindow({large});
+  ASSERT_TRUE(runUntil([&] { return !alertMessages("Image Processor Error").empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !cellOf(large); }));
+  const auto messages = alertMessages("Image Processor Error");
+  ASSERT_EQ(messages.size(), 1u);
+  const std::string reason = "\"large.dng\": the image needs about ";
+  const std::string ceiling =
+      " MB to develop, more than the " + std::to_string(machine >> 20) + " MB of this computer.";
+  EXPECT_NE(messages[0].find(reason), std::string::npos) << messages[0];
+  EXPECT_NE(messages[0].find(ceiling), std::string::npos) << messages[0];
+
+  ASSERT_EQ(cells().size(), 1u);
+  EXPECT_TRUE(shows(edited));
+  EXPECT_EQ(edited->currentSettings()->exposureCompensation(), exposure);
+  window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window(); }));
+  QTest::keyClick(window().imageView(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(edited->currentSettings()->exposureCompensation(), 0.0f);
+  EXPECT_TRUE(window().isVisible());
 }
 
 // "Open raw images only" ticked in the open panel holds for the open it confirms, and unticked

@@ -8,16 +8,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include "app/jobqueue/batch_jobs.h"
+#include "app/launch/app_services.h"
 #include "export/job_queue.h"
 #include "export/job_queue_item.h"
 #include "platform/dispatch/main_queue.h"
+#include "settings/qv_settings.h"
 #include "tests/app/kit_raws.h"
 #include "tests/app/program_profiles.h"
 #include "tests/support/qt/main_queue_pump.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/synthetic_dng.h"
 #include "tests/support/test_paths.h"
 #include "ui/jobqueue/job_row_view.h"
 
@@ -27,6 +31,8 @@ namespace fs = std::filesystem;
 using Jobs = std::vector<std::shared_ptr<QVJobQueueItem>>;
 using test_support::runUntil;
 using test_support::settle;
+
+constexpr int32_t kDngMatrixColorKind = 17;  // "DNG Matrix Color (use DNG file metadata)"
 
 // A real queue developing kit-made raws into "out", its rows in the window.
 class JobQueueWindowTest : public ::testing::Test {
@@ -44,7 +50,9 @@ class JobQueueWindowTest : public ::testing::Test {
 
   // One job per kit-made raw, made by a recipe writing TIFFs into "out".
   Jobs makeJobs(const std::vector<std::string>& names) {
-    const auto raws = test_support::write_kit_raws(scratch_.path(), names);
+    return jobsFor(test_support::write_kit_raws(scratch_.path(), names));
+  }
+  Jobs jobsFor(const std::vector<fs::path>& raws) {
     fs::create_directories(out());
     std::shared_ptr<QVBatchSettings> recipe = QVBatchSettings::initWithName("Queue");
     recipe->set(&QVBatchSettings::Fields::saveToOriginalFolder, false);
@@ -143,6 +151,45 @@ TEST_F(JobQueueWindowTest, CancelAllEmptiesTheWindowAndTheQueue) {
   ASSERT_TRUE(runUntil([this] { return window_.jobCount() == 0; })) << statuses();
   EXPECT_TRUE(fs::exists(output(later[0])));
   for (const auto& job : jobs) EXPECT_FALSE(fs::exists(output(job)));
+}
+
+// A DNG without colour matrices under the input profile that reads them develops with the
+// settings' own profile: the job's row says so in plain text and stays when the file is written,
+// until its button removes it. A job whose develop said nothing goes as usual.
+TEST_F(JobQueueWindowTest, AWrittenJobKeepsItsRowWithWhatItsDevelopSaid) {
+  test_support::SyntheticDngOptions options;
+  options.without_color_matrix = true;
+  const fs::path bare =
+      test_support::write_kit_raws(scratch_.path(), {"bare.dng"}, 96, 64, options)[0];
+  QVSettings settings(std::make_shared<QVAppSettingsServices>(*program_.list, program_.profiles));
+  settings.setSrcProfileType(kDngMatrixColorKind);
+  ASSERT_TRUE(settings.saveSettingsToFileAtPath(bare.string() + ".kwsf", true));
+  const fs::path plain = test_support::write_kit_raws(scratch_.path(), {"plain.dng"})[0];
+  const Jobs jobs = jobsFor({bare, plain});
+  ASSERT_EQ(jobs.size(), 2u);
+  post(jobs);
+  window_.pauseResumeButton()->click();
+  ASSERT_TRUE(runUntil([&] { return !window_.rowView(jobs[1]); })) << statuses();
+  ASSERT_TRUE(fs::exists(output(jobs[0])));
+  ASSERT_TRUE(fs::exists(output(jobs[1])));
+
+  const QVJobRowView* row = window_.rowView(jobs[0]);
+  ASSERT_TRUE(row) << statuses();
+  EXPECT_EQ(row->statusText()->text().toStdString(),
+            "the file holds no colour matrix (ColorMatrix1) for the input profile \"DNG Matrix "
+            "Color (use DNG file metadata)\"; it develops with \"" +
+                jobs[0]->settings()->srcProfileDescription() + "\" instead");
+  EXPECT_EQ(row->statusText()->toolTip(), row->statusText()->text());
+  EXPECT_EQ(row->statusText()->styleSheet(), "");
+  EXPECT_EQ(summaries_.back(),
+            "bare.tif: " + row->statusText()->text().toStdString() + " (Total jobs: 1)");
+  EXPECT_EQ(row->progressBar()->value(), 100);
+  EXPECT_EQ(total(), "Total jobs: 1");
+
+  row->stopButton()->click();
+  settle();
+  EXPECT_FALSE(window_.rowView(jobs[0]));
+  EXPECT_EQ(total(), "Total jobs: 0");
 }
 
 TEST_F(JobQueueWindowTest, MenuItemFollowsTheWindow) {
