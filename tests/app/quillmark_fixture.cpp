@@ -15,6 +15,15 @@ namespace fs = std::filesystem;
 namespace app_test {
 namespace {
 
+// A run still going after this long hangs (the slowest, a whole raw developed with the
+// sanitizers on a loaded machine, takes well under a minute): it is stopped and named, so that
+// one hung file does not stop the suite without saying which.
+constexpr int kRunGiveUpSeconds = 300;
+constexpr int kKillGraceSeconds = 10;
+// timeout(1)'s status for a command it stopped, and for one it had to kill.
+constexpr int kStoppedStatus = 124;
+constexpr int kKilledStatus = 128 + 9;
+
 std::string quoted(const std::string& text) {
   std::string q = "'";
   for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -77,7 +86,8 @@ RunResult QuillmarkTest::runAsUser(const std::vector<std::string>& args) {
 
 RunResult QuillmarkTest::runWithEnvironment(const std::string& environment,
                                             const std::vector<std::string>& args) {
-  std::string command = "env " + environment +
+  std::string command = "timeout --kill-after=" + std::to_string(kKillGraceSeconds) + " " +
+                        std::to_string(kRunGiveUpSeconds) + " env " + environment +
                         " LSAN_OPTIONS=suppressions=" + quoted((root_ / "lsan.supp").string()) +
                         " " + quoted(program_.string());
   for (const std::string& arg : args) command += " " + quoted(arg);
@@ -88,6 +98,10 @@ RunResult QuillmarkTest::runWithEnvironment(const std::string& environment,
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   result.out = readAll(root_ / "stdout");
   result.err = readAll(root_ / "stderr");
+  if (result.status == kStoppedStatus || result.status == kKilledStatus) {
+    result.err += "[the run did not end within " + std::to_string(kRunGiveUpSeconds) +
+                  " s and was stopped: " + command + "]\n";
+  }
   return result;
 }
 
