@@ -44,14 +44,15 @@ using LibRawHandle = std::unique_ptr<libraw_data_t, LibRawCloser>;
 // part left undecoded shows as that level throughout (or as zeros, from fresh pages).
 class FilledAllocations {
  public:
+  // glibc fills what it hands out with this byte's complement, and what is freed with it.
+  static constexpr int kFreedFill = 0x3C;
+  // A sample LibRaw never wrote, from the heap (the sanitizers keep their own fill).
+  static constexpr uint16_t kUnwrittenSample = (~kFreedFill & 0xFF) * 0x0101;
+
   FilledAllocations() { mallopt(M_PERTURB, kFreedFill); }
   ~FilledAllocations() { mallopt(M_PERTURB, 0); }
   FilledAllocations(const FilledAllocations&) = delete;
   FilledAllocations& operator=(const FilledAllocations&) = delete;
-
- private:
-  // glibc fills what it hands out with this byte's complement, and what is freed with it.
-  static constexpr int kFreedFill = 0x3C;
 };
 
 inline LibRawFrame unpack_with_libraw(const std::filesystem::path& path) {
