@@ -15,6 +15,15 @@ namespace fs = std::filesystem;
 namespace app_test {
 namespace {
 
+// A run still going after this long hangs (the slowest, a whole raw developed with the
+// sanitizers on a loaded machine, takes well under a minute): it is stopped and named, so that
+// one hung file does not stop the suite without saying which.
+constexpr int kRunGiveUpSeconds = 300;
+constexpr int kKillGraceSeconds = 10;
+// timeout(1)'s status for a command it stopped, and for one it had to kill.
+constexpr int kStoppedStatus = 124;
+constexpr int kKilledStatus = 128 + 9;
+
 std::string quoted(const std::string& text) {
   std::string q = "'";
   for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -77,10 +86,9 @@ RunResult QuillmarkTest::run(const std::vector<std::string>& args) {
 RunResult QuillmarkTest::runMeasuringPeak(const std::vector<std::string>& args) {
   const fs::path report = root_ / "peak";
   fs::remove(report);
-  RunResult result = resultOf(
-      std::system(commandLine(scratchEnvironment(), args,
-                              quoted(PEAK_MEMORY_RUN_PATH) + " " + quoted(report.string()) + " ")
-                      .c_str()));
+  RunResult result =
+      resultOf(commandLine(scratchEnvironment(), args,
+                           quoted(PEAK_MEMORY_RUN_PATH) + " " + quoted(report.string()) + " "));
   std::ifstream(report) >> result.peak_bytes;
   return result;
 }
@@ -92,7 +100,8 @@ RunResult QuillmarkTest::runAsUser(const std::vector<std::string>& args) {
 std::string QuillmarkTest::commandLine(const std::string& environment,
                                        const std::vector<std::string>& args,
                                        const std::string& launcher) const {
-  std::string command = "env " + environment +
+  std::string command = "timeout --kill-after=" + std::to_string(kKillGraceSeconds) + " " +
+                        std::to_string(kRunGiveUpSeconds) + " env " + environment +
                         " LSAN_OPTIONS=suppressions=" + quoted((root_ / "lsan.supp").string()) +
                         " " + launcher + quoted(program_.string());
   for (const std::string& arg : args) command += " " + quoted(arg);
@@ -100,17 +109,22 @@ std::string QuillmarkTest::commandLine(const std::string& environment,
          quoted((root_ / "stderr").string());
 }
 
-RunResult QuillmarkTest::resultOf(int waitStatus) const {
+RunResult QuillmarkTest::resultOf(const std::string& command) const {
+  const int waitStatus = std::system(command.c_str());
   RunResult result;
   result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
   result.out = readAll(root_ / "stdout");
   result.err = readAll(root_ / "stderr");
+  if (result.status == kStoppedStatus || result.status == kKilledStatus) {
+    result.err += "[the run did not end within " + std::to_string(kRunGiveUpSeconds) +
+                  " s and was stopped: " + command + "]\n";
+  }
   return result;
 }
 
 RunResult QuillmarkTest::runWithEnvironment(const std::string& environment,
                                             const std::vector<std::string>& args) {
-  return resultOf(std::system(commandLine(environment, args).c_str()));
+  return resultOf(commandLine(environment, args));
 }
 
 test_support::RgbImage kitChart() {

@@ -64,7 +64,8 @@ class QuillmarkTest : public ::testing::Test {
   // launcher's words when given, its output going to root_'s "stdout" and "stderr".
   std::string commandLine(const std::string& environment, const std::vector<std::string>& args,
                           const std::string& launcher = "") const;
-  RunResult resultOf(int waitStatus) const;
+  // The command run through the shell, its status and output read back.
+  RunResult resultOf(const std::string& command) const;
 };
 
 // A small chart for kit-made raws: four rows of six patches, 16 × 16 pixels each; the first

@@ -58,6 +58,16 @@ class PreviewWindow : public ProcessorWindow {
     std::unique_lock lock(mutex);
     return changed.wait_for(lock, 20s, done);
   }
+  // The document switched to last is drawn: the switch clears the view before it returns, and a
+  // frame of the document left is never handed over after that.
+  bool drawsTheLastDocumentChosen() {
+    return waitFor([&] { return !shown.empty() && shown.back().full; });
+  }
+  // The whole preview shown last.
+  std::shared_ptr<const PreviewImage> lastFull() {
+    std::lock_guard lock(mutex);
+    return shown.empty() ? nullptr : shown.back().full;
+  }
   // Lets the held pass that waits, or the next one to start, go.
   void release() {
     std::lock_guard lock(mutex);
@@ -298,7 +308,8 @@ TEST_F(PreviewThreadTest, RendersTheWholePreviewThenOnlyTheVisibleRectangle) {
   view.frame = {0, 0, view.fullImageWidth * 2, view.fullImageHeight * 2};
   view.visibleRect = {0, view.frame.height - 40, 60, 40};
   p->imageViewRectChanged(&view);
-  ASSERT_TRUE(window_->waitFor([&] { return window_->shown.size() > before; }));
+  ASSERT_TRUE(window_->waitFor(
+      [&] { return window_->shown.size() > before && window_->shown.back().visible; }));
   std::lock_guard lock(window_->mutex);
   const auto& shown = window_->shown.back();
   ASSERT_TRUE(shown.full);
@@ -391,22 +402,18 @@ TEST_F(PreviewThreadTest, LeavingALoadedDocumentKeepsItInThePreviewCache) {
   auto p = interactive();
   const auto cache = p->imageCache();
   ASSERT_TRUE(cache);
-  const auto shown = [&](size_t n) {
-    return window_->waitFor([&] {
-      size_t full = 0;
-      for (const auto& s : window_->shown) full += s.full ? 1 : 0;
-      return full >= n;
-    });
-  };
   p->imageDocumentChanged(first);
-  ASSERT_TRUE(shown(1));
+  ASSERT_TRUE(window_->drawsTheLastDocumentChosen());
   p->imageDocumentChanged(first);  // the same document: nothing is stored
   ASSERT_TRUE(eventually([&] { return ImageProcessorTestPeer::switchedTo(*p, first); }));
   EXPECT_EQ(cache->count(), 0u);
+  // The document left is stored before the switch installs the next one.
   p->imageDocumentChanged(closing);
-  ASSERT_TRUE(shown(2));
+  ASSERT_TRUE(eventually([&] { return ImageProcessorTestPeer::switchedTo(*p, closing); }));
   EXPECT_EQ(cache->count(), 1u);
   EXPECT_TRUE(cache->objectForKey(first));
+  // Loaded in full, so that only its closing keeps it out.
+  ASSERT_TRUE(window_->drawsTheLastDocumentChosen());
   p->imageDocumentChanged(nullptr);  // a closing document is not kept
   ASSERT_TRUE(eventually([&] { return ImageProcessorTestPeer::switchedTo(*p, nullptr); }));
   EXPECT_EQ(cache->count(), 1u);
@@ -430,29 +437,24 @@ TEST_F(PreviewThreadTest, ReturningToADocumentShowsItAgainWithoutDecodingIt) {
   auto p = interactive();
   QVSettings settings;
   p->setSettings(&settings);
-  std::vector<std::shared_ptr<const PreviewImage>> fulls;
-  const auto shown = [&](size_t n) {
-    return window_->waitFor([&] {
-      fulls.clear();
-      for (const auto& s : window_->shown)
-        if (s.full) fulls.push_back(s.full);
-      return fulls.size() >= n;
-    });
+  const auto drawn = [&](const std::shared_ptr<FileDocument>& document) {
+    p->imageDocumentChanged(document);
+    return window_->drawsTheLastDocumentChosen() ? window_->lastFull() : nullptr;
   };
 
-  p->imageDocumentChanged(a);
-  ASSERT_TRUE(shown(1));
+  const auto firstOfA = drawn(a);
+  ASSERT_TRUE(firstOfA);
   // From here on a decode of A can only fail.
   std::filesystem::remove(fileA.path());
-  p->imageDocumentChanged(b);
-  ASSERT_TRUE(shown(2));
-  p->imageDocumentChanged(a);
-  ASSERT_TRUE(shown(3));
+  const auto ofB = drawn(b);
+  ASSERT_TRUE(ofB);
+  const auto againOfA = drawn(a);
+  ASSERT_TRUE(againOfA);
 
   std::lock_guard lock(window_->mutex);
   EXPECT_EQ(window_->alerts, 0);
-  EXPECT_NE(fulls[1]->pixels, fulls[0]->pixels);
-  EXPECT_EQ(fulls[2]->pixels, fulls[0]->pixels);
+  EXPECT_NE(ofB->pixels, firstOfA->pixels);
+  EXPECT_EQ(againOfA->pixels, firstOfA->pixels);
 }
 
 TEST_F(PreviewThreadTest, ChoosingTheCurrentDocumentAgainLetsItsUnfinishedLoadRunAgain) {
@@ -514,13 +516,13 @@ TEST_F(PreviewThreadTest, SwitchingDocumentsNeitherWaitsForTheRunningPassNorShow
   window_->release();
   selecting.join();
   EXPECT_TRUE(returnedWhileHeld);
-  ASSERT_TRUE(window_->waitFor([&] { return window_->stops >= 2; }));
-  ASSERT_TRUE(eventually([&] { return centres_of_fulls(*window_).size() == 1; }));
+  ASSERT_TRUE(window_->drawsTheLastDocumentChosen());
 
   // Back to A, for its brightness: the one frame shown before was B's, never A's.
   p->imageDocumentChanged(a);
-  ASSERT_TRUE(eventually([&] { return centres_of_fulls(*window_).size() == 2; }));
+  ASSERT_TRUE(window_->drawsTheLastDocumentChosen());
   const std::vector<uint16_t> centres = centres_of_fulls(*window_);
+  ASSERT_EQ(centres.size(), 2u);
   EXPECT_GT(centres[0], centres[1] + 1000);
   std::lock_guard lock(window_->mutex);
   EXPECT_FALSE(window_->shown.front().full);  // the first switch's clearing

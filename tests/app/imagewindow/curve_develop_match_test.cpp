@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 
 #include "app/imagewindow/image_window_core.h"
 #include "app/launch/app_services.h"
@@ -15,6 +17,7 @@
 #include "app/settingspanel/panel_panes.h"
 #include "app/settingspanel/panel_profiles.h"
 #include "color/profiles_list.h"
+#include "engine/processor.h"
 #include "export/xmp_exporter.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
@@ -29,16 +32,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr int kChannelTolerance = 1;
-// The preview has finished once no pass runs and no frame has come for this long; a pass
-// started by an earlier view change can hand over a stale frame after a quiet gap.
-constexpr auto kQuietAfterLastFrame = 1500ms;
 constexpr auto kRenderTimeout = 90s;
 
-// Knows whether the processor is in a preview pass.
-class PassWatchingSurface : public app_test::QuietSurface {
- public:
-  void setBusy(bool value) override { busy = value; }
-  bool busy = false;
+// The renders the processor hands over, counted on its preview thread.
+struct HandedOverRenders {
+  std::mutex mutex;
+  uint64_t count = 0;
+  std::shared_ptr<const PreviewImage> newest;
 };
 
 class CurveDevelopMatch : public app_test::QuillmarkTest {
@@ -68,22 +68,23 @@ class CurveDevelopMatch : public app_test::QuillmarkTest {
     QuillmarkTest::TearDown();
   }
 
-  // The newest frame once the preview has stopped rendering.
-  ShownFrame settledFrame(const ImageWindowCore& core, const PassWatchingSurface& surface,
-                          uint64_t after) {
+  // The frame of the settings and view of now: the processor has run every pass asked for, the
+  // main thread has nothing left to tell it (a pass may report values that change the settings
+  // again), more than `rendersBefore` renders came and the screen shows the newest. Empty when
+  // that never comes.
+  ShownFrame renderedFrame(ImageWindowCore& core, HandedOverRenders& renders,
+                           uint64_t rendersBefore) {
     const auto end = std::chrono::steady_clock::now() + kRenderTimeout;
-    uint64_t seen = after;
-    auto last = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < end) {
-      dispatch::MainQueue::shared().pump_for(10ms);
-      const ShownFrame frame = const_cast<ImageWindowCore&>(core).frames().current();
-      if (frame.sequence != seen) {
-        seen = frame.sequence;
-        last = std::chrono::steady_clock::now();
-      } else if (seen > after && !surface.busy &&
-                 std::chrono::steady_clock::now() - last > kQuietAfterLastFrame) {
-        return frame;
+      core.imageProcessor()->readBetweenPasses([] {});
+      if (dispatch::MainQueue::shared().pump() > 0) continue;
+      const ShownFrame frame = core.frames().current();
+      {
+        std::lock_guard lock(renders.mutex);
+        if (renders.count > rendersBefore && renders.newest && frame.sourceFull == renders.newest)
+          return frame;
       }
+      dispatch::MainQueue::shared().pump_for(10ms);
     }
     return {};
   }
@@ -119,21 +120,32 @@ TEST_F(CurveDevelopMatch, ACurveFromThePanelDevelopsAsThePreviewShowsIt) {
   addPanelPanes(*controller, std::make_shared<AppPanelProfiles>(*list_, profiles_));
   auto services = std::make_shared<QVAppProcessorServices>(profiles_);
   services->setSettingsController(controller.get());
-  PassWatchingSurface surface;
+  app_test::QuietSurface surface;
+  HandedOverRenders renders;
   ImageWindowCore::Links links;
   links.surface = &surface;
   links.defaults = &defaults;
   links.prompt = &prompt;
   links.services = services;
   links.display = std::make_shared<DisplayTransform>(nullptr);
+  links.previewFinished = [&renders](std::shared_ptr<const PreviewImage> full, const IccProfile*) {
+    std::lock_guard lock(renders.mutex);
+    if (full) ++renders.count;
+    renders.newest = std::move(full);  // null: the view cleared for another image
+  };
   links.imageLoaded = [controller](const ImageWindowCore::Document& shown) {
     controller->imageLoaded(shown);
   };
   const auto core = ImageWindowCore::create(std::move(links));
   core->addImageDocument(document);
   core->selectImageDocument(document);
-  const ShownFrame before = settledFrame(*core, surface, 0);
+  const ShownFrame before = renderedFrame(*core, renders, 0);
   ASSERT_TRUE(before.full);
+  uint64_t rendersBefore = 0;
+  {
+    std::lock_guard lock(renders.mutex);
+    rendersBefore = renders.count;
+  }
 
   // A knot on the RGB master lifts the shadows and midtones.
   const auto curves = CurveControls::of(*controller);
@@ -141,7 +153,7 @@ TEST_F(CurveDevelopMatch, ACurveFromThePanelDevelopsAsThePreviewShowsIt) {
   curves->curveView().setCurveChannel(kCurveRGBMaster);
   curves->curveView().mouseDown({1 + 70.0, 1 + 130.0}, {});
   ASSERT_EQ(document->currentSettings()->rgbCurve(), (SettingsCurve{0, 0, 70, 130, 255, 255}));
-  const ShownFrame after = settledFrame(*core, surface, before.sequence);
+  const ShownFrame after = renderedFrame(*core, renders, rendersBefore);
   ASSERT_TRUE(after.full);
   services->setSettingsController(nullptr);
 

@@ -140,7 +140,8 @@ const AgreementCase kDngCases[] = {
      [] { return dng({false, 1, 14, true, false, 0, 16, true}, "Ostravel", "Kit DNG"); },
      LibRawOutcome::kDiffers,
      "LibRaw 0.20 decodes only the first strip of a lossless-JPEG DNG stored in several strips "
-     "(its rows past the first strip's 16 are 0); one strip of the same data agrees"},
+     "(its rows past the first strip's 16 are left undecoded); one strip of the same data "
+     "agrees"},
     {"LosslessJpegTiles", "load_dng_sdk_cfa_raw", load_dng_sdk_cfa_raw,
      "PENTAX K-1 (kit frame)",
      [] {

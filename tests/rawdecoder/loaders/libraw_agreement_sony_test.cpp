@@ -184,16 +184,18 @@ TEST(SonyPixelShiftAgainstLibRaw, UnpacksTheOpenedFrame) {
 }
 
 // LibRaw's unpack of the small raw above writes none of its frame: every sample is what the
-// allocator left, 0 or the sanitizer's fill.
+// allocator left, 0, its fill or the sanitizer's.
 TEST(SonySmallRawAgainstLibRaw, UnpackWritesNothing) {
   constexpr uint16_t kSanitizerFill = 0xBEBE;
+  constexpr uint16_t kHeapFill = FilledAllocations::kUnwrittenSample;
   const ArwSpec spec = small_raw(kSmallRawWidth, kSmallRawHeight);
   const test_support::TempFile file(sony_fixtures::write_arw(spec), ".ARW");
   const LibRawFrame libraw = unpack_with_libraw(file.path());
   ASSERT_TRUE(libraw.unpacked);
   ASSERT_EQ(libraw.samples.size(), size_t(spec.width) * size_t(spec.height));
-  EXPECT_TRUE(std::all_of(libraw.samples.begin(), libraw.samples.end(),
-                          [](uint16_t v) { return v == 0 || v == kSanitizerFill; }));
+  EXPECT_TRUE(std::all_of(libraw.samples.begin(), libraw.samples.end(), [](uint16_t v) {
+    return v == 0 || v == kHeapFill || v == kSanitizerFill;
+  }));
 }
 
 }  // namespace

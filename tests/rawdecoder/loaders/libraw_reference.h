@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <libraw/libraw.h>
+#include <malloc.h>
 
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/open_raw_image.h"
@@ -37,8 +38,26 @@ struct LibRawCloser {
 };
 using LibRawHandle = std::unique_ptr<libraw_data_t, LibRawCloser>;
 
+// LibRaw leaves the parts of its frame it does not decode as malloc gave them, which may be
+// memory an earlier decode of the same picture freed, holding the very samples LibRaw skipped.
+// While one of these lives, what malloc hands out from its heap is filled with one byte, so a
+// part left undecoded shows as that level throughout (or as zeros, from fresh pages).
+class FilledAllocations {
+ public:
+  // glibc fills what it hands out with this byte's complement, and what is freed with it.
+  static constexpr int kFreedFill = 0x3C;
+  // A sample LibRaw never wrote, from the heap (the sanitizers keep their own fill).
+  static constexpr uint16_t kUnwrittenSample = (~kFreedFill & 0xFF) * 0x0101;
+
+  FilledAllocations() { mallopt(M_PERTURB, kFreedFill); }
+  ~FilledAllocations() { mallopt(M_PERTURB, 0); }
+  FilledAllocations(const FilledAllocations&) = delete;
+  FilledAllocations& operator=(const FilledAllocations&) = delete;
+};
+
 inline LibRawFrame unpack_with_libraw(const std::filesystem::path& path) {
   LibRawFrame frame;
+  const FilledAllocations filled;
   LibRawHandle raw(libraw_init(0));
   if (!raw || libraw_open_file(raw.get(), path.c_str()) != LIBRAW_SUCCESS ||
       libraw_unpack(raw.get()) != LIBRAW_SUCCESS) {
@@ -65,6 +84,7 @@ inline LibRawFrame unpack_with_libraw(const std::filesystem::path& path) {
 // leave to that stage: each site's own colour within the image's margins.
 inline LibRawFrame image_with_libraw(const std::filesystem::path& path) {
   LibRawFrame frame;
+  const FilledAllocations filled;
   LibRawHandle raw(libraw_init(0));
   if (!raw || libraw_open_file(raw.get(), path.c_str()) != LIBRAW_SUCCESS ||
       libraw_unpack(raw.get()) != LIBRAW_SUCCESS || libraw_raw2image(raw.get()) != LIBRAW_SUCCESS ||

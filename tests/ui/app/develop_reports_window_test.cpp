@@ -47,6 +47,8 @@ TEST_F(WindowApplicationTest, AnOpcodeListThatFailsDuringTheLoadIsReportedAsAFai
       std::vector<std::string>{"Loading of image file failed (Error -9999).\n\"opcodes.dng\": "
                                "a DNG opcode list of the file cannot be applied to its "
                                "image data."});
+  // It was the only image.
+  EXPECT_TRUE(applicationEnded());
 }
 
 TEST_F(WindowApplicationTest, ADngWithoutColourMatricesSaysWhatItDevelopsWithInstead) {

@@ -36,7 +36,12 @@ struct QuitFixture {
   // Runs the event loop around `act`; the loop's exit code, kNotQuit when nothing ended it.
   int run(const std::function<void()>& act) {
     QTimer::singleShot(0, act);
-    QTimer::singleShot(kGiveUpMilliseconds, [] { QApplication::exit(kNotQuit); });
+    // Gone with the run: left pending, it would end whatever loop runs seconds later, in
+    // another test.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QApplication::exit(kNotQuit); });
+    giveUp.start(kGiveUpMilliseconds);
     return QApplication::exec();
   }
 

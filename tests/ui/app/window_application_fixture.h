@@ -33,6 +33,7 @@
 #include "settings/settings_services.h"
 #include "tests/app/program_profiles.h"
 #include "tests/app/scripted_prompt.h"
+#include "tests/support/qt/leftover_check.h"
 #include "tests/support/qt/main_queue_pump.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_paths.h"
@@ -129,6 +130,9 @@ class WindowApplicationTest : public ::testing::Test {
              window().core().frames().current().sourceFull != nullptr;
     });
   }
+  // The application ended, as the program does when it leaves its event loop; taken back, so
+  // that the dialogs of the tests after this one run.
+  static bool applicationEnded() { return test_support::takeBackApplicationQuit(); }
   std::vector<std::string> alertMessages(const std::string& title) const {
     std::vector<std::string> messages;
     for (const PromptAlert& alert : prompt_.alerts)

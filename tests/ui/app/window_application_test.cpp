@@ -518,6 +518,7 @@ TEST_F(WindowApplicationTest, ALaunchThatOpensNothingSaysWhyAndEnds) {
   EXPECT_FALSE(window().isVisible());
   EXPECT_FALSE(app_->instanceServer());
   EXPECT_EQ(app_->life().exitStatus(), WindowLife::kNothingToShow);
+  EXPECT_TRUE(applicationEnded());
 }
 
 // The only image does not decode: after its alert the window closes, and the application ends
@@ -533,6 +534,7 @@ TEST_F(WindowApplicationTest, ALaunchWhoseOnlyImageFailsEndsWithTheReason) {
   EXPECT_NE(app_->life().exitMessage().find("no image left to show"), std::string::npos);
   EXPECT_NE(app_->life().exitMessage().find("\"cut.dng\": the file is truncated"),
             std::string::npos);
+  EXPECT_TRUE(applicationEnded());
 }
 
 // A settings file beside an image that cannot be used is named with the reason through the
@@ -826,8 +828,7 @@ class WindowSoakTest : public WindowApplicationTest {
   bool openAndShow(const fs::path& file, size_t openErrors) {
     app_->open({file.string()});
     if (!runUntil(
-            [&] { return cellOf(file) || alertMessages("File Open Error").size() > openErrors; },
-            std::chrono::seconds(30)))
+            [&] { return cellOf(file) || alertMessages("File Open Error").size() > openErrors; }))
       return false;
     const auto cell = cellOf(file);
     if (!cell) return true;
@@ -836,8 +837,7 @@ class WindowSoakTest : public WindowApplicationTest {
         [&] {
           return !cellOf(file) || (window().core().currentImageDocument() == cell &&
                                    window().core().frames().current().sourceFull != nullptr);
-        },
-        std::chrono::seconds(60));
+        });
   }
 };
 
@@ -856,7 +856,8 @@ TEST_F(WindowSoakTest, RealRawsThenHostileFilesOneAfterAnotherWithEditsAndExport
   int shown = 0;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.string());
-    ASSERT_TRUE(openAndShow(file, alertMessages("File Open Error").size()));
+    ASSERT_TRUE(openAndShow(file, alertMessages("File Open Error").size()))
+        << "neither shown nor refused";
     const auto cell = cellOf(file);
     if (!cell) continue;
     for (int edit = 0; edit < 3; ++edit) {
@@ -866,7 +867,11 @@ TEST_F(WindowSoakTest, RealRawsThenHostileFilesOneAfterAnotherWithEditsAndExport
     }
     if (cellOf(file) && ++shown % kSoakExportEvery == 0) {
       exportCurrent(scratch_ / ("export-" + file.stem().string() + ".tif"), "25");
-      ASSERT_TRUE(runUntil([&] { return queue_->jobCount() == 0; }, std::chrono::seconds(60)));
+      // A whole raw developed with the sanitizers on a loaded machine can take a minute or more.
+      const auto& rows = app_->jobQueueWindow().core().rows();
+      ASSERT_TRUE(runUntil([&] { return queue_->jobCount() == 0; }))
+          << "the export is not done: "
+          << (rows.empty() ? std::string("no row") : rows.front().job->statusRow().statusText);
     }
     if (cellOf(file)) window().core().strip().closeImageDocument(cell, prompt_);
     settle();

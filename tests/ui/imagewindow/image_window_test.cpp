@@ -1085,6 +1085,12 @@ TEST_F(ImageWindowTest, TwoFingerDoubleTapTogglesActualSize) {
     QTest::touchEvent(view, pad.get()).press(0, {10, 10}).press(1, {30, 10});
     QTest::touchEvent(view, pad.get()).release(0, {10, 10}).release(1, {30, 10});
   };
+  // The double-click time has passed and the view has had its timer, due by then: qWait can
+  // end without a last round of events when the machine keeps it from running for a while.
+  const auto letTheDoubleClickTimePass = [] {
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QApplication::processEvents();
+  };
   ImageWindowCore& core = window_->core();
   core.scaleImageTo(0.5f);
   twoFingerTap();
@@ -1093,10 +1099,10 @@ TEST_F(ImageWindowTest, TwoFingerDoubleTapTogglesActualSize) {
   EXPECT_EQ(core.zoom().scale(), 1.0f);
   // Taps further apart than a double click do nothing; nor does a one-finger pair.
   twoFingerTap();
-  QTest::qWait(QApplication::doubleClickInterval() + 100);
+  letTheDoubleClickTimePass();
   twoFingerTap();
   EXPECT_EQ(core.zoom().scale(), 1.0f);
-  QTest::qWait(QApplication::doubleClickInterval() + 100);
+  letTheDoubleClickTimePass();
   for (int i = 0; i < 2; ++i) {
     QTest::touchEvent(view, pad.get()).press(0, {10, 10});
     QTest::touchEvent(view, pad.get()).release(0, {10, 10});
