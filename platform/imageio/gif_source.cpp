@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/codec/byte_reader.h"
 #include "platform/codec/gif_library.h"
 #include "platform/imageio/image_source_formats.h"
 
@@ -120,6 +121,20 @@ bool read_first_frame(const GifLibrary& giflib, GifFileType* gif, uint64_t file_
   return true;
 }
 
+// Whether the first frame's coded data, length-prefixed sub-blocks up to an empty one, ends
+// within the file; `position` is where the library left off after the frame's descriptor and
+// its code size. Walked without decoding, so that reading the header alone still tells a cut.
+bool coded_data_complete(std::span<const uint8_t> bytes, uint64_t position) {
+  ByteReader in(bytes.data(), bytes.size());
+  if (!in.seek(position)) return false;
+  for (;;) {
+    const uint8_t length = in.u8();
+    if (in.overrun()) return false;
+    if (length == 0) return true;
+    if (!in.skip(length)) return false;
+  }
+}
+
 // The records up to the first frame, and that frame's rows when `image` is given.
 bool read_gif_records(const GifLibrary* giflib, GifMemory& reader,
                       ImageSourceProperties& properties, DecodedImage* image) {
@@ -149,7 +164,10 @@ bool read_gif_records(const GifLibrary* giflib, GifMemory& reader,
   properties.color_model = ImageColorModel::kRGB;
   properties.icc = std::move(extensions.icc);
   if (properties.width == 0 || properties.height == 0) return false;
-  if (image == nullptr) return true;
+  if (image == nullptr) {
+    reader.ran_out |= !coded_data_complete(reader.bytes, reader.position);
+    return !reader.ran_out;
+  }
   return read_first_frame(*giflib, gif.get(), reader.bytes.size(), extensions.transparent, *image);
 }
 

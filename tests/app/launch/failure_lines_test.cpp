@@ -557,8 +557,9 @@ std::vector<uint8_t> bmpOf(uint16_t bits, bool rle) {
 
 // Standard images cut short: both commands say the file is truncated and name its format,
 // whether the reader knows the bytes its data needs (PNG, Photoshop, OpenEXR, WebP, BMP) or
-// finds the end while decoding (JPEG, Radiance, GIF). Most open for their fields but give no
-// pixels; a WebP whose chunks are cut, and a GIF cut before its frame, do not open.
+// finds the end while decoding (JPEG, Radiance). Most open for their fields but give no pixels;
+// a WebP whose chunks are cut, and a GIF cut anywhere before its first frame's coded data ends,
+// do not open.
 TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
   const auto radiance = [](bool runLength) {
     test_support::RadianceOptions options;
@@ -604,7 +605,7 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
        [] {
          return writtenBy([](const fs::path& p) { test_support::write_gif(p, gradient(3, 8)); });
        },
-       true, 1},
+       false, 1},
       {"photo.bmp", "a BMP file", [] { return test_support::bmp_bytes(gradient(3, 8)); }},
       {"rle8.bmp", "a BMP file", [] { return bmpOf(8, true); }},
       {"rle4.bmp", "a BMP file", [] { return bmpOf(4, true); }},
