@@ -53,13 +53,18 @@ endfunction()
 # runs as fast, and without the undefined-behaviour checks (the address checks stay) it compiles
 # in half that again, for GoogleTest's macros expand into code those checks instrument densely.
 # Linked without position independence, a program starts in about half the time, and CTest starts
-# each one once per suite.
+# each one once per suite. mold can then start the region made read-only after relocation on a
+# page no segment maps, and the program fails to start; segments that each begin on their own
+# page leave no such gap.
 function(or_test_program_options target)
   target_compile_options(${target} PRIVATE -O0)
   if(OR_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
   endif()
   target_link_options(${target} PRIVATE -no-pie)
+  if(MOLD_PROGRAM)
+    target_link_options(${target} PRIVATE -Wl,-z,separate-loadable-segments)
+  endif()
 endfunction()
 
 # or_add_test(NAME name [SOURCES ...] DEPS ...): one GoogleTest program, its cases run by CTest;
