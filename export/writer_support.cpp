@@ -8,10 +8,8 @@
 
 #include "export/pending_file.h"
 #include "export/writer_status.h"
+#include "platform/foundation/program_version.h"
 
-#ifndef OR_VERSION
-#define OR_VERSION "0"
-#endif
 
 bool usableExportBitmap(const ImageBuffer& bitmap, int bits_per_pixel) {
   if (bits_per_pixel != 32 && bits_per_pixel != 48) return false;
@@ -45,7 +43,7 @@ std::optional<std::string> trimmedRecordText(std::string_view view) {
   return std::string(view.substr(first, last - first + 1));
 }
 
-std::string softwareText() { return std::string("Ostravel Rezaruvav ") + OR_VERSION; }
+std::string softwareText() { return std::string("Ostravel Rezaruvav ") + kProgramVersion; }
 
 std::string hostComputerText() {
   struct utsname name {};

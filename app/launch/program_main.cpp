@@ -6,6 +6,7 @@
 #include "app/launch/batch_command.h"
 #include "app/launch/command_line.h"
 #include "app/launch/headless_start.h"
+#include "platform/foundation/program_version.h"
 #include "platform/foundation/user_defaults.h"
 
 int runProgram(int argc, char** argv, const WindowStart& startWindow) {
@@ -15,7 +16,7 @@ int runProgram(int argc, char** argv, const WindowStart& startWindow) {
       std::fputs(command_line_usage().c_str(), stdout);
       return 0;
     case CommandLine::Action::Version:
-      std::printf("Ostravel Rezaruvav %s\n", OR_VERSION);
+      std::printf("Ostravel Rezaruvav %s\n", kProgramVersion);
       return 0;
     case CommandLine::Action::Invalid:
       std::fprintf(stderr, "quillmark: %s\n%s", cl.error.c_str(), command_line_usage().c_str());

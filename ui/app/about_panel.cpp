@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "platform/foundation/program_version.h"
+
 namespace {
 
 QDialog* makeAboutPanel(QWidget* parent) {
@@ -19,7 +21,7 @@ QDialog* makeAboutPanel(QWidget* parent) {
     layout->addWidget(label);
   };
   line("<h2>Ostravel Rezaruvav</h2>", "aboutName");
-  line(QString("Version %1").arg(OR_VERSION), "aboutVersion");
+  line(QString("Version %1").arg(kProgramVersion), "aboutVersion");
   line("Develops camera raw files into finished images.", "aboutPurpose");
   line("Help \u25b8 Acknowledgements lists the free software it is built on.", "aboutCredits");
   return panel;
