@@ -84,6 +84,8 @@ std::optional<std::string> refusalOf(uintmax_t size, const RefusalFields& refusa
       return std::string(refusal.detail) + ": " + format;
     case RefusalReason::kTooLarge:
       return "the image is too large: " + format + " " + refusal.detail;
+    case RefusalReason::kBeyondData:
+      return "the frame is beyond its data: " + format + " " + refusal.detail;
     case RefusalReason::kDamaged:
       if (refusal.needed_bytes > size)
         return "the file is damaged: " + format + " " + refusal.detail + " (it needs at least " +
@@ -129,13 +131,26 @@ const char* defectDetail(ImageSourceDefect defect) {
     case ImageSourceDefect::kTooManyPixels:
       return tooManyPixelsDetail();
     case ImageSourceDefect::kFrameBeyondItsData:
-      return "whose coded data describes only a small part of the frame its header declares";
+      return "whose header declares a frame larger than its coded data can make";
     case ImageSourceDefect::kUnreadableData:
       return "whose data holds no picture its decoder can read";
     case ImageSourceDefect::kNone:
       break;
   }
   return nullptr;
+}
+
+RefusalReason refusalReason(ImageSourceDefect defect) {
+  switch (defect) {
+    case ImageSourceDefect::kTooManyPixels:
+      return RefusalReason::kTooLarge;
+    case ImageSourceDefect::kFrameBeyondItsData:
+      return RefusalReason::kBeyondData;
+    case ImageSourceDefect::kUnreadableData:
+    case ImageSourceDefect::kNone:
+      break;
+  }
+  return RefusalReason::kDamaged;
 }
 
 // The status says memory ran out, or it is the number the record's memory failure shows.
@@ -153,9 +168,7 @@ std::optional<RefusalFields> standardImageRefusal(const ImageSourceProperties& s
                          "whose image data stops short of what its header declares",
                          seen.needed_bytes};
   if (seen.defect == ImageSourceDefect::kNone) return std::nullopt;
-  return RefusalFields{seen.defect == ImageSourceDefect::kTooManyPixels ? RefusalReason::kTooLarge
-                                                                        : RefusalReason::kDamaged,
-                       format, defectDetail(seen.defect), 0};
+  return RefusalFields{refusalReason(seen.defect), format, defectDetail(seen.defect), 0};
 }
 
 std::string loadFailureReason(const std::filesystem::path& file, int32_t status,

@@ -390,12 +390,14 @@ bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   if (image == nullptr) return true;
   if (!present) return false;
   if (header.compression == kBmpRle8 || header.compression == kBmpRle4) {
-    if (!allocate_decoded_image(*image, width, height, kRgb, 8, false, bytes.size())) return false;
+    if (!allocate_decoded_image(*image, width, height, kRgb, 8, false, DecodedRows::kZeroed))
+      return false;
     fill_with_first_entry(*image, data.palette);
     follow_rle(data.pixels, header, width, height, data.palette, image);
     return true;
   }
-  if (!allocate_decoded_image(*image, width, height, data.components, 8, false, bytes.size()))
+  if (!allocate_decoded_image(*image, width, height, data.components, 8, false,
+                              DecodedRows::kWrittenByDecoder))
     return false;
   const uint64_t stride = bmp_stride(header);
   for (uint64_t y = 0; y < height; ++y) {

@@ -20,7 +20,7 @@ std::optional<ImageSourceProperties> exr_properties(const SourceFile& file) {
   if (width <= 0 || height <= 0 || width > UINT32_MAX || height > UINT32_MAX) return std::nullopt;
   // The loader reads half-float RGBA pixels: eight bytes each.
   constexpr uint64_t kRgbaHalfBytes = 8;
-  if (!decoded_size_fits(uint64_t(width) * kRgbaHalfBytes, uint64_t(height), file.bytes.size()))
+  if (!decoded_size_fits(uint64_t(width) * kRgbaHalfBytes, uint64_t(height)))
     return std::nullopt;
   ImageSourceProperties properties;
   properties.type = ImageSourceType::kOpenEXR;

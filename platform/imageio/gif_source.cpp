@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
@@ -81,8 +82,8 @@ bool read_extension(const GifLibrary& giflib, GifFileType* gif, FrameExtensions&
   return true;
 }
 
-bool read_first_frame(const GifLibrary& giflib, GifFileType* gif, uint64_t file_bytes,
-                      int transparent, DecodedImage& image) {
+bool read_first_frame(const GifLibrary& giflib, GifFileType* gif, int transparent,
+                      DecodedImage& image) {
   const GifImageDesc& frame = gif->Image;
   const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
   if (map == nullptr || map->Colors == nullptr || frame.Width <= 0 || frame.Height <= 0 ||
@@ -91,7 +92,9 @@ bool read_first_frame(const GifLibrary& giflib, GifFileType* gif, uint64_t file_
   // The screen grows to hold a frame that does not fit it.
   const uint64_t width = std::max<uint64_t>(gif->SWidth, uint64_t(frame.Left) + frame.Width);
   const uint64_t height = std::max<uint64_t>(gif->SHeight, uint64_t(frame.Top) + frame.Height);
-  if (!allocate_decoded_image(image, width, height, kGifComponents, 8, false, file_bytes))
+  // The screen around the frame, and indices outside the map, are left transparent.
+  if (!allocate_decoded_image(image, width, height, kGifComponents, 8, false,
+                              DecodedRows::kZeroed))
     return false;
   std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
   const auto put_line = [&](uint64_t y) {
@@ -121,17 +124,20 @@ bool read_first_frame(const GifLibrary& giflib, GifFileType* gif, uint64_t file_
   return true;
 }
 
-// Whether the first frame's coded data, length-prefixed sub-blocks up to an empty one, ends
-// within the file; `position` is where the library left off after the frame's descriptor and
-// its code size. Walked without decoding, so that reading the header alone still tells a cut.
-bool coded_data_complete(std::span<const uint8_t> bytes, uint64_t position) {
+// The bytes of the first frame's coded data, length-prefixed sub-blocks up to an empty one;
+// none when they do not end within the file. `position` is where the library left off after the
+// frame's descriptor and its code size. Walked without decoding, so that reading the header
+// alone still tells a cut.
+std::optional<uint64_t> coded_data_bytes(std::span<const uint8_t> bytes, uint64_t position) {
   ByteReader in(bytes.data(), bytes.size());
-  if (!in.seek(position)) return false;
+  if (!in.seek(position)) return std::nullopt;
+  uint64_t coded = 0;
   for (;;) {
     const uint8_t length = in.u8();
-    if (in.overrun()) return false;
-    if (length == 0) return true;
-    if (!in.skip(length)) return false;
+    if (in.overrun()) return std::nullopt;
+    if (length == 0) return coded;
+    if (!in.skip(length)) return std::nullopt;
+    coded += length;
   }
 }
 
@@ -164,11 +170,16 @@ bool read_gif_records(const GifLibrary* giflib, GifMemory& reader,
   properties.color_model = ImageColorModel::kRGB;
   properties.icc = std::move(extensions.icc);
   if (properties.width == 0 || properties.height == 0) return false;
-  if (image == nullptr) {
-    reader.ran_out |= !coded_data_complete(reader.bytes, reader.position);
-    return !reader.ran_out;
-  }
-  return read_first_frame(*giflib, gif.get(), reader.bytes.size(), extensions.transparent, *image);
+  const std::optional<uint64_t> coded = coded_data_bytes(reader.bytes, reader.position);
+  reader.ran_out |= !coded;
+  if (reader.ran_out) return false;
+  // The whole screen is allocated: the frame's data must account for all of it.
+  if (!coding_can_make(uint64_t{properties.width} * properties.height, *coded,
+                       kLzwValuesPerCodedByte))
+    properties.defect = ImageSourceDefect::kFrameBeyondItsData;
+  if (image == nullptr) return true;
+  return properties.defect == ImageSourceDefect::kNone &&
+         read_first_frame(*giflib, gif.get(), extensions.transparent, *image);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ std::optional<DecodedImage> heif_decode(const SourceFile& file) {
   DecodedImage image;
   if (plane == nullptr || width <= 0 || height <= 0 ||
       !allocate_decoded_image(image, static_cast<uint64_t>(width), static_cast<uint64_t>(height),
-                              kRgbaComponents, 8, false, file.bytes.size()) ||
+                              kRgbaComponents, 8, false, DecodedRows::kWrittenByDecoder) ||
       static_cast<uint64_t>(stride) < image.row_bytes)
     return std::nullopt;
   for (uint32_t y = 0; y < image.height; ++y)

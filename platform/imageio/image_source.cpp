@@ -1,6 +1,7 @@
 #include "platform/imageio/image_source.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -108,7 +109,7 @@ std::optional<DecodedImage> pixels_only(const f::SourceFile& file, ImageSourcePr
 }
 
 constexpr FormatReader kReaders[] = {
-    {ImageSourceType::kTIFF, f::tiff_properties, pixels_only<f::tiff_decode>},
+    {ImageSourceType::kTIFF, f::tiff_properties, f::tiff_decode},
     {ImageSourceType::kJPEG, properties_of<f::read_jpeg>, decoded<f::read_jpeg>},
     {ImageSourceType::kPNG, properties_of<f::read_png>, decoded<f::read_png>},
     {ImageSourceType::kHEIF, properties_only<f::heif_properties>, pixels_only<f::heif_decode>},
@@ -221,13 +222,6 @@ const char* image_source_format_name(ImageSourceType type) {
 
 namespace image_source_formats {
 
-namespace {
-// Deflate and JPEG expand a byte to about a thousand at the most; flat images in the newer
-// codecs expand further but stay this small in any real use.
-constexpr uint64_t kMaxExpansionPerFileByte = 4096;
-constexpr uint64_t kAlwaysDecodableBytes = uint64_t{256} << 20;
-}  // namespace
-
 std::vector<uint8_t> exif_block(std::span<const uint8_t> chunk) {
   static constexpr uint8_t kPrefix[] = {'E', 'x', 'i', 'f', 0, 0};
   if (chunk.size() >= sizeof kPrefix && std::memcmp(chunk.data(), kPrefix, sizeof kPrefix) == 0)
@@ -235,11 +229,12 @@ std::vector<uint8_t> exif_block(std::span<const uint8_t> chunk) {
   return std::vector<uint8_t>(chunk.begin(), chunk.end());
 }
 
-bool decoded_size_fits(uint64_t row_bytes, uint64_t rows, uint64_t file_bytes) {
-  if (row_bytes == 0 || rows > kMaxDecodedImageBytes / row_bytes) return false;
-  // A damaged header claims a size its few bytes cannot fill; refusing it spares allocating
-  // (and zeroing) gigabytes first.
-  return row_bytes * rows <= std::max(kAlwaysDecodableBytes, file_bytes * kMaxExpansionPerFileByte);
+bool coding_can_make(uint64_t units, uint64_t coded_bytes, uint64_t per_coded_byte) {
+  return coded_bytes >= UINT64_MAX / per_coded_byte || units <= coded_bytes * per_coded_byte;
+}
+
+bool decoded_size_fits(uint64_t row_bytes, uint64_t rows) {
+  return row_bytes != 0 && rows <= kMaxDecodedImageBytes / row_bytes;
 }
 
 bool frame_pixels_read(uint32_t width, uint32_t height) {
@@ -247,17 +242,17 @@ bool frame_pixels_read(uint32_t width, uint32_t height) {
 }
 
 bool decoded_image_fits(uint64_t width, uint64_t height, uint32_t components,
-                        uint32_t bits_per_component, uint64_t file_bytes) {
+                        uint32_t bits_per_component) {
   if (width == 0 || height == 0 || components == 0 || width > UINT32_MAX || height > UINT32_MAX ||
       width * height > kMaxStandardImagePixels)
     return false;
-  return decoded_size_fits(width * components * (bits_per_component / 8), height, file_bytes);
+  return decoded_size_fits(width * components * (bits_per_component / 8), height);
 }
 
 bool allocate_decoded_image(DecodedImage& image, uint64_t width, uint64_t height,
                             uint32_t components, uint32_t bits_per_component, bool floating,
-                            uint64_t file_bytes) {
-  if (!decoded_image_fits(width, height, components, bits_per_component, file_bytes)) return false;
+                            DecodedRows rows) {
+  if (!decoded_image_fits(width, height, components, bits_per_component)) return false;
   const uint64_t row_bytes = width * components * (bits_per_component / 8);
   image.width = static_cast<uint32_t>(width);
   image.height = static_cast<uint32_t>(height);
@@ -265,7 +260,10 @@ bool allocate_decoded_image(DecodedImage& image, uint64_t width, uint64_t height
   image.bits_per_component = bits_per_component;
   image.floating = floating;
   image.row_bytes = row_bytes;
-  image.pixels.assign(static_cast<size_t>(row_bytes * height), 0);
+  if (rows == DecodedRows::kZeroed)
+    image.pixels.assign(static_cast<size_t>(row_bytes * height), 0);
+  else
+    image.pixels.resize(static_cast<size_t>(row_bytes * height));
   return true;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/uninitialized_allocator.h"
+
 // Reading standard images (TIFF and BigTIFF, JPEG, PNG, Photoshop, HEIF/HEIC, JPEG XL, GIF, BMP,
 // WebP, JPEG 2000, Radiance HDR; OpenEXR's properties) the way the platform's image decoder
 // answers: the properties of the file and, when asked, its pixels as decoded, before any colour
@@ -34,7 +36,7 @@ enum class ImageColorModel { kRGB, kGray, kCMYK, kLab, kUnsupported };
 enum class ImageSourceDefect : uint8_t {
   kNone,
   kTooManyPixels,       // its header declares more than kMaxStandardImagePixels
-  kFrameBeyondItsData,  // its header declares a frame far larger than its coded data describes
+  kFrameBeyondItsData,  // its header declares a frame larger than its coded data can make
   kUnreadableData,      // its decoder finds no picture it can read in its data
 };
 
@@ -87,7 +89,8 @@ struct DecodedImage {
   uint32_t bits_per_component = 0;
   bool floating = false;
   uint64_t row_bytes = 0;
-  std::vector<uint8_t> pixels;
+  // Not zeroed when allocated unless the reader asks: see allocate_decoded_image.
+  std::vector<uint8_t, UninitializedAllocator<uint8_t>> pixels;
   ImageColorModel color_model = ImageColorModel::kUnsupported;
   std::vector<uint8_t> icc;
 };

@@ -20,7 +20,8 @@ struct SourceFile {
 // `seen` receives the properties, or, for a TIFF whose directory is cut off, its truncation.
 std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file,
                                                      ImageSourceProperties& seen);
-std::optional<DecodedImage> tiff_decode(const SourceFile& file);
+// `seen` receives a frame its blocks cannot make.
+std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourceProperties& seen);
 
 // One pass over the bytes of a file of the reader's kind: the properties, and
 // with `image` the pixels too. False when the file is not one the reader takes.
@@ -57,23 +58,50 @@ std::optional<ImageSourceProperties> exr_properties(const SourceFile& file);
 // An EXIF chunk's bytes as a TIFF stream: without the "Exif\0\0" some writers put first.
 std::vector<uint8_t> exif_block(std::span<const uint8_t> chunk);
 
+// The most a coding with a true bound makes of each of its coded bytes, counted in what the
+// coding itself produces (stored rows before any expansion, a GIF's indices). Codings without
+// one (a flat picture takes a few bytes at any size: WebP, JPEG XL, JPEG 2000, HEIF, progressive
+// or arithmetic JPEG, CCITT, LZMA, run-length codes that skip rows) have no such rule: the
+// develop's memory budget and their decoder's errors bound them.
+// Deflate: a 258-byte match coded in a 1-bit length and a 1-bit distance code.
+inline constexpr uint64_t kDeflateBytesPerCodedByte = 258 * 8 / 2;
+// LZW (GIF, TIFF): a code of w bits (at most 12) makes at most 2^w values, the table's size.
+inline constexpr uint64_t kLzwValuesPerCodedByte = (8 * 4096 + 11) / 12;
+// PackBits: a count byte and one value byte repeat it at most 128 times.
+inline constexpr uint64_t kPackBitsBytesPerCodedByte = 128 / 2;
+// Zstandard: a block makes at most 128 KiB and takes at least 4 bytes (an RLE block).
+inline constexpr uint64_t kZstdBytesPerCodedByte = (uint64_t{128} << 10) / 4;
+// Huffman-coded sequential JPEG: each 8 x 8 block of a component takes at least a 1-bit DC and
+// a 1-bit AC code.
+inline constexpr uint64_t kJpegHuffmanBlocksPerCodedByte = 8 / 2;
+
+// True when `coded_bytes` of a coding that makes at most `per_coded_byte` of its units from each
+// can make `units`; false means the header declares a frame beyond its data, and the reader
+// marks kFrameBeyondItsData.
+bool coding_can_make(uint64_t units, uint64_t coded_bytes, uint64_t per_coded_byte);
+
 // False when `rows` rows of `row_bytes` bytes (a zero row size included) would exceed
-// kMaxDecodedImageBytes, or a file of `file_bytes` bytes cannot hold them.
-bool decoded_size_fits(uint64_t row_bytes, uint64_t rows, uint64_t file_bytes);
+// kMaxDecodedImageBytes.
+bool decoded_size_fits(uint64_t row_bytes, uint64_t rows);
 
 // True when a frame of this size is read for its pixels at all: a larger one is refused from its
 // header, and its data are not looked into.
 bool frame_pixels_read(uint32_t width, uint32_t height);
 
 // False when a size is zero, the frame has more than kMaxStandardImagePixels, or its decoded
-// image would exceed kMaxDecodedImageBytes or more than a file of `file_bytes` bytes can hold.
+// image would exceed kMaxDecodedImageBytes.
 bool decoded_image_fits(uint64_t width, uint64_t height, uint32_t components,
-                        uint32_t bits_per_component, uint64_t file_bytes);
+                        uint32_t bits_per_component);
 
-// Sets the geometry of `image` and allocates its rows (zeroed), or answers false when the
-// image does not fit (decoded_image_fits).
+// Whether the rows start zeroed, for a reader that leaves some pixels unwritten, or as
+// allocated, for one whose decoder writes every row: a large frame's memory is then not touched
+// before the decoder fills it, nor at all when its data fail first.
+enum class DecodedRows { kZeroed, kWrittenByDecoder };
+
+// Sets the geometry of `image` and allocates its rows, or answers false when the image does
+// not fit (decoded_image_fits).
 bool allocate_decoded_image(DecodedImage& image, uint64_t width, uint64_t height,
                             uint32_t components, uint32_t bits_per_component, bool floating,
-                            uint64_t file_bytes);
+                            DecodedRows rows);
 
 }  // namespace image_source_formats

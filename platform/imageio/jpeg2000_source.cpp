@@ -175,8 +175,9 @@ bool read_jpeg2000(std::span<const uint8_t> bytes, ImageSourceProperties& proper
     return false;
   const uint32_t bits = header->comps[0].prec <= 8 ? 8 : 16;
   // OpenJPEG holds every sample as 32 bits while it decodes.
-  if (!decoded_size_fits(uint64_t{width} * header->numcomps * 4, height, bytes.size()) ||
-      !allocate_decoded_image(*image, width, height, header->numcomps, bits, false, bytes.size()))
+  if (!decoded_size_fits(uint64_t{width} * header->numcomps * 4, height) ||
+      !allocate_decoded_image(*image, width, height, header->numcomps, bits, false,
+                              DecodedRows::kWrittenByDecoder))
     return false;
   if (!openjpeg->decode(codec.get(), stream.get(), header) ||
       !openjpeg->end_decompress(codec.get(), stream.get()))

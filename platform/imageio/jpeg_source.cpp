@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -27,6 +29,19 @@ ImageColorModel color_model(J_COLOR_SPACE space) {
     default:
       return ImageColorModel::kUnsupported;
   }
+}
+
+// Whether a Huffman-coded sequential frame's blocks can be made of the file's bytes. Its first
+// scan codes every block of at least one component, so the component of fewest blocks bounds
+// it. Progressive scans skip runs of blocks with one code, and arithmetic coding takes a small
+// part of a bit for a likely symbol: those have no bound.
+bool coded_blocks_fit(const jpeg_decompress_struct& info, uint64_t file_bytes) {
+  if (info.progressive_mode || info.arith_code || info.num_components <= 0) return true;
+  uint64_t blocks = UINT64_MAX;
+  for (int c = 0; c < info.num_components; ++c)
+    blocks = std::min(blocks, uint64_t{info.comp_info[c].width_in_blocks} *
+                                  info.comp_info[c].height_in_blocks);
+  return coding_can_make(blocks, file_bytes, kJpegHuffmanBlocksPerCodedByte);
 }
 
 }  // namespace
@@ -65,12 +80,16 @@ bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties
     std::unique_ptr<JOCTET, decltype(&std::free)> owned(icc, &std::free);
     properties.icc.assign(icc, icc + icc_length);
   }
+  if (!coded_blocks_fit(info, bytes.size()))
+    properties.defect = ImageSourceDefect::kFrameBeyondItsData;
   if (image == nullptr) {
     if (frame_pixels_read(properties.width, properties.height))
       properties.truncated = jpeg_data_stop_short(bytes);
     return true;
   }
-  if (properties.color_model == ImageColorModel::kUnsupported) return false;
+  if (properties.color_model == ImageColorModel::kUnsupported ||
+      properties.defect != ImageSourceDefect::kNone)
+    return false;
   const bool cmyk = properties.color_model == ImageColorModel::kCMYK;
   info.out_color_space = cmyk ? JCS_CMYK : properties.color_model == ImageColorModel::kGray
                                                ? JCS_GRAYSCALE
@@ -78,7 +97,7 @@ bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties
   jpeg_start_decompress(&info);
   if (!allocate_decoded_image(*image, info.output_width, info.output_height,
                               static_cast<uint32_t>(info.output_components), 8, false,
-                              bytes.size()))
+                              DecodedRows::kWrittenByDecoder))
     return false;
   while (info.output_scanline < info.output_height) {
     JSAMPROW row = image->pixels.data() + info.output_scanline * image->row_bytes;

@@ -75,7 +75,7 @@ bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
         size_t size = 0;
         if (!allocate_decoded_image(*image, basic.xsize, basic.ysize, format.num_channels,
                                     bits_of(format.data_type), format.data_type == JXL_TYPE_FLOAT,
-                                    bytes.size()) ||
+                                    DecodedRows::kWrittenByDecoder) ||
             jxl->decoder_image_out_buffer_size(decoder.get(), &format, &size) != JXL_DEC_SUCCESS ||
             size != image->pixels.size() ||
             jxl->decoder_set_image_out_buffer(decoder.get(), &format, image->pixels.data(), size) !=

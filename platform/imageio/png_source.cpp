@@ -35,6 +35,19 @@ uint64_t declared_chunks_end(std::span<const uint8_t> bytes) {
   return std::max<uint64_t>(at, bytes.size()) + kChunkFrameBytes;
 }
 
+// The bytes of the image data chunks that are in the file: the deflate stream of the rows.
+uint64_t image_data_bytes(std::span<const uint8_t> bytes) {
+  uint64_t coded = 0;
+  for (uint64_t at = kSignatureBytes; at + kChunkFrameBytes <= bytes.size();) {
+    const uint64_t length = uint64_t{bytes[at]} << 24 | uint64_t{bytes[at + 1]} << 16 |
+                            uint64_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    if (std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0)
+      coded += std::min<uint64_t>(length, bytes.size() - at - kChunkFrameBytes);
+    at += kChunkFrameBytes + length;
+  }
+  return coded;
+}
+
 void note_truncation(std::span<const uint8_t> bytes, ImageSourceProperties& properties) {
   const uint64_t needed = declared_chunks_end(bytes);
   if (needed <= bytes.size()) return;
@@ -97,10 +110,14 @@ bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   png_uint_32 icc_length = 0;
   if (png_get_iCCP(png, info, &name, &compression, &icc, &icc_length) && icc != nullptr)
     properties.icc.assign(icc, icc + icc_length);
-  if (image == nullptr) {
+  // The stream makes the stored rows, each with its filter byte, before any expansion.
+  const uint64_t stored_bytes = uint64_t{properties.height} * (1 + png_get_rowbytes(png, info));
+  if (!coding_can_make(stored_bytes, image_data_bytes(bytes), kDeflateBytesPerCodedByte))
+    properties.defect = ImageSourceDefect::kFrameBeyondItsData;
+  if (image == nullptr || properties.defect != ImageSourceDefect::kNone) {
     png_destroy_read_struct(&png, &info, nullptr);
     note_truncation(bytes, properties);
-    return true;
+    return image == nullptr;
   }
   png_set_expand(png);
   if (properties.depth == 16) png_set_swap(png);
@@ -109,7 +126,7 @@ bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   const uint32_t bits = png_get_bit_depth(png, info);
   const uint32_t channels = png_get_channels(png, info);
   if (!allocate_decoded_image(*image, properties.width, properties.height, channels, bits, false,
-                              bytes.size()) ||
+                              DecodedRows::kWrittenByDecoder) ||
       png_get_rowbytes(png, info) != image->row_bytes) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;

@@ -154,8 +154,9 @@ struct PsdImageData {
   std::vector<uint32_t> lengths;  // every channel's rows, channels after one another
 };
 
-// The merged image's coding and row lengths, leaving `in` at its data; false, noting the cut,
-// when the file holds less than they declare, and for codings not read here.
+// The merged image's coding and row lengths, leaving `in` at its data; false, noting the cut or
+// a frame its PackBits rows cannot make, when the file holds less than they declare, and for
+// codings not read here.
 bool read_psd_data_layout(ByteReader& in, const PsdHeader& header, PsdImageData& data,
                           ImageSourceProperties& properties) {
   data.compression = in.u16();
@@ -172,6 +173,10 @@ bool read_psd_data_layout(ByteReader& in, const PsdHeader& header, PsdImageData&
     length = header.large ? in.u32() : in.u16();
     coded_bytes += length;
   }
+  if (!coding_can_make(rows * plane_row_bytes, coded_bytes, kPackBitsBytesPerCodedByte)) {
+    properties.defect = ImageSourceDefect::kFrameBeyondItsData;
+    return false;
+  }
   return data_present(in, coded_bytes, properties);
 }
 
@@ -180,7 +185,7 @@ bool read_psd_pixels(ByteReader& in, const PsdHeader& header, const PsdImageData
   const uint32_t components = psd_model_components(header.mode);
   const uint64_t plane_row_bytes = uint64_t{header.width} * (header.depth / 8);
   if (!allocate_decoded_image(image, header.width, header.height, components, header.depth,
-                              header.depth == 32, in.size()))
+                              header.depth == 32, DecodedRows::kWrittenByDecoder))
     return false;
   std::vector<uint8_t> plane(plane_row_bytes * header.height);
   if (data.compression == kPsdRaw) {

@@ -141,8 +141,9 @@ bool read_radiance(std::span<const uint8_t> bytes, ImageSourceProperties& proper
   // The rows are followed one at a time also when only the properties are asked for: only they
   // tell where the data end, and a row's memory is all they take. A frame that would not be
   // decoded is not followed either.
-  if (!decoded_image_fits(width, height, 3, 32, bytes.size())) return image == nullptr;
-  if (image != nullptr && !allocate_decoded_image(*image, width, height, 3, 32, true, bytes.size()))
+  if (!decoded_image_fits(width, height, 3, 32)) return image == nullptr;
+  if (image != nullptr &&
+      !allocate_decoded_image(*image, width, height, 3, 32, true, DecodedRows::kWrittenByDecoder))
     return false;
   std::vector<Rgbe> row;
   for (uint32_t y = 0; y < height; ++y) {

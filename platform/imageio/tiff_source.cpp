@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
@@ -74,11 +75,13 @@ uint64_t uncompressed_block_bytes(TIFF* tiff, const TiffLayout& layout, uint32_t
   return static_cast<uint64_t>(TIFFVStripSize64(tiff, rows));
 }
 
-// The block that reaches furthest, counting an uncompressed block by what its rows need, and
-// whether every block holds what it must; nullopt when the file lists more blocks than it could.
+// The block that reaches furthest, counting an uncompressed block by what its rows need,
+// whether every block holds what it must, and the bytes the blocks store; nullopt when the file
+// lists more blocks than it could.
 struct DataExtent {
   DataBlock furthest;
   bool whole = true;
+  uint64_t stored = 0;
 };
 
 std::optional<DataExtent> data_extent(TIFF* tiff, const TiffLayout& layout, uint64_t file_bytes) {
@@ -92,6 +95,7 @@ std::optional<DataExtent> data_extent(TIFF* tiff, const TiffLayout& layout, uint
     if (error != 0) return std::nullopt;
     const uint64_t needed = uncompressed_block_bytes(tiff, layout, i);
     if (stored < needed || stored == 0) extent.whole = false;
+    extent.stored += std::min(stored, file_bytes);
     const DataBlock block{offset, std::max(stored, needed)};
     if (offset > file_bytes || block.length > file_bytes - offset) extent.whole = false;
     if (block.end() > extent.furthest.end()) extent.furthest = block;
@@ -99,10 +103,43 @@ std::optional<DataExtent> data_extent(TIFF* tiff, const TiffLayout& layout, uint
   return extent;
 }
 
+// The most a compression makes of each stored byte, for those with a bound (uncompressed
+// blocks are held to their rows' size above); none for JPEG, CCITT, LZMA, WebP and the others,
+// which have no useful one.
+std::optional<uint64_t> bytes_per_stored_byte(uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_LZW:
+      return kLzwValuesPerCodedByte;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+      return kDeflateBytesPerCodedByte;
+    case COMPRESSION_PACKBITS:
+      return kPackBitsBytesPerCodedByte;
+    case COMPRESSION_ZSTD:
+      return kZstdBytesPerCodedByte;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The bytes the blocks decompress to: every tile whole, or every plane's rows.
+uint64_t decompressed_bytes(TIFF* tiff, const TiffLayout& layout) {
+  if (TIFFIsTiled(tiff))
+    return static_cast<uint64_t>(TIFFTileSize64(tiff)) * TIFFNumberOfTiles(tiff);
+  const uint64_t planes = layout.planar == PLANARCONFIG_SEPARATE ? layout.samples : 1;
+  return static_cast<uint64_t>(TIFFVStripSize64(tiff, layout.height)) * planes;
+}
+
+// Whether the stored blocks can make what the frame's blocks decompress to.
+bool blocks_make_frame(TIFF* tiff, const TiffLayout& layout, const DataExtent& extent) {
+  const std::optional<uint64_t> per_byte = bytes_per_stored_byte(layout.compression);
+  return !per_byte || coding_can_make(decompressed_bytes(tiff, layout), extent.stored, *per_byte);
+}
+
 using RowSink = std::function<void(uint32_t y, const uint8_t* row)>;
 
 // Every row of a contiguous image as the file packs it (`row_bytes` bytes), top to bottom.
-bool read_packed_rows(TIFF* tiff, const TiffLayout& layout, uint64_t row_bytes, uint64_t file_bytes,
+bool read_packed_rows(TIFF* tiff, const TiffLayout& layout, uint64_t row_bytes,
                       const RowSink& sink) {
   if (!TIFFIsTiled(tiff)) {
     if (static_cast<uint64_t>(TIFFScanlineSize64(tiff)) != row_bytes) return false;
@@ -120,8 +157,7 @@ bool read_packed_rows(TIFF* tiff, const TiffLayout& layout, uint64_t row_bytes, 
   if (tile_width == 0 || tile_height == 0 || (tile_width * pixel_bits) % 8 != 0) return false;
   const uint64_t tile_row = tile_width * pixel_bits / 8;
   // libtiff bounds a tile's size only by its own arithmetic.
-  if (!decoded_size_fits(tile_row, tile_height, file_bytes) ||
-      !decoded_size_fits(row_bytes, tile_height, file_bytes) ||
+  if (!decoded_size_fits(tile_row, tile_height) || !decoded_size_fits(row_bytes, tile_height) ||
       static_cast<uint64_t>(TIFFTileSize64(tiff)) != tile_row * tile_height)
     return false;
   std::vector<uint8_t> tile(static_cast<size_t>(tile_row * tile_height));
@@ -160,12 +196,12 @@ bool read_separate_planes(TIFF* tiff, const TiffLayout& layout, DecodedImage& im
   return true;
 }
 
-bool read_direct(TIFF* tiff, const TiffLayout& layout, uint64_t file_bytes, DecodedImage& image) {
+bool read_direct(TIFF* tiff, const TiffLayout& layout, DecodedImage& image) {
   if (!allocate_decoded_image(image, layout.width, layout.height, layout.samples, layout.bits,
-                              layout.format == SAMPLEFORMAT_IEEEFP, file_bytes))
+                              layout.format == SAMPLEFORMAT_IEEEFP, DecodedRows::kWrittenByDecoder))
     return false;
   const bool read = layout.planar == PLANARCONFIG_CONTIG || layout.samples == 1
-                        ? read_packed_rows(tiff, layout, image.row_bytes, file_bytes,
+                        ? read_packed_rows(tiff, layout, image.row_bytes,
                                            [&image](uint32_t y, const uint8_t* row) {
                                              std::memcpy(image.pixels.data() + y * image.row_bytes,
                                                          row, image.row_bytes);
@@ -179,35 +215,38 @@ uint64_t packed_row_bytes(const TiffLayout& layout) {
   return (uint64_t{layout.width} * layout.samples * layout.bits + 7) / 8;
 }
 
-bool read_expanded_gray(TIFF* tiff, const TiffLayout& layout, uint64_t file_bytes,
-                        DecodedImage& image) {
-  return allocate_decoded_image(image, layout.width, layout.height, 1, 8, false, file_bytes) &&
-         read_packed_rows(tiff, layout, packed_row_bytes(layout), file_bytes,
+bool read_expanded_gray(TIFF* tiff, const TiffLayout& layout, DecodedImage& image) {
+  return allocate_decoded_image(image, layout.width, layout.height, 1, 8, false,
+                                DecodedRows::kWrittenByDecoder) &&
+         read_packed_rows(tiff, layout, packed_row_bytes(layout),
                           [&](uint32_t y, const uint8_t* row) {
                             expand_gray_row(row, layout, image.pixels.data() + y * image.row_bytes);
                           });
 }
 
-bool read_palette(TIFF* tiff, const TiffLayout& layout, uint64_t file_bytes, DecodedImage& image) {
+bool read_palette(TIFF* tiff, const TiffLayout& layout, DecodedImage& image) {
   const std::vector<uint16_t> palette = tiff_palette(tiff, layout);
-  if (palette.empty() || !allocate_decoded_image(image, layout.width, layout.height,
-                                                 kTiffDecodedRgb, 16, false, file_bytes))
+  if (palette.empty() ||
+      !allocate_decoded_image(image, layout.width, layout.height, kTiffDecodedRgb, 16, false,
+                              DecodedRows::kWrittenByDecoder))
     return false;
   return read_packed_rows(
-      tiff, layout, packed_row_bytes(layout), file_bytes, [&](uint32_t y, const uint8_t* row) {
+      tiff, layout, packed_row_bytes(layout), [&](uint32_t y, const uint8_t* row) {
         expand_palette_row(row, layout, palette,
                            reinterpret_cast<uint16_t*>(image.pixels.data() + y * image.row_bytes));
       });
 }
 
 // libtiff's RGBA reader: 8-bit RGB, alpha dropped, top row first.
-bool read_rgba(TIFF* tiff, const TiffLayout& layout, uint64_t file_bytes, DecodedImage& image) {
+bool read_rgba(TIFF* tiff, const TiffLayout& layout, DecodedImage& image) {
   char message[1024] = {};
   if (TIFFRGBAImageOK(tiff, message) != 1 ||
       !allocate_decoded_image(image, layout.width, layout.height, kTiffDecodedRgb, 8, false,
-                              file_bytes))
+                              DecodedRows::kWrittenByDecoder))
     return false;
-  std::vector<uint32_t> raster(uint64_t{layout.width} * layout.height);
+  // Written whole by the reader, as the image is.
+  std::vector<uint32_t, UninitializedAllocator<uint32_t>> raster(uint64_t{layout.width} *
+                                                                 layout.height);
   if (TIFFReadRGBAImageOriented(tiff, layout.width, layout.height, raster.data(),
                                 ORIENTATION_TOPLEFT, 1) != 1)
     return false;
@@ -291,6 +330,8 @@ std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file,
   properties.depth = layout.bits;
   properties.color_model = tiff_color_model(layout);
   if (const auto extent = data_extent(tiff.get(), layout, file.bytes.size())) {
+    if (!blocks_make_frame(tiff.get(), layout, *extent))
+      properties.defect = ImageSourceDefect::kFrameBeyondItsData;
     properties.data_offset = extent->furthest.offset;
     properties.data_length = extent->furthest.length;
     // Data placed past the file's end: a file cut short, whichever comes first in it.
@@ -325,7 +366,7 @@ std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file,
   return properties;
 }
 
-std::optional<DecodedImage> tiff_decode(const SourceFile& file) {
+std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourceProperties& seen) {
   TiffHandle tiff = open_tiff(file.path);
   if (!tiff) return std::nullopt;
   const TiffLayout layout = read_tiff_layout(tiff.get());
@@ -333,21 +374,25 @@ std::optional<DecodedImage> tiff_decode(const SourceFile& file) {
   // A file cut short, or a size its data cannot hold, is refused before anything is allocated.
   const auto extent = data_extent(tiff.get(), layout, file.bytes.size());
   if (decoding == TiffDecoding::kRefused || !extent || !extent->whole) return std::nullopt;
+  if (!blocks_make_frame(tiff.get(), layout, *extent)) {
+    seen.type = ImageSourceType::kTIFF;
+    seen.defect = ImageSourceDefect::kFrameBeyondItsData;
+    return std::nullopt;
+  }
   DecodedImage image;
-  const uint64_t file_bytes = file.bytes.size();
   bool read = false;
   switch (decoding) {
     case TiffDecoding::kDirect:
-      read = read_direct(tiff.get(), layout, file_bytes, image);
+      read = read_direct(tiff.get(), layout, image);
       break;
     case TiffDecoding::kExpandedGray:
-      read = read_expanded_gray(tiff.get(), layout, file_bytes, image);
+      read = read_expanded_gray(tiff.get(), layout, image);
       break;
     case TiffDecoding::kPalette:
-      read = read_palette(tiff.get(), layout, file_bytes, image);
+      read = read_palette(tiff.get(), layout, image);
       break;
     case TiffDecoding::kRgba:
-      read = read_rgba(tiff.get(), layout, file_bytes, image);
+      read = read_rgba(tiff.get(), layout, image);
       break;
     case TiffDecoding::kRefused:
       break;

@@ -126,8 +126,11 @@ bool read_webp_file(std::span<const uint8_t> bytes, ImageSourceProperties& prope
   properties.icc.assign(chunks.icc.begin(), chunks.icc.end());
   properties.exif = exif_block(chunks.exif);
   if (image == nullptr) return true;
+  // An animation's first frame may cover part of the canvas, which is left transparent.
   if (!allocate_decoded_image(*image, properties.width, properties.height, kWebpComponents, 8,
-                              false, bytes.size()))
+                              false,
+                              features.has_animation ? DecodedRows::kZeroed
+                                                     : DecodedRows::kWrittenByDecoder))
     return false;
   if (features.has_animation) return decode_first_frame(chunks.first_frame, *image);
   return decode_into(bytes, properties.width, properties.height, image->pixels.data(),

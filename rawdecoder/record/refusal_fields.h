@@ -11,6 +11,7 @@ enum class RefusalReason : uint8_t {
   kNoDecoder,    // its pixels are in a coding no loader reads
   kTooLarge,     // its header declares a frame beyond what is ever decoded
   kDamaged,      // its data contradicts its header or its coding
+  kBeyondData,   // its header declares a frame larger than its coded data can make
   kOutOfMemory,  // its develop needs more memory than the machine gives (a load's refusal)
 };
 
