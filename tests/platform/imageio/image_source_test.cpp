@@ -125,7 +125,7 @@ TEST(ImageSource, LosslessFormatsGiveBackTheirSamples) {
     EXPECT_EQ(decoded->bits_per_component, c.image.bits);
     EXPECT_EQ(decoded->floating, c.image.floating);
     EXPECT_EQ(decoded->row_bytes, c.image.bytes.size() / c.image.height);
-    EXPECT_TRUE(decoded->pixels == c.image.bytes);
+    EXPECT_TRUE(std::ranges::equal(decoded->pixels, c.image.bytes));
   }
 }
 

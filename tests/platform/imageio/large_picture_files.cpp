@@ -263,10 +263,10 @@ void write_large_flat_gif(const std::filesystem::path& path, uint32_t width, uin
   ColorMapObject* map = GifMakeMapObject(2, colours);
   EXPECT_EQ(EGifPutScreenDesc(gif, static_cast<int>(width), static_cast<int>(height), 1, 0, map),
             GIF_OK);
-  constexpr int kSide = kSmallFrameSide;
-  EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, kSide, kSide, false, nullptr), GIF_OK);
-  std::vector<GifPixelType> line(kSide, 0);
-  for (int y = 0; y < kSide; ++y) EXPECT_EQ(EGifPutLine(gif, line.data(), kSide), GIF_OK);
+  const auto columns = static_cast<int>(width), rows = static_cast<int>(height);
+  EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, columns, rows, false, nullptr), GIF_OK);
+  std::vector<GifPixelType> line(width, 0);
+  for (int y = 0; y < rows; ++y) EXPECT_EQ(EGifPutLine(gif, line.data(), columns), GIF_OK);
   GifFreeMapObject(map);
   EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
 }

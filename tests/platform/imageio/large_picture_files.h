@@ -15,7 +15,8 @@ std::vector<uint8_t> large_flat_heif(uint32_t width, uint32_t height);
 std::vector<uint8_t> large_flat_webp(uint32_t width, uint32_t height);
 // JPEG XL: a canvas whose only frame is a 16 x 16 crop of it.
 std::vector<uint8_t> large_flat_jxl(uint32_t width, uint32_t height);
-// GIF: a logical screen whose only frame is 16 x 16.
+// GIF: one frame over the whole screen, in giflib's LZW codes (a frame smaller than its screen
+// would not account for the screen's memory).
 void write_large_flat_gif(const std::filesystem::path& path, uint32_t width, uint32_t height);
 // JPEG 2000: a grey codestream of one tile whose code-blocks are all empty.
 std::vector<uint8_t> large_flat_jpeg2000(uint32_t width, uint32_t height);

@@ -1,0 +1,208 @@
+// A frame is held to what its coding can make of its bytes: flat pictures far larger than their
+// files decode, whatever their coding; a header that declares more than a bounded coding can
+// make of its data is refused from its header, as a frame beyond its data.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/imageio/image_source.h"
+#include "tests/platform/imageio/large_picture_files.h"
+#include "tests/platform/imageio/other_format_files.h"
+#include "tests/platform/imageio/psd_radiance_files.h"
+#include "tests/platform/imageio/standard_image_files.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using test_support::SampleImage;
+
+constexpr uint8_t kGrey = 0x60;  // the large picture writers' grey
+
+SampleImage flat_grey(uint32_t width, uint32_t height) {
+  SampleImage image;
+  image.width = width;
+  image.height = height;
+  image.bytes.assign(size_t{width} * height * 3, kGrey);
+  return image;
+}
+
+Bytes file_bytes_of(const std::function<void(const fs::path&)>& write) {
+  test_support::TempFile file(Bytes{}, ".img");
+  write(file.path());
+  return test_support::read_file_bytes(file.path());
+}
+
+// 81 megapixels, each file a few kilobytes: more than 4,096 times its size decoded, which no
+// bound of these codings keeps from being true of a valid file.
+TEST(CodingBounds, FlatPicturesFarLargerThanTheirFilesDecode) {
+  constexpr uint32_t kSide = 9000;
+  // Empty code-blocks decode to the middle of the range.
+  constexpr uint8_t kMiddle = 128;
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> write;
+    uint8_t first_sample;
+  } cases[] = {
+      {"lzw.gif", [](const fs::path& p) { test_support::write_large_flat_gif(p, kSide, kSide); },
+       kGrey},
+      {"lossless.webp",
+       [](const fs::path& p) { test_support::write_webp(p, flat_grey(kSide, kSide)); }, kGrey},
+      {"modular.jxl",
+       [](const fs::path& p) {
+         test_support::write_file_bytes(p, test_support::large_flat_jxl(kSide, kSide));
+       },
+       kGrey},
+      {"empty_blocks.j2k",
+       [](const fs::path& p) {
+         test_support::write_file_bytes(p, test_support::large_flat_jpeg2000(kSide, kSide));
+       },
+       kMiddle},
+      {"grid.heic",
+       [](const fs::path& p) {
+         test_support::write_file_bytes(p, test_support::large_flat_heif(kSide, kSide));
+       },
+       kGrey},
+  };
+  test_support::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / c.name;
+    c.write(path);
+    ASSERT_LT(fs::file_size(path), uint64_t{kSide} * kSide * 3 / 4096);
+    ImageSourceProperties seen;
+    const auto decoded = decode_image_source(path, &seen);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(seen.defect, ImageSourceDefect::kNone);
+    EXPECT_EQ(decoded->width, kSide);
+    EXPECT_EQ(decoded->height, kSide);
+    EXPECT_NEAR(decoded->pixels[0], c.first_sample, 2);
+    fs::remove(path);
+  }
+}
+
+// The CRC-32 of PNG chunks (and zlib), over the chunk's type and data.
+uint32_t png_crc(const uint8_t* bytes, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void put_be32(Bytes& bytes, size_t at, uint32_t value) {
+  for (int b = 0; b < 4; ++b) bytes[at + b] = static_cast<uint8_t>(value >> (24 - 8 * b));
+}
+
+void put_le(Bytes& bytes, size_t at, uint32_t value, int count) {
+  for (int b = 0; b < count; ++b) bytes[at + b] = static_cast<uint8_t>(value >> (8 * b));
+}
+
+// A PNG whose header declares `width` columns, its checksum made right.
+Bytes wider_png(Bytes bytes, uint32_t width) {
+  constexpr size_t kHeaderChunk = 8, kWidthAt = kHeaderChunk + 8, kHeaderData = 13;
+  put_be32(bytes, kWidthAt, width);
+  put_be32(bytes, kWidthAt + kHeaderData,
+           png_crc(bytes.data() + kHeaderChunk + 4, 4 + kHeaderData));
+  return bytes;
+}
+
+// A little-endian TIFF whose first directory declares `width` columns.
+Bytes wider_tiff(Bytes bytes, uint16_t width) {
+  EXPECT_EQ(bytes[0], 'I');
+  const size_t directory = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | size_t{bytes[7]} << 24;
+  const size_t entries = bytes[directory] | bytes[directory + 1] << 8;
+  for (size_t e = 0; e < entries; ++e) {
+    const size_t at = directory + 2 + e * 12;
+    if ((bytes[at] | bytes[at + 1] << 8) != TIFFTAG_IMAGEWIDTH) continue;
+    const bool short_value = (bytes[at + 2] | bytes[at + 3] << 8) == TIFF_SHORT;
+    put_le(bytes, at + 8, width, short_value ? 2 : 4);
+    return bytes;
+  }
+  ADD_FAILURE() << "no width entry";
+  return bytes;
+}
+
+Bytes tiff_of(uint16_t compression) {
+  test_support::TiffOptions options;
+  options.compression = compression;
+  return file_bytes_of([&](const fs::path& p) { test_support::write_tiff(p, flat_grey(64, 8), options); });
+}
+
+// The first image descriptor of a GIF written by giflib (a global colour table of `colours`).
+size_t gif_frame_at(const Bytes& bytes) {
+  return static_cast<size_t>(std::find(bytes.begin() + 13, bytes.end(), 0x2C) - bytes.begin());
+}
+
+// Every header of a bounded coding declares a frame of at least 480,000 pixels over data that
+// make 512: refused at once, from its header and when decoded. A JPEG's markers also tell that
+// its data end before its frame does.
+TEST(CodingBounds, AFrameBeyondWhatItsCodingMakesOfItsBytesIsRefused) {
+  const Bytes gif =
+      file_bytes_of([](const fs::path& p) { test_support::write_gif(p, flat_grey(64, 8)); });
+  Bytes wide_screen = gif;
+  put_le(wide_screen, 6, 60000, 2);  // the logical screen, around a 64 x 8 frame
+  put_le(wide_screen, 8, 100, 2);
+  Bytes wide_frame = gif;
+  put_le(wide_frame, gif_frame_at(gif) + 5, 60000, 2);  // after the separator and the position
+  put_le(wide_frame, 6, 60000, 2);
+  test_support::PsdOptions packbits;
+  packbits.packbits = true;
+  Bytes psd = test_support::psd_bytes(flat_grey(64, 8), packbits);
+  put_be32(psd, 18, 300000);  // after the signature, version, reserved bytes, channels, height
+  Bytes jpeg = file_bytes_of([](const fs::path& p) { test_support::write_jpeg(p, flat_grey(64, 8)); });
+  constexpr uint8_t kBaselineFrame[] = {0xFF, 0xC0};
+  const auto frame = std::search(jpeg.begin(), jpeg.end(), std::begin(kBaselineFrame),
+                                 std::end(kBaselineFrame));
+  ASSERT_NE(frame, jpeg.end());
+  const auto frame_at = static_cast<size_t>(frame - jpeg.begin());
+  for (size_t at : {frame_at + 5, frame_at + 7}) {  // rows, then columns, after the length
+    jpeg[at] = 16000 >> 8;
+    jpeg[at + 1] = 16000 & 0xFF;
+  }
+  const struct {
+    const char* name;
+    Bytes bytes;
+    bool cut = false;
+  } cases[] = {
+      {"screen.gif", wide_screen},
+      {"frame.gif", wide_frame},
+      {"deflate.png", wider_png(file_bytes_of([](const fs::path& p) {
+                                  test_support::write_png(p, flat_grey(64, 8));
+                                }),
+                                1000000)},
+      {"lzw.tif", wider_tiff(tiff_of(COMPRESSION_LZW), 65535)},
+      {"deflate.tif", wider_tiff(tiff_of(COMPRESSION_ADOBE_DEFLATE), 65535)},
+      {"packbits.tif", wider_tiff(tiff_of(COMPRESSION_PACKBITS), 65535)},
+      {"zstd.tif", wider_tiff(tiff_of(COMPRESSION_ZSTD), 65535)},
+      {"packbits.psd", psd},
+      {"huffman.jpg", jpeg, true},
+  };
+  test_support::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / c.name;
+    test_support::write_file_bytes(path, c.bytes);
+    const auto properties = read_image_source_properties(path);
+    ASSERT_TRUE(properties);
+    EXPECT_GE(uint64_t{properties->width} * properties->height, 480000u);
+    EXPECT_EQ(properties->defect, ImageSourceDefect::kFrameBeyondItsData);
+    EXPECT_EQ(properties->truncated, c.cut);
+    EXPECT_FALSE(decode_image_source(path));
+    const auto refusal = image_source_refusal(path);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->defect, ImageSourceDefect::kFrameBeyondItsData);
+    EXPECT_TRUE(c.cut || !refusal->truncated);
+  }
+}
+
+}  // namespace
