@@ -662,22 +662,33 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
   check(extension, "a GIF file", false);
 }
 
-// A header that declares a frame its data cannot describe, or more pixels than any picture, is
-// refused without the frame being decoded: both commands name the defect, and nothing is
-// written.
+// A header that declares a frame its data cannot describe (run-length codes that paint little of
+// it, a GIF screen far larger than what its frame's LZW codes make), or more pixels than any
+// picture, is refused without the frame being decoded: both commands name the rule, and nothing
+// is written.
 TEST_F(FailureLinesTest, AFrameItsDataCannotDescribeIsRefused) {
   // Run-length codes for 64 x 48 pixels under a header of 1,747,626 x 48: 84 megapixels.
   std::vector<uint8_t> wide = bmpOf(4, true);
   constexpr uint32_t kWideWidth = 1747626;
   for (int b = 0; b < 4; ++b) wide[18 + b] = static_cast<uint8_t>(kWideWidth >> (8 * b));
+  std::vector<uint8_t> screen =
+      writtenBy([](const fs::path& p) { test_support::write_gif(p, gradient(3, 8)); });
+  // A 60000 x 1000 screen around the 64 x 48 frame.
+  for (const auto& [at, value] : {std::pair{6, 60000}, std::pair{8, 1000}}) {
+    screen[at] = static_cast<uint8_t>(value);
+    screen[at + 1] = static_cast<uint8_t>(value >> 8);
+  }
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
     const char* reason;
   } cases[] = {
       {"wide.bmp", wide,
-       "the file is damaged: a BMP file whose coded data describes only a small part of the "
-       "frame its header declares"},
+       "the frame is beyond its data: a BMP file whose header declares a frame larger than its "
+       "coded data can make"},
+      {"screen.gif", screen,
+       "the frame is beyond its data: a GIF file whose header declares a frame larger than its "
+       "coded data can make"},
       {"huge.jpg", jpegClaiming(60000, 60000),
        "the image is too large: a JPEG file whose header declares more than the 1,073,741,824 "
        "pixels this program decodes"},
