@@ -9,6 +9,8 @@
 
 #include "app/base/openable_types.h"
 #include "tests/app/quillmark_fixture.h"
+#include "tests/platform/imageio/large_picture_files.h"
+#include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/temp_file.h"
@@ -101,6 +103,38 @@ TEST_F(StandardImageCommandTest, EachKindDevelopsNeutralAndWhole) {
         EXPECT_NEAR(developed->sample(x, 12, c), green, 0.03 * 65535) << x << " channel " << c;
     }
     EXPECT_GT(developed->sample(35, 12, 1), developed->sample(5, 12, 1));
+  }
+}
+
+// Flat pictures of 81 megapixels whose files are a few kilobytes, more than 4,096 times smaller
+// than their decoded frames: GIF's LZW codes at their longest, and lossless WebP, which codes a
+// flat picture of any size in a few bytes.
+TEST_F(StandardImageCommandTest, AFlatPictureFarLargerThanItsFileDevelops) {
+  constexpr uint32_t kSide = 9000;
+  const std::vector<Kind> flat = {
+      {"flat.gif", [](const fs::path& p) { test_support::write_large_flat_gif(p, kSide, kSide); }},
+      {"flat.webp",
+       [](const fs::path& p) {
+         SampleImage image;
+         image.width = image.height = kSide;
+         image.bytes.assign(size_t{kSide} * kSide * 3, 0x60);
+         test_support::write_webp(p, image);
+       }},
+  };
+  for (const Kind& kind : flat) {
+    SCOPED_TRACE(kind.name);
+    const fs::path path = root_ / kind.name;
+    kind.write(path);
+    ASSERT_LT(fs::file_size(path), uint64_t{kSide} * kSide * 4 / 4096);
+    const auto developed = developWithDefaultRecipe(path);
+    ASSERT_TRUE(developed);
+    EXPECT_EQ(developed->width, kSide);
+    EXPECT_EQ(developed->height, kSide);
+    const uint16_t green = developed->sample(kSide / 2, kSide / 2, 1);
+    EXPECT_GT(green, 0);
+    EXPECT_NEAR(developed->sample(kSide / 2, kSide / 2, 0), green, 0.03 * 65535);
+    fs::remove_all(root_ / "out");
+    fs::remove(path);
   }
 }
 
