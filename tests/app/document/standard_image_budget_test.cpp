@@ -43,15 +43,16 @@ constexpr const char* kCut =
 std::vector<uint8_t> jpegCutOnlyDecodingFinds(const fs::path& scratch) {
   const fs::path file = scratch / "written.jpg";
   uint32_t state = 12345;
-  test_support::write_jpeg(file, test_support::make_sample_image(
-                                     kWidth, kCodedRows, 3, 8, false, [&](uint32_t, uint32_t, uint32_t) {
-                                       state = state * 1103515245u + 12345u;
-                                       return double(state >> 24);
-                                     }));
+  test_support::write_jpeg(file, test_support::make_sample_image(kWidth, kCodedRows, 3, 8, false,
+                                                                 [&](uint32_t, uint32_t, uint32_t) {
+                                                                   state =
+                                                                       state * 1103515245u + 12345u;
+                                                                   return double(state >> 24);
+                                                                 }));
   std::vector<uint8_t> bytes = test_support::read_file_bytes(file);
   constexpr uint8_t kStartOfFrame[] = {0xFF, 0xC0};
-  const auto frame = std::search(bytes.begin(), bytes.end(), std::begin(kStartOfFrame),
-                                 std::end(kStartOfFrame));
+  const auto frame =
+      std::search(bytes.begin(), bytes.end(), std::begin(kStartOfFrame), std::end(kStartOfFrame));
   EXPECT_NE(frame, bytes.end());
   if (frame == bytes.end()) return {};
   constexpr ptrdiff_t kHeightAt = 5;  // marker, length and precision come first
@@ -97,7 +98,8 @@ TEST_F(StandardImageBudget, AFrameBeyondMemoryIsRefusedWithoutDecodingIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.machine);
     std::optional<ScopedMemoryCeiling> machine;
-    if (c.machine != 0) machine.emplace(foundation::MemoryCeiling{c.machine, MemoryBound::kPhysical});
+    if (c.machine != 0)
+      machine.emplace(foundation::MemoryCeiling{c.machine, MemoryBound::kPhysical});
     app_test::StandardImageRecord record;
     ASSERT_EQ(identify_standard_image(file_.c_str(), &record.info, true, false), 0);
     EXPECT_TRUE(record.info.is_standard_image);
@@ -124,8 +126,8 @@ TEST_F(StandardImageBudget, ABatchJobNamesTheMemoryBeforeDecoding) {
     const auto processor = program.exportServices->makeBatchProcessor();
     processor->setProcessingJob(job);
     processor->setImageDocument(job->imageDocument());
-    processor->setSettings(QVSettings(std::make_shared<QVAppSettingsServices>(*program.list,
-                                                                              program.profiles)));
+    processor->setSettings(
+        QVSettings(std::make_shared<QVAppSettingsServices>(*program.list, program.profiles)));
     EXPECT_NE(processor->processImagePrep(), 0);
     processor->setImageDocument(nullptr);
     dispatch::MainQueue::shared().pump();
