@@ -101,6 +101,12 @@ std::optional<RefusalFields> developMemoryRefusal(uint64_t needed,
   return RefusalFields{RefusalReason::kOutOfMemory, nullptr, nullptr, needed};
 }
 
+std::optional<RefusalFields> developMemoryRefusal(const _QVImageInfo& info,
+                                                  uint64_t renderScratchPerPixel) {
+  const std::optional<uint64_t> needed = developMemoryNeeded(info, renderScratchPerPixel);
+  return needed ? developMemoryRefusal(*needed, foundation::memory_ceiling()) : std::nullopt;
+}
+
 std::string developMemorySentence(uint64_t needed, const foundation::MemoryCeiling& ceiling) {
   return "the image needs about " + memorySize(needed, true) + " to develop, more than the " +
          memorySize(ceiling.bytes, false) + " " + boundPhrase(ceiling.bound);

@@ -26,6 +26,11 @@ std::optional<uint64_t> developMemoryNeeded(const _QVImageInfo& info,
 std::optional<RefusalFields> developMemoryRefusal(uint64_t needed,
                                                   const foundation::MemoryCeiling& ceiling);
 
+// The refusal of a develop of the record's image with the render's scratch, on this machine as
+// it is now; none when it fits or its need is unknown.
+std::optional<RefusalFields> developMemoryRefusal(const _QVImageInfo& info,
+                                                  uint64_t renderScratchPerPixel);
+
 // "the image needs about 12.1 GB to develop, more than the 7.8 GB of this computer", naming
 // what bounds the memory.
 std::string developMemorySentence(uint64_t needed, const foundation::MemoryCeiling& ceiling);

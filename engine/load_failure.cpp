@@ -205,10 +205,7 @@ std::optional<std::string> pixelRefusalReason(const std::filesystem::path& file,
   if (auto cut = truncationOf(size, info)) return cut;
   if (auto refused = refusalOf(size, info.refusal)) return refused;
   // The least a develop of the frame needs, without the render's scratch its settings may add.
-  const std::optional<uint64_t> needed = developMemoryNeeded(info, 0);
-  const foundation::MemoryCeiling ceiling = foundation::memory_ceiling();
-  if (needed && developMemoryRefusal(*needed, ceiling))
-    return developMemorySentence(*needed, ceiling);
+  if (const auto beyond = developMemoryRefusal(info, 0)) return refusalOf(size, *beyond);
   return std::nullopt;
 }
 

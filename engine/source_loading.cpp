@@ -6,7 +6,6 @@
 #include "engine/processor.h"
 #include "engine/source_size.h"
 #include "engine/standard_image_loading.h"
-#include "platform/foundation/machine_memory.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/load_raw_image.h"
 #include "rawdecoder/loaders/loader_frame.h"
@@ -93,12 +92,11 @@ int32_t QVImageProcessor::loadDCRawImage(const std::string& path) {
 
 bool QVImageProcessor::refuseDevelopBeyondMemory() {
   RefusalFields& refusal = imageDocumentInfo_.refusal;
-  // Said of this processor's own earlier try, which other settings may now let through.
+  // Said of an earlier try, this processor's or the opening's, which other settings or more
+  // memory may now let through.
   if (refusal.reason == RefusalReason::kOutOfMemory) refusal = RefusalFields{};
-  const std::optional<uint64_t> needed =
-      developMemoryNeeded(imageDocumentInfo_, renderScratchPerPixel());
   const std::optional<RefusalFields> beyond =
-      needed ? developMemoryRefusal(*needed, foundation::memory_ceiling()) : std::nullopt;
+      developMemoryRefusal(imageDocumentInfo_, renderScratchPerPixel());
   if (!beyond) return false;
   // A refusal the opening found names the file's own fault, and stays.
   if (refusal.reason == RefusalReason::kNone) refusal = *beyond;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "color/icc_builders.h"
+#include "engine/load_failure.h"
 #include "engine/openexr_loading.h"
 #include "engine/standard_image_profiles.h"
 
@@ -288,7 +289,13 @@ int32_t load_standard_image(const char* path, _QVImageInfo* info) {
       set_standard_image_wb_presets(info);
       return 0;
     }
-    const std::optional<DecodedImage> image = decode_image_source(path);
+    ImageSourceProperties seen;
+    const std::optional<DecodedImage> image = decode_image_source(path, &seen);
+    // A cut or damage only decoding meets, when the opening did not decode, refuses as there.
+    if (const auto refusal = standardImageRefusal(seen)) {
+      info->refusal = *refusal;
+      return fail(info);
+    }
     // The record's size is what the engine sized img_pix by; a decoded image of another size
     // than the one identification found is not this record's image.
     if (!image || info->geometry.width <= 0 || info->geometry.height <= 0 ||

@@ -201,8 +201,8 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
     rawFile.reset();
     status = identify_standard_image(
         path.c_str(), info_.get(), options.useAppleRawOption != kNoRawThroughImageReader, raw_only,
-        options.fieldsOnly ? StandardImagePixels::kNotRead
-                           : StandardImagePixels::kDecodedForThumbnail);
+        options.loadTimeThumbnail ? StandardImagePixels::kDecodedForThumbnail
+                                  : StandardImagePixels::kNotRead);
     if (!opened(status)) return false;
   }
 

@@ -42,15 +42,14 @@ struct ImageReadOptions {
   bool teleconverterCrop = false;
   int64_t rawImageSizeOption = 0;
   int left = 0, right = 0, top = 0, bottom = 0;  // trims for size option 20
-  // False for a document nobody looks at: no load-time thumbnail is made (the file's embedded
-  // one is released all the same).
+  // False for a document nobody looks at (an export's, --info's): no load-time thumbnail is
+  // made (the file's embedded one is released all the same), and a standard image's pixels are
+  // not decoded for one: its header and the structure that tells a cut are read, its load
+  // decodes the pixels and names what only decoding finds.
   bool loadTimeThumbnail = true;
   // True for a document loaded soon after it opens (an export's): the raw file's bytes the open
   // read are kept for the first load, within the shared KeptFileBytes budget.
   bool keepRawFileForLoad = false;
-  // True for a document opened for its fields alone (--info): a standard image's pixels are
-  // not decoded, only its header and the structure that tells a cut are read.
-  bool fieldsOnly = false;
 };
 
 // The read options as the preferences hold them now.

@@ -13,6 +13,7 @@
 #include "app/document/standard_image_metadata.h"
 #include "app/document/standard_image_thumbnail.h"
 #include "color/icc_builders.h"
+#include "engine/develop_memory.h"
 #include "engine/load_failure.h"
 #include "engine/openexr_loading.h"
 #include "engine/standard_image_loading.h"
@@ -33,6 +34,7 @@ constexpr const char* kAdobeRgbName = "Adobe RGB (1998)";
 constexpr const char* kSrgbName = "sRGB IEC61966-2.1";
 
 int32_t fail(_QVImageInfo* info, StandardImageError code) {
+  info->is_standard_image = false;
   info->error_code = status_code(code);
   return info->error_code;
 }
@@ -230,6 +232,11 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
     replace_text(info->metadata.model_for_settings,
                  names != nullptr ? names->model_for_settings : "Standard Image");
     if (properties->has_tiff_dictionary) store_camera_names(*properties, info);
+    // The memory budget is asked of the frame the header declares before any pixel is decoded,
+    // with the least scratch a render takes, so that the load refuses what is refused here.
+    info->is_standard_image = true;
+    const std::optional<RefusalFields> beyond_memory = developMemoryRefusal(*info, 0);
+    if (beyond_memory) pixels = StandardImagePixels::kNotRead;
     // What the pixels' reading found, for a file cut short or defective.
     ImageSourceProperties seen;
     // The image reader decodes no OpenEXR pixels: such a file is not read again for them.
@@ -261,8 +268,10 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
     seen.truncated = seen.truncated || properties->truncated;
     seen.needed_bytes = std::max(properties->needed_bytes, seen.needed_bytes);
     if (seen.defect == ImageSourceDefect::kNone) seen.defect = properties->defect;
-    if (const auto refusal = standardImageRefusal(seen)) info->refusal = *refusal;
-    info->is_standard_image = true;
+    if (const auto refusal = standardImageRefusal(seen))
+      info->refusal = *refusal;
+    else if (beyond_memory)
+      info->refusal = *beyond_memory;
     return 0;
   } catch (const std::bad_alloc&) {
     return fail(info, kNotAStandardImage);

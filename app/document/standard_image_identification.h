@@ -24,8 +24,10 @@ enum class StandardImagePixels { kDecodedForThumbnail, kNotRead };
 // Identifying a standard image (TIFF, JPEG, PNG, Photoshop, HEIF/HEIC, JPEG XL, OpenEXR,
 // Radiance) for a document: fills a cleared record's geometry, type code, depth, resolution,
 // orientation, camera texts and EXIF, GPS and IPTC properties, settings model name and input
-// profile, and the thumbnail when `pixels` asks for it. load_standard_image reads the pixels
-// the develop takes.
+// profile, and the thumbnail when `pixels` asks for it. A frame whose develop needs more memory
+// than the machine gives is not decoded at all: the record carries the memory refusal the load
+// gives (a refusal the file's own fault earns comes first). load_standard_image reads the
+// pixels the develop takes.
 //
 // Returns 0 with is_standard_image set; otherwise the StandardImageError it leaves in
 // error_code.

@@ -38,7 +38,6 @@ int runProgram(int argc, char** argv, const WindowStart& startWindow) {
     ImageReadOptions options = imageReadOptionsFromDefaults(foundation::UserDefaults::standard());
     // The fields come from the file's tags and headers.
     options.loadTimeThumbnail = false;
-    options.fieldsOnly = true;
     status = runInfoCommand(cl.files, options, stdout, stderr);
   }
   stopHeadlessApplication();

@@ -1,0 +1,150 @@
+// A standard image whose develop needs more memory than the machine gives is refused from its
+// header: its opening decodes none of its pixels (not even for the thumbnail), and a batch job
+// names the memory, not what decoding would have found.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/document/standard_image_identification.h"
+#include "app/launch/app_services.h"
+#include "engine/develop_memory.h"
+#include "export/job_image_processor.h"
+#include "export/job_queue_item.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/foundation/machine_memory.h"
+#include "settings/qv_settings.h"
+#include "tests/app/program_profiles.h"
+#include "tests/app/standard_image_record.h"
+#include "tests/platform/imageio/standard_image_files.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using foundation::MemoryBound;
+using foundation::ScopedMemoryCeiling;
+
+constexpr uint32_t kWidth = 64, kCodedRows = 48;
+// Twice the rows the coded data hold: too few missing for the markers to tell, so that only
+// decoding meets the cut.
+constexpr uint16_t kDeclaredRows = 2 * kCodedRows;
+constexpr const char* kCut =
+    "the file is truncated: a JPEG file whose image data stops short of what its header declares";
+
+// A JPEG of noise (every block coded at length) whose frame declares kDeclaredRows rows.
+std::vector<uint8_t> jpegCutOnlyDecodingFinds(const fs::path& scratch) {
+  const fs::path file = scratch / "written.jpg";
+  uint32_t state = 12345;
+  test_support::write_jpeg(file, test_support::make_sample_image(kWidth, kCodedRows, 3, 8, false,
+                                                                 [&](uint32_t, uint32_t, uint32_t) {
+                                                                   state =
+                                                                       state * 1103515245u + 12345u;
+                                                                   return double(state >> 24);
+                                                                 }));
+  std::vector<uint8_t> bytes = test_support::read_file_bytes(file);
+  constexpr uint8_t kStartOfFrame[] = {0xFF, 0xC0};
+  const auto frame =
+      std::search(bytes.begin(), bytes.end(), std::begin(kStartOfFrame), std::end(kStartOfFrame));
+  EXPECT_NE(frame, bytes.end());
+  if (frame == bytes.end()) return {};
+  constexpr ptrdiff_t kHeightAt = 5;  // marker, length and precision come first
+  frame[kHeightAt] = static_cast<uint8_t>(kDeclaredRows >> 8);
+  frame[kHeightAt + 1] = static_cast<uint8_t>(kDeclaredRows);
+  return bytes;
+}
+
+class StandardImageBudget : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file_ = dir_ / "cut.jpg";
+    test_support::write_file_bytes(file_, jpegCutOnlyDecodingFinds(dir_.path()));
+    app_test::StandardImageRecord record;
+    ASSERT_EQ(identify_standard_image(file_.c_str(), &record.info, true, false), 0);
+    ASSERT_EQ(record.info.geometry.height, kDeclaredRows);
+    needed_ = developMemoryNeeded(record.info, 0).value_or(0);
+    ASSERT_GT(needed_, 0u);
+    app_test::StandardImageRecord header;
+    ASSERT_EQ(identify_standard_image(file_.c_str(), &header.info, true, false,
+                                      StandardImagePixels::kNotRead),
+              0);
+    ASSERT_EQ(header.info.refusal.reason, RefusalReason::kNone) << "the header tells the cut";
+  }
+
+  test_support::ScratchDir dir_;
+  fs::path file_;
+  uint64_t needed_ = 0;  // the least its develop needs
+};
+
+// Decoded for the thumbnail, the cut is found; on a machine one byte short of the develop's
+// least need nothing is decoded: the record carries the memory refusal and no thumbnail.
+TEST_F(StandardImageBudget, AFrameBeyondMemoryIsRefusedWithoutDecodingIt) {
+  struct Case {
+    uint64_t machine;  // 0: as it is
+    RefusalReason reason;
+  };
+  const Case cases[] = {
+      {0, RefusalReason::kTruncated},
+      {needed_ - 1, RefusalReason::kOutOfMemory},
+      {needed_, RefusalReason::kTruncated},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    std::optional<ScopedMemoryCeiling> machine;
+    if (c.machine != 0)
+      machine.emplace(foundation::MemoryCeiling{c.machine, MemoryBound::kPhysical});
+    app_test::StandardImageRecord record;
+    ASSERT_EQ(identify_standard_image(file_.c_str(), &record.info, true, false), 0);
+    EXPECT_TRUE(record.info.is_standard_image);
+    EXPECT_EQ(record.info.refusal.reason, c.reason);
+    if (c.reason == RefusalReason::kOutOfMemory) {
+      EXPECT_EQ(record.info.refusal.needed_bytes, needed_);
+      EXPECT_EQ(record.info.thumbnail.thumb_data, nullptr);
+      EXPECT_EQ(record.info.thumbnail.thumb_length, 0u);
+    }
+  }
+}
+
+// A batch job opens the image through the application's services and develops it: on a machine
+// short of its need the job's line names the memory, not the cut its load would decode; with
+// memory enough the load decodes and names the cut, which the opening no longer looks for.
+TEST_F(StandardImageBudget, ABatchJobNamesTheMemoryBeforeDecoding) {
+  app_test::ProgramServices program;
+  ASSERT_EQ(app_test::make_program_services(dir_ / "icc", program), "");
+  const auto develop = [&] {
+    auto job = QVJobQueueItem::initWithFile(file_, program.exportServices);
+    EXPECT_TRUE(job);
+    if (!job) return std::string();
+    job->setOutputProfile(program.exportServices->sRGB_Profile());
+    const auto processor = program.exportServices->makeBatchProcessor();
+    processor->setProcessingJob(job);
+    processor->setImageDocument(job->imageDocument());
+    processor->setSettings(
+        QVSettings(std::make_shared<QVAppSettingsServices>(*program.list, program.profiles)));
+    EXPECT_NE(processor->processImagePrep(), 0);
+    processor->setImageDocument(nullptr);
+    dispatch::MainQueue::shared().pump();
+    EXPECT_TRUE(job->statusRow().statusIsError);
+    return job->statusRow().statusText;
+  };
+  {
+    const ScopedMemoryCeiling machine({needed_ - 1, MemoryBound::kPhysical});
+    const std::string line = develop();
+    EXPECT_EQ(line.rfind("Loading of image file failed: the image needs about ", 0), 0u) << line;
+    EXPECT_NE(line.find(" MB to develop, more than the " + std::to_string((needed_ - 1) >> 20) +
+                        " MB of this computer (Error 1001)."),
+              std::string::npos)
+        << line;
+  }
+  const std::string line = develop();
+  EXPECT_NE(line.find(kCut), std::string::npos) << line;
+}
+
+}  // namespace
