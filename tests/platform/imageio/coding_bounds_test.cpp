@@ -41,8 +41,9 @@ Bytes file_bytes_of(const std::function<void(const fs::path&)>& write) {
   return test_support::read_file_bytes(file.path());
 }
 
-// 81 megapixels, each file a few kilobytes: more than 4,096 times its size decoded, which no
-// bound of these codings keeps from being true of a valid file.
+// 81 megapixels in files of a few kilobytes, more than 4,096 times smaller than their decoded
+// frames: GIF's LZW codes within their bound, and codings that have none (a JPEG XL canvas
+// around a small crop, JPEG 2000 code-blocks left empty, a HEIF grid of one shared tile).
 TEST(CodingBounds, FlatPicturesFarLargerThanTheirFilesDecode) {
   constexpr uint32_t kSide = 9000;
   // Empty code-blocks decode to the middle of the range.
@@ -56,7 +57,7 @@ TEST(CodingBounds, FlatPicturesFarLargerThanTheirFilesDecode) {
        kGrey},
       {"lossless.webp",
        [](const fs::path& p) { test_support::write_webp(p, flat_grey(kSide, kSide)); }, kGrey},
-      {"modular.jxl",
+      {"crop.jxl",
        [](const fs::path& p) {
          test_support::write_file_bytes(p, test_support::large_flat_jxl(kSide, kSide));
        },
