@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/codec/heif_library.h"
+#include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
 
 namespace image_source_formats {
@@ -59,7 +60,7 @@ std::optional<ImageSourceProperties> heif_properties(const SourceFile& file) {
 }
 
 // The primary image as 8-bit RGBA, whatever its depth, as the platform's decoder gives it.
-std::optional<DecodedImage> heif_decode(const SourceFile& file) {
+std::optional<DecodedImage> heif_decode(const SourceFile& file, uint32_t max_long_side) {
   HeifContextOwner context = read_context(file.bytes);
   if (!context) return std::nullopt;
   HeifHandleOwner handle = primary_image(context.get());
@@ -76,14 +77,16 @@ std::optional<DecodedImage> heif_decode(const SourceFile& file) {
   int stride = 0;
   const uint8_t* plane = heif->image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
   DecodedImage image;
+  DecodedRows rows(image, max_long_side);
   if (plane == nullptr || width <= 0 || height <= 0 ||
-      !allocate_decoded_image(image, static_cast<uint64_t>(width), static_cast<uint64_t>(height),
-                              kRgbaComponents, 8, false, file.bytes.size()) ||
-      static_cast<uint64_t>(stride) < image.row_bytes)
+      !rows.allocate(static_cast<uint64_t>(width), static_cast<uint64_t>(height), kRgbaComponents,
+                     8, false, file.bytes.size()) ||
+      static_cast<uint64_t>(stride) < rows.row_bytes())
     return std::nullopt;
-  for (uint32_t y = 0; y < image.height; ++y)
-    std::memcpy(image.pixels.data() + y * image.row_bytes,
-                plane + static_cast<uint64_t>(y) * static_cast<uint64_t>(stride), image.row_bytes);
+  for (uint64_t y = 0; y < rows.height(); ++y)
+    if (rows.keeps(y))
+      std::memcpy(rows.row(y), plane + y * static_cast<uint64_t>(stride), rows.row_bytes());
+  rows.finish();
   image.color_model = ImageColorModel::kRGB;
   image.icc = embedded_profile(handle.get());
   return image;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/foundation/whole_file.h"
+#include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
 
 namespace {
@@ -67,30 +68,68 @@ namespace {
 
 namespace f = image_source_formats;
 
-// Each step fills `seen` with what it found of the properties, also when it fails.
+// Each step fills `seen` with what it found of the properties, also when it fails. A decoding
+// step reduces the picture to at most `max_long_side` pixels on its long side, or keeps it whole
+// for 0.
 struct FormatReader {
   ImageSourceType type;
   std::optional<ImageSourceProperties> (*properties)(const f::SourceFile&,
                                                      ImageSourceProperties& seen);
-  std::optional<DecodedImage> (*decode)(const f::SourceFile&, ImageSourceProperties& seen);
+  std::optional<DecodedImage> (*decode)(const f::SourceFile&, ImageSourceProperties& seen,
+                                        uint32_t max_long_side);
 };
 
-using OnePassReader = bool (*)(std::span<const uint8_t>, ImageSourceProperties&, DecodedImage*);
+// A reader that puts its rows into a row target, or, with none, reads the properties alone.
+using OnePassReader = bool (*)(std::span<const uint8_t>, ImageSourceProperties&,
+                               f::DecodedRows*);
+// A reader that decodes the whole frame at once.
+using WholeFrameReader = bool (*)(std::span<const uint8_t>, ImageSourceProperties&,
+                                  DecodedImage*);
 
-template <OnePassReader read>
+template <auto read>
 std::optional<ImageSourceProperties> properties_of(const f::SourceFile& file,
                                                    ImageSourceProperties& seen) {
   if (!read(file.bytes, seen, nullptr)) return std::nullopt;
   return seen;
 }
 
+std::optional<DecodedImage> described(std::optional<DecodedImage> image,
+                                      const ImageSourceProperties& seen) {
+  if (image) {
+    image->color_model = seen.color_model;
+    image->icc = seen.icc;
+  }
+  return image;
+}
+
 template <OnePassReader read>
-std::optional<DecodedImage> decoded(const f::SourceFile& file, ImageSourceProperties& seen) {
+std::optional<DecodedImage> decoded(const f::SourceFile& file, ImageSourceProperties& seen,
+                                    uint32_t max_long_side) {
+  DecodedImage image;
+  f::DecodedRows rows(image, max_long_side);
+  if (!read(file.bytes, seen, &rows)) return std::nullopt;
+  rows.finish();
+  return described(std::move(image), seen);
+}
+
+// The whole frame, reduced afterwards when asked.
+std::optional<DecodedImage> reduced(std::optional<DecodedImage> image, uint64_t file_bytes,
+                                    uint32_t max_long_side) {
+  if (!image || max_long_side == 0) return image;
+  DecodedImage small;
+  f::DecodedRows rows(small, max_long_side);
+  if (!f::put_whole_image(*image, file_bytes, rows)) return std::nullopt;
+  small.color_model = image->color_model;
+  small.icc = std::move(image->icc);
+  return small;
+}
+
+template <WholeFrameReader read>
+std::optional<DecodedImage> decoded_whole(const f::SourceFile& file, ImageSourceProperties& seen,
+                                          uint32_t max_long_side) {
   DecodedImage image;
   if (!read(file.bytes, seen, &image)) return std::nullopt;
-  image.color_model = seen.color_model;
-  image.icc = seen.icc;
-  return image;
+  return reduced(described(std::move(image), seen), file.bytes.size(), max_long_side);
 }
 
 // A reader with a step of its own: what it returns is all that is seen.
@@ -102,9 +141,10 @@ std::optional<ImageSourceProperties> properties_only(const f::SourceFile& file,
   return properties;
 }
 
-template <std::optional<DecodedImage> (*decode)(const f::SourceFile&)>
-std::optional<DecodedImage> pixels_only(const f::SourceFile& file, ImageSourceProperties&) {
-  return decode(file);
+template <std::optional<DecodedImage> (*decode)(const f::SourceFile&, uint32_t max_long_side)>
+std::optional<DecodedImage> pixels_only(const f::SourceFile& file, ImageSourceProperties&,
+                                        uint32_t max_long_side) {
+  return decode(file, max_long_side);
 }
 
 constexpr FormatReader kReaders[] = {
@@ -112,21 +152,23 @@ constexpr FormatReader kReaders[] = {
     {ImageSourceType::kJPEG, properties_of<f::read_jpeg>, decoded<f::read_jpeg>},
     {ImageSourceType::kPNG, properties_of<f::read_png>, decoded<f::read_png>},
     {ImageSourceType::kHEIF, properties_only<f::heif_properties>, pixels_only<f::heif_decode>},
-    {ImageSourceType::kJPEGXL, properties_of<f::read_jxl>, decoded<f::read_jxl>},
-    {ImageSourceType::kPhotoshop, properties_of<f::read_psd>, decoded<f::read_psd>},
-    {ImageSourceType::kRadiance, properties_of<f::read_radiance>, decoded<f::read_radiance>},
-    {ImageSourceType::kGIF, properties_of<f::read_gif>, decoded<f::read_gif>},
-    {ImageSourceType::kBMP, properties_of<f::read_bmp>, decoded<f::read_bmp>},
-    {ImageSourceType::kWebP, properties_of<f::read_webp>, decoded<f::read_webp>},
-    {ImageSourceType::kJPEG2000, properties_of<f::read_jpeg2000>, decoded<f::read_jpeg2000>},
+    {ImageSourceType::kJPEGXL, properties_of<f::read_jxl>, decoded_whole<f::read_jxl>},
+    {ImageSourceType::kPhotoshop, properties_of<f::read_psd>, decoded_whole<f::read_psd>},
+    {ImageSourceType::kRadiance, properties_of<f::read_radiance>,
+     decoded_whole<f::read_radiance>},
+    {ImageSourceType::kGIF, properties_of<f::read_gif>, decoded_whole<f::read_gif>},
+    {ImageSourceType::kBMP, properties_of<f::read_bmp>, decoded_whole<f::read_bmp>},
+    {ImageSourceType::kWebP, properties_of<f::read_webp>, decoded_whole<f::read_webp>},
+    {ImageSourceType::kJPEG2000, properties_of<f::read_jpeg2000>,
+     decoded_whole<f::read_jpeg2000>},
     {ImageSourceType::kOpenEXR, properties_only<f::exr_properties>, nullptr},
 };
 
 // Runs the step of the file's kind; nullopt for kinds without it and for files that cannot be
 // read or held in memory. A frame of too many pixels is marked in what was seen.
-template <class Result, class Step>
+template <class Result, class Step, class... Arguments>
 std::optional<Result> read_with(const std::filesystem::path& path, Step step,
-                                ImageSourceProperties& seen) {
+                                ImageSourceProperties& seen, Arguments... arguments) {
   try {
     const auto bytes = foundation::read_whole_file(path, kMaxImageSourceFileBytes);
     if (!bytes) return std::nullopt;
@@ -134,7 +176,8 @@ std::optional<Result> read_with(const std::filesystem::path& path, Step step,
     for (const FormatReader& reader : kReaders)
       if (reader.type == type && reader.*step != nullptr) {
         seen.type = type;
-        std::optional<Result> result = (reader.*step)(f::SourceFile{path, *bytes}, seen);
+        std::optional<Result> result =
+            (reader.*step)(f::SourceFile{path, *bytes}, seen, arguments...);
         if (uint64_t{seen.width} * seen.height > kMaxStandardImagePixels)
           seen.defect = ImageSourceDefect::kTooManyPixels;
         return result;
@@ -143,6 +186,16 @@ std::optional<Result> read_with(const std::filesystem::path& path, Step step,
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
+}
+
+// The primary image, whole for `max_long_side` 0.
+std::optional<DecodedImage> decode_reduced(const std::filesystem::path& path,
+                                           uint32_t max_long_side, ImageSourceProperties* seen) {
+  ImageSourceProperties found;
+  std::optional<DecodedImage> image =
+      read_with<DecodedImage>(path, &FormatReader::decode, found, max_long_side);
+  if (seen) *seen = std::move(found);
+  return image;
 }
 
 }  // namespace
@@ -166,10 +219,14 @@ std::optional<ImageSourceProperties> read_image_source_properties(
 
 std::optional<DecodedImage> decode_image_source(const std::filesystem::path& path,
                                                 ImageSourceProperties* seen) {
-  ImageSourceProperties found;
-  std::optional<DecodedImage> image = read_with<DecodedImage>(path, &FormatReader::decode, found);
-  if (seen) *seen = std::move(found);
-  return image;
+  return decode_reduced(path, 0, seen);
+}
+
+std::optional<DecodedImage> decode_image_source_thumbnail(const std::filesystem::path& path,
+                                                          uint32_t max_long_side,
+                                                          ImageSourceProperties* seen) {
+  // Nothing is reduced to no pixels.
+  return decode_reduced(path, std::max<uint32_t>(max_long_side, 1), seen);
 }
 
 bool image_source_refused(const ImageSourceProperties& seen) {

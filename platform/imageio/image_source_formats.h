@@ -12,6 +12,8 @@
 // read from its path (libtiff seeks), the others from the bytes.
 namespace image_source_formats {
 
+class DecodedRows;
+
 struct SourceFile {
   const std::filesystem::path& path;
   std::span<const uint8_t> bytes;
@@ -20,14 +22,15 @@ struct SourceFile {
 // `seen` receives the properties, or, for a TIFF whose directory is cut off, its truncation.
 std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file,
                                                      ImageSourceProperties& seen);
-std::optional<DecodedImage> tiff_decode(const SourceFile& file);
+// The pixels, reduced to at most `max_long_side` pixels on their long side, or whole for 0.
+std::optional<DecodedImage> tiff_decode(const SourceFile& file, uint32_t max_long_side);
 
 // One pass over the bytes of a file of the reader's kind: the properties, and
-// with `image` the pixels too. False when the file is not one the reader takes.
+// with `image` (or `rows`) the pixels too. False when the file is not one the reader takes.
 bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-               DecodedImage* image);
+               DecodedRows* rows);
 bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-              DecodedImage* image);
+              DecodedRows* rows);
 bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
               DecodedImage* image);
 bool read_psd(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
@@ -48,7 +51,7 @@ bool read_jpeg2000(std::span<const uint8_t> bytes, ImageSourceProperties& proper
                    DecodedImage* image);
 
 std::optional<ImageSourceProperties> heif_properties(const SourceFile& file);
-std::optional<DecodedImage> heif_decode(const SourceFile& file);
+std::optional<DecodedImage> heif_decode(const SourceFile& file, uint32_t max_long_side);
 
 // OpenEXR files have properties here; their pixels are read by the loader over the library's
 // RGBA interface.
