@@ -57,8 +57,13 @@ struct JpegOptions {
 void write_jpeg(const std::filesystem::path& path, const SampleImage& image,
                 const JpegOptions& options = {});
 
+struct PngOptions {
+  bool interlaced = false;  // Adam7
+  bool palette = false;     // 8-bit RGB as indices into a palette of its colours (at most 256)
+};
 // 8 or 16-bit grey, grey with alpha, RGB or RGBA.
-void write_png(const std::filesystem::path& path, const SampleImage& image);
+void write_png(const std::filesystem::path& path, const SampleImage& image,
+               const PngOptions& options = {});
 
 // 8-bit RGB images, each a top-level image; `primary` is the index of the primary one. HEVC
 // coding makes a HEIC file, AV1 an AVIF file.

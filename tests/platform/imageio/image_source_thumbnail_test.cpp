@@ -1,0 +1,298 @@
+// The reduced decode a thumbnail takes: the same picture as reducing the full decode with the
+// nearest source pixel of each reduced pixel's centre, for every format whose rows are streamed,
+// a close one where the format's library reduces itself, and the same word on a file cut short.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/imageio/image_source.h"
+#include "tests/platform/imageio/other_format_files.h"
+#include "tests/platform/imageio/psd_radiance_files.h"
+#include "tests/platform/imageio/standard_image_files.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::SampleImage;
+
+// A reduced side of this many pixels leaves each test picture a few rows and columns of its own.
+constexpr uint32_t kLongSide = 16;
+
+// A pattern that differs from pixel to pixel, so that a row or column picked wrong shows.
+SampleImage busy(uint32_t width, uint32_t height, uint32_t components, uint32_t bits,
+                 bool floating = false) {
+  return test_support::make_sample_image(
+      width, height, components, bits, floating, [=](uint32_t x, uint32_t y, uint32_t c) {
+        const double unit = ((x * 7 + y * 13 + c * 29) % 97) / 96.0;
+        return floating ? unit * 4.0 : unit * (bits == 16 ? 65535.0 : 255.0);
+      });
+}
+
+// A smooth picture, for codings whose own reduction averages pixels.
+SampleImage smooth(uint32_t width, uint32_t height, uint32_t components, uint32_t bits) {
+  return test_support::make_sample_image(
+      width, height, components, bits, false, [=](uint32_t x, uint32_t y, uint32_t c) {
+        const double unit = 0.1 + 0.5 * x / width + 0.3 * y / height + 0.03 * c;
+        return unit * (bits == 16 ? 65535.0 : 255.0);
+      });
+}
+
+// The full decode reduced as the thumbnail reduces it, written out here on its own.
+DecodedImage nearest_pixels(const DecodedImage& full, uint32_t width, uint32_t height) {
+  DecodedImage small = full;
+  small.width = width;
+  small.height = height;
+  const uint64_t pixel = uint64_t{full.components} * full.bits_per_component / 8;
+  small.row_bytes = width * pixel;
+  small.pixels.assign(small.row_bytes * height, 0);
+  for (uint64_t y = 0; y < height; ++y) {
+    // The source row whose span holds the centre of reduced row y.
+    const uint64_t source_y = std::min<uint64_t>(full.height - 1, (2 * y + 1) * full.height / (2 * height));
+    for (uint64_t x = 0; x < width; ++x) {
+      const uint64_t source_x = std::min<uint64_t>(full.width - 1, (2 * x + 1) * full.width / (2 * width));
+      std::memcpy(small.pixels.data() + y * small.row_bytes + x * pixel,
+                  full.pixels.data() + source_y * full.row_bytes + source_x * pixel, pixel);
+    }
+  }
+  return small;
+}
+
+void expect_same_layout(const DecodedImage& reduced, const DecodedImage& full) {
+  EXPECT_EQ(reduced.components, full.components);
+  EXPECT_EQ(reduced.bits_per_component, full.bits_per_component);
+  EXPECT_EQ(reduced.floating, full.floating);
+  EXPECT_EQ(reduced.color_model, full.color_model);
+  EXPECT_EQ(reduced.icc, full.icc);
+  EXPECT_EQ(reduced.row_bytes,
+            uint64_t{reduced.width} * reduced.components * reduced.bits_per_component / 8);
+  EXPECT_EQ(reduced.pixels.size(), reduced.row_bytes * reduced.height);
+}
+
+using Writer = std::function<void(const fs::path&, const SampleImage&)>;
+
+Writer tiff(uint16_t photometric, bool tiled = false, uint16_t compression = 1,
+            uint16_t packed_bits = 0) {
+  return [=](const fs::path& path, const SampleImage& image) {
+    test_support::TiffOptions options;
+    options.photometric = photometric;
+    options.tiled = tiled;
+    options.compression = compression;
+    options.packed_bits = packed_bits;
+    if (photometric == 3)  // a grey ramp of a palette
+      for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i) options.colormap.push_back(static_cast<uint16_t>(i * 257 - c));
+    test_support::write_tiff(path, image, options);
+  };
+}
+
+Writer png(bool interlaced = false, bool palette = false) {
+  return [=](const fs::path& path, const SampleImage& image) {
+    test_support::write_png(path, image, {interlaced, palette});
+  };
+}
+
+struct Case {
+  std::string name;
+  SampleImage image;
+  Writer write;
+};
+
+// A picture of few colours, for the palette formats.
+SampleImage few_colours(uint32_t width, uint32_t height) {
+  return test_support::make_sample_image(width, height, 3, 8, false,
+                                         [](uint32_t x, uint32_t y, uint32_t c) {
+                                           return ((x * 3 + y * 5) % 11) * 20.0 + c * 7;
+                                         });
+}
+
+std::vector<Case> streamed_cases() {
+  const Writer gif = [](const fs::path& path, const SampleImage& image) {
+    test_support::write_gif(path, image);
+  };
+  const Writer interlaced_gif = [](const fs::path& path, const SampleImage& image) {
+    test_support::write_gif(path, image, true);
+  };
+  const Writer bmp = [](const fs::path& path, const SampleImage& image) {
+    test_support::write_file_bytes(path, test_support::bmp_bytes(image));
+  };
+  const Writer psd = [](const fs::path& path, const SampleImage& image) {
+    test_support::PsdOptions options;
+    options.packbits = true;
+    test_support::write_file_bytes(path, test_support::psd_bytes(image, options));
+  };
+  const Writer jxl = [](const fs::path& path, const SampleImage& image) {
+    test_support::write_jxl(path, image);
+  };
+  return {
+      {"rgb8.png", busy(37, 23, 3, 8), png()},
+      {"rgba16.png", busy(23, 41, 4, 16), png()},
+      {"grey8.png", busy(45, 29, 1, 8), png()},
+      {"greyalpha16.png", busy(33, 17, 2, 16), png()},
+      {"palette.png", few_colours(35, 21), png(false, true)},
+      {"interlaced_rgb8.png", busy(45, 31, 3, 8), png(true)},
+      {"interlaced_greyalpha16.png", busy(19, 47, 2, 16), png(true)},
+      {"interlaced_palette.png", few_colours(27, 26), png(true, true)},
+      {"small.png", busy(9, 5, 3, 8), png()},  // below the limit: kept whole
+      {"one_row.png", busy(53, 1, 3, 8), png()},
+      {"rgb8.tif", busy(37, 23, 3, 8), tiff(2)},
+      {"rgba16.tif", busy(23, 41, 4, 16), tiff(2)},
+      {"float.tif", busy(31, 19, 3, 32, true), tiff(2)},
+      {"tiled16.tif", busy(45, 37, 3, 16), tiff(2, true)},
+      {"tiled_grey8.tif", busy(70, 21, 1, 8), tiff(1, true)},
+      {"min_is_white.tif", busy(37, 23, 1, 16), tiff(0)},
+      {"cmyk.tif", busy(29, 17, 4, 8), tiff(5)},
+      {"lab.tif", busy(29, 17, 3, 8), tiff(8)},
+      {"palette.tif", busy(29, 31, 1, 8), tiff(3)},
+      {"grey4.tif", busy(37, 23, 1, 8), tiff(1, false, 1, 4)},
+      {"ycbcr_jpeg.tif", smooth(37, 23, 3, 8), tiff(6, false, 7)},
+      {"rgb8.gif", few_colours(37, 23), gif},
+      {"interlaced.gif", few_colours(23, 37), interlaced_gif},
+      {"rgb24.bmp", busy(37, 23, 3, 8), bmp},
+      {"rgb8.psd", busy(37, 23, 3, 8), psd},
+      {"rgb16.jxl", busy(37, 23, 3, 16), jxl},
+  };
+}
+
+TEST(ImageSourceThumbnail, StreamedFormatsPickTheFullDecodesPixels) {
+  test_support::ScratchDir dir;
+  for (const Case& c : streamed_cases()) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / c.name;
+    c.write(path, c.image);
+    ImageSourceProperties seen;
+    const auto reduced = decode_image_source_thumbnail(path, kLongSide, &seen);
+    const auto full = decode_image_source(path);
+    ASSERT_TRUE(full);
+    ASSERT_TRUE(reduced);
+    EXPECT_FALSE(image_source_refused(seen));
+    const ImageSize size = reduced_image_size(full->width, full->height, kLongSide);
+    ASSERT_EQ(reduced->width, size.width);
+    ASSERT_EQ(reduced->height, size.height);
+    expect_same_layout(*reduced, *full);
+    EXPECT_TRUE(reduced->pixels == nearest_pixels(*full, size.width, size.height).pixels);
+  }
+}
+
+TEST(ImageSourceThumbnail, ReducedSizeKeepsTheAspectAndNeverEnlarges) {
+  struct SizeCase {
+    uint64_t width, height;
+    uint32_t limit;
+    uint32_t reduced_width, reduced_height;
+  };
+  const SizeCase cases[] = {{1200, 800, 448, 448, 299}, {300, 900, 448, 149, 448},
+                            {200, 120, 448, 200, 120}, {37, 23, 16, 16, 10},
+                            {100000, 3, 448, 448, 1},   {11547, 8660, 448, 448, 336}};
+  for (const SizeCase& c : cases) {
+    const ImageSize size = reduced_image_size(c.width, c.height, c.limit);
+    EXPECT_EQ(size.width, c.reduced_width) << c.width;
+    EXPECT_EQ(size.height, c.reduced_height) << c.width;
+  }
+}
+
+// The mean difference of two pictures of one layout, in units of 8-bit samples.
+double mean_difference(const DecodedImage& a, const DecodedImage& b) {
+  const uint32_t sample_bytes = a.bits_per_component / 8;
+  double sum = 0;
+  for (uint64_t i = 0; i < a.pixels.size(); i += sample_bytes) {
+    uint16_t va = a.pixels[i], vb = b.pixels[i];
+    if (sample_bytes == 2) {
+      std::memcpy(&va, a.pixels.data() + i, 2);
+      std::memcpy(&vb, b.pixels.data() + i, 2);
+      va >>= 8;
+      vb >>= 8;
+    }
+    sum += std::abs(int{va} - int{vb});
+  }
+  return sum / double(a.pixels.size() / sample_bytes);
+}
+
+TEST(ImageSourceThumbnail, LibraryReductionsAreCloseToThePickedPixels) {
+  test_support::ScratchDir dir;
+  const Writer jpeg = [](const fs::path& path, const SampleImage& image) {
+    test_support::write_jpeg(path, image);
+  };
+  const Writer progressive_jpeg = [](const fs::path& path, const SampleImage& image) {
+    test_support::JpegOptions options;
+    options.progressive = true;
+    test_support::write_jpeg(path, image, options);
+  };
+  const Writer webp = [](const fs::path& path, const SampleImage& image) {
+    test_support::write_webp(path, image);
+  };
+  const Writer jp2 = [](const fs::path& path, const SampleImage& image) {
+    test_support::write_jpeg2000(path, image);
+  };
+  const Writer heif = [](const fs::path& path, const SampleImage& image) {
+    test_support::write_heif(path, {image});
+  };
+  const Case cases[] = {
+      {"rgb.jpg", smooth(203, 151, 3, 8), jpeg},
+      {"grey.jpg", smooth(151, 203, 1, 8), jpeg},
+      {"cmyk.jpg", smooth(203, 151, 4, 8), jpeg},
+      {"progressive.jpg", smooth(203, 151, 3, 8), progressive_jpeg},
+      {"lossless.webp", smooth(203, 151, 3, 8), webp},
+      {"rgb8.jp2", smooth(203, 151, 3, 8), jp2},
+      {"rgb16.jp2", smooth(151, 203, 3, 16), jp2},
+      {"rgb.heic", smooth(203, 151, 3, 8), heif},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / c.name;
+    c.write(path, c.image);
+    ImageSourceProperties seen;
+    const auto reduced = decode_image_source_thumbnail(path, kLongSide * 2, &seen);
+    const auto full = decode_image_source(path);
+    ASSERT_TRUE(full);
+    ASSERT_TRUE(reduced);
+    EXPECT_FALSE(image_source_refused(seen));
+    const ImageSize size = reduced_image_size(full->width, full->height, kLongSide * 2);
+    ASSERT_EQ(reduced->width, size.width);
+    ASSERT_EQ(reduced->height, size.height);
+    expect_same_layout(*reduced, *full);
+    EXPECT_LT(mean_difference(*reduced, nearest_pixels(*full, size.width, size.height)), 3.0);
+  }
+}
+
+// A file cut inside its coded rows is named cut by the reduced decode as by the full one.
+TEST(ImageSourceThumbnail, FilesCutShortAreToldAsTheFullDecodeTellsThem) {
+  test_support::ScratchDir dir;
+  struct CutCase : Case {
+    bool told_by_decoding;  // else by the properties alone, as for TIFF
+  };
+  const CutCase cases[] = {
+      {{"cut.png", busy(64, 48, 3, 8), png()}, true},
+      {{"cut_interlaced.png", busy(64, 48, 3, 8), png(true)}, true},
+      {{"cut.tif", busy(64, 48, 3, 8), tiff(2)}, false},
+      {{"cut.jpg", smooth(64, 48, 3, 8),
+        [](const fs::path& path, const SampleImage& image) { test_support::write_jpeg(path, image); }},
+       true},
+      {{"cut.gif", few_colours(64, 48),
+        [](const fs::path& path, const SampleImage& image) { test_support::write_gif(path, image); }},
+       true},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path whole = dir / ("whole_" + c.name);
+    c.write(whole, c.image);
+    const std::vector<uint8_t> bytes = test_support::read_file_bytes(whole);
+    const fs::path path = dir / c.name;
+    test_support::write_file_bytes(path, std::span(bytes.data(), bytes.size() * 2 / 3));
+    ImageSourceProperties full_seen, reduced_seen;
+    const bool full = decode_image_source(path, &full_seen).has_value();
+    EXPECT_FALSE(full);
+    EXPECT_FALSE(decode_image_source_thumbnail(path, kLongSide, &reduced_seen));
+    EXPECT_EQ(full_seen.truncated, c.told_by_decoding);
+    EXPECT_EQ(reduced_seen.truncated, full_seen.truncated);
+    EXPECT_EQ(reduced_seen.needed_bytes, full_seen.needed_bytes);
+    EXPECT_EQ(reduced_seen.defect, full_seen.defect);
+  }
+}
+
+}  // namespace
