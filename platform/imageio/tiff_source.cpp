@@ -34,7 +34,8 @@ TiffHandle open_tiff(const std::filesystem::path& path) {
   if (options == nullptr) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options, stay_quiet, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, stay_quiet, nullptr);
-  TiffHandle tiff(TIFFOpenExt(path.c_str(), "r", options));
+  // Read, not mapped: the file's bytes are in memory already, and a mapping would hold them twice.
+  TiffHandle tiff(TIFFOpenExt(path.c_str(), "rm", options));
   TIFFOpenOptionsFree(options);
   return tiff;
 }
