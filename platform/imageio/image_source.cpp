@@ -158,9 +158,9 @@ constexpr FormatReader kReaders[] = {
      decoded_whole<f::read_radiance>},
     {ImageSourceType::kGIF, properties_of<f::read_gif>, decoded_whole<f::read_gif>},
     {ImageSourceType::kBMP, properties_of<f::read_bmp>, decoded_whole<f::read_bmp>},
-    {ImageSourceType::kWebP, properties_of<f::read_webp>, decoded_whole<f::read_webp>},
+    {ImageSourceType::kWebP, properties_of<f::read_webp>, decoded<f::read_webp>},
     {ImageSourceType::kJPEG2000, properties_of<f::read_jpeg2000>,
-     decoded_whole<f::read_jpeg2000>},
+     decoded<f::read_jpeg2000>},
     {ImageSourceType::kOpenEXR, properties_only<f::exr_properties>, nullptr},
 };
 

@@ -45,10 +45,10 @@ bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
               DecodedImage* image);
 // WebP: still images (an animation's first frame), lossy or lossless, with alpha.
 bool read_webp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-               DecodedImage* image);
+               DecodedRows* rows);
 // JPEG 2000: a JP2 file or a bare codestream, grey or RGB, alpha kept.
 bool read_jpeg2000(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-                   DecodedImage* image);
+                   DecodedRows* rows);
 
 std::optional<ImageSourceProperties> heif_properties(const SourceFile& file);
 std::optional<DecodedImage> heif_decode(const SourceFile& file, uint32_t max_long_side);
