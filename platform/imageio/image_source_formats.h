@@ -32,14 +32,14 @@ bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties
 bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
               DecodedRows* rows);
 bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-              DecodedImage* image);
+              DecodedRows* rows);
 bool read_psd(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
               DecodedImage* image);
 bool read_radiance(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
                    DecodedImage* image);
 // GIF: the first frame, as RGBA (transparent pixels with alpha 0).
 bool read_gif(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-              DecodedImage* image);
+              DecodedRows* rows);
 // BMP: 1 to 32 bits a pixel, palettes, bit fields and RLE coding.
 bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
               DecodedImage* image);
