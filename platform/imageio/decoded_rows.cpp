@@ -84,6 +84,20 @@ uint8_t* DecodedRows::row(uint64_t y) {
                                    : scratch_.data();
 }
 
+void DecodedRows::fill(const uint8_t* pixel) {
+  uint8_t* pixels = reduces() ? kept_.data() : image_.pixels.data();
+  const uint64_t total = reduces() ? kept_.size() : image_.pixels.size();
+  const uint64_t pixel_bytes = delivered_row_bytes_ / delivered_.width;
+  if (total < pixel_bytes) return;
+  std::memcpy(pixels, pixel, pixel_bytes);
+  // Doubling copies keep this fast for the widest frame a few coded bytes may declare.
+  for (uint64_t done = pixel_bytes; done < total;) {
+    const uint64_t count = std::min(done, total - done);
+    std::memcpy(pixels + done, pixels, count);
+    done += count;
+  }
+}
+
 void DecodedRows::finish() {
   if (!reduces() || kept_rows_.empty()) return;
   for (uint64_t y = 0; y < image_.height; ++y) {

@@ -41,6 +41,8 @@ class DecodedRows {
   // Where delivered row `y` goes. A kept row keeps what was written to it; any other is a
   // scratch row, overwritten by the next call.
   uint8_t* row(uint64_t y);
+  // Sets every pixel of every kept row to `pixel` (row_bytes() / width() bytes).
+  void fill(const uint8_t* pixel);
   // The image, when every row goes straight into it (the full decode); null otherwise.
   DecodedImage* whole() { return reduces() ? nullptr : &image_; }
   // Moves the picked columns of the kept rows into the image, which is complete after it.

@@ -82,24 +82,12 @@ struct FormatReader {
 // A reader that puts its rows into a row target, or, with none, reads the properties alone.
 using OnePassReader = bool (*)(std::span<const uint8_t>, ImageSourceProperties&,
                                f::DecodedRows*);
-// A reader that decodes the whole frame at once.
-using WholeFrameReader = bool (*)(std::span<const uint8_t>, ImageSourceProperties&,
-                                  DecodedImage*);
 
-template <auto read>
+template <OnePassReader read>
 std::optional<ImageSourceProperties> properties_of(const f::SourceFile& file,
                                                    ImageSourceProperties& seen) {
   if (!read(file.bytes, seen, nullptr)) return std::nullopt;
   return seen;
-}
-
-std::optional<DecodedImage> described(std::optional<DecodedImage> image,
-                                      const ImageSourceProperties& seen) {
-  if (image) {
-    image->color_model = seen.color_model;
-    image->icc = seen.icc;
-  }
-  return image;
 }
 
 template <OnePassReader read>
@@ -109,27 +97,9 @@ std::optional<DecodedImage> decoded(const f::SourceFile& file, ImageSourceProper
   f::DecodedRows rows(image, max_long_side);
   if (!read(file.bytes, seen, &rows)) return std::nullopt;
   rows.finish();
-  return described(std::move(image), seen);
-}
-
-// The whole frame, reduced afterwards when asked.
-std::optional<DecodedImage> reduced(std::optional<DecodedImage> image, uint64_t file_bytes,
-                                    uint32_t max_long_side) {
-  if (!image || max_long_side == 0) return image;
-  DecodedImage small;
-  f::DecodedRows rows(small, max_long_side);
-  if (!f::put_whole_image(*image, file_bytes, rows)) return std::nullopt;
-  small.color_model = image->color_model;
-  small.icc = std::move(image->icc);
-  return small;
-}
-
-template <WholeFrameReader read>
-std::optional<DecodedImage> decoded_whole(const f::SourceFile& file, ImageSourceProperties& seen,
-                                          uint32_t max_long_side) {
-  DecodedImage image;
-  if (!read(file.bytes, seen, &image)) return std::nullopt;
-  return reduced(described(std::move(image), seen), file.bytes.size(), max_long_side);
+  image.color_model = seen.color_model;
+  image.icc = seen.icc;
+  return image;
 }
 
 // A reader with a step of its own: what it returns is all that is seen.
@@ -153,11 +123,11 @@ constexpr FormatReader kReaders[] = {
     {ImageSourceType::kPNG, properties_of<f::read_png>, decoded<f::read_png>},
     {ImageSourceType::kHEIF, properties_only<f::heif_properties>, pixels_only<f::heif_decode>},
     {ImageSourceType::kJPEGXL, properties_of<f::read_jxl>, decoded<f::read_jxl>},
-    {ImageSourceType::kPhotoshop, properties_of<f::read_psd>, decoded_whole<f::read_psd>},
+    {ImageSourceType::kPhotoshop, properties_of<f::read_psd>, decoded<f::read_psd>},
     {ImageSourceType::kRadiance, properties_of<f::read_radiance>,
-     decoded_whole<f::read_radiance>},
+     decoded<f::read_radiance>},
     {ImageSourceType::kGIF, properties_of<f::read_gif>, decoded<f::read_gif>},
-    {ImageSourceType::kBMP, properties_of<f::read_bmp>, decoded_whole<f::read_bmp>},
+    {ImageSourceType::kBMP, properties_of<f::read_bmp>, decoded<f::read_bmp>},
     {ImageSourceType::kWebP, properties_of<f::read_webp>, decoded<f::read_webp>},
     {ImageSourceType::kJPEG2000, properties_of<f::read_jpeg2000>,
      decoded<f::read_jpeg2000>},

@@ -26,7 +26,7 @@ std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file,
 std::optional<DecodedImage> tiff_decode(const SourceFile& file, uint32_t max_long_side);
 
 // One pass over the bytes of a file of the reader's kind: the properties, and
-// with `image` (or `rows`) the pixels too. False when the file is not one the reader takes.
+// with `rows` the pixels too. False when the file is not one the reader takes.
 bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
                DecodedRows* rows);
 bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
@@ -34,15 +34,15 @@ bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
 bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
               DecodedRows* rows);
 bool read_psd(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-              DecodedImage* image);
+              DecodedRows* rows);
 bool read_radiance(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-                   DecodedImage* image);
+                   DecodedRows* rows);
 // GIF: the first frame, as RGBA (transparent pixels with alpha 0).
 bool read_gif(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
               DecodedRows* rows);
 // BMP: 1 to 32 bits a pixel, palettes, bit fields and RLE coding.
 bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-              DecodedImage* image);
+              DecodedRows* rows);
 // WebP: still images (an animation's first frame), lossy or lossless, with alpha.
 bool read_webp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
                DecodedRows* rows);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/imageio/image_source.h"
+#include "tests/platform/imageio/large_picture_files.h"
 #include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
@@ -104,6 +105,14 @@ struct Case {
   Writer write;
 };
 
+// A picture of this size for writers that take its size alone.
+SampleImage frame_size(uint32_t width, uint32_t height) {
+  SampleImage image;
+  image.width = width;
+  image.height = height;
+  return image;
+}
+
 // A picture of few colours, for the palette formats.
 SampleImage few_colours(uint32_t width, uint32_t height) {
   return test_support::make_sample_image(width, height, 3, 8, false,
@@ -119,13 +128,34 @@ std::vector<Case> streamed_cases() {
   const Writer interlaced_gif = [](const fs::path& path, const SampleImage& image) {
     test_support::write_gif(path, image, true);
   };
-  const Writer bmp = [](const fs::path& path, const SampleImage& image) {
-    test_support::write_file_bytes(path, test_support::bmp_bytes(image));
+  const auto bmp = [](uint16_t bits, bool rle = false, bool top_down = false) -> Writer {
+    test_support::BmpOptions options;
+    options.bits = bits;
+    options.rle = rle;
+    options.top_down = top_down;
+    options.v5 = bits == 32;
+    return [=](const fs::path& path, const SampleImage& image) {
+      test_support::write_file_bytes(path, test_support::bmp_bytes(image, options));
+    };
   };
-  const Writer psd = [](const fs::path& path, const SampleImage& image) {
-    test_support::PsdOptions options;
-    options.packbits = true;
-    test_support::write_file_bytes(path, test_support::psd_bytes(image, options));
+  const auto psd = [](uint16_t mode, bool packbits, uint32_t extra_channels = 0) -> Writer {
+    return [=](const fs::path& path, const SampleImage& image) {
+      test_support::PsdOptions options;
+      options.mode = mode;
+      options.packbits = packbits;
+      options.extra_channels = extra_channels;
+      test_support::write_file_bytes(path, test_support::psd_bytes(image, options));
+    };
+  };
+  // Formats whose frame is not an image the test writers take: the size alone is given.
+  const auto sized = [](auto write) -> Writer {
+    return [=](const fs::path& path, const SampleImage& image) { write(path, image.width, image.height); };
+  };
+  const Writer radiance = [](const fs::path& path, const SampleImage& image) {
+    test_support::write_file_bytes(
+        path, test_support::radiance_bytes(
+                  static_cast<int>(image.width), static_cast<int>(image.height),
+                  [](int x, int y, int c) { return float((x * 7 + y * 13 + c * 29) % 97) / 9.0f; }));
   };
   const Writer jxl = [](const fs::path& path, const SampleImage& image) {
     test_support::write_jxl(path, image);
@@ -154,9 +184,31 @@ std::vector<Case> streamed_cases() {
       {"ycbcr_jpeg.tif", smooth(37, 23, 3, 8), tiff(6, false, 7)},
       {"rgb8.gif", few_colours(37, 23), gif},
       {"interlaced.gif", few_colours(23, 37), interlaced_gif},
-      {"rgb24.bmp", busy(37, 23, 3, 8), bmp},
-      {"rgb8.psd", busy(37, 23, 3, 8), psd},
+      {"flat_screen.gif", frame_size(300, 200),
+       sized([](const fs::path& path, uint32_t width, uint32_t height) {
+         test_support::write_large_flat_gif(path, width, height);
+       })},
+      {"rgb24.bmp", busy(37, 23, 3, 8), bmp(24)},
+      {"top_down32.bmp", busy(23, 37, 3, 8), bmp(32, false, true)},
+      {"rle8.bmp", few_colours(37, 23), bmp(8, true)},
+      {"rle4.bmp", few_colours(29, 31), bmp(4, true)},
+      {"flat_rle8.bmp", frame_size(301, 199),
+       sized([](const fs::path& path, uint32_t width, uint32_t height) {
+         test_support::write_file_bytes(path, test_support::large_flat_bmp(width, height));
+       })},
+      {"rgb8.psd", busy(37, 23, 3, 8), psd(3, true)},
+      {"raw_rgb16.psd", busy(23, 37, 3, 16), psd(3, false)},
+      {"cmyk8.psd", busy(37, 23, 4, 8), psd(4, true)},
+      {"cmyk16.psd", busy(37, 23, 4, 16), psd(4, false)},
+      {"greyalpha.psd", busy(37, 23, 1, 8), psd(1, true, 1)},
+      {"rle.hdr", frame_size(37, 23), radiance},
       {"rgb16.jxl", busy(37, 23, 3, 16), jxl},
+      {"grey8.jxl", busy(23, 37, 1, 8), jxl},
+      {"float.jxl", busy(37, 23, 3, 32, true), jxl},
+      {"animation_canvas.webp", frame_size(301, 199),
+       sized([](const fs::path& path, uint32_t width, uint32_t height) {
+         test_support::write_file_bytes(path, test_support::large_flat_webp(width, height));
+       })},
   };
 }
 
