@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (image) {
     require(thumbnail && !image_source_refused(seen));
-    const ImageSize size = reduced_image_size(image->width, image->height, kThumbnailLongSide);
-    require(thumbnail->width == size.width && thumbnail->height == size.height);
+    const ImageSize reduced = reduced_image_size(image->width, image->height, kThumbnailLongSide);
+    require(thumbnail->width == reduced.width && thumbnail->height == reduced.height);
     require(thumbnail->components == image->components &&
             thumbnail->bits_per_component == image->bits_per_component &&
             thumbnail->floating == image->floating && thumbnail->color_model == image->color_model);
