@@ -78,25 +78,35 @@ void expect_same_layout(const DecodedImage& reduced, const DecodedImage& full) {
 
 using Writer = std::function<void(const fs::path&, const SampleImage&)>;
 
-Writer tiff(uint16_t photometric, bool tiled = false, uint16_t compression = 1,
-            uint16_t packed_bits = 0) {
+// A test writer of the image with these options after it.
+template <auto write, class... Options>
+Writer written_by(Options... options) {
+  return [=](const fs::path& path, const SampleImage& image) { write(path, image, options...); };
+}
+
+// The same for the formats whose test writers give the file's bytes.
+template <auto bytes, class Options>
+Writer bytes_by(Options options) {
   return [=](const fs::path& path, const SampleImage& image) {
-    test_support::TiffOptions options;
-    options.photometric = photometric;
-    options.tiled = tiled;
-    options.compression = compression;
-    options.packed_bits = packed_bits;
-    if (photometric == 3)  // a grey ramp of a palette
-      for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 256; ++i) options.colormap.push_back(static_cast<uint16_t>(i * 257 - c));
-    test_support::write_tiff(path, image, options);
+    test_support::write_file_bytes(path, bytes(image, options));
   };
 }
 
+Writer tiff(uint16_t photometric, bool tiled = false, uint16_t compression = 1,
+            uint16_t packed_bits = 0) {
+  test_support::TiffOptions options;
+  options.photometric = photometric;
+  options.tiled = tiled;
+  options.compression = compression;
+  options.packed_bits = packed_bits;
+  if (photometric == 3)  // a grey ramp of a palette
+    for (int c = 0; c < 3; ++c)
+      for (int i = 0; i < 256; ++i) options.colormap.push_back(static_cast<uint16_t>(i * 257 - c));
+  return written_by<test_support::write_tiff>(options);
+}
+
 Writer png(bool interlaced = false, bool palette = false) {
-  return [=](const fs::path& path, const SampleImage& image) {
-    test_support::write_png(path, image, {interlaced, palette});
-  };
+  return written_by<test_support::write_png>(test_support::PngOptions{interlaced, palette});
 }
 
 struct Case {
@@ -122,30 +132,22 @@ SampleImage few_colours(uint32_t width, uint32_t height) {
 }
 
 std::vector<Case> streamed_cases() {
-  const Writer gif = [](const fs::path& path, const SampleImage& image) {
-    test_support::write_gif(path, image);
-  };
-  const Writer interlaced_gif = [](const fs::path& path, const SampleImage& image) {
-    test_support::write_gif(path, image, true);
-  };
+  const Writer gif = written_by<test_support::write_gif>(false, 1, std::vector<uint8_t>());
+  const Writer interlaced_gif = written_by<test_support::write_gif>(true, 1, std::vector<uint8_t>());
   const auto bmp = [](uint16_t bits, bool rle = false, bool top_down = false) -> Writer {
     test_support::BmpOptions options;
     options.bits = bits;
     options.rle = rle;
     options.top_down = top_down;
     options.v5 = bits == 32;
-    return [=](const fs::path& path, const SampleImage& image) {
-      test_support::write_file_bytes(path, test_support::bmp_bytes(image, options));
-    };
+    return bytes_by<test_support::bmp_bytes>(options);
   };
   const auto psd = [](uint16_t mode, bool packbits, uint32_t extra_channels = 0) -> Writer {
-    return [=](const fs::path& path, const SampleImage& image) {
-      test_support::PsdOptions options;
-      options.mode = mode;
-      options.packbits = packbits;
-      options.extra_channels = extra_channels;
-      test_support::write_file_bytes(path, test_support::psd_bytes(image, options));
-    };
+    test_support::PsdOptions options;
+    options.mode = mode;
+    options.packbits = packbits;
+    options.extra_channels = extra_channels;
+    return bytes_by<test_support::psd_bytes>(options);
   };
   // Formats whose frame is not an image the test writers take: the size alone is given.
   const auto sized = [](auto write) -> Writer {
@@ -157,9 +159,7 @@ std::vector<Case> streamed_cases() {
                   static_cast<int>(image.width), static_cast<int>(image.height),
                   [](int x, int y, int c) { return float((x * 7 + y * 13 + c * 29) % 97) / 9.0f; }));
   };
-  const Writer jxl = [](const fs::path& path, const SampleImage& image) {
-    test_support::write_jxl(path, image);
-  };
+  const Writer jxl = written_by<test_support::write_jxl>();
   return {
       {"rgb8.png", busy(37, 23, 3, 8), png()},
       {"rgba16.png", busy(23, 41, 4, 16), png()},
@@ -267,20 +267,12 @@ double mean_difference(const DecodedImage& a, const DecodedImage& b) {
 
 TEST(ImageSourceThumbnail, LibraryReductionsAreCloseToThePickedPixels) {
   test_support::ScratchDir dir;
-  const Writer jpeg = [](const fs::path& path, const SampleImage& image) {
-    test_support::write_jpeg(path, image);
-  };
-  const Writer progressive_jpeg = [](const fs::path& path, const SampleImage& image) {
-    test_support::JpegOptions options;
-    options.progressive = true;
-    test_support::write_jpeg(path, image, options);
-  };
-  const Writer webp = [](const fs::path& path, const SampleImage& image) {
-    test_support::write_webp(path, image);
-  };
-  const Writer jp2 = [](const fs::path& path, const SampleImage& image) {
-    test_support::write_jpeg2000(path, image);
-  };
+  test_support::JpegOptions progressive;
+  progressive.progressive = true;
+  const Writer jpeg = written_by<test_support::write_jpeg>(test_support::JpegOptions());
+  const Writer progressive_jpeg = written_by<test_support::write_jpeg>(progressive);
+  const Writer webp = written_by<test_support::write_webp>(-1.0f);
+  const Writer jp2 = written_by<test_support::write_jpeg2000>();
   const Writer heif = [](const fs::path& path, const SampleImage& image) {
     test_support::write_heif(path, {image});
   };
@@ -323,10 +315,10 @@ TEST(ImageSourceThumbnail, FilesCutShortAreToldAsTheFullDecodeTellsThem) {
       {{"cut_interlaced.png", busy(64, 48, 3, 8), png(true)}, true},
       {{"cut.tif", busy(64, 48, 3, 8), tiff(2)}, false},
       {{"cut.jpg", smooth(64, 48, 3, 8),
-        [](const fs::path& path, const SampleImage& image) { test_support::write_jpeg(path, image); }},
+        written_by<test_support::write_jpeg>(test_support::JpegOptions())},
        true},
       {{"cut.gif", few_colours(64, 48),
-        [](const fs::path& path, const SampleImage& image) { test_support::write_gif(path, image); }},
+        written_by<test_support::write_gif>(false, 1, std::vector<uint8_t>())},
        true},
   };
   for (const CutCase& c : cases) {
