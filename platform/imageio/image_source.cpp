@@ -80,8 +80,7 @@ struct FormatReader {
 };
 
 // A reader that puts its rows into a row target, or, with none, reads the properties alone.
-using OnePassReader = bool (*)(std::span<const uint8_t>, ImageSourceProperties&,
-                               f::DecodedRows*);
+using OnePassReader = bool (*)(std::span<const uint8_t>, ImageSourceProperties&, f::DecodedRows*);
 
 template <OnePassReader read>
 std::optional<ImageSourceProperties> properties_of(const f::SourceFile& file,
@@ -124,13 +123,11 @@ constexpr FormatReader kReaders[] = {
     {ImageSourceType::kHEIF, properties_only<f::heif_properties>, pixels_only<f::heif_decode>},
     {ImageSourceType::kJPEGXL, properties_of<f::read_jxl>, decoded<f::read_jxl>},
     {ImageSourceType::kPhotoshop, properties_of<f::read_psd>, decoded<f::read_psd>},
-    {ImageSourceType::kRadiance, properties_of<f::read_radiance>,
-     decoded<f::read_radiance>},
+    {ImageSourceType::kRadiance, properties_of<f::read_radiance>, decoded<f::read_radiance>},
     {ImageSourceType::kGIF, properties_of<f::read_gif>, decoded<f::read_gif>},
     {ImageSourceType::kBMP, properties_of<f::read_bmp>, decoded<f::read_bmp>},
     {ImageSourceType::kWebP, properties_of<f::read_webp>, decoded<f::read_webp>},
-    {ImageSourceType::kJPEG2000, properties_of<f::read_jpeg2000>,
-     decoded<f::read_jpeg2000>},
+    {ImageSourceType::kJPEG2000, properties_of<f::read_jpeg2000>, decoded<f::read_jpeg2000>},
     {ImageSourceType::kOpenEXR, properties_only<f::exr_properties>, nullptr},
 };
 
