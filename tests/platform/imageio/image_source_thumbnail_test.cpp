@@ -304,6 +304,38 @@ TEST(ImageSourceThumbnail, LibraryReductionsAreCloseToThePickedPixels) {
   }
 }
 
+// A HEIF's stored thumbnail stands for its primary image when it holds the reduced size: a
+// thumbnail stored from another picture shows that picture.
+TEST(ImageSourceThumbnail, HeifStoredThumbnailIsTaken) {
+  test_support::ScratchDir dir;
+  const SampleImage primary = smooth(203, 151, 3, 8);
+  SampleImage other = primary;
+  for (uint8_t& sample : other.bytes) sample = static_cast<uint8_t>(255 - sample);
+  const fs::path thumbnailed = dir / "thumbnailed.heic", other_path = dir / "other.heic";
+  test_support::write_heif(thumbnailed, {primary}, 0, test_support::HeifCoding::kHevc,
+                           test_support::HeifThumbnail{other, 64});
+  test_support::write_heif(other_path, {other});
+  struct Limit {
+    uint32_t long_side;
+    fs::path shown;  // the file whose primary image the reduced picture shows
+  };
+  // A reduced size the stored thumbnail (64 x 47) does not hold decodes the primary image.
+  const Limit limits[] = {{32, other_path}, {60, other_path}, {64, thumbnailed}, {100, thumbnailed}};
+  for (const Limit& limit : limits) {
+    SCOPED_TRACE(limit.long_side);
+    ImageSourceProperties seen;
+    const auto reduced = decode_image_source_thumbnail(thumbnailed, limit.long_side, &seen);
+    const auto full = decode_image_source(limit.shown);
+    ASSERT_TRUE(reduced);
+    ASSERT_TRUE(full);
+    EXPECT_FALSE(image_source_refused(seen));
+    const ImageSize size = reduced_image_size(primary.width, primary.height, limit.long_side);
+    ASSERT_EQ(reduced->width, size.width);
+    ASSERT_EQ(reduced->height, size.height);
+    EXPECT_LT(mean_difference(*reduced, nearest_pixels(*full, size.width, size.height)), 3.0);
+  }
+}
+
 // A file cut inside its coded rows is named cut by the reduced decode as by the full one.
 TEST(ImageSourceThumbnail, FilesCutShortAreToldAsTheFullDecodeTellsThem) {
   test_support::ScratchDir dir;

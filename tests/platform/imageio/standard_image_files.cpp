@@ -232,8 +232,27 @@ void write_png(const std::filesystem::path& path, const SampleImage& image,
   png_destroy_write_struct(&png, &info);
 }
 
+namespace {
+
+// An interleaved 8-bit RGB image of libheif's holding the samples.
+std::unique_ptr<heif_image, void (*)(const heif_image*)> heif_image_of(const SampleImage& pixels) {
+  heif_image* image = nullptr;
+  heif_image_create(static_cast<int>(pixels.width), static_cast<int>(pixels.height),
+                    heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+  heif_image_add_plane(image, heif_channel_interleaved, static_cast<int>(pixels.width),
+                       static_cast<int>(pixels.height), 8);
+  int stride = 0;
+  uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+  for (uint32_t y = 0; y < pixels.height; ++y)
+    std::memcpy(plane + static_cast<size_t>(y) * static_cast<size_t>(stride),
+                pixels.bytes.data() + y * row_bytes(pixels), row_bytes(pixels));
+  return {image, heif_image_release};
+}
+
+}  // namespace
+
 void write_heif(const std::filesystem::path& path, const std::vector<SampleImage>& images,
-                size_t primary, HeifCoding coding) {
+                size_t primary, HeifCoding coding, const std::optional<HeifThumbnail>& thumbnail) {
   std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
                                                                  heif_context_free);
   heif_encoder* encoder = nullptr;
@@ -243,25 +262,22 @@ void write_heif(const std::filesystem::path& path, const std::vector<SampleImage
             heif_error_Ok);
   heif_encoder_set_lossless(encoder, 1);
   for (size_t i = 0; i < images.size(); ++i) {
-    const SampleImage& pixels = images[i];
-    heif_image* image = nullptr;
-    ASSERT_EQ(heif_image_create(static_cast<int>(pixels.width), static_cast<int>(pixels.height),
-                                heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image)
-                  .code,
-              heif_error_Ok);
-    heif_image_add_plane(image, heif_channel_interleaved, static_cast<int>(pixels.width),
-                         static_cast<int>(pixels.height), 8);
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (uint32_t y = 0; y < pixels.height; ++y)
-      std::memcpy(plane + static_cast<size_t>(y) * static_cast<size_t>(stride),
-                  pixels.bytes.data() + y * row_bytes(pixels), row_bytes(pixels));
+    const auto image = heif_image_of(images[i]);
     heif_image_handle* handle = nullptr;
-    ASSERT_EQ(heif_context_encode_image(context.get(), image, encoder, nullptr, &handle).code,
+    ASSERT_EQ(heif_context_encode_image(context.get(), image.get(), encoder, nullptr, &handle).code,
               heif_error_Ok);
     if (i == primary) heif_context_set_primary_image(context.get(), handle);
+    if (i == primary && thumbnail) {
+      heif_image_handle* stored = nullptr;
+      ASSERT_EQ(heif_context_encode_thumbnail(context.get(), heif_image_of(thumbnail->source).get(),
+                                              handle, encoder, nullptr, thumbnail->long_side,
+                                              &stored)
+                    .code,
+                heif_error_Ok);
+      ASSERT_NE(stored, nullptr);
+      heif_image_handle_release(stored);
+    }
     heif_image_handle_release(handle);
-    heif_image_release(image);
   }
   heif_encoder_release(encoder);
   ASSERT_EQ(heif_context_write_to_file(context.get(), path.c_str()).code, heif_error_Ok);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,14 @@ void write_png(const std::filesystem::path& path, const SampleImage& image,
 // 8-bit RGB images, each a top-level image; `primary` is the index of the primary one. HEVC
 // coding makes a HEIC file, AV1 an AVIF file.
 enum class HeifCoding { kHevc, kAv1 };
+// A stored thumbnail of the primary image: `source` reduced to at most `long_side` pixels.
+struct HeifThumbnail {
+  SampleImage source;
+  int long_side = 0;
+};
 void write_heif(const std::filesystem::path& path, const std::vector<SampleImage>& images,
-                size_t primary = 0, HeifCoding coding = HeifCoding::kHevc);
+                size_t primary = 0, HeifCoding coding = HeifCoding::kHevc,
+                const std::optional<HeifThumbnail>& thumbnail = std::nullopt);
 
 // Lossless grey or RGB of 8 or 16-bit integers or floats.
 void write_jxl(const std::filesystem::path& path, const SampleImage& image);
