@@ -1,9 +1,12 @@
 // The standard-image reader on arbitrary bytes (written to a file, as it reads files): every
 // answer is either nothing or an image whose rows fill its buffer exactly, and a file with
 // properties decodes, if at all, to a layout of its colour model. A file that decodes is never
-// called cut or damaged from its header and structure alone.
+// called cut or damaged from its header and structure alone. Its thumbnail decode gives a picture
+// within the limit, of the full decode's layout and reduced size whenever that one decodes, and
+// never calls such a file cut or damaged.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +18,9 @@
 #include "platform/imageio/image_source.h"
 
 namespace {
+
+// Small, so that most inputs are reduced.
+constexpr uint32_t kThumbnailLongSide = 7;
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -33,12 +39,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!foundation::write_file_atomically(path, std::span<const uint8_t>(data, size))) return 0;
   const auto properties = read_image_source_properties(path);
   if (properties) require(properties->width > 0 && properties->height > 0);
-  if (const auto image = decode_image_source(path)) {
-    require(image->width > 0 && image->height > 0 && image->components > 0);
-    const uint64_t sample_bytes = image->bits_per_component / 8;
-    require(sample_bytes > 0 && image->row_bytes == image->width * image->components * sample_bytes);
-    require(image->pixels.size() == image->row_bytes * image->height);
+  const auto require_rows_fill = [](const DecodedImage& image) {
+    require(image.width > 0 && image.height > 0 && image.components > 0);
+    const uint64_t sample_bytes = image.bits_per_component / 8;
+    require(sample_bytes > 0 && image.row_bytes == image.width * image.components * sample_bytes);
+    require(image.pixels.size() == image.row_bytes * image.height);
+  };
+  const auto image = decode_image_source(path);
+  if (image) {
+    require_rows_fill(*image);
     require(properties && !image_source_refused(*properties));
+  }
+  ImageSourceProperties seen;
+  const auto thumbnail = decode_image_source_thumbnail(path, kThumbnailLongSide, &seen);
+  if (thumbnail) {
+    require_rows_fill(*thumbnail);
+    require(std::max(thumbnail->width, thumbnail->height) <= kThumbnailLongSide);
+  }
+  if (image) {
+    require(thumbnail && !image_source_refused(seen));
+    const ImageSize reduced = reduced_image_size(image->width, image->height, kThumbnailLongSide);
+    require(thumbnail->width == reduced.width && thumbnail->height == reduced.height);
+    require(thumbnail->components == image->components &&
+            thumbnail->bits_per_component == image->bits_per_component &&
+            thumbnail->floating == image->floating && thumbnail->color_model == image->color_model);
   }
   std::error_code error;
   std::filesystem::remove(path, error);

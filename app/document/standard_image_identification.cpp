@@ -161,8 +161,8 @@ ProfileColorants exr_profile_colorants(const ExrColorants& colorants) {
   return result;
 }
 
-// The pixels, for the thumbnail, when they are read at all; a frame of too many pixels is not
-// decoded.
+// The pixels reduced for the thumbnail, when they are read at all; a frame of too many pixels
+// is not decoded.
 std::optional<DecodedImage> decode_for_thumbnail(const char* path,
                                                  const ImageSourceProperties& properties,
                                                  StandardImagePixels pixels,
@@ -170,7 +170,7 @@ std::optional<DecodedImage> decode_for_thumbnail(const char* path,
   if (pixels == StandardImagePixels::kNotRead ||
       properties.defect == ImageSourceDefect::kTooManyPixels)
     return std::nullopt;
-  return decode_image_source(path, &seen);
+  return decode_image_source_thumbnail(path, kStandardThumbnailMaxPixels, &seen);
 }
 
 }  // namespace

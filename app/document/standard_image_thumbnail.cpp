@@ -29,21 +29,16 @@ void store_standard_image_thumbnail(const DecodedImage& image, _QVImageInfo* inf
   std::vector<uint16_t> row(uint64_t{image.width} * kRgb);
   // Layouts the engine does not convert are not shown here either.
   if (!standardImageRowToRgb16(image, 0, false, row.data())) return;
-  const uint64_t longer = std::max(image.width, image.height);
-  const double scale = std::min(1.0, double{kStandardThumbnailMaxPixels} / double(longer));
-  const auto width = std::max<uint64_t>(1, static_cast<uint64_t>(std::lround(image.width * scale)));
-  const auto height =
-      std::max<uint64_t>(1, static_cast<uint64_t>(std::lround(image.height * scale)));
+  const ImageSize size =
+      reduced_image_size(image.width, image.height, kStandardThumbnailMaxPixels);
+  const uint64_t width = size.width, height = size.height;
   HeapArray<uint8_t> pixels = heap_array_zeroed<uint8_t>(width * height * kRgb);
   if (!pixels) return;
   for (uint64_t y = 0; y < height; ++y) {
-    // The nearest source pixel of each thumbnail pixel's centre.
-    const uint64_t source_y =
-        std::min<uint64_t>(image.height - 1, (y * 2 + 1) * image.height / (height * 2));
+    const uint64_t source_y = nearest_source_index(y, height, image.height);
     standardImageRowToRgb16(image, source_y, false, row.data());
     for (uint64_t x = 0; x < width; ++x) {
-      const uint64_t source_x =
-          std::min<uint64_t>(image.width - 1, (x * 2 + 1) * image.width / (width * 2));
+      const uint64_t source_x = nearest_source_index(x, width, image.width);
       for (uint32_t c = 0; c < kRgb; ++c)
         pixels[(y * width + x) * kRgb + c] =
             thumbnail_sample(row[source_x * kRgb + c], image.floating);

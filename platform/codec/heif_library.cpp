@@ -38,6 +38,11 @@ bool find_image_entries(const SharedLibraryEntries& library, HeifLibrary& entrie
                       &entries.image_handle_get_raw_color_profile_size) &&
          library.find("heif_image_handle_get_raw_color_profile",
                       &entries.image_handle_get_raw_color_profile) &&
+         library.find("heif_image_handle_get_number_of_thumbnails",
+                      &entries.image_handle_get_number_of_thumbnails) &&
+         library.find("heif_image_handle_get_list_of_thumbnail_IDs",
+                      &entries.image_handle_get_list_of_thumbnail_ids) &&
+         library.find("heif_image_handle_get_thumbnail", &entries.image_handle_get_thumbnail) &&
          library.find("heif_decode_image", &entries.decode_image) &&
          library.find("heif_image_create", &entries.image_create) &&
          library.find("heif_image_release", &entries.image_release) &&

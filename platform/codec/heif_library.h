@@ -22,6 +22,9 @@ struct HeifLibrary {
   decltype(&heif_image_handle_get_luma_bits_per_pixel) image_handle_get_luma_bits_per_pixel;
   decltype(&heif_image_handle_get_raw_color_profile_size) image_handle_get_raw_color_profile_size;
   decltype(&heif_image_handle_get_raw_color_profile) image_handle_get_raw_color_profile;
+  decltype(&heif_image_handle_get_number_of_thumbnails) image_handle_get_number_of_thumbnails;
+  decltype(&heif_image_handle_get_list_of_thumbnail_IDs) image_handle_get_list_of_thumbnail_ids;
+  decltype(&heif_image_handle_get_thumbnail) image_handle_get_thumbnail;
   decltype(&heif_decode_image) decode_image;
   decltype(&heif_image_create) image_create;
   decltype(&heif_image_release) image_release;

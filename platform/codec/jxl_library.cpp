@@ -27,7 +27,8 @@ bool find_decoder_entries(const SharedLibraryEntries& library, JxlLibrary& entri
          library.find("JxlDecoderGetColorAsICCProfile",
                       &entries.decoder_get_color_as_icc_profile) &&
          library.find("JxlDecoderImageOutBufferSize", &entries.decoder_image_out_buffer_size) &&
-         library.find("JxlDecoderSetImageOutBuffer", &entries.decoder_set_image_out_buffer);
+         library.find("JxlDecoderSetImageOutBuffer", &entries.decoder_set_image_out_buffer) &&
+         library.find("JxlDecoderSetImageOutCallback", &entries.decoder_set_image_out_callback);
 }
 
 bool find_encoder_entries(const SharedLibraryEntries& library, JxlLibrary& entries) {

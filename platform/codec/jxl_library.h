@@ -21,6 +21,7 @@ struct JxlLibrary {
   decltype(&JxlDecoderGetColorAsICCProfile) decoder_get_color_as_icc_profile;
   decltype(&JxlDecoderImageOutBufferSize) decoder_image_out_buffer_size;
   decltype(&JxlDecoderSetImageOutBuffer) decoder_set_image_out_buffer;
+  decltype(&JxlDecoderSetImageOutCallback) decoder_set_image_out_callback;
 
   decltype(&JxlEncoderCreate) encoder_create;
   decltype(&JxlEncoderDestroy) encoder_destroy;

@@ -13,7 +13,9 @@ constexpr const char* kWebpSoname = "libwebp.so.7";
 
 bool find_webp_entries(const SharedLibraryEntries& library, WebpLibrary& entries) {
   return library.find("WebPGetFeaturesInternal", &entries.get_features_internal) &&
-         library.find("WebPDecodeRGBAInto", &entries.decode_rgba_into);
+         library.find("WebPDecodeRGBAInto", &entries.decode_rgba_into) &&
+         library.find("WebPInitDecoderConfigInternal", &entries.init_decoder_config_internal) &&
+         library.find("WebPDecode", &entries.decode);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 struct WebpLibrary {
   decltype(&WebPGetFeaturesInternal) get_features_internal;
   decltype(&WebPDecodeRGBAInto) decode_rgba_into;
+  decltype(&WebPInitDecoderConfigInternal) init_decoder_config_internal;
+  decltype(&WebPDecode) decode;
 };
 
 // Opened by the first WebP file read; null when the library of the header's version is not

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/codec/byte_reader.h"
+#include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
 
 namespace image_source_formats {
@@ -163,26 +164,6 @@ std::vector<uint8_t> read_palette(std::span<const uint8_t> bytes, const BmpHeade
   return palette;
 }
 
-uint8_t* pixel_at(DecodedImage& image, uint64_t x, uint64_t row_from_bottom) {
-  const uint64_t y = image.height - 1 - row_from_bottom;
-  return image.pixels.data() + y * image.row_bytes + x * image.components;
-}
-
-// Every pixel of a packed RGB image as palette entry 0; doubling copies keep this fast for the
-// widest image a few coded bytes may declare.
-void fill_with_first_entry(DecodedImage& image, const std::vector<uint8_t>& palette) {
-  if (std::all_of(palette.begin(), palette.begin() + 3, [](uint8_t v) { return v == 0; }))
-    return;  // the image starts zeroed
-  uint8_t* pixels = image.pixels.data();
-  const size_t total = image.pixels.size();
-  std::memcpy(pixels, palette.data(), 3);
-  for (size_t done = 3; done < total;) {
-    const size_t count = std::min(done, total - done);
-    std::memcpy(pixels + done, pixels, count);
-    done += count;
-  }
-}
-
 // What the run-length codes come to: whether they reach their end-of-bitmap code before the
 // file ends, and how many pixels of the frame their runs and literal stretches set.
 struct RleCoding {
@@ -191,18 +172,24 @@ struct RleCoding {
 };
 
 // RLE8 and RLE4: runs and literal stretches, rows from the bottom; the end-of-row, move and
-// end-of-bitmap codes skip pixels. With `image` the pixels are set there (skipped ones keep
-// what the image holds); without, the codes are only followed.
+// end-of-bitmap codes skip pixels. With `rows` the pixels are set there (skipped ones keep
+// what the rows hold); without, the codes are only followed.
 RleCoding follow_rle(ByteReader in, const BmpHeader& header, uint64_t width, uint64_t height,
-                     const std::vector<uint8_t>& palette, DecodedImage* image) {
+                     const std::vector<uint8_t>& palette, DecodedRows* rows) {
   const bool four = header.compression == kBmpRle4;
   RleCoding coding;
-  uint64_t x = 0, y = 0;
+  uint64_t x = 0, y = 0;  // y counts from the bottom
+  // The row the codes are in, looked up again only when they leave it.
+  uint64_t row_at = UINT64_MAX;
+  uint8_t* row = nullptr;
   const auto put = [&](uint32_t index) {
     if (x < width && y < height) {
       ++coding.painted;
-      if (image != nullptr)
-        std::memcpy(pixel_at(*image, x, y), palette.data() + uint64_t{index} * 3, 3);
+      if (rows != nullptr && row_at != y) {
+        row_at = y;
+        row = rows->keeps(height - 1 - y) ? rows->row(height - 1 - y) : nullptr;
+      }
+      if (row != nullptr) std::memcpy(row + x * kRgb, palette.data() + uint64_t{index} * 3, 3);
     }
     ++x;
   };
@@ -352,7 +339,7 @@ bool read_bmp_pixel_data(std::span<const uint8_t> bytes, const BmpHeader& header
 }  // namespace
 
 bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-              DecodedImage* image) {
+              DecodedRows* rows) {
   ByteReader in(bytes.data(), bytes.size(), kByteOrderIntel);
   BmpHeader header;
   if (!read_bmp_header(in, header)) {
@@ -381,29 +368,30 @@ bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
     properties.icc.assign(
         bytes.begin() + static_cast<ptrdiff_t>(header.profile_offset),
         bytes.begin() + static_cast<ptrdiff_t>(header.profile_offset + header.profile_bytes));
-  if (image == nullptr && !frame_pixels_read(properties.width, properties.height)) return true;
+  if (rows == nullptr && !frame_pixels_read(properties.width, properties.height)) return true;
   // The data are checked before any pixel is decoded, also when only the properties are asked
   // for: a cut or a frame its codes do not describe shows without decoding.
   BmpPixelData data;
   const bool present = properties.color_model != ImageColorModel::kUnsupported &&
                        read_bmp_pixel_data(bytes, header, data, properties);
-  if (image == nullptr) return true;
+  if (rows == nullptr) return true;
   if (!present) return false;
   if (header.compression == kBmpRle8 || header.compression == kBmpRle4) {
-    if (!allocate_decoded_image(*image, width, height, kRgb, 8, false, DecodedRows::kZeroed))
-      return false;
-    fill_with_first_entry(*image, data.palette);
-    follow_rle(data.pixels, header, width, height, data.palette, image);
+    if (!rows->allocate(width, height, kRgb, 8, false, RowsStart::kZeroed)) return false;
+    // Pixels the codes skip are palette entry 0; the rows start zeroed.
+    if (std::any_of(data.palette.begin(), data.palette.begin() + 3, [](uint8_t v) { return v; }))
+      rows->fill(data.palette.data());
+    follow_rle(data.pixels, header, width, height, data.palette, rows);
     return true;
   }
-  if (!allocate_decoded_image(*image, width, height, data.components, 8, false,
-                              DecodedRows::kWrittenByDecoder))
+  if (!rows->allocate(width, height, data.components, 8, false, RowsStart::kWrittenByDecoder))
     return false;
   const uint64_t stride = bmp_stride(header);
   for (uint64_t y = 0; y < height; ++y) {
+    if (!rows->keeps(y)) continue;
     const uint64_t stored_row = header.height < 0 ? y : height - 1 - y;
     decode_row(data.pixels.data() + stored_row * stride, header, data.palette, data.runs,
-               image->pixels.data() + y * image->row_bytes, width, data.components);
+               rows->row(y), width, data.components);
   }
   return true;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/codec/byte_reader.h"
 #include "platform/codec/gif_library.h"
+#include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
 
 namespace image_source_formats {
@@ -83,7 +84,7 @@ bool read_extension(const GifLibrary& giflib, GifFileType* gif, FrameExtensions&
 }
 
 bool read_first_frame(const GifLibrary& giflib, GifFileType* gif, int transparent,
-                      DecodedImage& image) {
+                      DecodedRows& rows) {
   const GifImageDesc& frame = gif->Image;
   const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
   if (map == nullptr || map->Colors == nullptr || frame.Width <= 0 || frame.Height <= 0 ||
@@ -93,12 +94,11 @@ bool read_first_frame(const GifLibrary& giflib, GifFileType* gif, int transparen
   const uint64_t width = std::max<uint64_t>(gif->SWidth, uint64_t(frame.Left) + frame.Width);
   const uint64_t height = std::max<uint64_t>(gif->SHeight, uint64_t(frame.Top) + frame.Height);
   // The screen around the frame, and indices outside the map, are left transparent.
-  if (!allocate_decoded_image(image, width, height, kGifComponents, 8, false,
-                              DecodedRows::kZeroed))
-    return false;
+  if (!rows.allocate(width, height, kGifComponents, 8, false, RowsStart::kZeroed)) return false;
   std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
   const auto put_line = [&](uint64_t y) {
-    uint8_t* out = image.pixels.data() + y * image.row_bytes + uint64_t(frame.Left) * 4;
+    if (!rows.keeps(y)) return;
+    uint8_t* out = rows.row(y) + uint64_t(frame.Left) * 4;
     for (uint64_t x = 0; x < line.size(); ++x, out += 4) {
       const int index = line[x];
       if (index >= map->ColorCount) continue;  // outside the map: left transparent
@@ -141,9 +141,9 @@ std::optional<uint64_t> coded_data_bytes(std::span<const uint8_t> bytes, uint64_
   }
 }
 
-// The records up to the first frame, and that frame's rows when `image` is given.
+// The records up to the first frame, and that frame's rows when `rows` is given.
 bool read_gif_records(const GifLibrary* giflib, GifMemory& reader,
-                      ImageSourceProperties& properties, DecodedImage* image) {
+                      ImageSourceProperties& properties, DecodedRows* rows) {
   int error = 0;
   GifHandle gif(giflib->open(&reader, read_bytes, &error));
   if (!gif) return false;
@@ -177,19 +177,19 @@ bool read_gif_records(const GifLibrary* giflib, GifMemory& reader,
   if (!coding_can_make(uint64_t{properties.width} * properties.height, *coded,
                        kLzwValuesPerCodedByte))
     properties.defect = ImageSourceDefect::kFrameBeyondItsData;
-  if (image == nullptr) return true;
+  if (rows == nullptr) return true;
   return properties.defect == ImageSourceDefect::kNone &&
-         read_first_frame(*giflib, gif.get(), extensions.transparent, *image);
+         read_first_frame(*giflib, gif.get(), extensions.transparent, *rows);
 }
 
 }  // namespace
 
 bool read_gif(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-              DecodedImage* image) {
+              DecodedRows* rows) {
   const GifLibrary* giflib = gif_library();
   if (giflib == nullptr) return false;
   GifMemory reader{bytes};
-  if (read_gif_records(giflib, reader, properties, image)) return true;
+  if (read_gif_records(giflib, reader, properties, rows)) return true;
   // giflib tells a read past the end only as a failed read: a file that ends before its first
   // frame does is cut, wherever in its blocks that is.
   properties.truncated = reader.ran_out;

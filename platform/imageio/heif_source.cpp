@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/codec/heif_library.h"
+#include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
 
 namespace image_source_formats {
@@ -58,16 +60,51 @@ std::optional<ImageSourceProperties> heif_properties(const SourceFile& file) {
   return properties;
 }
 
-// The primary image as 8-bit RGBA, whatever its depth, as the platform's decoder gives it.
-std::optional<DecodedImage> heif_decode(const SourceFile& file) {
+// The smallest thumbnail the file stores for the primary image that still holds `end`; null
+// when it stores none as large.
+HeifHandleOwner stored_thumbnail(heif_image_handle* primary, ImageSize end) {
+  const HeifLibrary* heif = heif_library();
+  const int count = heif->image_handle_get_number_of_thumbnails(primary);
+  if (count <= 0) return nullptr;
+  std::vector<heif_item_id> ids(static_cast<size_t>(count));
+  const int listed = heif->image_handle_get_list_of_thumbnail_ids(primary, ids.data(), count);
+  HeifHandleOwner smallest;
+  for (int i = 0; i < std::min(listed, count); ++i) {
+    heif_image_handle* found = nullptr;
+    if (heif->image_handle_get_thumbnail(primary, ids[static_cast<size_t>(i)], &found).code !=
+        heif_error_Ok)
+      continue;
+    HeifHandleOwner thumbnail(found);
+    const int width = heif->image_handle_get_width(found);
+    const int height = heif->image_handle_get_height(found);
+    if (width < 0 || height < 0 || static_cast<uint32_t>(width) < end.width ||
+        static_cast<uint32_t>(height) < end.height)
+      continue;
+    if (!smallest || width < heif->image_handle_get_width(smallest.get()))
+      smallest = std::move(thumbnail);
+  }
+  return smallest;
+}
+
+// The primary image as 8-bit RGBA, whatever its depth, as the platform's decoder gives it; a
+// reduced one from the file's stored thumbnail when it has one large enough.
+std::optional<DecodedImage> heif_decode(const SourceFile& file, uint32_t max_long_side) {
   HeifContextOwner context = read_context(file.bytes);
   if (!context) return std::nullopt;
   HeifHandleOwner handle = primary_image(context.get());
   if (!handle) return std::nullopt;
   const HeifLibrary* heif = heif_library();
+  DecodedImage image;
+  DecodedRows rows(image, max_long_side);
+  const int frame_width = heif->image_handle_get_width(handle.get());
+  const int frame_height = heif->image_handle_get_height(handle.get());
+  HeifHandleOwner thumbnail;
+  if (rows.reduces() && frame_width > 0 && frame_height > 0)
+    thumbnail = stored_thumbnail(handle.get(), rows.end_size(static_cast<uint64_t>(frame_width),
+                                                             static_cast<uint64_t>(frame_height)));
   heif_image* decoded = nullptr;
-  if (heif->decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
-                         nullptr)
+  if (heif->decode_image(thumbnail ? thumbnail.get() : handle.get(), &decoded, heif_colorspace_RGB,
+                         heif_chroma_interleaved_RGBA, nullptr)
           .code != heif_error_Ok)
     return std::nullopt;
   HeifImageOwner owned(decoded);
@@ -75,15 +112,19 @@ std::optional<DecodedImage> heif_decode(const SourceFile& file) {
   const int height = heif->image_get_height(decoded, heif_channel_interleaved);
   int stride = 0;
   const uint8_t* plane = heif->image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-  DecodedImage image;
-  if (plane == nullptr || width <= 0 || height <= 0 ||
-      !allocate_decoded_image(image, static_cast<uint64_t>(width), static_cast<uint64_t>(height),
-                              kRgbaComponents, 8, false, DecodedRows::kWrittenByDecoder) ||
-      static_cast<uint64_t>(stride) < image.row_bytes)
+  if (plane == nullptr || width <= 0 || height <= 0) return std::nullopt;
+  // The full decode is checked at the size it decodes to, a thumbnail at its frame's.
+  const uint64_t checked_width = static_cast<uint64_t>(thumbnail ? frame_width : width);
+  const uint64_t checked_height = static_cast<uint64_t>(thumbnail ? frame_height : height);
+  if (!rows.allocate_delivered(checked_width, checked_height, kRgbaComponents, 8, false,
+                               RowsStart::kWrittenByDecoder,
+                               {static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) ||
+      static_cast<uint64_t>(stride) < rows.row_bytes())
     return std::nullopt;
-  for (uint32_t y = 0; y < image.height; ++y)
-    std::memcpy(image.pixels.data() + y * image.row_bytes,
-                plane + static_cast<uint64_t>(y) * static_cast<uint64_t>(stride), image.row_bytes);
+  for (uint64_t y = 0; y < rows.height(); ++y)
+    if (rows.keeps(y))
+      std::memcpy(rows.row(y), plane + y * static_cast<uint64_t>(stride), rows.row_bytes());
+  rows.finish();
   image.color_model = ImageColorModel::kRGB;
   image.icc = embedded_profile(handle.get());
   return image;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/foundation/whole_file.h"
+#include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
 
 namespace {
@@ -68,15 +69,19 @@ namespace {
 
 namespace f = image_source_formats;
 
-// Each step fills `seen` with what it found of the properties, also when it fails.
+// Each step fills `seen` with what it found of the properties, also when it fails. A decoding
+// step reduces the picture to at most `max_long_side` pixels on its long side, or keeps it whole
+// for 0.
 struct FormatReader {
   ImageSourceType type;
   std::optional<ImageSourceProperties> (*properties)(const f::SourceFile&,
                                                      ImageSourceProperties& seen);
-  std::optional<DecodedImage> (*decode)(const f::SourceFile&, ImageSourceProperties& seen);
+  std::optional<DecodedImage> (*decode)(const f::SourceFile&, ImageSourceProperties& seen,
+                                        uint32_t max_long_side);
 };
 
-using OnePassReader = bool (*)(std::span<const uint8_t>, ImageSourceProperties&, DecodedImage*);
+// A reader that puts its rows into a row target, or, with none, reads the properties alone.
+using OnePassReader = bool (*)(std::span<const uint8_t>, ImageSourceProperties&, f::DecodedRows*);
 
 template <OnePassReader read>
 std::optional<ImageSourceProperties> properties_of(const f::SourceFile& file,
@@ -86,9 +91,12 @@ std::optional<ImageSourceProperties> properties_of(const f::SourceFile& file,
 }
 
 template <OnePassReader read>
-std::optional<DecodedImage> decoded(const f::SourceFile& file, ImageSourceProperties& seen) {
+std::optional<DecodedImage> decoded(const f::SourceFile& file, ImageSourceProperties& seen,
+                                    uint32_t max_long_side) {
   DecodedImage image;
-  if (!read(file.bytes, seen, &image)) return std::nullopt;
+  f::DecodedRows rows(image, max_long_side);
+  if (!read(file.bytes, seen, &rows)) return std::nullopt;
+  rows.finish();
   image.color_model = seen.color_model;
   image.icc = seen.icc;
   return image;
@@ -103,9 +111,10 @@ std::optional<ImageSourceProperties> properties_only(const f::SourceFile& file,
   return properties;
 }
 
-template <std::optional<DecodedImage> (*decode)(const f::SourceFile&)>
-std::optional<DecodedImage> pixels_only(const f::SourceFile& file, ImageSourceProperties&) {
-  return decode(file);
+template <std::optional<DecodedImage> (*decode)(const f::SourceFile&, uint32_t max_long_side)>
+std::optional<DecodedImage> pixels_only(const f::SourceFile& file, ImageSourceProperties&,
+                                        uint32_t max_long_side) {
+  return decode(file, max_long_side);
 }
 
 constexpr FormatReader kReaders[] = {
@@ -125,9 +134,9 @@ constexpr FormatReader kReaders[] = {
 
 // Runs the step of the file's kind; nullopt for kinds without it and for files that cannot be
 // read or held in memory. A frame of too many pixels is marked in what was seen.
-template <class Result, class Step>
+template <class Result, class Step, class... Arguments>
 std::optional<Result> read_with(const std::filesystem::path& path, Step step,
-                                ImageSourceProperties& seen) {
+                                ImageSourceProperties& seen, Arguments... arguments) {
   try {
     const auto bytes = foundation::read_whole_file(path, kMaxImageSourceFileBytes);
     if (!bytes) return std::nullopt;
@@ -135,7 +144,8 @@ std::optional<Result> read_with(const std::filesystem::path& path, Step step,
     for (const FormatReader& reader : kReaders)
       if (reader.type == type && reader.*step != nullptr) {
         seen.type = type;
-        std::optional<Result> result = (reader.*step)(f::SourceFile{path, *bytes}, seen);
+        std::optional<Result> result =
+            (reader.*step)(f::SourceFile{path, *bytes}, seen, arguments...);
         if (uint64_t{seen.width} * seen.height > kMaxStandardImagePixels)
           seen.defect = ImageSourceDefect::kTooManyPixels;
         return result;
@@ -144,6 +154,16 @@ std::optional<Result> read_with(const std::filesystem::path& path, Step step,
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
+}
+
+// The primary image, whole for `max_long_side` 0.
+std::optional<DecodedImage> decode_reduced(const std::filesystem::path& path,
+                                           uint32_t max_long_side, ImageSourceProperties* seen) {
+  ImageSourceProperties found;
+  std::optional<DecodedImage> image =
+      read_with<DecodedImage>(path, &FormatReader::decode, found, max_long_side);
+  if (seen) *seen = std::move(found);
+  return image;
 }
 
 }  // namespace
@@ -167,10 +187,14 @@ std::optional<ImageSourceProperties> read_image_source_properties(
 
 std::optional<DecodedImage> decode_image_source(const std::filesystem::path& path,
                                                 ImageSourceProperties* seen) {
-  ImageSourceProperties found;
-  std::optional<DecodedImage> image = read_with<DecodedImage>(path, &FormatReader::decode, found);
-  if (seen) *seen = std::move(found);
-  return image;
+  return decode_reduced(path, 0, seen);
+}
+
+std::optional<DecodedImage> decode_image_source_thumbnail(const std::filesystem::path& path,
+                                                          uint32_t max_long_side,
+                                                          ImageSourceProperties* seen) {
+  // Nothing is reduced to no pixels.
+  return decode_reduced(path, std::max<uint32_t>(max_long_side, 1), seen);
 }
 
 bool image_source_refused(const ImageSourceProperties& seen) {
@@ -251,7 +275,7 @@ bool decoded_image_fits(uint64_t width, uint64_t height, uint32_t components,
 
 bool allocate_decoded_image(DecodedImage& image, uint64_t width, uint64_t height,
                             uint32_t components, uint32_t bits_per_component, bool floating,
-                            DecodedRows rows) {
+                            RowsStart start) {
   if (!decoded_image_fits(width, height, components, bits_per_component)) return false;
   const uint64_t row_bytes = width * components * (bits_per_component / 8);
   image.width = static_cast<uint32_t>(width);
@@ -260,7 +284,7 @@ bool allocate_decoded_image(DecodedImage& image, uint64_t width, uint64_t height
   image.bits_per_component = bits_per_component;
   image.floating = floating;
   image.row_bytes = row_bytes;
-  if (rows == DecodedRows::kZeroed)
+  if (start == RowsStart::kZeroed)
     image.pixels.assign(static_cast<size_t>(row_bytes * height), 0);
   else
     image.pixels.resize(static_cast<size_t>(row_bytes * height));

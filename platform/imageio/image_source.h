@@ -123,6 +123,30 @@ std::optional<ImageSourceProperties> read_image_source_properties(
 std::optional<DecodedImage> decode_image_source(const std::filesystem::path& path,
                                                 ImageSourceProperties* seen = nullptr);
 
+// A picture's size in pixels.
+struct ImageSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+// A picture of `width` by `height` reduced to at most `max_long_side` pixels on its long side:
+// never enlarged, at least one pixel each way.
+ImageSize reduced_image_size(uint64_t width, uint64_t height, uint32_t max_long_side);
+
+// Of `source` rows (or columns), the one nearest to the centre of row `index` of `reduced`.
+uint64_t nearest_source_index(uint64_t index, uint64_t reduced, uint64_t source);
+
+// The primary image reduced as reduced_image_size says, in the layout decode_image_source gives
+// it: each pixel the source pixel nearest_source_index picks, so that reducing the full decode
+// gives the same picture. Where a format's library decodes a reduced picture itself (JPEG's
+// scaled DCT, WebP's scaling, JPEG 2000's lower resolutions, a HEIF's stored thumbnail), the
+// pixels are picked from that one instead. Its memory is the reduced picture and a band of
+// rows, not the frame. `seen` as for decode_image_source: a cut or damage met while decoding
+// is told the same way.
+std::optional<DecodedImage> decode_image_source_thumbnail(const std::filesystem::path& path,
+                                                          uint32_t max_long_side,
+                                                          ImageSourceProperties* seen = nullptr);
+
 // True when what a reader saw keeps the pixels from being decoded: a cut or a defect.
 bool image_source_refused(const ImageSourceProperties& seen);
 

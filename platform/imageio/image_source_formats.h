@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source.h"
 
 // The format readers behind image_source.h. Each gets the file's path and its bytes; TIFF is
@@ -20,36 +21,38 @@ struct SourceFile {
 // `seen` receives the properties, or, for a TIFF whose directory is cut off, its truncation.
 std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file,
                                                      ImageSourceProperties& seen);
+// The pixels, reduced to at most `max_long_side` pixels on their long side, or whole for 0;
 // `seen` receives a frame its blocks cannot make.
-std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourceProperties& seen);
+std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourceProperties& seen,
+                                        uint32_t max_long_side);
 
 // One pass over the bytes of a file of the reader's kind: the properties, and
-// with `image` the pixels too. False when the file is not one the reader takes.
+// with `rows` the pixels too. False when the file is not one the reader takes.
 bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-               DecodedImage* image);
+               DecodedRows* rows);
 bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-              DecodedImage* image);
+              DecodedRows* rows);
 bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-              DecodedImage* image);
+              DecodedRows* rows);
 bool read_psd(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-              DecodedImage* image);
+              DecodedRows* rows);
 bool read_radiance(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-                   DecodedImage* image);
+                   DecodedRows* rows);
 // GIF: the first frame, as RGBA (transparent pixels with alpha 0).
 bool read_gif(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-              DecodedImage* image);
+              DecodedRows* rows);
 // BMP: 1 to 32 bits a pixel, palettes, bit fields and RLE coding.
 bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-              DecodedImage* image);
+              DecodedRows* rows);
 // WebP: still images (an animation's first frame), lossy or lossless, with alpha.
 bool read_webp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-               DecodedImage* image);
+               DecodedRows* rows);
 // JPEG 2000: a JP2 file or a bare codestream, grey or RGB, alpha kept.
 bool read_jpeg2000(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-                   DecodedImage* image);
+                   DecodedRows* rows);
 
 std::optional<ImageSourceProperties> heif_properties(const SourceFile& file);
-std::optional<DecodedImage> heif_decode(const SourceFile& file);
+std::optional<DecodedImage> heif_decode(const SourceFile& file, uint32_t max_long_side);
 
 // OpenEXR files have properties here; their pixels are read by the loader over the library's
 // RGBA interface.
@@ -93,15 +96,10 @@ bool frame_pixels_read(uint32_t width, uint32_t height);
 bool decoded_image_fits(uint64_t width, uint64_t height, uint32_t components,
                         uint32_t bits_per_component);
 
-// Whether the rows start zeroed, for a reader that leaves some pixels unwritten, or as
-// allocated, for one whose decoder writes every row: a large frame's memory is then not touched
-// before the decoder fills it, nor at all when its data fail first.
-enum class DecodedRows { kZeroed, kWrittenByDecoder };
-
 // Sets the geometry of `image` and allocates its rows, or answers false when the image does
 // not fit (decoded_image_fits).
 bool allocate_decoded_image(DecodedImage& image, uint64_t width, uint64_t height,
                             uint32_t components, uint32_t bits_per_component, bool floating,
-                            DecodedRows rows);
+                            RowsStart start);
 
 }  // namespace image_source_formats

@@ -7,6 +7,7 @@
 
 #include "platform/codec/byte_reader.h"
 #include "platform/codec/openjpeg_library.h"
+#include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
 
 namespace image_source_formats {
@@ -17,6 +18,8 @@ constexpr uint32_t kMaxPrecision = 16;
 constexpr std::string_view kExifUuid = "JpgTiffExif->JP2";
 constexpr uint64_t kBoxHeaderBytes = 8;
 constexpr uint32_t kExtendedBoxLength = 1;
+// A codestream has at most 33 resolution levels: 32 halvings.
+constexpr uint32_t kMaxResolutionFactor = 32;
 constexpr uint32_t kBoxToFileEnd = 0;
 
 struct Jpeg2000Memory {
@@ -106,20 +109,21 @@ bool plain_components(const opj_image_t& image, uint32_t width, uint32_t height)
   return true;
 }
 
-bool place_samples(const opj_image_t& source, DecodedImage& image) {
+bool place_samples(const opj_image_t& source, DecodedRows& rows, uint32_t bits) {
   const uint32_t precision = source.comps[0].prec;
   const uint32_t largest = (1u << precision) - 1;
-  const uint32_t target = image.bits_per_component == 8 ? 255 : 65535;
-  for (uint32_t c = 0; c < image.components; ++c) {
+  const uint32_t target = bits == 8 ? 255 : 65535;
+  for (uint32_t c = 0; c < source.numcomps; ++c) {
     const OPJ_INT32* data = source.comps[c].data;
     if (data == nullptr) return false;
-    for (uint64_t y = 0; y < image.height; ++y) {
-      uint8_t* row = image.pixels.data() + y * image.row_bytes;
-      for (uint64_t x = 0; x < image.width; ++x) {
-        const int64_t stored = std::clamp<int64_t>(data[y * image.width + x], 0, largest);
+    for (uint64_t y = 0; y < rows.height(); ++y) {
+      if (!rows.keeps(y)) continue;
+      uint8_t* row = rows.row(y);
+      for (uint64_t x = 0; x < rows.width(); ++x) {
+        const int64_t stored = std::clamp<int64_t>(data[y * rows.width() + x], 0, largest);
         const auto value = static_cast<uint32_t>((stored * target + largest / 2) / largest);
-        const uint64_t at = x * image.components + c;
-        if (image.bits_per_component == 8) {
+        const uint64_t at = x * source.numcomps + c;
+        if (bits == 8) {
           row[at] = static_cast<uint8_t>(value);
         } else {
           const auto sample = static_cast<uint16_t>(value);
@@ -131,10 +135,29 @@ bool place_samples(const opj_image_t& source, DecodedImage& image) {
   return true;
 }
 
-}  // namespace
+// The extent from `start` to `end` at `factor` halvings of the resolution.
+uint32_t reduced_extent(uint32_t start, uint32_t end, uint32_t factor) {
+  const uint64_t step = uint64_t{1} << factor;
+  return static_cast<uint32_t>((end + step - 1) / step - (start + step - 1) / step);
+}
 
-bool read_jpeg2000(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-                   DecodedImage* image) {
+// The most halvings the codestream decodes that leave at least `end`; 0 for none.
+uint32_t choose_resolution_factor(const OpenJpegLibrary& openjpeg, opj_codec_t* codec,
+                                  const opj_image_t& header, ImageSize end) {
+  for (uint32_t factor = kMaxResolutionFactor; factor > 0; --factor)
+    if (reduced_extent(header.x0, header.x1, factor) >= end.width &&
+        reduced_extent(header.y0, header.y1, factor) >= end.height &&
+        openjpeg.set_decoded_resolution_factor(codec, factor))
+      return factor;
+  // A refused factor stays set in the codec.
+  openjpeg.set_decoded_resolution_factor(codec, 0);
+  return 0;
+}
+
+// One decoding of the file; `reduce` lets OpenJPEG decode a lower resolution for a reduced
+// picture, and `reduced` says whether it did.
+bool read_codestream(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+                     DecodedRows* rows, bool reduce, bool& reduced) {
   const OpenJpegLibrary* openjpeg = openjpeg_library();
   if (openjpeg == nullptr || bytes.size() < 4) return false;
   const bool codestream = bytes[0] == 0xFF && bytes[1] == 0x4F;
@@ -169,22 +192,39 @@ bool read_jpeg2000(std::span<const uint8_t> bytes, ImageSourceProperties& proper
     properties.icc.assign(header->icc_profile_buf,
                           header->icc_profile_buf + header->icc_profile_len);
   if (!codestream) properties.exif = jp2_exif(bytes);
-  if (image == nullptr) return true;
+  if (rows == nullptr) return true;
   if (properties.color_model == ImageColorModel::kUnsupported ||
       !plain_components(*header, width, height))
     return false;
   const uint32_t bits = header->comps[0].prec <= 8 ? 8 : 16;
   // OpenJPEG holds every sample as 32 bits while it decodes.
-  if (!decoded_size_fits(uint64_t{width} * header->numcomps * 4, height) ||
-      !allocate_decoded_image(*image, width, height, header->numcomps, bits, false,
-                              DecodedRows::kWrittenByDecoder))
+  if (!decoded_size_fits(uint64_t{width} * header->numcomps * 4, height)) return false;
+  const uint32_t factor =
+      reduce && rows->reduces()
+          ? choose_resolution_factor(*openjpeg, codec.get(), *header, rows->end_size(width, height))
+          : 0;
+  reduced = factor > 0;
+  const ImageSize decoded{reduced_extent(header->x0, header->x1, factor),
+                          reduced_extent(header->y0, header->y1, factor)};
+  if (!rows->allocate_delivered(width, height, header->numcomps, bits, false,
+                                RowsStart::kWrittenByDecoder, decoded))
     return false;
   if (!openjpeg->decode(codec.get(), stream.get(), header) ||
       !openjpeg->end_decompress(codec.get(), stream.get()))
     return false;
   // The decoder keeps the header's sizes; a codestream that decodes to others is damaged.
-  if (!plain_components(*header, width, height)) return false;
-  return place_samples(*header, *image);
+  if (!plain_components(*header, decoded.width, decoded.height)) return false;
+  return place_samples(*header, *rows, bits);
+}
+
+}  // namespace
+
+bool read_jpeg2000(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+                   DecodedRows* rows) {
+  bool reduced = false;
+  if (read_codestream(bytes, properties, rows, true, reduced)) return true;
+  // A tile may have fewer resolution levels than the first: such a file is decoded whole.
+  return reduced && read_codestream(bytes, properties, rows, false, reduced);
 }
 
 }  // namespace image_source_formats

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/codec/jpeg_session.h"
+#include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
 #include "platform/imageio/jpeg_coded_data.h"
 
@@ -15,6 +16,8 @@ constexpr int kIccMarker = JPEG_APP0 + 2;
 constexpr unsigned kMaxMarkerBytes = 0xFFFF;
 constexpr int kDensityDotsPerInch = 1;
 constexpr int kDensityDotsPerCentimetre = 2;
+// The scaled DCT decodes at n/8 of the size, n from 1 to 8.
+constexpr unsigned kScaleDenominator = 8;
 
 ImageColorModel color_model(J_COLOR_SPACE space) {
   switch (space) {
@@ -44,6 +47,16 @@ bool coded_blocks_fit(const jpeg_decompress_struct& info, uint64_t file_bytes) {
   return coding_can_make(blocks, file_bytes, kJpegHuffmanBlocksPerCodedByte);
 }
 
+// The strongest reduction the scaled DCT offers that leaves at least `end` pixels each way.
+void choose_scale(jpeg_decompress_struct& info, ImageSize end) {
+  info.scale_denom = kScaleDenominator;
+  for (info.scale_num = 1; info.scale_num < kScaleDenominator; ++info.scale_num) {
+    jpeg_calc_output_dimensions(&info);
+    if (info.output_width >= end.width && info.output_height >= end.height) return;
+  }
+  jpeg_calc_output_dimensions(&info);
+}
+
 }  // namespace
 
 // The header's properties and, with `image`, the pixels. libjpeg reports failure by jumping
@@ -51,7 +64,7 @@ bool coded_blocks_fit(const jpeg_decompress_struct& info, uint64_t file_bytes) {
 // end before the frame's last row, or before the end marker, fail as a file cut short; without
 // `image` the markers tell it.
 bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-               DecodedImage* image) {
+               DecodedRows* rows) {
   JpegSession<jpeg_decompress_struct> session;
   jpeg_decompress_struct& info = session.object();
   if (setjmp(session.jump())) {
@@ -82,7 +95,7 @@ bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties
   }
   if (!coded_blocks_fit(info, bytes.size()))
     properties.defect = ImageSourceDefect::kFrameBeyondItsData;
-  if (image == nullptr) {
+  if (rows == nullptr) {
     if (frame_pixels_read(properties.width, properties.height))
       properties.truncated = jpeg_data_stop_short(bytes);
     return true;
@@ -94,21 +107,25 @@ bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties
   info.out_color_space = cmyk ? JCS_CMYK : properties.color_model == ImageColorModel::kGray
                                                ? JCS_GRAYSCALE
                                                : JCS_RGB;
+  if (rows->reduces()) choose_scale(info, rows->end_size(info.image_width, info.image_height));
   jpeg_start_decompress(&info);
-  if (!allocate_decoded_image(*image, info.output_width, info.output_height,
-                              static_cast<uint32_t>(info.output_components), 8, false,
-                              DecodedRows::kWrittenByDecoder))
+  if (!rows->allocate_delivered(info.image_width, info.image_height,
+                                static_cast<uint32_t>(info.output_components), 8, false,
+                                RowsStart::kWrittenByDecoder,
+                                {info.output_width, info.output_height}))
     return false;
+  // Adobe's CMYK JPEGs store inverted inks.
+  const bool inverted = cmyk && info.saw_Adobe_marker;
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = image->pixels.data() + info.output_scanline * image->row_bytes;
+    const JDIMENSION y = info.output_scanline;
+    JSAMPROW row = rows->row(y);
     if (jpeg_read_scanlines(&info, &row, 1) != 1 || session.data_ended_early()) {
       properties.truncated = session.data_ended_early();
       return false;
     }
+    if (inverted && rows->keeps(y))
+      for (uint64_t i = 0; i < rows->row_bytes(); ++i) row[i] = static_cast<uint8_t>(255 - row[i]);
   }
-  // Adobe's CMYK JPEGs store inverted inks.
-  if (cmyk && info.saw_Adobe_marker)
-    for (uint8_t& sample : image->pixels) sample = static_cast<uint8_t>(255 - sample);
   jpeg_finish_decompress(&info);
   properties.truncated = session.data_ended_early();
   return !properties.truncated;

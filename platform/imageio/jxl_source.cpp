@@ -1,4 +1,7 @@
+#include <cstring>
+
 #include "platform/codec/jxl_library.h"
+#include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
 
 namespace image_source_formats {
@@ -20,20 +23,45 @@ uint32_t bits_of(JxlDataType type) {
   return type == JXL_TYPE_FLOAT ? 32 : type == JXL_TYPE_UINT16 ? 16 : 8;
 }
 
+// Pixels of one row as the decoder hands them over, for a reduced picture; those outside the
+// frame are dropped. Without a parallel runner the calls come one at a time.
+void put_pixels(void* opaque, size_t x, size_t y, size_t count, const void* pixels) {
+  auto* rows = static_cast<DecodedRows*>(opaque);
+  if (y >= rows->height() || x > rows->width() || count > rows->width() - x || !rows->keeps(y))
+    return;
+  const uint64_t pixel_bytes = rows->row_bytes() / rows->width();
+  std::memcpy(rows->row(y) + x * pixel_bytes, pixels, count * pixel_bytes);
+}
+
+// Where the decoder puts the frame: straight into the whole image, or row by row into a
+// reduced one.
+bool set_image_out(const JxlLibrary& jxl, JxlDecoder* decoder, const JxlPixelFormat& format,
+                   DecodedRows& rows) {
+  DecodedImage* whole = rows.whole();
+  if (whole == nullptr)
+    return jxl.decoder_set_image_out_callback(decoder, &format, put_pixels, &rows) ==
+           JXL_DEC_SUCCESS;
+  size_t size = 0;
+  return jxl.decoder_image_out_buffer_size(decoder, &format, &size) == JXL_DEC_SUCCESS &&
+         size == whole->pixels.size() &&
+         jxl.decoder_set_image_out_buffer(decoder, &format, whole->pixels.data(), size) ==
+             JXL_DEC_SUCCESS;
+}
+
 }  // namespace
 
 // libjxl prints a line of its own for each failure it meets: a decoder whose input is left
 // open asks for more input where a closed one would fail, so a file whose data ends early is
-// told without a word from it. Without `image` the reading stops at the first frame's header:
+// told without a word from it. Without `rows` the reading stops at the first frame's header:
 // libjxl tells no more of a frame's data than decoding it does.
 bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-              DecodedImage* image) {
+              DecodedRows* rows) {
   // Null also when libjxl cannot be opened: the file then reads as unreadable.
   JxlDecoderOwner decoder = make_jxl_decoder();
   if (!decoder) return false;
   const JxlLibrary* jxl = jxl_library();
   int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FRAME;
-  if (image != nullptr) events |= JXL_DEC_FULL_IMAGE;
+  if (rows != nullptr) events |= JXL_DEC_FULL_IMAGE;
   if (jxl->decoder_subscribe_events(decoder.get(), events) != JXL_DEC_SUCCESS ||
       jxl->decoder_set_input(decoder.get(), bytes.data(), bytes.size()) != JXL_DEC_SUCCESS)
     return false;
@@ -69,27 +97,22 @@ bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
         break;
       }
       case JXL_DEC_FRAME:
-        if (image == nullptr) return true;
+        if (rows == nullptr) return true;
         break;
-      case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
-        size_t size = 0;
-        if (!allocate_decoded_image(*image, basic.xsize, basic.ysize, format.num_channels,
-                                    bits_of(format.data_type), format.data_type == JXL_TYPE_FLOAT,
-                                    DecodedRows::kWrittenByDecoder) ||
-            jxl->decoder_image_out_buffer_size(decoder.get(), &format, &size) != JXL_DEC_SUCCESS ||
-            size != image->pixels.size() ||
-            jxl->decoder_set_image_out_buffer(decoder.get(), &format, image->pixels.data(), size) !=
-                JXL_DEC_SUCCESS)
+      case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
+        if (!rows->allocate(basic.xsize, basic.ysize, format.num_channels,
+                            bits_of(format.data_type), format.data_type == JXL_TYPE_FLOAT,
+                            RowsStart::kWrittenByDecoder) ||
+            !set_image_out(*jxl, decoder.get(), format, *rows))
           return false;
         break;
-      }
       case JXL_DEC_FULL_IMAGE:
         return true;
       case JXL_DEC_NEED_MORE_INPUT:
       case JXL_DEC_ERROR:
         properties.defect = ImageSourceDefect::kUnreadableData;
         // A file whose image header is whole opens for its properties.
-        return image == nullptr && header_read;
+        return rows == nullptr && header_read;
       default:
         return false;
     }

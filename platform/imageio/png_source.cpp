@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
-#include <vector>
 
+#include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
 
 namespace image_source_formats {
@@ -70,11 +70,11 @@ void stay_quiet(png_structp, png_const_charp) {}
 
 }  // namespace
 
-// The header's properties and, with `image`, the pixels: palettes and low depths widened to
-// 8 bits, 16-bit samples in host order, alpha kept as the last component. libpng reports
-// failure by jumping back.
+// The header's properties and, with `rows`, the pixels: palettes and low depths widened to
+// 8 bits, 16-bit samples in host order, alpha kept as the last component. Rows are read one at a
+// time, each pass of an interlaced image over every row. libpng reports failure by jumping back.
 bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-              DecodedImage* image) {
+              DecodedRows* rows) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_out, stay_quiet);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -83,7 +83,6 @@ bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
     return false;
   }
   MemoryReader reader{bytes};
-  std::vector<png_bytep> rows;  // declared before the jump target, so a jump still frees it
   if (setjmp(png_jmpbuf(png))) {
     if (reader.cut_short) note_truncation(bytes, properties);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -114,26 +113,26 @@ bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   const uint64_t stored_bytes = uint64_t{properties.height} * (1 + png_get_rowbytes(png, info));
   if (!coding_can_make(stored_bytes, image_data_bytes(bytes), kDeflateBytesPerCodedByte))
     properties.defect = ImageSourceDefect::kFrameBeyondItsData;
-  if (image == nullptr || properties.defect != ImageSourceDefect::kNone) {
+  if (rows == nullptr || properties.defect != ImageSourceDefect::kNone) {
     png_destroy_read_struct(&png, &info, nullptr);
     note_truncation(bytes, properties);
-    return image == nullptr;
+    return rows == nullptr;
   }
   png_set_expand(png);
   if (properties.depth == 16) png_set_swap(png);
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   const uint32_t bits = png_get_bit_depth(png, info);
   const uint32_t channels = png_get_channels(png, info);
-  if (!allocate_decoded_image(*image, properties.width, properties.height, channels, bits, false,
-                              DecodedRows::kWrittenByDecoder) ||
-      png_get_rowbytes(png, info) != image->row_bytes) {
+  if (!rows->allocate(properties.width, properties.height, channels, bits, false,
+                      RowsStart::kWrittenByDecoder) ||
+      png_get_rowbytes(png, info) != rows->row_bytes()) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  rows.resize(image->height);
-  for (uint32_t y = 0; y < image->height; ++y) rows[y] = image->pixels.data() + y * image->row_bytes;
-  png_read_image(png, rows.data());
+  // A pass leaves the pixels of the others in a row as they were, so a kept row fills up.
+  for (int pass = 0; pass < passes; ++pass)
+    for (uint32_t y = 0; y < properties.height; ++y) png_read_row(png, rows->row(y), nullptr);
   // The chunks after the image, through the end chunk, must be there too.
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);

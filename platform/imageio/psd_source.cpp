@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
+#include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
 
 namespace image_source_formats {
@@ -124,17 +125,17 @@ bool unpack_bits(ByteReader packed, std::span<uint8_t> out) {
   return at == out.size();
 }
 
-// One channel's plane of big-endian samples into the interleaved image in host order.
-void place_psd_plane(std::span<const uint8_t> plane, uint32_t channel, DecodedImage& image) {
-  const uint32_t sample_bytes = image.bits_per_component / 8;
-  for (uint64_t y = 0; y < image.height; ++y) {
-    const uint8_t* in = plane.data() + y * image.width * sample_bytes;
-    uint8_t* row = image.pixels.data() + y * image.row_bytes;
-    for (uint64_t x = 0; x < image.width; ++x) {
-      uint8_t* out = row + (x * image.components + channel) * sample_bytes;
-      for (uint32_t b = 0; b < sample_bytes; ++b)
-        out[b] = in[x * sample_bytes +
-                    (std::endian::native == std::endian::little ? sample_bytes - 1 - b : b)];
+// One row of a channel's plane, big-endian samples, into the interleaved row `out` in host order.
+// Photoshop stores CMYK as 255 minus the ink, which `inverted` turns back into inks: at either
+// depth that complements every byte.
+void place_psd_row(const uint8_t* in, uint64_t width, uint32_t channel, uint32_t components,
+                   uint32_t sample_bytes, bool inverted, uint8_t* out) {
+  for (uint64_t x = 0; x < width; ++x) {
+    uint8_t* sample = out + (x * components + channel) * sample_bytes;
+    for (uint32_t b = 0; b < sample_bytes; ++b) {
+      const uint8_t value =
+          in[x * sample_bytes + (std::endian::native == std::endian::little ? sample_bytes - 1 - b : b)];
+      sample[b] = inverted ? static_cast<uint8_t>(255 - value) : value;
     }
   }
 }
@@ -181,48 +182,35 @@ bool read_psd_data_layout(ByteReader& in, const PsdHeader& header, PsdImageData&
 }
 
 bool read_psd_pixels(ByteReader& in, const PsdHeader& header, const PsdImageData& data,
-                     DecodedImage& image) {
+                     DecodedRows& rows) {
   const uint32_t components = psd_model_components(header.mode);
-  const uint64_t plane_row_bytes = uint64_t{header.width} * (header.depth / 8);
-  if (!allocate_decoded_image(image, header.width, header.height, components, header.depth,
-                              header.depth == 32, DecodedRows::kWrittenByDecoder))
+  const uint32_t sample_bytes = header.depth / 8u;
+  const uint64_t plane_row_bytes = uint64_t{header.width} * sample_bytes;
+  const bool cmyk = header.mode == kPsdCmyk;
+  if (cmyk && header.depth == 32) return false;  // no 32-bit CMYK in Photoshop
+  if (!rows.allocate(header.width, header.height, components, header.depth, header.depth == 32,
+                     RowsStart::kWrittenByDecoder))
     return false;
-  std::vector<uint8_t> plane(plane_row_bytes * header.height);
-  if (data.compression == kPsdRaw) {
-    for (uint32_t c = 0; c < components; ++c) {
-      if (!in.read_bytes(plane.data(), plane.size())) return false;
-      place_psd_plane(plane, c, image);
-    }
-  } else {
-    for (uint32_t c = 0; c < components; ++c) {
-      for (uint64_t y = 0; y < header.height; ++y) {
-        ByteReader row = in.sub_reader(data.lengths[c * header.height + y]);
-        if (in.overrun() ||
-            !unpack_bits(row, std::span(plane).subspan(y * plane_row_bytes, plane_row_bytes)))
-          return false;
+  // Every row is read, kept or not: a row that does not unpack fails the image.
+  std::vector<uint8_t> row(plane_row_bytes);
+  for (uint32_t c = 0; c < components; ++c)
+    for (uint64_t y = 0; y < header.height; ++y) {
+      if (data.compression == kPsdRaw) {
+        if (!in.read_bytes(row.data(), row.size())) return false;
+      } else {
+        ByteReader coded = in.sub_reader(data.lengths[c * header.height + y]);
+        if (in.overrun() || !unpack_bits(coded, row)) return false;
       }
-      place_psd_plane(plane, c, image);
+      if (rows.keeps(y))
+        place_psd_row(row.data(), header.width, c, components, sample_bytes, cmyk, rows.row(y));
     }
-  }
-  // Photoshop stores CMYK as 255 minus the ink; the readers give inks.
-  if (header.mode == kPsdCmyk) {
-    if (header.depth == 8) {
-      for (uint8_t& v : image.pixels) v = static_cast<uint8_t>(255 - v);
-    } else if (header.depth == 16) {
-      auto* samples = reinterpret_cast<uint16_t*>(image.pixels.data());
-      for (size_t i = 0; i < image.pixels.size() / 2; ++i)
-        samples[i] = static_cast<uint16_t>(65535 - samples[i]);
-    } else {
-      return false;  // no 32-bit CMYK in Photoshop
-    }
-  }
   return true;
 }
 
 }  // namespace
 
 bool read_psd(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-              DecodedImage* image) {
+              DecodedRows* rows) {
   ByteReader in(bytes.data(), bytes.size(), kByteOrderMotorola);
   PsdHeader header;
   if (!read_psd_header(in, header)) {
@@ -245,13 +233,13 @@ bool read_psd(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
     properties.truncated = true;
     return false;
   }
-  if (image == nullptr && !frame_pixels_read(header.width, header.height)) return true;
+  if (rows == nullptr && !frame_pixels_read(header.width, header.height)) return true;
   // The data's extent is checked also when only the properties are asked for: a cut shows.
   PsdImageData data;
   const bool present = properties.color_model != ImageColorModel::kUnsupported &&
                        read_psd_data_layout(in, header, data, properties);
-  if (image == nullptr) return true;
-  return present && read_psd_pixels(in, header, data, *image);
+  if (rows == nullptr) return true;
+  return present && read_psd_pixels(in, header, data, *rows);
 }
 
 }  // namespace image_source_formats

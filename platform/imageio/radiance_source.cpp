@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
+#include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
 
 namespace {
@@ -124,7 +125,7 @@ float radiance_value(uint8_t mantissa, uint8_t exponent) {
 namespace image_source_formats {
 
 bool read_radiance(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-                   DecodedImage* image) {
+                   DecodedRows* rows) {
   ByteReader in(bytes.data(), bytes.size());
   std::vector<std::string> lines;
   uint32_t width = 0, height = 0;
@@ -141,18 +142,18 @@ bool read_radiance(std::span<const uint8_t> bytes, ImageSourceProperties& proper
   // The rows are followed one at a time also when only the properties are asked for: only they
   // tell where the data end, and a row's memory is all they take. A frame that would not be
   // decoded is not followed either.
-  if (!decoded_image_fits(width, height, 3, 32)) return image == nullptr;
-  if (image != nullptr &&
-      !allocate_decoded_image(*image, width, height, 3, 32, true, DecodedRows::kWrittenByDecoder))
+  if (!decoded_image_fits(width, height, 3, 32)) return rows == nullptr;
+  if (rows != nullptr &&
+      !rows->allocate(width, height, 3, 32, true, RowsStart::kWrittenByDecoder))
     return false;
   std::vector<Rgbe> row;
   for (uint32_t y = 0; y < height; ++y) {
     if (const RowRead read = read_radiance_row(in, width, row); read != RowRead::kRead) {
       properties.truncated = read == RowRead::kCut;
-      return image == nullptr;
+      return rows == nullptr;
     }
-    if (image == nullptr) continue;
-    auto* out = reinterpret_cast<float*>(image->pixels.data() + y * image->row_bytes);
+    if (rows == nullptr || !rows->keeps(y)) continue;
+    auto* out = reinterpret_cast<float*>(rows->row(y));
     for (uint32_t x = 0; x < width; ++x)
       for (uint32_t c = 0; c < 3; ++c) out[x * 3 + c] = radiance_value(row[x][c], row[x][3]);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
+#include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
 #include "platform/imageio/tiff_layout.h"
 
@@ -34,7 +35,8 @@ TiffHandle open_tiff(const std::filesystem::path& path) {
   if (options == nullptr) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options, stay_quiet, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, stay_quiet, nullptr);
-  TiffHandle tiff(TIFFOpenExt(path.c_str(), "r", options));
+  // Read, not mapped: the file's bytes are in memory already, and a mapping would hold them twice.
+  TiffHandle tiff(TIFFOpenExt(path.c_str(), "rm", options));
   TIFFOpenOptionsFree(options);
   return tiff;
 }
@@ -178,7 +180,7 @@ bool read_packed_rows(TIFF* tiff, const TiffLayout& layout, uint64_t row_bytes,
 }
 
 // One plane after another: each row of a plane is spread into every components-th sample.
-bool read_separate_planes(TIFF* tiff, const TiffLayout& layout, DecodedImage& image) {
+bool read_separate_planes(TIFF* tiff, const TiffLayout& layout, DecodedRows& rows) {
   const uint64_t sample_bytes = layout.bits / 8u;
   const uint64_t plane_row = static_cast<uint64_t>(layout.width) * sample_bytes;
   if (TIFFIsTiled(tiff) || static_cast<uint64_t>(TIFFScanlineSize64(tiff)) != plane_row)
@@ -187,7 +189,8 @@ bool read_separate_planes(TIFF* tiff, const TiffLayout& layout, DecodedImage& im
   for (uint16_t s = 0; s < layout.samples; ++s) {
     for (uint32_t y = 0; y < layout.height; ++y) {
       if (TIFFReadScanline(tiff, row.data(), y, s) < 0) return false;
-      uint8_t* out = image.pixels.data() + y * image.row_bytes + s * sample_bytes;
+      if (!rows.keeps(y)) continue;
+      uint8_t* out = rows.row(y) + s * sample_bytes;
       for (uint32_t x = 0; x < layout.width; ++x)
         std::memcpy(out + x * layout.samples * sample_bytes, row.data() + x * sample_bytes,
                     sample_bytes);
@@ -196,53 +199,49 @@ bool read_separate_planes(TIFF* tiff, const TiffLayout& layout, DecodedImage& im
   return true;
 }
 
-bool read_direct(TIFF* tiff, const TiffLayout& layout, DecodedImage& image) {
-  if (!allocate_decoded_image(image, layout.width, layout.height, layout.samples, layout.bits,
-                              layout.format == SAMPLEFORMAT_IEEEFP, DecodedRows::kWrittenByDecoder))
+bool read_direct(TIFF* tiff, const TiffLayout& layout, DecodedRows& rows) {
+  if (!rows.allocate(layout.width, layout.height, layout.samples, layout.bits,
+                     layout.format == SAMPLEFORMAT_IEEEFP, RowsStart::kWrittenByDecoder))
     return false;
-  const bool read = layout.planar == PLANARCONFIG_CONTIG || layout.samples == 1
-                        ? read_packed_rows(tiff, layout, image.row_bytes,
-                                           [&image](uint32_t y, const uint8_t* row) {
-                                             std::memcpy(image.pixels.data() + y * image.row_bytes,
-                                                         row, image.row_bytes);
-                                           })
-                        : read_separate_planes(tiff, layout, image);
-  if (read) normalize_tiff_samples(layout, image);
-  return read;
+  return layout.planar == PLANARCONFIG_CONTIG || layout.samples == 1
+             ? read_packed_rows(tiff, layout, rows.row_bytes(),
+                                [&rows](uint32_t y, const uint8_t* row) {
+                                  if (rows.keeps(y)) std::memcpy(rows.row(y), row, rows.row_bytes());
+                                })
+             : read_separate_planes(tiff, layout, rows);
 }
 
 uint64_t packed_row_bytes(const TiffLayout& layout) {
   return (uint64_t{layout.width} * layout.samples * layout.bits + 7) / 8;
 }
 
-bool read_expanded_gray(TIFF* tiff, const TiffLayout& layout, DecodedImage& image) {
-  return allocate_decoded_image(image, layout.width, layout.height, 1, 8, false,
-                                DecodedRows::kWrittenByDecoder) &&
+bool read_expanded_gray(TIFF* tiff, const TiffLayout& layout, DecodedRows& rows) {
+  return rows.allocate(layout.width, layout.height, 1, 8, false, RowsStart::kWrittenByDecoder) &&
          read_packed_rows(tiff, layout, packed_row_bytes(layout),
                           [&](uint32_t y, const uint8_t* row) {
-                            expand_gray_row(row, layout, image.pixels.data() + y * image.row_bytes);
+                            if (rows.keeps(y)) expand_gray_row(row, layout, rows.row(y));
                           });
 }
 
-bool read_palette(TIFF* tiff, const TiffLayout& layout, DecodedImage& image) {
+bool read_palette(TIFF* tiff, const TiffLayout& layout, DecodedRows& rows) {
   const std::vector<uint16_t> palette = tiff_palette(tiff, layout);
   if (palette.empty() ||
-      !allocate_decoded_image(image, layout.width, layout.height, kTiffDecodedRgb, 16, false,
-                              DecodedRows::kWrittenByDecoder))
+      !rows.allocate(layout.width, layout.height, kTiffDecodedRgb, 16, false,
+                     RowsStart::kWrittenByDecoder))
     return false;
   return read_packed_rows(
       tiff, layout, packed_row_bytes(layout), [&](uint32_t y, const uint8_t* row) {
-        expand_palette_row(row, layout, palette,
-                           reinterpret_cast<uint16_t*>(image.pixels.data() + y * image.row_bytes));
+        if (rows.keeps(y))
+          expand_palette_row(row, layout, palette, reinterpret_cast<uint16_t*>(rows.row(y)));
       });
 }
 
 // libtiff's RGBA reader: 8-bit RGB, alpha dropped, top row first.
-bool read_rgba(TIFF* tiff, const TiffLayout& layout, DecodedImage& image) {
+bool read_rgba(TIFF* tiff, const TiffLayout& layout, DecodedRows& rows) {
   char message[1024] = {};
   if (TIFFRGBAImageOK(tiff, message) != 1 ||
-      !allocate_decoded_image(image, layout.width, layout.height, kTiffDecodedRgb, 8, false,
-                              DecodedRows::kWrittenByDecoder))
+      !rows.allocate(layout.width, layout.height, kTiffDecodedRgb, 8, false,
+                     RowsStart::kWrittenByDecoder))
     return false;
   // Written whole by the reader, as the image is.
   std::vector<uint32_t, UninitializedAllocator<uint32_t>> raster(uint64_t{layout.width} *
@@ -250,10 +249,15 @@ bool read_rgba(TIFF* tiff, const TiffLayout& layout, DecodedImage& image) {
   if (TIFFReadRGBAImageOriented(tiff, layout.width, layout.height, raster.data(),
                                 ORIENTATION_TOPLEFT, 1) != 1)
     return false;
-  for (uint64_t i = 0; i < raster.size(); ++i) {
-    image.pixels[i * 3] = static_cast<uint8_t>(TIFFGetR(raster[i]));
-    image.pixels[i * 3 + 1] = static_cast<uint8_t>(TIFFGetG(raster[i]));
-    image.pixels[i * 3 + 2] = static_cast<uint8_t>(TIFFGetB(raster[i]));
+  for (uint64_t y = 0; y < layout.height; ++y) {
+    if (!rows.keeps(y)) continue;
+    uint8_t* out = rows.row(y);
+    const uint32_t* in = raster.data() + y * layout.width;
+    for (uint64_t x = 0; x < layout.width; ++x) {
+      out[x * 3] = static_cast<uint8_t>(TIFFGetR(in[x]));
+      out[x * 3 + 1] = static_cast<uint8_t>(TIFFGetG(in[x]));
+      out[x * 3 + 2] = static_cast<uint8_t>(TIFFGetB(in[x]));
+    }
   }
   return true;
 }
@@ -366,7 +370,8 @@ std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file,
   return properties;
 }
 
-std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourceProperties& seen) {
+std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourceProperties& seen,
+                                        uint32_t max_long_side) {
   TiffHandle tiff = open_tiff(file.path);
   if (!tiff) return std::nullopt;
   const TiffLayout layout = read_tiff_layout(tiff.get());
@@ -380,24 +385,27 @@ std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourcePrope
     return std::nullopt;
   }
   DecodedImage image;
+  DecodedRows rows(image, max_long_side);
   bool read = false;
   switch (decoding) {
     case TiffDecoding::kDirect:
-      read = read_direct(tiff.get(), layout, image);
+      read = read_direct(tiff.get(), layout, rows);
       break;
     case TiffDecoding::kExpandedGray:
-      read = read_expanded_gray(tiff.get(), layout, image);
+      read = read_expanded_gray(tiff.get(), layout, rows);
       break;
     case TiffDecoding::kPalette:
-      read = read_palette(tiff.get(), layout, image);
+      read = read_palette(tiff.get(), layout, rows);
       break;
     case TiffDecoding::kRgba:
-      read = read_rgba(tiff.get(), layout, image);
+      read = read_rgba(tiff.get(), layout, rows);
       break;
     case TiffDecoding::kRefused:
       break;
   }
   if (!read) return std::nullopt;
+  rows.finish();
+  if (decoding == TiffDecoding::kDirect) normalize_tiff_samples(layout, image);
   image.color_model = tiff_color_model(layout);
   image.icc = embedded_profile(tiff.get());
   return image;

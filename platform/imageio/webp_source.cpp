@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/codec/byte_reader.h"
 #include "platform/codec/webp_library.h"
+#include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
 
 namespace image_source_formats {
@@ -110,8 +112,33 @@ void note_cut_container(std::span<const uint8_t> bytes, ImageSourceProperties& p
   properties.needed_bytes = needed;
 }
 
+// A still image decoded by libwebp straight to the reduced size.
+bool decode_scaled(std::span<const uint8_t> bytes, const ImageSourceProperties& properties,
+                   DecodedRows& rows) {
+  const WebpLibrary* webp = webp_library();
+  const ImageSize end = rows.end_size(properties.width, properties.height);
+  if (!rows.allocate_delivered(properties.width, properties.height, kWebpComponents, 8, false,
+                               RowsStart::kWrittenByDecoder, end))
+    return false;
+  WebPDecoderConfig config;
+  if (!webp->init_decoder_config_internal(&config, WEBP_DECODER_ABI_VERSION)) return false;
+  std::vector<uint8_t> scaled(static_cast<size_t>(rows.row_bytes() * rows.height()));
+  config.options.use_scaling = 1;
+  config.options.scaled_width = static_cast<int>(end.width);
+  config.options.scaled_height = static_cast<int>(end.height);
+  config.output.colorspace = MODE_RGBA;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = scaled.data();
+  config.output.u.RGBA.stride = static_cast<int>(rows.row_bytes());
+  config.output.u.RGBA.size = scaled.size();
+  if (webp->decode(bytes.data(), bytes.size(), &config) != VP8_STATUS_OK) return false;
+  for (uint64_t y = 0; y < rows.height(); ++y)
+    std::memcpy(rows.row(y), scaled.data() + y * rows.row_bytes(), rows.row_bytes());
+  return true;
+}
+
 bool read_webp_file(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-                    DecodedImage* image) {
+                    DecodedRows* rows) {
   WebpChunks chunks;
   WebPBitstreamFeatures features{};
   if (webp_library() == nullptr || !read_chunks(bytes, chunks) ||
@@ -125,23 +152,28 @@ bool read_webp_file(std::span<const uint8_t> bytes, ImageSourceProperties& prope
   properties.color_model = ImageColorModel::kRGB;
   properties.icc.assign(chunks.icc.begin(), chunks.icc.end());
   properties.exif = exif_block(chunks.exif);
-  if (image == nullptr) return true;
-  // An animation's first frame may cover part of the canvas, which is left transparent.
+  if (rows == nullptr) return true;
+  if (rows->reduces() && !features.has_animation) return decode_scaled(bytes, properties, *rows);
+  // An animation's first frame is placed on the whole canvas, and reduced from there.
+  DecodedImage canvas;
+  DecodedImage* image = rows->whole() != nullptr ? rows->whole() : &canvas;
   if (!allocate_decoded_image(*image, properties.width, properties.height, kWebpComponents, 8,
                               false,
-                              features.has_animation ? DecodedRows::kZeroed
-                                                     : DecodedRows::kWrittenByDecoder))
+                              features.has_animation ? RowsStart::kZeroed
+                                                     : RowsStart::kWrittenByDecoder))
     return false;
-  if (features.has_animation) return decode_first_frame(chunks.first_frame, *image);
-  return decode_into(bytes, properties.width, properties.height, image->pixels.data(),
-                     image->row_bytes);
+  const bool decoded = features.has_animation
+                           ? decode_first_frame(chunks.first_frame, *image)
+                           : decode_into(bytes, properties.width, properties.height,
+                                         image->pixels.data(), image->row_bytes);
+  return decoded && (image != &canvas || put_whole_image(canvas, *rows));
 }
 
 }  // namespace
 
 bool read_webp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-               DecodedImage* image) {
-  if (read_webp_file(bytes, properties, image)) return true;
+               DecodedRows* rows) {
+  if (read_webp_file(bytes, properties, rows)) return true;
   note_cut_container(bytes, properties);
   return false;
 }

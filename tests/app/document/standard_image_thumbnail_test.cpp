@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,49 @@ TEST(StandardImageThumbnail, IdentificationReducesToTheLimit) {
     EXPECT_EQ(record.info.thumbnail.thumb_height, c.thumb_height) << c.width;
     EXPECT_EQ(record.thumbnail_pixel(0, 0), (std::array<uint8_t, 3>{10, 10, 10}));
     EXPECT_EQ(record.thumbnail_pixel(c.thumb_width - 1, 0), (std::array<uint8_t, 3>{100, 101, 102}));
+  }
+}
+
+// Identification reduces while it decodes; for formats whose rows are streamed its thumbnail is
+// the one the full decode gives, pixel for pixel.
+TEST(StandardImageThumbnail, IdentificationShowsWhatTheFullDecodeShows) {
+  test_support::ScratchDir dir;
+  const auto image = [](uint32_t components, uint32_t bits) {
+    return test_support::make_sample_image(
+        1201, 803, components, bits, false, [=](uint32_t x, uint32_t y, uint32_t c) {
+          return ((x * 7 + y * 13 + c * 29) % 97) / 96.0 * (bits == 16 ? 65535.0 : 255.0);
+        });
+  };
+  struct Case {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> write;
+  };
+  const Case cases[] = {
+      {"interlaced16.png",
+       [&](const auto& path) { test_support::write_png(path, image(4, 16), {.interlaced = true}); }},
+      {"grey8.png", [&](const auto& path) { test_support::write_png(path, image(1, 8)); }},
+      {"tiled16.tif",
+       [&](const auto& path) {
+         test_support::TiffOptions options;
+         options.tiled = true;
+         test_support::write_tiff(path, image(3, 16), options);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir / c.name;
+    c.write(path);
+    Record identified, expected;
+    ASSERT_EQ(identify_standard_image(path.c_str(), &identified.info, true, false), 0);
+    const auto full = decode_image_source(path);
+    ASSERT_TRUE(full);
+    store_standard_image_thumbnail(*full, &expected.info);
+    const auto& shown = identified.info.thumbnail;
+    ASSERT_EQ(shown.thumb_width, expected.info.thumbnail.thumb_width);
+    ASSERT_EQ(shown.thumb_height, expected.info.thumbnail.thumb_height);
+    ASSERT_EQ(shown.thumb_length, expected.info.thumbnail.thumb_length);
+    EXPECT_EQ(std::memcmp(shown.thumb_data, expected.info.thumbnail.thumb_data, shown.thumb_length),
+              0);
   }
 }
 

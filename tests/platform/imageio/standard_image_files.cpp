@@ -186,7 +186,8 @@ void write_jpeg(const std::filesystem::path& path, const SampleImage& image,
   std::free(buffer);
 }
 
-void write_png(const std::filesystem::path& path, const SampleImage& image) {
+void write_png(const std::filesystem::path& path, const SampleImage& image,
+               const PngOptions& options) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
   ASSERT_TRUE(file);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -194,19 +195,64 @@ void write_png(const std::filesystem::path& path, const SampleImage& image) {
   png_init_io(png, file.get());
   static const int kColorTypes[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA,
                                     PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
+  const size_t stride = row_bytes(image);
+  std::vector<uint8_t> rows = image.bytes;
+  std::vector<png_color> palette;
+  if (options.palette) {
+    ASSERT_EQ(image.components, 3u);
+    ASSERT_EQ(image.bits, 8u);
+    rows.assign(uint64_t{image.width} * image.height, 0);
+    for (uint64_t i = 0; i < rows.size(); ++i) {
+      const png_color colour{image.bytes[i * 3], image.bytes[i * 3 + 1], image.bytes[i * 3 + 2]};
+      const auto same = [&colour](const png_color& c) {
+        return c.red == colour.red && c.green == colour.green && c.blue == colour.blue;
+      };
+      auto at = std::find_if(palette.begin(), palette.end(), same);
+      if (at == palette.end()) {
+        ASSERT_LT(palette.size(), 256u);
+        palette.push_back(colour);
+        at = palette.end() - 1;
+      }
+      rows[i] = static_cast<uint8_t>(at - palette.begin());
+    }
+  }
   png_set_IHDR(png, info, image.width, image.height, static_cast<int>(image.bits),
-               kColorTypes[image.components], PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               options.palette ? PNG_COLOR_TYPE_PALETTE : kColorTypes[image.components],
+               options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (options.palette)
+    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   png_write_info(png, info);
   if (image.bits == 16) png_set_swap(png);
-  const size_t stride = row_bytes(image);
-  for (uint32_t y = 0; y < image.height; ++y) png_write_row(png, image.bytes.data() + y * stride);
+  const size_t written_stride = options.palette ? image.width : stride;
+  std::vector<png_bytep> pointers(image.height);
+  for (uint32_t y = 0; y < image.height; ++y) pointers[y] = rows.data() + y * written_stride;
+  png_write_image(png, pointers.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
 }
 
+namespace {
+
+// An interleaved 8-bit RGB image of libheif's holding the samples.
+std::unique_ptr<heif_image, void (*)(const heif_image*)> heif_image_of(const SampleImage& pixels) {
+  heif_image* image = nullptr;
+  heif_image_create(static_cast<int>(pixels.width), static_cast<int>(pixels.height),
+                    heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+  heif_image_add_plane(image, heif_channel_interleaved, static_cast<int>(pixels.width),
+                       static_cast<int>(pixels.height), 8);
+  int stride = 0;
+  uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+  for (uint32_t y = 0; y < pixels.height; ++y)
+    std::memcpy(plane + static_cast<size_t>(y) * static_cast<size_t>(stride),
+                pixels.bytes.data() + y * row_bytes(pixels), row_bytes(pixels));
+  return {image, heif_image_release};
+}
+
+}  // namespace
+
 void write_heif(const std::filesystem::path& path, const std::vector<SampleImage>& images,
-                size_t primary, HeifCoding coding) {
+                size_t primary, HeifCoding coding, const std::optional<HeifThumbnail>& thumbnail) {
   std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
                                                                  heif_context_free);
   heif_encoder* encoder = nullptr;
@@ -216,25 +262,22 @@ void write_heif(const std::filesystem::path& path, const std::vector<SampleImage
             heif_error_Ok);
   heif_encoder_set_lossless(encoder, 1);
   for (size_t i = 0; i < images.size(); ++i) {
-    const SampleImage& pixels = images[i];
-    heif_image* image = nullptr;
-    ASSERT_EQ(heif_image_create(static_cast<int>(pixels.width), static_cast<int>(pixels.height),
-                                heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image)
-                  .code,
-              heif_error_Ok);
-    heif_image_add_plane(image, heif_channel_interleaved, static_cast<int>(pixels.width),
-                         static_cast<int>(pixels.height), 8);
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (uint32_t y = 0; y < pixels.height; ++y)
-      std::memcpy(plane + static_cast<size_t>(y) * static_cast<size_t>(stride),
-                  pixels.bytes.data() + y * row_bytes(pixels), row_bytes(pixels));
+    const auto image = heif_image_of(images[i]);
     heif_image_handle* handle = nullptr;
-    ASSERT_EQ(heif_context_encode_image(context.get(), image, encoder, nullptr, &handle).code,
+    ASSERT_EQ(heif_context_encode_image(context.get(), image.get(), encoder, nullptr, &handle).code,
               heif_error_Ok);
     if (i == primary) heif_context_set_primary_image(context.get(), handle);
+    if (i == primary && thumbnail) {
+      heif_image_handle* stored = nullptr;
+      ASSERT_EQ(heif_context_encode_thumbnail(context.get(), heif_image_of(thumbnail->source).get(),
+                                              handle, encoder, nullptr, thumbnail->long_side,
+                                              &stored)
+                    .code,
+                heif_error_Ok);
+      ASSERT_NE(stored, nullptr);
+      heif_image_handle_release(stored);
+    }
     heif_image_handle_release(handle);
-    heif_image_release(image);
   }
   heif_encoder_release(encoder);
   ASSERT_EQ(heif_context_write_to_file(context.get(), path.c_str()).code, heif_error_Ok);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,14 +58,25 @@ struct JpegOptions {
 void write_jpeg(const std::filesystem::path& path, const SampleImage& image,
                 const JpegOptions& options = {});
 
+struct PngOptions {
+  bool interlaced = false;  // Adam7
+  bool palette = false;     // 8-bit RGB as indices into a palette of its colours (at most 256)
+};
 // 8 or 16-bit grey, grey with alpha, RGB or RGBA.
-void write_png(const std::filesystem::path& path, const SampleImage& image);
+void write_png(const std::filesystem::path& path, const SampleImage& image,
+               const PngOptions& options = {});
 
 // 8-bit RGB images, each a top-level image; `primary` is the index of the primary one. HEVC
 // coding makes a HEIC file, AV1 an AVIF file.
 enum class HeifCoding { kHevc, kAv1 };
+// A stored thumbnail of the primary image: `source` reduced to at most `long_side` pixels.
+struct HeifThumbnail {
+  SampleImage source;
+  int long_side = 0;
+};
 void write_heif(const std::filesystem::path& path, const std::vector<SampleImage>& images,
-                size_t primary = 0, HeifCoding coding = HeifCoding::kHevc);
+                size_t primary = 0, HeifCoding coding = HeifCoding::kHevc,
+                const std::optional<HeifThumbnail>& thumbnail = std::nullopt);
 
 // Lossless grey or RGB of 8 or 16-bit integers or floats.
 void write_jxl(const std::filesystem::path& path, const SampleImage& image);
