@@ -3,10 +3,8 @@
 // names the memory, not what decoding would have found.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,14 +48,7 @@ std::vector<uint8_t> jpegCutOnlyDecodingFinds(const fs::path& scratch) {
                                                                    return double(state >> 24);
                                                                  }));
   std::vector<uint8_t> bytes = test_support::read_file_bytes(file);
-  constexpr uint8_t kStartOfFrame[] = {0xFF, 0xC0};
-  const auto frame =
-      std::search(bytes.begin(), bytes.end(), std::begin(kStartOfFrame), std::end(kStartOfFrame));
-  EXPECT_NE(frame, bytes.end());
-  if (frame == bytes.end()) return {};
-  constexpr ptrdiff_t kHeightAt = 5;  // marker, length and precision come first
-  frame[kHeightAt] = static_cast<uint8_t>(kDeclaredRows >> 8);
-  frame[kHeightAt + 1] = static_cast<uint8_t>(kDeclaredRows);
+  EXPECT_TRUE(test_support::declare_jpeg_frame_size(bytes, kWidth, kDeclaredRows));
   return bytes;
 }
 

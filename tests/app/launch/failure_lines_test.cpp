@@ -528,16 +528,7 @@ std::vector<uint8_t> writtenBy(const std::function<void(const fs::path&)>& write
 std::vector<uint8_t> jpegClaiming(uint16_t rows, uint16_t columns = 64) {
   std::vector<uint8_t> bytes =
       writtenBy([](const fs::path& p) { test_support::write_jpeg(p, gradient(3, 8)); });
-  constexpr uint8_t kStartOfFrame[] = {0xFF, 0xC0};
-  const auto frame =
-      std::search(bytes.begin(), bytes.end(), std::begin(kStartOfFrame), std::end(kStartOfFrame));
-  EXPECT_NE(frame, bytes.end());
-  if (frame == bytes.end()) return {};
-  constexpr ptrdiff_t kHeightAt = 5;  // marker, length and precision come first
-  for (const auto& [at, value] : {std::pair{kHeightAt, rows}, std::pair{kHeightAt + 2, columns}}) {
-    frame[at] = static_cast<uint8_t>(value >> 8);
-    frame[at + 1] = static_cast<uint8_t>(value);
-  }
+  EXPECT_TRUE(test_support::declare_jpeg_frame_size(bytes, columns, rows));
   return bytes;
 }
 

@@ -15,7 +15,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 #include "platform/icc/icc_profile.h"
 #include "tests/support/temp_file.h"
@@ -184,6 +186,19 @@ void write_jpeg(const std::filesystem::path& path, const SampleImage& image,
   jpeg_destroy_compress(&info);
   write_file_bytes(path, std::vector<uint8_t>(buffer, buffer + size));
   std::free(buffer);
+}
+
+bool declare_jpeg_frame_size(std::vector<uint8_t>& jpeg, uint16_t width, uint16_t height) {
+  constexpr uint8_t kStartOfFrame[] = {0xFF, 0xC0};
+  const auto frame =
+      std::search(jpeg.begin(), jpeg.end(), std::begin(kStartOfFrame), std::end(kStartOfFrame));
+  constexpr ptrdiff_t kHeightAt = 5;  // marker, length and precision come first
+  if (jpeg.end() - frame < kHeightAt + 4) return false;
+  for (const auto& [at, value] : {std::pair{kHeightAt, height}, std::pair{kHeightAt + 2, width}}) {
+    frame[at] = static_cast<uint8_t>(value >> 8);
+    frame[at + 1] = static_cast<uint8_t>(value);
+  }
+  return true;
 }
 
 void write_png(const std::filesystem::path& path, const SampleImage& image,
