@@ -62,7 +62,10 @@ bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   const JxlLibrary* jxl = jxl_library();
   int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FRAME;
   if (rows != nullptr) events |= JXL_DEC_FULL_IMAGE;
-  if (jxl->decoder_subscribe_events(decoder.get(), events) != JXL_DEC_SUCCESS ||
+  // The pixels come as stored, and the orientation as a property, as every other reader gives
+  // them: the develop turns the image by the record's orientation.
+  if (jxl->decoder_set_keep_orientation(decoder.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
+      jxl->decoder_subscribe_events(decoder.get(), events) != JXL_DEC_SUCCESS ||
       jxl->decoder_set_input(decoder.get(), bytes.data(), bytes.size()) != JXL_DEC_SUCCESS)
     return false;
   JxlBasicInfo basic{};
@@ -77,6 +80,7 @@ bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
         properties.width = basic.xsize;
         properties.height = basic.ysize;
         properties.depth = basic.bits_per_sample;
+        properties.orientation = static_cast<uint16_t>(basic.orientation);
         properties.color_model =
             basic.num_color_channels == 1 ? ImageColorModel::kGray : ImageColorModel::kRGB;
         if (properties.width == 0 || properties.height == 0) return false;

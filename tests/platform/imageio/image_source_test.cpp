@@ -440,6 +440,26 @@ TEST(ImageSource, HeifPropertiesAndPixelsComeFromThePrimaryImage) {
   EXPECT_EQ(decoded->pixels[3], 255);
 }
 
+// libjxl turns the pixels by the codestream's orientation unless told not to; the develop turns
+// them by the record's orientation, so they must come as stored.
+TEST(ImageSource, JpegXlPixelsComeAsStoredWithTheirOrientation) {
+  test_support::ScratchDir dir;
+  const SampleImage image = pattern(21, 13, 3, 8);
+  for (const uint32_t orientation : {3u, 6u, 8u}) {
+    SCOPED_TRACE(orientation);
+    const fs::path path = dir / ("turned" + std::to_string(orientation) + ".jxl");
+    test_support::write_oriented_jxl(path, image, orientation);
+    const auto properties = read_image_source_properties(path);
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->orientation, orientation);
+    EXPECT_EQ(properties->width, image.width);
+    const auto decoded = decode_image_source(path);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, image.width);
+    EXPECT_TRUE(std::ranges::equal(decoded->pixels, image.bytes));
+  }
+}
+
 TEST(ImageSource, KindComesFromTheFirstBytes) {
   struct Case {
     std::string bytes;

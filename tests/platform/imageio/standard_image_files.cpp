@@ -298,7 +298,8 @@ void write_heif(const std::filesystem::path& path, const std::vector<SampleImage
   ASSERT_EQ(heif_context_write_to_file(context.get(), path.c_str()).code, heif_error_Ok);
 }
 
-void write_jxl(const std::filesystem::path& path, const SampleImage& image) {
+void write_oriented_jxl(const std::filesystem::path& path, const SampleImage& image,
+                        uint32_t orientation) {
   JxlEncoderPtr encoder = JxlEncoderMake(nullptr);
   JxlBasicInfo basic;
   JxlEncoderInitBasicInfo(&basic);
@@ -308,6 +309,7 @@ void write_jxl(const std::filesystem::path& path, const SampleImage& image) {
   basic.bits_per_sample = image.bits;
   basic.exponent_bits_per_sample = image.floating ? 8 : 0;
   basic.uses_original_profile = JXL_TRUE;
+  basic.orientation = static_cast<JxlOrientation>(orientation);
   ASSERT_EQ(JxlEncoderSetBasicInfo(encoder.get(), &basic), JXL_ENC_SUCCESS);
   JxlColorEncoding colour;
   JxlColorEncodingSetToSRGB(&colour, image.components == 1 ? JXL_TRUE : JXL_FALSE);
@@ -336,6 +338,10 @@ void write_jxl(const std::filesystem::path& path, const SampleImage& image) {
   ASSERT_EQ(status, JXL_ENC_SUCCESS);
   out.resize(static_cast<size_t>(next - out.data()));
   write_file_bytes(path, out);
+}
+
+void write_jxl(const std::filesystem::path& path, const SampleImage& image) {
+  write_oriented_jxl(path, image, JXL_ORIENT_IDENTITY);
 }
 
 void write_exr(const std::filesystem::path& path, int width, int height,

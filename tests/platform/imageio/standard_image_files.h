@@ -82,6 +82,10 @@ void write_heif(const std::filesystem::path& path, const std::vector<SampleImage
                 const std::optional<HeifThumbnail>& thumbnail = std::nullopt);
 
 // Lossless grey or RGB of 8 or 16-bit integers or floats.
+// Lossless, the pixels as stored; `orientation` is the codestream's EXIF-style code for how
+// they are shown.
+void write_oriented_jxl(const std::filesystem::path& path, const SampleImage& image,
+                        uint32_t orientation);
 void write_jxl(const std::filesystem::path& path, const SampleImage& image);
 
 struct ExrOptions {
