@@ -63,8 +63,8 @@ std::vector<uint8_t> exif_block(std::span<const uint8_t> chunk);
 
 // The most a coding with a true bound makes of each of its coded bytes, counted in what the
 // coding itself produces (stored rows before any expansion, a GIF's indices). Codings without
-// one (a flat picture takes a few bytes at any size: WebP, JPEG XL, JPEG 2000, HEIF, progressive
-// or arithmetic JPEG, CCITT, LZMA, run-length codes that skip rows) have no such rule: the
+// one (a flat picture takes a few bytes at any size: WebP, JPEG XL, JPEG 2000, HEIF,
+// arithmetic-coded JPEG, CCITT, LZMA, run-length codes that skip rows) have no such rule: the
 // develop's memory budget and their decoder's errors bound them.
 // Deflate: a 258-byte match coded in a 1-bit length and a 1-bit distance code.
 inline constexpr uint64_t kDeflateBytesPerCodedByte = 258 * 8 / 2;
@@ -77,6 +77,9 @@ inline constexpr uint64_t kZstdBytesPerCodedByte = (uint64_t{128} << 10) / 4;
 // Huffman-coded sequential JPEG: each 8 x 8 block of a component takes at least a 1-bit DC and
 // a 1-bit AC code.
 inline constexpr uint64_t kJpegHuffmanBlocksPerCodedByte = 8 / 2;
+// Huffman-coded progressive JPEG: a component's first DC scan codes each of its blocks in at least
+// one bit (AC scans may skip runs of blocks with one code).
+inline constexpr uint64_t kJpegProgressiveBlocksPerCodedByte = 8;
 
 // True when `coded_bytes` of a coding that makes at most `per_coded_byte` of its units from each
 // can make `units`; false means the header declares a frame beyond its data, and the reader

@@ -34,17 +34,19 @@ ImageColorModel color_model(J_COLOR_SPACE space) {
   }
 }
 
-// Whether a Huffman-coded sequential frame's blocks can be made of the file's bytes. Its first
-// scan codes every block of at least one component, so the component of fewest blocks bounds
-// it. Progressive scans skip runs of blocks with one code, and arithmetic coding takes a small
-// part of a bit for a likely symbol: those have no bound.
+// Whether a Huffman-coded frame's blocks can be made of the file's bytes. Every block of at least
+// one component is coded (a sequential frame's first scan, a progressive frame's DC scans), so
+// the component of fewest blocks bounds it. Arithmetic coding takes a small part of a bit for a
+// likely symbol: it has no bound.
 bool coded_blocks_fit(const jpeg_decompress_struct& info, uint64_t file_bytes) {
-  if (info.progressive_mode || info.arith_code || info.num_components <= 0) return true;
+  if (info.arith_code || info.num_components <= 0) return true;
   uint64_t blocks = UINT64_MAX;
   for (int c = 0; c < info.num_components; ++c)
     blocks = std::min(blocks, uint64_t{info.comp_info[c].width_in_blocks} *
                                   info.comp_info[c].height_in_blocks);
-  return coding_can_make(blocks, file_bytes, kJpegHuffmanBlocksPerCodedByte);
+  return coding_can_make(blocks, file_bytes,
+                         info.progressive_mode ? kJpegProgressiveBlocksPerCodedByte
+                                               : kJpegHuffmanBlocksPerCodedByte);
 }
 
 // The strongest reduction the scaled DCT offers that leaves at least `end` pixels each way.

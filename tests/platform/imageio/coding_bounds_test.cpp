@@ -160,16 +160,14 @@ TEST(CodingBounds, AFrameBeyondWhatItsCodingMakesOfItsBytesIsRefused) {
   packbits.packbits = true;
   Bytes psd = test_support::psd_bytes(flat_grey(64, 8), packbits);
   put_be32(psd, 18, 300000);  // after the signature, version, reserved bytes, channels, height
-  Bytes jpeg = file_bytes_of([](const fs::path& p) { test_support::write_jpeg(p, flat_grey(64, 8)); });
-  constexpr uint8_t kBaselineFrame[] = {0xFF, 0xC0};
-  const auto frame = std::search(jpeg.begin(), jpeg.end(), std::begin(kBaselineFrame),
-                                 std::end(kBaselineFrame));
-  ASSERT_NE(frame, jpeg.end());
-  const auto frame_at = static_cast<size_t>(frame - jpeg.begin());
-  for (size_t at : {frame_at + 5, frame_at + 7}) {  // rows, then columns, after the length
-    jpeg[at] = 16000 >> 8;
-    jpeg[at + 1] = 16000 & 0xFF;
-  }
+  const auto jpeg = [](bool progressive) {
+    test_support::JpegOptions options;
+    options.progressive = progressive;
+    Bytes bytes = file_bytes_of(
+        [&](const fs::path& p) { test_support::write_jpeg(p, flat_grey(64, 8), options); });
+    EXPECT_TRUE(test_support::declare_jpeg_frame_size(bytes, 16000, 16000));
+    return bytes;
+  };
   const struct {
     const char* name;
     Bytes bytes;
@@ -186,7 +184,8 @@ TEST(CodingBounds, AFrameBeyondWhatItsCodingMakesOfItsBytesIsRefused) {
       {"packbits.tif", wider_tiff(tiff_of(COMPRESSION_PACKBITS), 65535)},
       {"zstd.tif", wider_tiff(tiff_of(COMPRESSION_ZSTD), 65535)},
       {"packbits.psd", psd},
-      {"huffman.jpg", jpeg, true},
+      {"huffman.jpg", jpeg(false), true},
+      {"progressive.jpg", jpeg(true), true},
   };
   test_support::ScratchDir dir;
   for (const auto& c : cases) {

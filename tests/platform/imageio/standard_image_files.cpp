@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -189,10 +188,12 @@ void write_jpeg(const std::filesystem::path& path, const SampleImage& image,
 }
 
 bool declare_jpeg_frame_size(std::vector<uint8_t>& jpeg, uint16_t width, uint16_t height) {
-  constexpr uint8_t kStartOfFrame[] = {0xFF, 0xC0};
-  const auto frame =
-      std::search(jpeg.begin(), jpeg.end(), std::begin(kStartOfFrame), std::end(kStartOfFrame));
+  // The first baseline, extended or progressive Huffman frame header.
+  constexpr uint8_t kMarker = 0xFF, kFirstFrame = 0xC0, kLastFrame = 0xC2;
   constexpr ptrdiff_t kHeightAt = 5;  // marker, length and precision come first
+  const auto frame = std::adjacent_find(jpeg.begin(), jpeg.end(), [](uint8_t a, uint8_t b) {
+    return a == kMarker && b >= kFirstFrame && b <= kLastFrame;
+  });
   if (jpeg.end() - frame < kHeightAt + 4) return false;
   for (const auto& [at, value] : {std::pair{kHeightAt, height}, std::pair{kHeightAt + 2, width}}) {
     frame[at] = static_cast<uint8_t>(value >> 8);

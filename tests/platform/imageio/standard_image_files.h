@@ -57,8 +57,8 @@ struct JpegOptions {
 // writes them) at quality 100.
 void write_jpeg(const std::filesystem::path& path, const SampleImage& image,
                 const JpegOptions& options = {});
-// Rewrites the size a baseline JPEG's frame header declares, leaving its coded data as they are;
-// false when the bytes hold no baseline frame header.
+// Rewrites the size a Huffman-coded JPEG's frame header declares, leaving its coded data as they
+// are; false when the bytes hold no such frame header.
 bool declare_jpeg_frame_size(std::vector<uint8_t>& jpeg, uint16_t width, uint16_t height);
 
 struct PngOptions {
