@@ -231,12 +231,10 @@ void QVImageProcessor::setImageDocument(std::shared_ptr<ProcessorDocument> docum
     // The input profile was resolved against the document that went. The window sends an
     // image's settings just after it posts the switch, mostly before this thread takes the
     // switch over, so they are resolved again against the image that comes; a job sends them
-    // after the document.
-    if (interactive_ && params_.inputProfileChoice && inputProfileSettings_) {
+    // after the document. Settings that come later are resolved afresh all the same.
+    if (interactive_ && params_.inputProfileChoice && inputProfileSettings_)
       resolveInputProfile(*inputProfileSettings_, *params_.inputProfileChoice);
-    } else {
-      params_.inputProfileChoice.reset();
-    }
+    params_.inputProfileChoice.reset();
     params_.grayWorldRed = params_.grayWorldBlue = -99.0f;
     params_.whitePatchRed = params_.whitePatchBlue = -99.0f;
   }
