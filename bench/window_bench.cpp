@@ -66,7 +66,7 @@ class BenchSurface : public ImageWindowSurface {
   void frameChanged() override { lastFrameChanged = Clock::now(); }
   void beep() override {}
   void setBusy(bool) override {}
-  void showNotice(const std::string&) override {}
+  void setNotice(const std::string&) override {}
   Clock::time_point lastFrameChanged;
 };
 

@@ -48,7 +48,11 @@ void QVImageProcessor::adoptDocumentSwitch() {
   // is then let go so that installing the new one stores nothing again.
   cacheOutgoingDocument();
   std::lock_guard lock(documentSwitch_.mutex);
-  imageDocument_.reset();
+  {
+    // The settings' changes read the document under this lock.
+    std::lock_guard world(colorWorldMutex_);
+    imageDocument_.reset();
+  }
   setImageDocument(std::move(document));
   documentSwitch_.installed = imageDocument_;
 }

@@ -116,6 +116,7 @@ void QVImageProcessor::setInputProfile(const QVSettings& s) {
   if (params_.inputProfileChoice == row) return;
   resolveInputProfile(s, row);
   params_.inputProfileChoice = std::move(row);
+  if (interactive_) inputProfileSettings_ = s.copyWithZone();
 }
 
 void QVImageProcessor::resolveInputProfile(const QVSettings& s, const InputProfileStage& row) {
@@ -130,6 +131,7 @@ void QVImageProcessor::resolveInputProfile(const QVSettings& s, const InputProfi
     return;
   }
   const _QVImageInfo& info = imageDocumentInfo_;
+  withdrawNotice();
   chooseInputProfile(s, row);
   const bool decoded = isDisplayCodedScan(info) && readsCameraData(s);
   if (decoded) {

@@ -160,6 +160,15 @@ void QVImageProcessor::reportNotice(const std::string& text) {
   notices_.push_back(text);
 }
 
+void QVImageProcessor::withdrawNotice() {
+  std::shared_ptr<ProcessorWindow> window;
+  {
+    std::lock_guard lock(linksMutex_);
+    window = imageWindowController_;
+  }
+  if (window) window->withdrawNotice(imageDocument_);
+}
+
 std::vector<std::string> QVImageProcessor::notices() const {
   std::lock_guard lock(skippedMutex_);
   return notices_;
@@ -198,27 +207,34 @@ void QVImageProcessor::freeTempProcessingBuffers() {
 void QVImageProcessor::setImageDocument(std::shared_ptr<ProcessorDocument> document) {
   if (document == imageDocument_) return;
   cacheOutgoingDocument();
-  {
+  if (!document) {
     std::lock_guard lock(colorWorldMutex_);
-    // The input profile was resolved against the document that goes.
     params_.inputProfileChoice.reset();
+    imageDocument_.reset();
+    return;
   }
-  imageDocument_.reset();
-  if (!document) return;
   {
     // What was said of the document that went stays readable until another comes.
     std::lock_guard lock(skippedMutex_);
     notices_.clear();
   }
-  imageDocument_ = std::move(document);
-  imageDocument_->clearCancelLoading();
-  if (const _QVImageInfo* info = imageDocument_->info()) {
-    imageDocumentInfo_ = *info;
-  } else {
-    clear_image_info(&imageDocumentInfo_);
-  }
+  document->clearCancelLoading();
   {
+    // Under the lock the settings' changes take, as they read the document.
     std::lock_guard lock(colorWorldMutex_);
+    imageDocument_ = std::move(document);
+    if (const _QVImageInfo* info = imageDocument_->info()) {
+      imageDocumentInfo_ = *info;
+    } else {
+      clear_image_info(&imageDocumentInfo_);
+    }
+    // The input profile was resolved against the document that went. The window sends an
+    // image's settings just after it posts the switch, mostly before this thread takes the
+    // switch over, so they are resolved again against the image that comes; a job sends them
+    // after the document. Settings that come later are resolved afresh all the same.
+    if (interactive_ && params_.inputProfileChoice && inputProfileSettings_)
+      resolveInputProfile(*inputProfileSettings_, *params_.inputProfileChoice);
+    params_.inputProfileChoice.reset();
     params_.grayWorldRed = params_.grayWorldBlue = -99.0f;
     params_.whitePatchRed = params_.whitePatchBlue = -99.0f;
   }

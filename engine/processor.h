@@ -109,6 +109,9 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // A choice of the settings the develop could not follow, and what it did instead: to the
   // window at once (interactive), else kept with the document for notices().
   void reportNotice(const std::string& text);
+  // The input profile is chosen again: the window forgets what was said of the earlier choice
+  // (a job's notices are kept per document and never withdrawn).
+  void withdrawNotice();
 
   // ----- preview cache and scratch
   std::shared_ptr<ImageCache<QVImageCacheObject>> imageCache() const {
@@ -412,6 +415,9 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // Parameters, colour world and what the setters build; guarded by colorWorldMutex_.
   mutable std::mutex colorWorldMutex_;
   ProcessingParameters params_;
+  // The settings the input profile choice was resolved from, to resolve it again against an
+  // image that comes after them (interactive).
+  std::shared_ptr<const QVSettings> inputProfileSettings_;
   ProcessorColors colors_;
   LensBlocks lensBlocks_;
 

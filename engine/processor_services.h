@@ -49,6 +49,12 @@ class ProcessorWindow {
                           const std::string& text) {
     (void)document, (void)text;
   }
+  // The document's input profile is chosen again (its settings changed, or it came back): what
+  // was said of the earlier choice no longer holds. From any thread, before that choice's
+  // showNotice.
+  virtual void withdrawNotice(const std::shared_ptr<ProcessorDocument>& document) {
+    (void)document;
+  }
   // From the preview thread around each pass with a document.
   virtual void startProgressBar() {}
   virtual void stopProgressBar() {}

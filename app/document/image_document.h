@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/base/display_transform.h"
 #include "app/base/file_transaction.h"
@@ -240,6 +241,11 @@ class QVImageDocument : public BatchImageDocument,
   std::pair<double, double> imageViewCentre() const { return imageViewCentre_; }
   void setImageViewCentre(std::pair<double, double> centre) { imageViewCentre_ = centre; }
 
+  // ----- what its develop could not follow of its settings, said with its name while the
+  // image is current (empty: it follows them); main thread
+  const std::string& developNotice() const { return developNotice_; }
+  void setDevelopNotice(std::string text) { developNotice_ = std::move(text); }
+
   // ----- thumbnails (any thread): the one read from the file, replaced by each render's
   std::shared_ptr<const DisplayImage> thumbImage() const;
   std::shared_ptr<const DisplayImage> thumbImageLive() const;
@@ -298,6 +304,7 @@ class QVImageDocument : public BatchImageDocument,
   bool isClosing_ = false;
   float imageViewScale_ = 0;
   std::pair<double, double> imageViewCentre_{0.5, 0.5};
+  std::string developNotice_;
   std::filesystem::path path_;
   float rotationDegrees_ = 0;
   bool flipVertical_ = false;

@@ -32,6 +32,9 @@ class ProcessorWindowLink : public ProcessorWindow {
                   const std::string& text) override {
     if (auto core = core_.lock()) core->showNotice(document, text);
   }
+  void withdrawNotice(const std::shared_ptr<ProcessorDocument>& document) override {
+    if (auto core = core_.lock()) core->withdrawNotice(document);
+  }
   void startProgressBar() override {
     if (auto core = core_.lock()) core->setBusy(true);
   }
@@ -148,6 +151,7 @@ void ImageWindowCore::selectImageDocument(const Document& document) {
   updateTitle();
   links_.surface->setStatus(statusTexts(*document));
   links_.surface->setupNewImage(document->rotatedImageSize());
+  updateNotice(document);
   const auto path = document->fileURL();
   links_.surface->setInfoFields(infoPanelFields(*document, path ? *path : std::filesystem::path()));
 
@@ -193,6 +197,7 @@ void ImageWindowCore::selectImageDocument(const Document& document) {
 void ImageWindowCore::documentFileMoved(const Document& document) {
   if (!document || document != currentImageDocument()) return;
   updateTitle();
+  updateNotice(document);
   const auto path = document->fileURL();
   links_.surface->setInfoFields(infoPanelFields(*document, path ? *path : std::filesystem::path()));
 }
@@ -273,6 +278,7 @@ void ImageWindowCore::windowWillClose() {
     current_.reset();
   }
   links_.surface->setInfoFields({});
+  updateNotice(nullptr);
   links_.surface->frameChanged();
   if (links_.imageLoaded) links_.imageLoaded(nullptr);
 }
@@ -428,15 +434,32 @@ void ImageWindowCore::setBusy(bool busy) {
 
 void ImageWindowCore::showNotice(const std::shared_ptr<ProcessorDocument>& document,
                                  const std::string& text) {
+  keepNotice(document, text);
+}
+
+void ImageWindowCore::withdrawNotice(const std::shared_ptr<ProcessorDocument>& document) {
+  keepNotice(document, std::string());
+}
+
+void ImageWindowCore::keepNotice(const std::shared_ptr<ProcessorDocument>& document,
+                                 std::string text) {
   const auto engine = std::dynamic_pointer_cast<EngineDocument>(document);
   if (!engine) return;
   std::weak_ptr<ImageWindowCore> weak = weak_from_this();
-  dispatch::MainQueue::shared().async([weak, image = engine->document(), text] {
+  dispatch::MainQueue::shared().async([weak, image = engine->document(), text = std::move(text)] {
+    image->setDevelopNotice(text);
+    // Said of an image the window has moved on from, it would be read as the current one's:
+    // it shows when its image is current again.
     const auto core = weak.lock();
-    // Said of an image the window has moved on from, it would be read as the current one's.
     if (core && core->links_.surface && core->currentImageDocument() == image)
-      core->links_.surface->showNotice(displayName(*image) + ": " + text);
+      core->updateNotice(image);
   });
+}
+
+void ImageWindowCore::updateNotice(const Document& document) {
+  const bool none = !document || document->developNotice().empty();
+  links_.surface->setNotice(none ? std::string()
+                                 : displayName(*document) + ": " + document->developNotice());
 }
 
 void ImageWindowCore::laterOnSurface(std::function<void(ImageWindowSurface&)> show) {

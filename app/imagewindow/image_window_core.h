@@ -66,8 +66,8 @@ class ImageWindowSurface {
   virtual void frameChanged() = 0;
   virtual void beep() = 0;
   virtual void setBusy(bool busy) = 0;
-  // A line about the current image's develop, shown until another image becomes current.
-  virtual void showNotice(const std::string& text) = 0;
+  // The line about the current image's develop it keeps while it is current (empty: none).
+  virtual void setNotice(const std::string& text) = 0;
 };
 
 // The image window without its widgets: the current image, the preview scale, the strip and
@@ -153,8 +153,11 @@ class ImageWindowCore : public CropWindowPort,
   ClippingWarningOptions clippingWarnings() const;
   void setBusy(bool busy);
   // From the processor's thread: the develop of `document` could not follow a choice of its
-  // settings; the status bar says so, with the image's name.
+  // settings. The document keeps the notice, and the status bar says it with the image's name
+  // whenever the image is current, however late either comes.
   void showNotice(const std::shared_ptr<ProcessorDocument>& document, const std::string& text);
+  // From the processor's thread: the document's input profile is chosen again; its notice goes.
+  void withdrawNotice(const std::shared_ptr<ProcessorDocument>& document);
   // The window's widgets are going away: work queued for them is dropped and the thumbnail
   // develops stop. Main thread.
   void detachSurface();
@@ -170,6 +173,10 @@ class ImageWindowCore : public CropWindowPort,
   void closeFailedDocument(const Document& document, const std::string& title,
                            const std::string& message);
   void updateTitle();
+  // Keeps `text` as the document's notice on the main queue, and shows it if it is current.
+  void keepNotice(const std::shared_ptr<ProcessorDocument>& document, std::string text);
+  // The status bar's notice for `document`, the current image (null: none).
+  void updateNotice(const Document& document);
   // Converts the frame shown now again through the display transform; any thread.
   void redisplayShownFrame();
   float fitScale() const;

@@ -10,8 +10,8 @@
 
 namespace app_test {
 
-// A window surface without widgets: it keeps the title and status texts, reports strip changes,
-// ignores the rest and offers an 800x600 preview area.
+// A window surface without widgets: it keeps the title, status texts and notice, reports strip
+// changes, ignores the rest and offers an 800x600 preview area.
 class QuietSurface : public ImageWindowSurface {
  public:
   void showWindow() override {}
@@ -34,9 +34,10 @@ class QuietSurface : public ImageWindowSurface {
   void frameChanged() override {}
   void beep() override {}
   void setBusy(bool) override {}
-  void showNotice(const std::string&) override {}
+  void setNotice(const std::string& text) override { notice = text; }
   std::string title;
   StatusTexts status;
+  std::string notice;
   std::function<void()> onStripChanged;
 };
 

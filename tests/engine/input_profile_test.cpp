@@ -2,11 +2,14 @@
 
 #include <lcms2.h>
 
+#include <memory>
 #include <string>
 
 #include "color/dng_camera_profile.h"
 #include "rawdecoder/record/record_heap.h"
 #include "tests/engine/processor_fixture.h"
+#include "tests/support/synthetic_dng.h"
+#include "tests/support/temp_file.h"
 
 namespace {
 
@@ -53,8 +56,28 @@ class InputProfile : public engine_test::ProcessorTest {
 
   const IccProfile* src(const QVImageProcessor& p) const { return p.colorWorld().srcProfile.get(); }
 
+  // A kit DNG without ColorMatrix1 or 2, open.
+  std::shared_ptr<engine_test::FileDocument> withoutColourMatrix() {
+    test_support::SyntheticDngOptions options;
+    options.without_color_matrix = true;
+    plainFile_ = std::make_unique<test_support::TempFile>(
+        test_support::write_synthetic_dng(engine_test::patch_chart({{128, 128, 128}}), options),
+        ".dng");
+    auto document = std::make_shared<engine_test::FileDocument>(plainFile_->path());
+    EXPECT_EQ(document->status, 0);
+    return document;
+  }
+  static bool saysNoMatrix(const std::string& notice) {
+    return notice.rfind(
+               "the file holds no colour matrix (ColorMatrix1) for the input profile \"DNG "
+               "Matrix Color",
+               0) == 0;
+  }
+  static constexpr const char* kWithdrawn = engine_test::FakeWindow::kWithdrawn;
+
   QVSettings settings_;
   IccProfileHandle first_, second_, chosen_;
+  std::unique_ptr<test_support::TempFile> plainFile_;
 };
 
 TEST_F(InputProfile, WithoutADocumentEveryKindTakesTheChosenOrTheCustomProfile) {
@@ -152,6 +175,47 @@ TEST_F(InputProfile, DngCameraProfilesByKind) {
   document_->dng = false;
   EXPECT_FALSE(select(19)->dngCameraProfile());
   EXPECT_FALSE(select(17)->dngCameraProfile());
+}
+
+// A DNG without colour matrices under a choice that reads them: the window hears, for each
+// choice, that what was said of the last one is withdrawn, then what the develop does instead.
+TEST_F(InputProfile, EachChoiceWithdrawsTheLastNoticeBeforeItsOwn) {
+  const auto plain = withoutColourMatrix();
+  document_ = plain;
+  const auto window = std::make_shared<engine_test::FakeWindow>();
+  auto p = processor();
+  p->setImageWindowController(window);
+  for (const int32_t kind : {17, 0}) {
+    settings_.scalars().srcProfileType = kind;
+    p->setInputProfile(settings_);
+  }
+  ASSERT_EQ(window->notices.size(), 3u);
+  EXPECT_EQ(window->notices[0].second, kWithdrawn);
+  EXPECT_TRUE(saysNoMatrix(window->notices[1].second)) << window->notices[1].second;
+  EXPECT_EQ(window->notices[2].second, kWithdrawn);
+  for (const auto& [document, text] : window->notices) EXPECT_EQ(document, plain) << text;
+  EXPECT_TRUE(p->notices().empty());  // the window was told
+}
+
+// The window sends an image's settings just after it posts the switch to the image, mostly
+// before the preview thread takes the switch over: they are resolved again against the image
+// that comes, and the notice is said of it.
+TEST_F(InputProfile, SettingsThatCameBeforeTheirImageAreResolvedAgainstIt) {
+  const auto plain = withoutColourMatrix();
+  const auto window = std::make_shared<engine_test::FakeWindow>();
+  auto p = processor(ProcessorMode::Interactive, false);
+  p->setImageWindowController(window);
+  settings_.scalars().srcProfileType = 17;
+  p->setInputProfile(settings_);
+  EXPECT_TRUE(window->notices.empty());  // nothing to say without an image
+  p->setImageDocument(plain);
+  ASSERT_EQ(window->notices.size(), 2u);
+  EXPECT_EQ(window->notices[0], std::make_pair(std::shared_ptr<ProcessorDocument>(plain),
+                                               std::string(kWithdrawn)));
+  EXPECT_EQ(window->notices[1].first, plain);
+  EXPECT_TRUE(saysNoMatrix(window->notices[1].second)) << window->notices[1].second;
+  // The settings' own profile, as the notice says (from the processor's copy of them).
+  EXPECT_EQ(description_of(src(*p)), description_of(settings_.srcProfile()));
 }
 
 TEST_F(InputProfile, FoveonMonochromeFollowsTheDemosaicCode) {

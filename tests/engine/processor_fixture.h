@@ -28,7 +28,17 @@ class FakeWindow : public ProcessorWindow {
   void displayCriticalAlertSheet(const std::string& title, const std::string& message) override {
     alerts.emplace_back(title, message);
   }
+  void showNotice(const std::shared_ptr<ProcessorDocument>& document,
+                  const std::string& text) override {
+    notices.emplace_back(document, text);
+  }
+  void withdrawNotice(const std::shared_ptr<ProcessorDocument>& document) override {
+    notices.emplace_back(document, kWithdrawn);
+  }
+  static constexpr const char* kWithdrawn = "(withdrawn)";
   std::vector<std::pair<std::string, std::string>> alerts;
+  // What was said of which document, in order; a withdrawal as kWithdrawn.
+  std::vector<std::pair<std::shared_ptr<ProcessorDocument>, std::string>> notices;
 };
 
 struct JobStatus {

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QUrl>
 
 #include "app/base/export_scale.h"
@@ -464,7 +465,6 @@ void QVImageWindowController::setInfoFields(
 // The view turns the image itself; the core's rotated size is what the view derives from the
 // current document's orientation.
 void QVImageWindowController::setupNewImage(QVSize) {
-  statusBar()->clearMessage();
   const auto document = core_->currentImageDocument();
   if (!document) return;
   view_->setupNewImage(document->imageSize(),
@@ -585,8 +585,23 @@ void QVImageWindowController::beep() { QApplication::beep(); }
 
 void QVImageWindowController::setBusy(bool busy) { progressSpinner_->setVisible(busy); }
 
-void QVImageWindowController::showNotice(const std::string& text) {
-  statusBar()->showMessage(QString::fromStdString(text));
+void QVImageWindowController::setNotice(const std::string& text) {
+  notice_ = QString::fromStdString(text);
+  if (notice_.isEmpty()) {
+    statusBar()->clearMessage();
+  } else {
+    statusBar()->showMessage(notice_);
+  }
+}
+
+bool QVImageWindowController::event(QEvent* event) {
+  // A menu item's status tip passes over the status bar; the image's notice comes back after.
+  if (event->type() == QEvent::StatusTip && !notice_.isEmpty() &&
+      static_cast<const QStatusTipEvent*>(event)->tip().isEmpty()) {
+    statusBar()->showMessage(notice_);
+    return true;
+  }
+  return QMainWindow::event(event);
 }
 
 void QVImageWindowController::reportViewRect() {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QMainWindow>
+#include <QString>
 
 #include "app/base/menu_validation.h"
 #include "app/base/standard_image_source.h"
@@ -126,9 +127,10 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   void frameChanged() override;
   void beep() override;
   void setBusy(bool busy) override;
-  void showNotice(const std::string& text) override;
+  void setNotice(const std::string& text) override;
 
  protected:
+  bool event(QEvent* event) override;
   // Also sees the keys bound for the window's widgets, to offer the panel those it has no use for.
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -203,5 +205,6 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   QLabel* jobsText_ = nullptr;
   QLineEdit* zoomControl_ = nullptr;
   QProgressBar* progressSpinner_ = nullptr;
+  QString notice_;  // the current image's, kept over menu status tips
   bool closing_ = false;
 };

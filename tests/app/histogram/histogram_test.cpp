@@ -1,5 +1,6 @@
 #include "app/histogram/histogram.h"
 
+#include <atomic>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -234,14 +235,29 @@ TEST(HistogramTest, ACancelledPassKeepsTheLastCompleteSnapshot) {
   EXPECT_FALSE(histogram.isUpdating());
   histogram.setCancelLoading(false);
 
-  // Enough pixels that the pass is still counting when the flag goes up.
+  // Enough pixels that the pass is mostly still counting when the flag goes up. A pass that
+  // ended first (this thread never saw it run, or raised the flag as it ended) is tried again
+  // over the black snapshot, a bounded number of times.
   constexpr uint64_t kSide = 2048;
-  histogram.setBuffer(imageOf(kSide, kSide, std::vector<uint16_t>(kSide * kSide * 3, 65535)));
-  std::thread pass([&] { histogram.update(); });
-  while (!histogram.isUpdating()) std::this_thread::yield();
-  histogram.setCancelLoading(true);
-  pass.join();
-  EXPECT_TRUE(histogram.isUpdating());
+  const auto white = imageOf(kSide, kSide, std::vector<uint16_t>(kSide * kSide * 3, 65535));
+  bool cancelledWhileCounting = false;
+  for (int attempt = 0; attempt < 100 && !cancelledWhileCounting; ++attempt) {
+    histogram.setCancelLoading(false);
+    histogram.setBuffer(imageOf(1, 1, {0, 0, 0}));
+    histogram.update();
+    histogram.setBuffer(white);
+    std::atomic<bool> ended = false;
+    std::thread pass([&] {
+      histogram.update();
+      ended = true;
+    });
+    while (!histogram.isUpdating() && !ended) std::this_thread::yield();
+    histogram.setCancelLoading(true);
+    pass.join();
+    // A pass the flag reached while it ran stays updating.
+    cancelledWhileCounting = histogram.isUpdating();
+  }
+  ASSERT_TRUE(cancelledWhileCounting);
   EXPECT_EQ(counted(histogram, 1)[0], 1u);  // the snapshot of the last complete pass
   histogram.setCancelLoading(false);
   EXPECT_TRUE(histogram.isUpdating());

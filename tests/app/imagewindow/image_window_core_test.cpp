@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 
+#include "app/document/engine_document.h"
 #include "app/document/file_opener.h"
 #include "export/xmp_exporter.h"
 #include "platform/dispatch/main_queue.h"
@@ -108,6 +110,42 @@ TEST_F(ImageWindowCoreTest, ThePanelHearsEachCurrentImage) {
   core->selectImageDocument(b);
   core->windowWillClose();
   EXPECT_EQ(heard, (std::vector<ImageWindowCore::Document>{a, b, nullptr}));
+}
+
+// What the develop could not follow belongs to its image: said before the image is current it
+// shows when the image becomes current, again each time it comes back, and never over another
+// image, which shows its own or none; withdrawn, it goes.
+TEST_F(ImageWindowCoreTest, AnImagesNoticeShowsWheneverItIsCurrent) {
+  const auto paths = test_support::write_kit_raws(scratch_.path(), {"a.dng", "b.dng", "c.dng"});
+  std::vector<ImageWindowCore::Document> documents;
+  for (const auto& path : paths) {
+    documents.push_back(QVImageDocument::initWithContentsOfURL(path, {}));
+    ASSERT_TRUE(documents.back());
+    core_->addImageDocument(documents.back());
+  }
+  const auto& [a, b, c] = std::tie(documents[0], documents[1], documents[2]);
+  const auto said = [](const ImageWindowCore::Document& document) {
+    return std::make_shared<EngineDocument>(document);
+  };
+  core_->selectImageDocument(a);
+  core_->showNotice(said(b), "b develops otherwise");
+  core_->showNotice(said(c), "c develops otherwise");
+  ASSERT_TRUE(pumpUntil([&] { return !b->developNotice().empty() && !c->developNotice().empty(); }));
+  EXPECT_EQ(surface_.notice, "");
+
+  // No queue runs between the steps: the processor's withdrawals of the kit raws' notices wait.
+  core_->selectImageDocument(b);
+  EXPECT_EQ(surface_.notice, "b.dng: b develops otherwise");
+  core_->selectImageDocument(c);
+  EXPECT_EQ(surface_.notice, "c.dng: c develops otherwise");
+  core_->selectImageDocument(a);
+  EXPECT_EQ(surface_.notice, "");
+  core_->selectImageDocument(b);
+  EXPECT_EQ(surface_.notice, "b.dng: b develops otherwise");
+
+  core_->withdrawNotice(said(b));
+  ASSERT_TRUE(pumpUntil([&] { return b->developNotice().empty(); }));
+  EXPECT_EQ(surface_.notice, "");
 }
 
 // A GoPro GPR holds no preview of its own: its cell fills with a reduced develop in the

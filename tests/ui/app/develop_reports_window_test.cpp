@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 
 #include "settings/qv_settings.h"
 #include "tests/support/synthetic_dng.h"
@@ -66,6 +68,10 @@ TEST_F(WindowApplicationTest, ADngWithoutColourMatricesSaysWhatItDevelopsWithIns
   EXPECT_TRUE(runUntil([&] {
     return window().statusBar()->currentMessage().toStdString() == notice;
   })) << window().statusBar()->currentMessage().toStdString();
+  // A menu item's status tip passes over the status bar; the notice comes back after it.
+  QStatusTipEvent passing{QString()};
+  QApplication::sendEvent(&window(), &passing);
+  EXPECT_EQ(window().statusBar()->currentMessage().toStdString(), notice);
   EXPECT_TRUE(alertMessages("Image Processor Error").empty());
 }
 

@@ -74,6 +74,10 @@ TEST_F(HistogramPanelWindowTest, ShowsTheBinsAndStatisticsOfTheLastPreview) {
   EXPECT_EQ(barHeight(shown, 64), 0);
   EXPECT_EQ(text("pixelsText"), "100");
   EXPECT_EQ(text("redMaxText"), "255");
+  // From another bin first: a pointer already where a move puts it (a repeated run) gets no
+  // move event.
+  QTest::mouseMove(panel_->histogramView(), QPoint(1, 100));
+  EXPECT_EQ(text("levelText"), "0");
   QTest::mouseMove(panel_->histogramView(), QPoint(129, 100));
   EXPECT_EQ(text("levelText"), "128");
   EXPECT_EQ(text("countText"), "90");
