@@ -102,7 +102,8 @@ std::string QuillmarkTest::commandLine(const std::string& environment,
                                        const std::string& launcher) const {
   std::string command = "timeout --kill-after=" + std::to_string(kKillGraceSeconds) + " " +
                         std::to_string(kRunGiveUpSeconds) + " env " + environment +
-                        " LSAN_OPTIONS=suppressions=" + quoted((root_ / "lsan.supp").string()) +
+                        " LSAN_OPTIONS=intercept_tls_get_addr=0:suppressions=" +
+                        quoted((root_ / "lsan.supp").string()) +
                         " " + launcher + quoted(program_.string());
   for (const std::string& arg : args) command += " " + quoted(arg);
   return command + " >" + quoted((root_ / "stdout").string()) + " 2>" +
