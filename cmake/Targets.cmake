@@ -5,10 +5,14 @@ function(or_folder_target_name out_var)
   set(${out_var} "${name}" PARENT_SCOPE)
 endfunction()
 
-# The standard library's headers, and Qt's widgets for the windows' libraries, parsed once per
-# library instead of once per file; never our own headers, whose includes the header check
-# (scripts/check_headers.py) and the build outside unity batches must see.
-option(OR_PRECOMPILED_HEADERS "Precompile the standard and Qt headers of each library" ON)
+# The standard library's headers, and Qt's widgets for the windows' libraries, parsed once for
+# the whole build instead of once per file; never our own headers, whose includes the header check
+# (scripts/check_headers.py) and the build outside unity batches must see. Every library compiles
+# with the same flags, so the libraries share one precompiled header of each kind, built by a
+# target of its own, instead of each building its own copy (44 copies cost a quarter of the
+# libraries' compile time). -Winvalid-pch, an error in the test build, says if flags ever part.
+# The targets that build them are made at the end of this file.
+option(OR_PRECOMPILED_HEADERS "Precompile the standard and Qt headers once for all libraries" ON)
 set(OR_STANDARD_HEADERS <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <filesystem>
     <functional> <map> <memory> <mutex> <optional> <span> <string> <string_view> <vector>)
 set(OR_QT_HEADERS <QWidget> <QVBoxLayout> <QHBoxLayout> <QPushButton> <QLabel> <QLineEdit>
@@ -17,12 +21,12 @@ function(or_precompile_standard_headers target)
   if(NOT OR_PRECOMPILED_HEADERS)
     return()
   endif()
-  set(headers ${OR_STANDARD_HEADERS})
   get_target_property(links ${target} LINK_LIBRARIES)
   if("Qt6::Widgets" IN_LIST links)
-    list(APPEND headers ${OR_QT_HEADERS})
+    target_precompile_headers(${target} REUSE_FROM or_qt_pch)
+  else()
+    target_precompile_headers(${target} REUSE_FROM or_standard_pch)
   endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
 # or_add_library([NAME name] [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...]); without NAME, the
@@ -67,6 +71,11 @@ function(or_test_program_options target)
   endif()
 endfunction()
 
+# A unity batch of test glue repeats GoogleTest's expansions and the instantiations its checks
+# make in every batch: batches three times CMake's default size compile the glue in a fifth less
+# time, and the product's batches keep the default.
+set(OR_TEST_UNITY_BATCH_SIZE 24)
+
 # or_add_test(NAME name [SOURCES ...] DEPS ...): one GoogleTest program, its cases run by CTest;
 # without SOURCES, every *_test.cpp of the folder.
 set(OR_SAMPLES_DIR "${PROJECT_SOURCE_DIR}/../shared/samples" CACHE PATH "Real camera files for tests")
@@ -82,6 +91,14 @@ function(or_add_test)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${ARG_NAME} PRIVATE OR_SAMPLES_DIR="${OR_SAMPLES_DIR}")
   or_test_program_options(${ARG_NAME})
+  set_target_properties(${ARG_NAME} PROPERTIES UNITY_BUILD_BATCH_SIZE ${OR_TEST_UNITY_BATCH_SIZE})
+  if(OR_PRECOMPILED_HEADERS)
+    if(tests_qt_offscreen_application IN_LIST ARG_DEPS)
+      target_precompile_headers(${ARG_NAME} REUSE_FROM or_qt_test_pch)
+    else()
+      target_precompile_headers(${ARG_NAME} REUSE_FROM or_test_pch)
+    endif()
+  endif()
   or_add_test_suites(${ARG_NAME})
 endfunction()
 
@@ -99,3 +116,37 @@ include([==[${PROJECT_SOURCE_DIR}/cmake/test_suites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
+
+# The shared precompiled headers: each target below only builds one, with the flags of the code
+# that reuses it. The glue of the test programs and of the fuzz replays has flags of its own
+# (or_test_program_options); each unity batch of a test program, and each fuzz program, would
+# otherwise parse GoogleTest and the standard headers again. A fuzz target linked with libFuzzer
+# has flags of its own again and parses its headers itself.
+if(OR_PRECOMPILED_HEADERS)
+  set(pch_source "${PROJECT_BINARY_DIR}/precompiled_headers.cpp")
+  file(CONFIGURE OUTPUT "${pch_source}" CONTENT "")
+  # or_add_precompiled_header(NAME HEADERS... [LINKS ...] [GLUE]): GLUE, with the glue's flags.
+  function(or_add_precompiled_header name)
+    cmake_parse_arguments(ARG "GLUE" "" "HEADERS;LINKS" ${ARGN})
+    add_library(${name} OBJECT "${pch_source}")
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+    target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+    if(ARG_GLUE)
+      # The glue is compiled for programs (position-independent executables), not libraries.
+      set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+      target_compile_options(${name} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+      or_test_program_options(${name})
+    endif()
+  endfunction()
+  or_add_precompiled_header(or_standard_pch HEADERS ${OR_STANDARD_HEADERS})
+  or_add_precompiled_header(or_qt_pch HEADERS ${OR_STANDARD_HEADERS} ${OR_QT_HEADERS}
+                            LINKS Qt6::Widgets)
+  if(OR_BUILD_TESTS)
+    or_add_precompiled_header(or_test_pch GLUE HEADERS ${OR_STANDARD_HEADERS} <gtest/gtest.h>
+                              LINKS GTest::gtest)
+    or_add_precompiled_header(or_qt_test_pch GLUE
+                              HEADERS ${OR_STANDARD_HEADERS} <gtest/gtest.h> ${OR_QT_HEADERS}
+                              LINKS GTest::gtest Qt6::Widgets)
+    or_add_precompiled_header(or_fuzz_pch GLUE HEADERS ${OR_STANDARD_HEADERS})
+  endif()
+endif()

@@ -25,7 +25,7 @@ constexpr int kPlaneWidth = 54, kPlaneHeight = 44;
 constexpr int kMaskedColumns = 6, kMaskedRows = 4;
 constexpr int kPatch = 8;  // chart patches are 8 x 8 pixels
 constexpr uint16_t kMaskedLevel = 20;
-constexpr int kWhite = 4095;
+constexpr int kRawWhite = 4095;
 
 using Rgb = std::array<int, 3>;
 
@@ -71,7 +71,7 @@ struct ChartRecord {
     info.colors = 3;
     info.use_bag_interpolation = 1;
     info.filters = kF94;
-    info.levels.final_maximum = kWhite;
+    info.levels.final_maximum = kRawWhite;
     info.cfa_pix = cfa.data();
     info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
     if (layout.dng) {

@@ -10,6 +10,7 @@
 #include "color/dng_camera_color.h"
 #include "platform/icc/icc_profile.h"
 #include "settings/qv_settings.h"
+#include "settings/settings_codes.h"
 #include "tests/engine/processor_fixture.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
@@ -17,7 +18,6 @@
 namespace engine_test {
 namespace {
 
-constexpr int32_t kDocumentColorSpec = 17;
 constexpr uint16_t kOutputWhite = 65535;
 
 // Clouds in a hazy sky, from a light grey-blue to the raw's white, in steps of a patch:
@@ -46,7 +46,7 @@ class BaselineExposureTest : public ProcessorTest {
     document->colorSpec = QVDNGColorSpec::initWithDNGImageData(document->record.dng.dng_img_data,
                                                                document->record.samples_per_pixel,
                                                                document->record.bits_per_sample);
-    settings_.scalars().srcProfileType = kDocumentColorSpec;
+    settings_.scalars().srcProfileType = kInputDocumentColorSpec;
     auto p = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);
     p->setImageDocument(document);
     p->setSettings(&settings_);
