@@ -13,10 +13,7 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UN
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DOR_SANITIZE=ON -DOR_WERROR=ON -DOR_BUILD_TESTS=ON -DOR_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j "$jobs"
-# GCC 12's leak checker takes a dynamic TLS block that its allocator placed 16 bytes into a page
-# for glibc's own header and scans a bogus range, crashing the program at its exit; where a
-# library's TLS block lands depends on every allocation before it, so that would fail a program
-# by chance. Its roots are still scanned with the thread's static TLS and the heap.
+# The programs the tests start carry no defaults of their own (cmake/sanitizer_options.cpp).
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # CTest starts the longest suites first once it knows their times; a fresh build folder borrows
