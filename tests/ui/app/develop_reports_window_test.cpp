@@ -10,10 +10,13 @@
 #include <vector>
 
 #include <QApplication>
+#include <QImage>
+#include <QPalette>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 
 #include "settings/qv_settings.h"
+#include "tests/support/qt/drawn_text.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
 #include "tests/ui/app/window_application_fixture.h"
@@ -68,10 +71,20 @@ TEST_F(WindowApplicationTest, ADngWithoutColourMatricesSaysWhatItDevelopsWithIns
   EXPECT_TRUE(runUntil([&] {
     return window().statusBar()->currentMessage().toStdString() == notice;
   })) << window().statusBar()->currentMessage().toStdString();
+  // What is drawn, not only what the bar holds: its band alone would hide the notice.
+  const auto noticeInk = [&] {
+    QStatusBar* bar = window().statusBar();
+    const QImage shot = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return test_support::inkPixels(shot, test_support::areaBeforeVisibleChildren(*bar),
+                                   bar->palette().color(QPalette::WindowText),
+                                   shot.pixelColor(1, shot.height() - 2));
+  };
+  EXPECT_GT(noticeInk(), 200);
   // A menu item's status tip passes over the status bar; the notice comes back after it.
   QStatusTipEvent passing{QString()};
   QApplication::sendEvent(&window(), &passing);
   EXPECT_EQ(window().statusBar()->currentMessage().toStdString(), notice);
+  EXPECT_GT(noticeInk(), 200);
   EXPECT_TRUE(alertMessages("Image Processor Error").empty());
 }
 
