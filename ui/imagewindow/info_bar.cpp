@@ -22,8 +22,12 @@ QVPreviewBottomInfoView::QVPreviewBottomInfoView(QWidget* parent) : QStatusBar(p
   setSizeGripEnabled(false);
   setAttribute(Qt::WA_OpaquePaintEvent);
   // The base class repaints only the part it would draw a message in; the band under a message
-  // and under the texts it hides is this bar's own.
-  connect(this, &QStatusBar::messageChanged, this, qOverload<>(&QWidget::update));
+  // and under the texts it hides is this bar's own. A message too long for the bar is cut short
+  // with an ellipsis, so the bar's tip holds it whole.
+  connect(this, &QStatusBar::messageChanged, this, [this](const QString& message) {
+    setToolTip(message);
+    update();
+  });
 }
 
 QRect QVPreviewBottomInfoView::messageRect() const {

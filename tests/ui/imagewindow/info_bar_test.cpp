@@ -50,7 +50,8 @@ TEST(InfoBarTest, AMessageIsDrawnOverTheBandInTheTextColour) {
     Bar bar(appearance);
     const QImage plain = bar.shot();
     const QColor band = plain.pixelColor(1, plain.height() - 2);
-    bar.view.showMessage(QStringLiteral("plain.dng: the file holds no colour matrix"));
+    const QString notice = QStringLiteral("plain.dng: the file holds no colour matrix");
+    bar.view.showMessage(notice);
     const QImage noticed = bar.shot();
     const QRect message = areaBeforeVisibleChildren(bar.view);
     EXPECT_EQ(inkPixels(plain, message, appearance.text, band), 0);
@@ -60,8 +61,12 @@ TEST(InfoBarTest, AMessageIsDrawnOverTheBandInTheTextColour) {
     EXPECT_EQ(noticed.copy(permanent), plain.copy(permanent));
     EXPECT_EQ(noticed.pixelColor(1, noticed.height() - 2), band);
 
+    // A message cut short by the bar's width is read whole from its tip.
+    EXPECT_EQ(bar.view.toolTip(), notice);
+
     bar.view.clearMessage();
     EXPECT_EQ(bar.shot(), plain);
+    EXPECT_TRUE(bar.view.toolTip().isEmpty());
   }
 }
 
