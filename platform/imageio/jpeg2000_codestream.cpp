@@ -54,10 +54,9 @@ std::optional<Jpeg2000Layout> read_size_segment(ByteReader& in) {
   const uint16_t components = in.u16();
   const uint8_t first_precision = in.u8();
   if (in.overrun() || components == 0 || components > kMaxCodestreamComponents ||
-      length != kSizeFixedLength + uint32_t{kSizeComponentBytes} * components ||
-      width <= left || height <= top || tile_width == 0 || tile_height == 0 ||
-      tile_left > left || tile_top > top || uint64_t{tile_left} + tile_width <= left ||
-      uint64_t{tile_top} + tile_height <= top)
+      length != kSizeFixedLength + uint32_t{kSizeComponentBytes} * components || width <= left ||
+      height <= top || tile_width == 0 || tile_height == 0 || tile_left > left || tile_top > top ||
+      uint64_t{tile_left} + tile_width <= left || uint64_t{tile_top} + tile_height <= top)
     return std::nullopt;
   in.skip(uint64_t{kSizeComponentBytes} * components - 1);
   Jpeg2000Layout layout;
@@ -70,12 +69,13 @@ std::optional<Jpeg2000Layout> read_size_segment(ByteReader& in) {
   return layout;
 }
 
-// Passes the main header's marker segments up to the first SOT marker, which it reads.
-Jpeg2000Data pass_main_header(ByteReader& in) {
+// Passes the main header's marker segments and reads the first SOT marker; what the data are
+// when the header does not lead to one.
+std::optional<Jpeg2000Data> pass_main_header(ByteReader& in) {
   for (;;) {
     const uint16_t marker = in.u16();
     if (in.overrun()) return Jpeg2000Data::kCut;
-    if (marker == kStartOfTile) return Jpeg2000Data::kWhole;
+    if (marker == kStartOfTile) return std::nullopt;
     if ((marker & kMarkerPrefix) != kMarkerPrefix) return Jpeg2000Data::kUnexplored;
     const uint16_t length = in.u16();
     if (length < kSmallestSegmentLength) return Jpeg2000Data::kUnexplored;
@@ -95,56 +95,38 @@ struct TileParts {
   }
 };
 
-// Walks the tile-parts from the first SOT marker, which `in` has just read; `layout` gets what
-// they say of the data. `codestream_start` is where the codestream begins in the file.
-void walk_tile_parts(ByteReader& in, uint64_t codestream_start, Jpeg2000Layout& layout) {
-  TileParts parts{std::vector<uint16_t>(layout.declared_tiles),
-                  std::vector<uint8_t>(layout.declared_tiles)};
+// Walks the tile-parts from the first SOT marker, which `in` has just read, and tells what they
+// say of the data. A tile-part running past the codestream's end sets `needed_end`, the end of
+// the codestream it declares.
+Jpeg2000Data walk_tile_parts(ByteReader& in, uint64_t declared_tiles, uint64_t& needed_end) {
+  TileParts parts{std::vector<uint16_t>(declared_tiles), std::vector<uint8_t>(declared_tiles)};
   for (uint64_t start = in.position() - kMarkerBytes;;) {
     const uint16_t length = in.u16();
     const uint16_t tile = in.u16();
     const uint32_t tile_part_bytes = in.u32();
     in.skip(1);  // the tile-part's index
     const uint8_t declared = in.u8();
-    if (in.overrun()) {
-      layout.data = Jpeg2000Data::kCut;
-      return;
-    }
-    if (length != kStartOfTileLength || tile >= layout.declared_tiles ||
-        (tile_part_bytes != kTilePartToEnd && tile_part_bytes < kSmallestTilePart)) {
-      layout.data = Jpeg2000Data::kUnexplored;
-      return;
-    }
-    const uint64_t end = tile_part_bytes == kTilePartToEnd ? in.size() : start + tile_part_bytes;
-    if (end > in.size()) {
-      layout.data = Jpeg2000Data::kCut;
-      layout.needed_bytes = codestream_start + end + kMarkerBytes;
-      return;
+    if (in.overrun()) return Jpeg2000Data::kCut;
+    if (length != kStartOfTileLength || tile >= declared_tiles ||
+        (tile_part_bytes != kTilePartToEnd && tile_part_bytes < kSmallestTilePart))
+      return Jpeg2000Data::kUnexplored;
+    const uint64_t end = start + tile_part_bytes;
+    if (tile_part_bytes != kTilePartToEnd && end > in.size()) {
+      needed_end = end + kMarkerBytes;
+      return Jpeg2000Data::kCut;
     }
     parts.seen[tile] = static_cast<uint16_t>(std::min<uint32_t>(parts.seen[tile] + 1u, UINT16_MAX));
     parts.declared[tile] = std::max(parts.declared[tile], declared);
-    if (tile_part_bytes == kTilePartToEnd) {
-      // It is the last, and the EOC the codestream's last two bytes.
-      in.seek(end - kMarkerBytes);
-      layout.data = in.u16() == kEndOfCodestream && parts.every_tile_whole()
-                        ? Jpeg2000Data::kWhole
-                        : Jpeg2000Data::kCut;
-      return;
-    }
-    in.seek(end);
+    // A tile-part running to the end is the last: the EOC is the codestream's last two bytes.
+    in.seek(tile_part_bytes == kTilePartToEnd ? in.size() - kMarkerBytes : end);
     const uint16_t marker = in.u16();
-    if (in.overrun()) {
-      layout.data = Jpeg2000Data::kCut;
-      return;
-    }
+    if (in.overrun()) return Jpeg2000Data::kCut;
     if (marker == kEndOfCodestream) break;
-    if (marker != kStartOfTile) {
-      layout.data = Jpeg2000Data::kUnexplored;
-      return;
-    }
+    if (tile_part_bytes == kTilePartToEnd) return Jpeg2000Data::kCut;
+    if (marker != kStartOfTile) return Jpeg2000Data::kUnexplored;
     start = end;
   }
-  layout.data = parts.every_tile_whole() ? Jpeg2000Data::kWhole : Jpeg2000Data::kCut;
+  return parts.every_tile_whole() ? Jpeg2000Data::kWhole : Jpeg2000Data::kCut;
 }
 
 // The codestream: the whole file, or a JP2 file's codestream box; `start` gets its offset.
@@ -157,7 +139,7 @@ std::span<const uint8_t> codestream_of(std::span<const uint8_t> file, uint64_t& 
   for_each_jp2_box(file, [&](const Jp2Box& box) {
     if (box.type != "jp2c") return true;
     codestream = box.payload;
-    start = static_cast<uint64_t>(box.payload.data() - file.data());
+    start = box.offset;
     return false;
   });
   return codestream;
@@ -170,8 +152,8 @@ void for_each_jp2_box(std::span<const uint8_t> file,
   ByteReader in(file.data(), file.size(), kByteOrderMotorola);
   while (in.remaining() >= kBoxHeaderBytes) {
     const uint32_t short_length = in.u32();
-    const auto* type = reinterpret_cast<const char*>(file.data() + in.position());
-    in.skip(4);
+    char type[4];
+    in.read_bytes(type, sizeof type);
     uint64_t length = short_length;
     uint64_t header = kBoxHeaderBytes;
     if (short_length == kExtendedBoxLength) {
@@ -181,8 +163,9 @@ void for_each_jp2_box(std::span<const uint8_t> file,
       length = header + in.remaining();
     }
     if (in.overrun() || length < header) return;
+    const uint64_t offset = in.position();
     const ByteReader payload = in.sub_reader(length - header);
-    const Jp2Box box{{type, 4}, {payload.data(), payload.size()}, in.overrun()};
+    const Jp2Box box{{type, sizeof type}, {payload.data(), payload.size()}, offset, in.overrun()};
     if (!visit(box) || box.cut) return;
   }
 }
@@ -197,8 +180,13 @@ std::optional<Jpeg2000Layout> scan_jpeg2000(std::span<const uint8_t> file) {
     layout->data = Jpeg2000Data::kTilesPastIndex;
     return layout;
   }
-  layout->data = pass_main_header(in);
-  if (layout->data == Jpeg2000Data::kWhole) walk_tile_parts(in, start, *layout);
+  if (const std::optional<Jpeg2000Data> without_tiles = pass_main_header(in)) {
+    layout->data = *without_tiles;
+    return layout;
+  }
+  uint64_t needed_end = 0;
+  layout->data = walk_tile_parts(in, layout->declared_tiles, needed_end);
+  if (needed_end > 0) layout->needed_bytes = start + needed_end;
   return layout;
 }
 

@@ -16,12 +16,14 @@ namespace image_source_formats {
 struct Jp2Box {
   std::string_view type;
   std::span<const uint8_t> payload;
-  bool cut = false;  // the box declares more bytes than the file holds
+  uint64_t offset = 0;  // where the payload begins in the file
+  bool cut = false;     // the box declares more bytes than the file holds
 };
 
 // Calls `visit` with each top-level box in order until it answers false; the walk ends after a
 // cut box or a header that cannot be read.
-void for_each_jp2_box(std::span<const uint8_t> file, const std::function<bool(const Jp2Box&)>& visit);
+void for_each_jp2_box(std::span<const uint8_t> file,
+                      const std::function<bool(const Jp2Box&)>& visit);
 
 // What the codestream's tile-parts say of its data.
 enum class Jpeg2000Data : uint8_t {

@@ -34,10 +34,9 @@ constexpr uint64_t kTiles = 4;
 constexpr size_t kEndMarkerBytes = 2;
 
 SampleImage pattern(uint32_t width, uint32_t height) {
-  return test_support::make_sample_image(width, height, 3, 8, false,
-                                         [](uint32_t x, uint32_t y, uint32_t c) {
-                                           return double((x * 7 + y * 13 + c * 29) % 251);
-                                         });
+  return test_support::make_sample_image(
+      width, height, 3, 8, false,
+      [](uint32_t x, uint32_t y, uint32_t c) { return double((x * 7 + y * 13 + c * 29) % 251); });
 }
 
 struct Wrapping {
@@ -71,7 +70,8 @@ class Jpeg2000Source : public ::testing::Test {
 
   // Neither the whole decode nor the thumbnail gives pixels; both, and the properties, say what
   // `expect` says.
-  void expect_refused(const fs::path& path, const std::function<void(const ImageSourceProperties&)>& expect) {
+  void expect_refused(const fs::path& path,
+                      const std::function<void(const ImageSourceProperties&)>& expect) {
     ImageSourceProperties seen;
     EXPECT_FALSE(decode_image_source(path, &seen));
     expect(seen);
