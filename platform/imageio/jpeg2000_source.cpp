@@ -1,6 +1,7 @@
 // JPEG 2000 over OpenJPEG: a JP2 file or a bare codestream with one, two (grey and alpha),
 // three or four components of one size and precision. The EXIF block comes from the JP2
-// file's EXIF box, which this reader finds itself.
+// file's EXIF box, which this reader finds itself. The codestream's layout is read first: a
+// frame above the pixel limit or data the codestream lacks never reach OpenJPEG.
 #include <algorithm>
 #include <cstring>
 #include <optional>
