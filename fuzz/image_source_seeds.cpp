@@ -2,10 +2,11 @@
 // grey, CMYK, float, palette, 1-bit, min-is-white, YCbCr JPEG, CIELAB, BigTIFF), JPEG (one
 // progressive with restart markers), PNG, HEIF,
 // JPEG XL, OpenEXR, Photoshop, Radiance, GIF (one with a profile), WebP, BMP and JPEG 2000
-// files.
+// files (two in four tiles: a bare codestream and a JP2 file).
 #include <string>
 
 #include "fuzz/seed_folder.h"
+#include "tests/platform/imageio/jpeg2000_files.h"
 #include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
@@ -96,6 +97,11 @@ int main(int argc, char** argv) {
   fields.icc = srgb_profile_bytes();
   write_file_bytes(*folder / "fields.bmp", bmp_bytes(few, fields));
   write_jpeg2000(*folder / "rgb.jp2", image(3, 8));
+  constexpr uint32_t kJpeg2000TileSide = 6;
+  write_file_bytes(*folder / "tiles.j2c",
+                   tiled_jpeg2000(image(3, 8), kJpeg2000TileSide, Jpeg2000Wrapping::kCodestream));
+  write_file_bytes(*folder / "tiles.jp2",
+                   tiled_jpeg2000(image(3, 8), kJpeg2000TileSide, Jpeg2000Wrapping::kJp2));
   PsdOptions lab_psd;
   lab_psd.mode = 9;
   write_file_bytes(*folder / "lab.psd", psd_bytes(image(3, 8), lab_psd));

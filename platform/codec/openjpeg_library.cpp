@@ -32,6 +32,7 @@ bool find_decoder_entries(const SharedLibraryEntries& library, OpenJpegLibrary& 
                       &entries.set_default_decoder_parameters) &&
          library.find("opj_create_decompress", &entries.create_decompress) &&
          library.find("opj_setup_decoder", &entries.setup_decoder) &&
+         library.find("opj_decoder_set_strict_mode", &entries.decoder_set_strict_mode) &&
          library.find("opj_set_error_handler", &entries.set_error_handler) &&
          library.find("opj_set_warning_handler", &entries.set_warning_handler) &&
          library.find("opj_read_header", &entries.read_header) &&

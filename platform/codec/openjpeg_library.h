@@ -27,6 +27,7 @@ struct OpenJpegLibrary {
   decltype(&opj_set_default_decoder_parameters) set_default_decoder_parameters;
   decltype(&opj_create_decompress) create_decompress;
   decltype(&opj_setup_decoder) setup_decoder;
+  decltype(&opj_decoder_set_strict_mode) decoder_set_strict_mode;
   decltype(&opj_set_error_handler) set_error_handler;
   decltype(&opj_set_warning_handler) set_warning_handler;
   decltype(&opj_read_header) read_header;

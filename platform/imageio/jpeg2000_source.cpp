@@ -1,14 +1,17 @@
 // JPEG 2000 over OpenJPEG: a JP2 file or a bare codestream with one, two (grey and alpha),
 // three or four components of one size and precision. The EXIF block comes from the JP2
-// file's EXIF box, which this reader finds itself.
+// file's EXIF box, which this reader finds itself. The codestream's layout is read first: a
+// frame above the pixel limit or data the codestream lacks never reach OpenJPEG.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <vector>
 
-#include "platform/codec/byte_reader.h"
 #include "platform/codec/openjpeg_library.h"
 #include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
+#include "platform/imageio/jpeg2000_codestream.h"
 
 namespace image_source_formats {
 namespace {
@@ -16,11 +19,8 @@ namespace {
 constexpr uint32_t kMaxComponents = 4;
 constexpr uint32_t kMaxPrecision = 16;
 constexpr std::string_view kExifUuid = "JpgTiffExif->JP2";
-constexpr uint64_t kBoxHeaderBytes = 8;
-constexpr uint32_t kExtendedBoxLength = 1;
 // A codestream has at most 33 resolution levels: 32 halvings.
 constexpr uint32_t kMaxResolutionFactor = 32;
-constexpr uint32_t kBoxToFileEnd = 0;
 
 struct Jpeg2000Memory {
   std::span<const uint8_t> bytes;
@@ -57,32 +57,27 @@ void stay_quiet(const char*, void*) {}
 // The EXIF box of a JP2 file (a 'uuid' box of the EXIF identifier, among the top-level boxes)
 // as a TIFF stream; empty when there is none.
 std::vector<uint8_t> jp2_exif(std::span<const uint8_t> bytes) {
-  ByteReader in(bytes.data(), bytes.size(), kByteOrderMotorola);
-  while (in.remaining() >= kBoxHeaderBytes) {
-    const uint32_t short_length = in.u32();
-    char type[4];
-    in.read_bytes(type, sizeof type);
-    uint64_t length = short_length;
-    uint64_t header = kBoxHeaderBytes;
-    if (short_length == kExtendedBoxLength) {
-      length = in.u64();
-      header += 8;
-    } else if (short_length == kBoxToFileEnd) {
-      length = header + in.remaining();
-    }
-    if (in.overrun() || length < header) return {};
-    ByteReader box = in.sub_reader(length - header);
-    if (in.overrun()) return {};
-    if (std::memcmp(type, "uuid", 4) != 0 || box.remaining() < kExifUuid.size() ||
-        std::memcmp(box.data(), kExifUuid.data(), kExifUuid.size()) != 0)
-      continue;
-    return exif_block({box.data() + kExifUuid.size(), box.remaining() - kExifUuid.size()});
-  }
-  return {};
+  std::vector<uint8_t> exif;
+  for_each_jp2_box(bytes, [&](const Jp2Box& box) {
+    if (box.cut) return false;
+    if (box.type != "uuid" || box.payload.size() < kExifUuid.size() ||
+        std::memcmp(box.payload.data(), kExifUuid.data(), kExifUuid.size()) != 0)
+      return true;
+    exif = exif_block(box.payload.subspan(kExifUuid.size()));
+    return false;
+  });
+  return exif;
+}
+
+// Without a colour space named, the count tells: grey, grey and alpha, RGB, RGB and alpha.
+ImageColorModel color_model_of_count(uint32_t components) {
+  if (components == 0 || components > kMaxComponents) return ImageColorModel::kUnsupported;
+  return components >= 3 ? ImageColorModel::kRGB : ImageColorModel::kGray;
 }
 
 ImageColorModel jpeg2000_color_model(const opj_image_t& image) {
-  if (image.numcomps == 0 || image.numcomps > kMaxComponents) return ImageColorModel::kUnsupported;
+  const ImageColorModel by_count = color_model_of_count(image.numcomps);
+  if (by_count == ImageColorModel::kUnsupported) return by_count;
   switch (image.color_space) {
     case OPJ_CLRSPC_SYCC:
     case OPJ_CLRSPC_EYCC:
@@ -92,8 +87,8 @@ ImageColorModel jpeg2000_color_model(const opj_image_t& image) {
       return ImageColorModel::kGray;
     case OPJ_CLRSPC_SRGB:
       return image.numcomps >= 3 ? ImageColorModel::kRGB : ImageColorModel::kUnsupported;
-    default:  // unspecified: told by the count
-      return image.numcomps >= 3 ? ImageColorModel::kRGB : ImageColorModel::kGray;
+    default:
+      return by_count;
   }
 }
 
@@ -167,7 +162,10 @@ bool read_codestream(std::span<const uint8_t> bytes, ImageSourceProperties& prop
   openjpeg->set_warning_handler(codec.get(), stay_quiet, nullptr);
   opj_dparameters_t parameters;
   openjpeg->set_default_decoder_parameters(&parameters);
-  if (!openjpeg->setup_decoder(codec.get(), &parameters)) return false;
+  // Strict decoding refuses a tile whose packets stop short instead of decoding what is there.
+  if (!openjpeg->setup_decoder(codec.get(), &parameters) ||
+      !openjpeg->decoder_set_strict_mode(codec.get(), OPJ_TRUE))
+    return false;
   Jpeg2000Memory memory{bytes};
   OpjStreamOwner stream(openjpeg->stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
   if (!stream) return false;
@@ -217,10 +215,36 @@ bool read_codestream(std::span<const uint8_t> bytes, ImageSourceProperties& prop
   return place_samples(*header, *rows, bits);
 }
 
+// A layout whose frame is too large or whose data the codestream does not hold is refused from
+// the scan: OpenJPEG would build every declared tile first and fill those it lacks.
+bool refused_by_layout(const Jpeg2000Layout& layout) {
+  return !frame_pixels_read(layout.width, layout.height) || layout.data == Jpeg2000Data::kCut ||
+         layout.data == Jpeg2000Data::kTilesPastIndex;
+}
+
+void describe_refused(const Jpeg2000Layout& layout, ImageSourceProperties& properties) {
+  properties.type = ImageSourceType::kJPEG2000;
+  properties.width = layout.width;
+  properties.height = layout.height;
+  properties.depth = layout.depth;
+  properties.color_model = color_model_of_count(layout.components);
+  // The data of a frame above the pixel limit are not looked into.
+  if (!frame_pixels_read(layout.width, layout.height)) return;
+  properties.truncated = layout.data == Jpeg2000Data::kCut;
+  properties.needed_bytes = layout.needed_bytes;
+  if (layout.data == Jpeg2000Data::kTilesPastIndex)
+    properties.defect = ImageSourceDefect::kUnreadableData;
+}
+
 }  // namespace
 
 bool read_jpeg2000(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
                    DecodedRows* rows) {
+  if (const std::optional<Jpeg2000Layout> layout = scan_jpeg2000(bytes);
+      layout && refused_by_layout(*layout)) {
+    describe_refused(*layout, properties);
+    return rows == nullptr;
+  }
   bool reduced = false;
   if (read_codestream(bytes, properties, rows, true, reduced)) return true;
   // A tile may have fewer resolution levels than the first: such a file is decoded whole.

@@ -18,6 +18,7 @@
 #include "rawdecoder/record/image_info.h"
 #include "tests/app/launch/failure_text.h"
 #include "tests/app/quillmark_fixture.h"
+#include "tests/platform/imageio/jpeg2000_files.h"
 #include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
@@ -600,6 +601,16 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
       {"photo.bmp", "a BMP file", [] { return test_support::bmp_bytes(gradient(3, 8)); }},
       {"rle8.bmp", "a BMP file", [] { return bmpOf(8, true); }},
       {"rle4.bmp", "a BMP file", [] { return bmpOf(4, true); }},
+      {"photo.jp2", "a JPEG 2000 file",
+       [] {
+         return writtenBy(
+             [](const fs::path& p) { test_support::write_jpeg2000(p, gradient(3, 8)); });
+       }},
+      {"tiles.j2c", "a JPEG 2000 file",
+       [] {
+         return test_support::tiled_jpeg2000(gradient(3, 8), 32,
+                                             test_support::Jpeg2000Wrapping::kCodestream);
+       }},
       {"scene.exr", "an OpenEXR file",
        [] {
          return writtenBy([](const fs::path& p) {
@@ -669,6 +680,8 @@ TEST_F(FailureLinesTest, AFrameItsDataCannotDescribeIsRefused) {
     screen[at] = static_cast<uint8_t>(value);
     screen[at + 1] = static_cast<uint8_t>(value >> 8);
   }
+  const std::vector<uint8_t> jp2 =
+      writtenBy([](const fs::path& p) { test_support::write_jpeg2000(p, gradient(3, 8)); });
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -683,6 +696,13 @@ TEST_F(FailureLinesTest, AFrameItsDataCannotDescribeIsRefused) {
       {"huge.jpg", jpegClaiming(60000, 60000),
        "the image is too large: a JPEG file whose header declares more than the 1,073,741,824 "
        "pixels this program decodes"},
+      {"huge.jp2", test_support::jpeg2000_declaring(jp2, 60000, 40000),
+       "the image is too large: a JPEG 2000 file whose header declares more than the "
+       "1,073,741,824 pixels this program decodes"},
+      // 6000 x 6000 in tiles of 64 x 48: the codestream holds one of its 11,750 tiles.
+      {"tiles.jp2", test_support::jpeg2000_declaring(jp2, 6000, 6000),
+       "the file is truncated: a JPEG 2000 file whose image data stops short of what its header "
+       "declares"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,222 @@
+// JPEG 2000 files whose codestream lacks what its header declares, or whose header declares a
+// frame far above its data, are judged from their SIZ segment and tile-parts before OpenJPEG,
+// which would build every declared tile and fill those the codestream lacks.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/imageio/image_source.h"
+#include "platform/imageio/jpeg2000_codestream.h"
+#include "tests/platform/imageio/jpeg2000_files.h"
+#include "tests/platform/imageio/standard_image_files.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using image_source_formats::Jpeg2000Data;
+using image_source_formats::scan_jpeg2000;
+using test_support::Jpeg2000Wrapping;
+using test_support::SampleImage;
+using Bytes = std::vector<uint8_t>;
+
+// 64 x 64 pixels in four tiles of 32 x 32.
+constexpr uint32_t kSide = 64;
+constexpr uint32_t kTileSide = 32;
+constexpr uint64_t kTiles = 4;
+constexpr size_t kEndMarkerBytes = 2;
+
+SampleImage pattern(uint32_t width, uint32_t height) {
+  return test_support::make_sample_image(
+      width, height, 3, 8, false,
+      [](uint32_t x, uint32_t y, uint32_t c) { return double((x * 7 + y * 13 + c * 29) % 251); });
+}
+
+struct Wrapping {
+  Jpeg2000Wrapping wrapping;
+  const char* extension;
+};
+constexpr Wrapping kWrappings[] = {{Jpeg2000Wrapping::kCodestream, ".j2c"},
+                                   {Jpeg2000Wrapping::kJp2, ".jp2"}};
+
+Bytes four_tiles(Jpeg2000Wrapping wrapping) {
+  return test_support::tiled_jpeg2000(pattern(kSide, kSide), kTileSide, wrapping);
+}
+
+Bytes without(Bytes bytes, size_t from, size_t to) {
+  bytes.erase(bytes.begin() + static_cast<ptrdiff_t>(from),
+              bytes.begin() + static_cast<ptrdiff_t>(to));
+  return bytes;
+}
+
+Bytes first(const Bytes& bytes, size_t count) {
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(count));
+}
+
+class Jpeg2000Source : public ::testing::Test {
+ protected:
+  fs::path write(const std::string& name, const Bytes& bytes) {
+    const fs::path path = dir_ / name;
+    test_support::write_file_bytes(path, bytes);
+    return path;
+  }
+
+  // Neither the whole decode nor the thumbnail gives pixels; both, and the properties, say what
+  // `expect` says.
+  void expect_refused(const fs::path& path,
+                      const std::function<void(const ImageSourceProperties&)>& expect) {
+    ImageSourceProperties seen;
+    EXPECT_FALSE(decode_image_source(path, &seen));
+    expect(seen);
+    ImageSourceProperties thumbnail_seen;
+    EXPECT_FALSE(decode_image_source_thumbnail(path, 16, &thumbnail_seen));
+    expect(thumbnail_seen);
+    const std::optional<ImageSourceProperties> properties = read_image_source_properties(path);
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->type, ImageSourceType::kJPEG2000);
+    expect(*properties);
+  }
+
+  test_support::ScratchDir dir_;
+};
+
+TEST_F(Jpeg2000Source, EveryTileDecodesAsWritten) {
+  const SampleImage image = pattern(kSide, kSide);
+  for (const Wrapping& w : kWrappings) {
+    SCOPED_TRACE(w.extension);
+    const Bytes bytes = four_tiles(w.wrapping);
+    const auto layout = scan_jpeg2000(bytes);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->declared_tiles, kTiles);
+    EXPECT_EQ(layout->data, Jpeg2000Data::kWhole);
+    EXPECT_EQ(test_support::jpeg2000_tile_part_starts(bytes).size(), kTiles);
+    const fs::path path = write(std::string("tiles") + w.extension, bytes);
+    ImageSourceProperties seen;
+    const auto decoded = decode_image_source(path, &seen);
+    ASSERT_TRUE(decoded);
+    EXPECT_FALSE(image_source_refused(seen));
+    EXPECT_EQ(decoded->width, kSide);
+    EXPECT_EQ(decoded->height, kSide);
+    EXPECT_EQ(std::vector<uint8_t>(decoded->pixels.begin(), decoded->pixels.end()), image.bytes);
+    const auto thumbnail = decode_image_source_thumbnail(path, kSide / 4);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->width, kSide / 4);
+  }
+}
+
+// A tile-part of length 0 runs to the EOC: the codestream's last tile-part may say so.
+TEST_F(Jpeg2000Source, ALastTilePartRunningToTheEndIsWhole) {
+  constexpr size_t kLengthInSot = 6;
+  Bytes bytes = four_tiles(Jpeg2000Wrapping::kCodestream);
+  const size_t last = test_support::jpeg2000_tile_part_starts(bytes).back();
+  for (size_t b = 0; b < 4; ++b) bytes[last + kLengthInSot + b] = 0;
+  const auto layout = scan_jpeg2000(bytes);
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout->data, Jpeg2000Data::kWhole);
+  EXPECT_EQ(scan_jpeg2000(first(bytes, bytes.size() - 1))->data, Jpeg2000Data::kCut);
+}
+
+// Tiles the header declares and the codestream lacks are never made up: the file is refused as
+// truncated, without a figure, for the bytes cannot tell how much is missing.
+TEST_F(Jpeg2000Source, ACodestreamLackingTilesIsTruncated) {
+  for (const Wrapping& w : kWrappings) {
+    const Bytes whole = four_tiles(w.wrapping);
+    const std::vector<size_t> starts = test_support::jpeg2000_tile_part_starts(whole);
+    const struct {
+      const char* name;
+      Bytes bytes;
+      uint64_t declared_tiles;
+    } cases[] = {
+        // 188 x 188 tiles of 32 pixels declared, four held.
+        {"declares_6000", test_support::jpeg2000_declaring(whole, 6000, 6000), 188 * 188},
+        {"lacks_its_last_tile", without(whole, starts.back(), whole.size() - kEndMarkerBytes),
+         kTiles},
+        {"lacks_its_end_marker", first(whole, whole.size() - kEndMarkerBytes), kTiles},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + w.extension);
+      const auto layout = scan_jpeg2000(c.bytes);
+      ASSERT_TRUE(layout);
+      EXPECT_EQ(layout->declared_tiles, c.declared_tiles);
+      EXPECT_EQ(layout->data, Jpeg2000Data::kCut);
+      expect_refused(write(std::string(c.name) + w.extension, c.bytes),
+                     [](const ImageSourceProperties& seen) {
+                       EXPECT_TRUE(seen.truncated);
+                       EXPECT_EQ(seen.needed_bytes, 0u);
+                       EXPECT_EQ(seen.defect, ImageSourceDefect::kNone);
+                     });
+    }
+  }
+}
+
+// Cut inside a tile-part, the file needs that tile-part's bytes and the EOC after it.
+TEST_F(Jpeg2000Source, ACutInsideATilePartNamesTheBytesItNeeds) {
+  constexpr size_t kIntoTilePart = 40;
+  for (const Wrapping& w : kWrappings) {
+    const Bytes whole = four_tiles(w.wrapping);
+    const std::vector<size_t> starts = test_support::jpeg2000_tile_part_starts(whole);
+    const struct {
+      const char* name;
+      size_t keep;
+      uint64_t needed;
+    } cases[] = {
+        {"cut_in_its_last_tile", starts.back() + kIntoTilePart, whole.size()},
+        {"cut_in_its_first_tile", starts[0] + kIntoTilePart, starts[1] + kEndMarkerBytes},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + w.extension);
+      ASSERT_LT(c.keep, c.needed);
+      expect_refused(write(std::string(c.name) + w.extension, first(whole, c.keep)),
+                     [&](const ImageSourceProperties& seen) {
+                       EXPECT_TRUE(seen.truncated);
+                       EXPECT_EQ(seen.needed_bytes, c.needed);
+                       EXPECT_EQ(seen.width, kSide);
+                     });
+    }
+  }
+}
+
+// A header declaring a frame far above its data is refused from its SIZ segment: OpenJPEG would
+// build every declared tile (2.4 s and 469 MB for the tiles of 60000 x 40000 here) and, below the
+// pixel limit, fill them (13 GB for 30000 x 30000).
+TEST_F(Jpeg2000Source, AFrameFarAboveItsDataIsRefusedFromItsHeader) {
+  // One tile of 300 x 300 pixels holding a 300 x 200 picture, and four of 32 x 32.
+  constexpr uint32_t kWideTile = 300;
+  const auto one_tile = [](Jpeg2000Wrapping wrapping) {
+    return test_support::tiled_jpeg2000(pattern(kWideTile, 200), kWideTile, wrapping);
+  };
+  const struct {
+    const char* name;
+    std::function<Bytes(Jpeg2000Wrapping)> base;
+    uint32_t width;
+    uint32_t height;
+    bool truncated;
+    ImageSourceDefect defect;
+  } cases[] = {
+      {"too_many_pixels", one_tile, 60000, 40000, false, ImageSourceDefect::kTooManyPixels},
+      {"tiles_missing", one_tile, 30000, 30000, true, ImageSourceDefect::kNone},
+      // 938 x 938 tiles: more than a tile-part can name, so no codestream holds them all.
+      {"tiles_past_index", four_tiles, 30000, 30000, false, ImageSourceDefect::kUnreadableData},
+  };
+  for (const Wrapping& w : kWrappings)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + w.extension);
+      const Bytes bytes = test_support::jpeg2000_declaring(c.base(w.wrapping), c.width, c.height);
+      expect_refused(write(std::string(c.name) + w.extension, bytes),
+                     [&](const ImageSourceProperties& seen) {
+                       EXPECT_EQ(seen.width, c.width);
+                       EXPECT_EQ(seen.height, c.height);
+                       EXPECT_EQ(seen.truncated, c.truncated);
+                       EXPECT_EQ(seen.defect, c.defect);
+                     });
+    }
+}
+
+}  // namespace
