@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "platform/codec/heif_library.h"
 #include "platform/imageio/decoded_rows.h"
+#include "platform/imageio/heif_grid.h"
 #include "platform/imageio/image_source_formats.h"
 #include "platform/imageio/iso_boxes.h"
 
@@ -67,8 +69,9 @@ std::vector<uint8_t> embedded_profile(heif_image_handle* handle) {
 }
 
 // The primary image's properties into `seen`; false, marked as damage, when it declares no size
-// or depth.
-bool read_properties(heif_image_handle* handle, ImageSourceProperties& seen) {
+// or depth. A grid whose tiles leave gaps in its frame is marked too.
+bool read_properties(std::span<const uint8_t> bytes, heif_image_handle* handle,
+                     ImageSourceProperties& seen) {
   const HeifLibrary* heif = heif_library();
   const int width = heif->image_handle_get_width(handle);
   const int height = heif->image_handle_get_height(handle);
@@ -83,6 +86,7 @@ bool read_properties(heif_image_handle* handle, ImageSourceProperties& seen) {
   seen.depth = static_cast<uint32_t>(depth);
   seen.color_model = ImageColorModel::kRGB;
   seen.icc = embedded_profile(handle);
+  if (heif_grid_leaves_gaps(bytes)) seen.defect = ImageSourceDefect::kFrameBeyondItsData;
   return true;
 }
 
@@ -127,18 +131,18 @@ ImageSourceDefect decoded_size_defect(ImageSize decoded, ImageSize declared) {
 std::optional<ImageSourceProperties> heif_properties(const SourceFile& file,
                                                      ImageSourceProperties& seen) {
   HeifHandleOwner handle = primary_image(file.bytes, seen);
-  if (!handle || !read_properties(handle.get(), seen)) return std::nullopt;
+  if (!handle || !read_properties(file.bytes, handle.get(), seen)) return std::nullopt;
   return seen;
 }
 
 // The primary image as 8-bit RGBA, whatever its depth, as the platform's decoder gives it; a
 // reduced one from the file's stored thumbnail when it has one large enough. A frame of too many
-// pixels is not decoded.
+// pixels, or one its tiles leave gaps in, is not decoded.
 std::optional<DecodedImage> heif_decode(const SourceFile& file, ImageSourceProperties& seen,
                                         uint32_t max_long_side) {
   HeifHandleOwner handle = primary_image(file.bytes, seen);
-  if (!handle || !read_properties(handle.get(), seen) ||
-      !frame_pixels_read(seen.width, seen.height))
+  if (!handle || !read_properties(file.bytes, handle.get(), seen) ||
+      seen.defect != ImageSourceDefect::kNone || !frame_pixels_read(seen.width, seen.height))
     return std::nullopt;
   const HeifLibrary* heif = heif_library();
   DecodedImage image;
