@@ -6,13 +6,11 @@
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
+#include "platform/imageio/iso_boxes.h"
 
 namespace image_source_formats {
 namespace {
 
-constexpr uint64_t kHeifBoxHeaderBytes = 8;
-constexpr uint32_t kHeifLargeBoxSize = 1;
-constexpr uint32_t kHeifBoxToItsEnd = 0;
 // A grid's flag for 32-bit frame sizes; an 'ipma' flag for 16-bit property indices.
 constexpr uint32_t kWideFieldsFlag = 1;
 constexpr uint16_t kWidePropertyIndexMask = 0x7FFF;
@@ -38,15 +36,12 @@ struct Box {
 // The boxes that follow one another in `in`, up to one that runs past its end.
 std::vector<Box> boxes_in(ByteReader in) {
   std::vector<Box> boxes;
-  while (in.remaining() >= kHeifBoxHeaderBytes) {
-    const uint64_t start = in.position();
-    uint64_t size = in.u32();
-    const uint32_t type = in.u32();
-    if (size == kHeifLargeBoxSize) size = in.u64();
-    if (size == kHeifBoxToItsEnd) size = in.size() - start;
-    const uint64_t header = in.position() - start;
-    if (in.overrun() || size < header || size - header > in.remaining()) break;
-    boxes.push_back({type, in.sub_reader(size - header)});
+  while (in.remaining() >= kIsoBoxHeaderBytes) {
+    const std::optional<IsoBoxHeader> header = read_iso_box_header(in);
+    if (!header || header->size < header->header_bytes ||
+        header->size - header->header_bytes > in.remaining())
+      break;
+    boxes.push_back({header->type, in.sub_reader(header->size - header->header_bytes)});
   }
   return boxes;
 }

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/imageio/image_source.h"
@@ -35,45 +34,6 @@ Bytes bytes_written_by(const std::function<void(const fs::path&)>& write) {
   return test_support::read_file_bytes(file.path());
 }
 
-// A JPEG XL codestream in a container: the signature box, the file type box and the codestream
-// box, whose size tells the file's length.
-Bytes jxl_container(const Bytes& codestream) {
-  Bytes out = {0,   0,   0,   12,  'J', 'X', 'L', ' ', '\r', '\n', 0x87, '\n', 0,   0,
-               0,   20,  'f', 't', 'y', 'p', 'j', 'x', 'l',  ' ',  0,    0,    0,   0,
-               'j', 'x', 'l', ' '};
-  const auto size = static_cast<uint32_t>(8 + codestream.size());
-  for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<uint8_t>(size >> shift));
-  for (const char letter : {'j', 'x', 'l', 'c'}) out.push_back(static_cast<uint8_t>(letter));
-  out.insert(out.end(), codestream.begin(), codestream.end());
-  return out;
-}
-
-constexpr uint32_t kWidth = 64, kHeight = 48;
-
-uint32_t big_endian_at(const Bytes& bytes, size_t at) {
-  return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 |
-         bytes[at + 3];
-}
-
-// The bytes with each 'ispe' box of the written frame's size changed: what the frame declares,
-// not what its coded data make.
-Bytes declaring(Bytes bytes, uint32_t width, uint32_t height) {
-  constexpr char kType[] = "ispe";
-  int changed = 0;
-  // After the type, the full box's version and flags, then the width and height.
-  for (auto type = std::search(bytes.begin(), bytes.end(), kType, kType + 4);
-       type != bytes.end() && bytes.end() - type >= 16;
-       type = std::search(type + 4, bytes.end(), kType, kType + 4)) {
-    const auto at = static_cast<size_t>(type - bytes.begin()) + 8;
-    if (big_endian_at(bytes, at) != kWidth || big_endian_at(bytes, at + 4) != kHeight) continue;
-    for (const auto& [offset, value] : {std::pair{at, width}, std::pair{at + 4, height}})
-      for (size_t b = 0; b < 4; ++b) bytes[offset + b] = static_cast<uint8_t>(value >> (24 - 8 * b));
-    ++changed;
-  }
-  EXPECT_GT(changed, 0);
-  return bytes;
-}
-
 struct CutKind {
   const char* name;
   ImageSourceType type;
@@ -85,7 +45,7 @@ struct CutKind {
 // decoding, never damaged; a boxed one with the end its boxes declare, which for a cut inside
 // its last box is the whole file's size.
 TEST(HeifAndJpegXlRefusals, FilesCutShortAreTruncated) {
-  const SampleImage image = patterned(kWidth, kHeight);
+  const SampleImage image = patterned(64, 48);
   const Bytes codestream =
       bytes_written_by([&](const fs::path& p) { test_support::write_jxl(p, image); });
   const CutKind kinds[] = {
@@ -98,7 +58,7 @@ TEST(HeifAndJpegXlRefusals, FilesCutShortAreTruncated) {
        true},
       {"grid.heic", ImageSourceType::kHEIF, test_support::large_flat_heif(1000, 600), true},
       {"bare.jxl", ImageSourceType::kJPEGXL, codestream, false},
-      {"boxed.jxl", ImageSourceType::kJPEGXL, jxl_container(codestream), true},
+      {"boxed.jxl", ImageSourceType::kJPEGXL, test_support::jxl_in_container(codestream), true},
   };
   test_support::ScratchDir dir;
   for (const CutKind& kind : kinds) {
@@ -135,7 +95,11 @@ TEST(HeifAndJpegXlRefusals, FilesCutShortAreTruncated) {
 // that names fewer tiles than its rows and columns hold is damaged. A grid whose tiles cover its
 // frame decodes.
 TEST(HeifAndJpegXlRefusals, HeifFramesTheirDataCannotFillAreRefused) {
-  const SampleImage image = patterned(kWidth, kHeight);
+  const SampleImage image = patterned(64, 48);
+  const auto declaring = [&](Bytes bytes, uint32_t width, uint32_t height) {
+    EXPECT_TRUE(test_support::declare_heif_frame_size(bytes, image, width, height));
+    return bytes;
+  };
   const Bytes heic = bytes_written_by([&](const fs::path& p) { test_support::write_heif(p, {image}); });
   const Bytes avif = bytes_written_by([&](const fs::path& p) {
     test_support::write_heif(p, {image}, 0, test_support::HeifCoding::kAv1);
