@@ -744,8 +744,7 @@ TEST_F(FailureLinesTest, ATiffCutBeforeItsDirectoryIsTruncated) {
 // JPEG XL files that end early (a bare signature, a codestream's image header alone, a container
 // without its codestream box) are named truncated JPEG XL files in one line, without the
 // decoder's own messages; one whose header is there opens for its fields. A container cut inside
-// its codestream box gives the bytes the box declares. A codestream whose header libjxl cannot
-// read is a damaged JPEG XL file.
+// its codestream box gives the bytes the box declares.
 TEST_F(FailureLinesTest, AJpegXlEndingEarlyIsATruncatedJpegXlFile) {
   const std::vector<uint8_t> codestream =
       writtenBy([](const fs::path& p) { test_support::write_jxl(p, gradient(3, 8)); });
@@ -753,8 +752,6 @@ TEST_F(FailureLinesTest, AJpegXlEndingEarlyIsATruncatedJpegXlFile) {
   ASSERT_EQ(codestream[1], 0x0A);
   const std::vector<uint8_t> boxed = test_support::jxl_in_container(codestream);
   const size_t boxed_keep = boxed.size() * 3 / 5;
-  std::vector<uint8_t> garbled = {0xFF, 0x0A};
-  garbled.resize(16, 0xFF);
   const std::string truncated = "the file is truncated: a JPEG XL file whose image data stops "
                                 "short of what its header declares";
   const struct {
@@ -769,8 +766,6 @@ TEST_F(FailureLinesTest, AJpegXlEndingEarlyIsATruncatedJpegXlFile) {
        {boxed.begin(), boxed.begin() + test_support::kJxlContainerHeadBytes},
        false,
        truncated},
-      {"garbled.jxl", garbled, false,
-       "the file is damaged: a JPEG XL file whose data holds no picture its decoder can read"},
   };
   for (const auto& stub : stubs) {
     SCOPED_TRACE(stub.name);

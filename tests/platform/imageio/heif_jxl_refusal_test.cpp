@@ -153,4 +153,18 @@ TEST(HeifAndJpegXlRefusals, HeifFramesTheirDataCannotFillAreRefused) {
   }
 }
 
+// A codestream whose header libjxl cannot read is damaged, not cut: the decoder fails on what
+// it was given rather than asking for more.
+TEST(HeifAndJpegXlRefusals, AJpegXlHeaderTheDecoderCannotReadIsDamaged) {
+  Bytes garbled = {0xFF, 0x0A};
+  garbled.resize(16, 0xFF);
+  test_support::ScratchDir dir;
+  test_support::write_file_bytes(dir / "garbled.jxl", garbled);
+  ImageSourceProperties seen;
+  EXPECT_FALSE(decode_image_source(dir / "garbled.jxl", &seen));
+  EXPECT_EQ(seen.type, ImageSourceType::kJPEGXL);
+  EXPECT_FALSE(seen.truncated);
+  EXPECT_EQ(seen.defect, ImageSourceDefect::kUnreadableData);
+}
+
 }  // namespace
