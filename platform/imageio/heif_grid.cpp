@@ -64,8 +64,11 @@ FullBoxHeader full_box_header(ByteReader& in) {
 
 uint32_t item_id(ByteReader& in, bool wide) { return wide ? in.u32() : in.u16(); }
 
-// A field of 0, 4 or 8 bytes, as 'iloc' sizes them.
-uint64_t sized_field(ByteReader& in, uint8_t bytes) {
+// 'iloc' sizes its fields in 0, 4 or 8 bytes; other sizes are read as absent.
+uint64_t field_bytes(uint8_t declared) { return declared == 8 || declared == 4 ? declared : 0; }
+
+uint64_t sized_field(ByteReader& in, uint8_t declared) {
+  const uint64_t bytes = field_bytes(declared);
   return bytes == 8 ? in.u64() : bytes == 4 ? in.u32() : 0;
 }
 
@@ -133,12 +136,18 @@ std::vector<uint8_t> item_head(const MetaBoxes& meta, std::span<const uint8_t> f
     in->skip(2);  // the data reference index
     const uint64_t base = sized_field(*in, base_bytes);
     const uint16_t extents = in->u16();
+    // Other items' extents are passed over whole: their fields may take no bytes at all.
+    if (entry_id != id) {
+      in->skip(extents *
+               (field_bytes(index_bytes) + field_bytes(offset_bytes) + field_bytes(length_bytes)));
+      continue;
+    }
     std::vector<uint8_t> head;
-    for (uint16_t e = 0; e < extents && !in->overrun(); ++e) {
+    for (uint16_t e = 0; e < extents && head.size() < kGridDescriptionBytes && !in->overrun();
+         ++e) {
       sized_field(*in, index_bytes);
       const uint64_t offset = sized_field(*in, offset_bytes);
       const uint64_t length = sized_field(*in, length_bytes);
-      if (entry_id != id) continue;
       if (construction != kFileOffsetConstruction &&
           !(construction == kItemDataConstruction && meta.item_data))
         return {};
@@ -152,7 +161,7 @@ std::vector<uint8_t> item_head(const MetaBoxes& meta, std::span<const uint8_t> f
       const ByteReader part = source.sub_reader(take);
       head.insert(head.end(), part.data(), part.data() + part.size());
     }
-    if (entry_id == id) return head;
+    return head;
   }
   return {};
 }
