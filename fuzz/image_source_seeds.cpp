@@ -1,12 +1,13 @@
 // Writes the image_source fuzz seeds into the folder named: small TIFF (strips and tiles,
 // grey, CMYK, float, palette, 1-bit, min-is-white, YCbCr JPEG, CIELAB, BigTIFF), JPEG (one
-// progressive with restart markers), PNG, HEIF,
-// JPEG XL, OpenEXR, Photoshop, Radiance, GIF (one with a profile), WebP, BMP and JPEG 2000
+// progressive with restart markers), PNG, HEIF (HEIC, AVIF and a grid), JPEG XL (a codestream
+// and a container), OpenEXR, Photoshop, Radiance, GIF (one with a profile), WebP, BMP and JPEG 2000
 // files (two in four tiles: a bare codestream and a JP2 file).
 #include <string>
 
 #include "fuzz/seed_folder.h"
 #include "tests/platform/imageio/jpeg2000_files.h"
+#include "tests/platform/imageio/large_picture_files.h"
 #include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
@@ -45,7 +46,11 @@ int main(int argc, char** argv) {
   write_jpeg(*folder / "progressive.jpg", image(3, 8), progressive);
   write_png(*folder / "rgba16.png", image(4, 16));
   write_heif(*folder / "two.heic", {image(3, 8), image(3, 8)}, 1);
+  write_heif(*folder / "photo.avif", {image(3, 8)}, 0, HeifCoding::kAv1);
+  write_file_bytes(*folder / "grid.heic", flat_heif_grid({600, 500, 1, 2}));
   write_jxl(*folder / "float.jxl", image(3, 32, true));
+  write_file_bytes(*folder / "boxed.jxl",
+                   jxl_in_container(read_file_bytes(*folder / "float.jxl")));
   write_exr(*folder / "scene.exr", 12, 9, [](int x, int y, int c) { return (x + y + c) / 8.0f; });
   PsdOptions packed;
   packed.packbits = true;

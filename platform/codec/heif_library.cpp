@@ -18,6 +18,8 @@ bool find_context_entries(const SharedLibraryEntries& library, HeifLibrary& entr
          library.find("heif_context_free", &entries.context_free) &&
          library.find("heif_context_read_from_memory_without_copy",
                       &entries.context_read_from_memory_without_copy) &&
+         library.find("heif_context_set_maximum_image_size_limit",
+                      &entries.context_set_maximum_image_size_limit) &&
          library.find("heif_context_get_primary_image_handle",
                       &entries.context_get_primary_image_handle) &&
          library.find("heif_context_get_encoder_for_format",

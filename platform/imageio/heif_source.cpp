@@ -1,31 +1,61 @@
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <span>
 #include <vector>
 
 #include "platform/codec/heif_library.h"
 #include "platform/imageio/decoded_rows.h"
+#include "platform/imageio/heif_grid.h"
 #include "platform/imageio/image_source_formats.h"
+#include "platform/imageio/iso_boxes.h"
 
 namespace image_source_formats {
 namespace {
 
 constexpr uint32_t kRgbaComponents = 4;
+// libheif refuses a frame of more than 32768 pixels a side before telling its size; the pixel
+// limit and the memory budget refuse large frames here, with their own reason, before decoding.
+constexpr int kHeifSideLimit = std::numeric_limits<int>::max();
 
-// Null also when libheif cannot be opened: the file then reads as unreadable.
-HeifContextOwner read_context(std::span<const uint8_t> bytes) {
-  HeifContextOwner context = make_heif_context();
-  if (!context) return nullptr;
-  const heif_error error = heif_library()->context_read_from_memory_without_copy(
-      context.get(), bytes.data(), bytes.size(), nullptr);
-  return error.code == heif_error_Ok ? std::move(context) : nullptr;
+// A failure that says nothing of the file: libheif lacks the feature or the memory.
+bool beyond_the_library(const heif_error& error) {
+  return error.code == heif_error_Unsupported_feature ||
+         error.code == heif_error_Unsupported_filetype ||
+         (error.code == heif_error_Memory_allocation_error &&
+          error.subcode != heif_suberror_Security_limit_exceeded);
+}
+
+// What libheif's failure tells of the file: a cut when its boxes run past the file's end or its
+// data end early, damage otherwise. The boxes give the bytes the file needs, where they tell it.
+void note_failure(std::span<const uint8_t> bytes, const heif_error& error,
+                  ImageSourceProperties& seen) {
+  const uint64_t declared_end = declared_boxes_end(bytes);
+  if (declared_end > bytes.size() || error.subcode == heif_suberror_End_of_data) {
+    seen.truncated = true;
+    seen.needed_bytes = declared_end > bytes.size() ? declared_end : 0;
+  } else if (!beyond_the_library(error)) {
+    seen.defect = ImageSourceDefect::kUnreadableData;
+  }
 }
 
 // The primary image, which need not be the file's first: both the properties and the pixels
-// are its own.
-HeifHandleOwner primary_image(heif_context* context) {
+// are its own. Null when libheif cannot be opened or the file does not read, which `seen` then
+// tells.
+HeifHandleOwner primary_image(std::span<const uint8_t> bytes, ImageSourceProperties& seen) {
+  HeifContextOwner context = make_heif_context();
+  if (!context) return nullptr;
+  const HeifLibrary* heif = heif_library();
+  heif->context_set_maximum_image_size_limit(context.get(), kHeifSideLimit);
+  heif_error error = heif->context_read_from_memory_without_copy(context.get(), bytes.data(),
+                                                                 bytes.size(), nullptr);
   heif_image_handle* handle = nullptr;
-  if (heif_library()->context_get_primary_image_handle(context, &handle).code != heif_error_Ok)
+  if (error.code == heif_error_Ok)
+    error = heif->context_get_primary_image_handle(context.get(), &handle);
+  if (error.code != heif_error_Ok) {
+    note_failure(bytes, error, seen);
     return nullptr;
+  }
   return HeifHandleOwner(handle);
 }
 
@@ -38,26 +68,26 @@ std::vector<uint8_t> embedded_profile(heif_image_handle* handle) {
   return icc;
 }
 
-}  // namespace
-
-std::optional<ImageSourceProperties> heif_properties(const SourceFile& file) {
-  HeifContextOwner context = read_context(file.bytes);
-  if (!context) return std::nullopt;
-  HeifHandleOwner handle = primary_image(context.get());
-  if (!handle) return std::nullopt;
+// The primary image's properties into `seen`; false, marked as damage, when it declares no size
+// or depth. A grid whose tiles leave gaps in its frame is marked too.
+bool read_properties(std::span<const uint8_t> bytes, heif_image_handle* handle,
+                     ImageSourceProperties& seen) {
   const HeifLibrary* heif = heif_library();
-  ImageSourceProperties properties;
-  properties.type = ImageSourceType::kHEIF;
-  const int width = heif->image_handle_get_width(handle.get());
-  const int height = heif->image_handle_get_height(handle.get());
-  const int depth = heif->image_handle_get_luma_bits_per_pixel(handle.get());
-  if (width <= 0 || height <= 0 || depth <= 0) return std::nullopt;
-  properties.width = static_cast<uint32_t>(width);
-  properties.height = static_cast<uint32_t>(height);
-  properties.depth = static_cast<uint32_t>(depth);
-  properties.color_model = ImageColorModel::kRGB;
-  properties.icc = embedded_profile(handle.get());
-  return properties;
+  const int width = heif->image_handle_get_width(handle);
+  const int height = heif->image_handle_get_height(handle);
+  const int depth = heif->image_handle_get_luma_bits_per_pixel(handle);
+  if (width <= 0 || height <= 0 || depth <= 0) {
+    seen.defect = ImageSourceDefect::kUnreadableData;
+    return false;
+  }
+  seen.type = ImageSourceType::kHEIF;
+  seen.width = static_cast<uint32_t>(width);
+  seen.height = static_cast<uint32_t>(height);
+  seen.depth = static_cast<uint32_t>(depth);
+  seen.color_model = ImageColorModel::kRGB;
+  seen.icc = embedded_profile(handle);
+  if (heif_grid_leaves_gaps(bytes)) seen.defect = ImageSourceDefect::kFrameBeyondItsData;
+  return true;
 }
 
 // The smallest thumbnail the file stores for the primary image that still holds `end`; null
@@ -86,39 +116,61 @@ HeifHandleOwner stored_thumbnail(heif_image_handle* primary, ImageSize end) {
   return smallest;
 }
 
+// libheif decodes what the coded data make: a frame of another size than its header declares
+// is not the frame the properties told.
+ImageSourceDefect decoded_size_defect(ImageSize decoded, ImageSize declared) {
+  if (decoded.width == declared.width && decoded.height == declared.height)
+    return ImageSourceDefect::kNone;
+  return decoded.width <= declared.width && decoded.height <= declared.height
+             ? ImageSourceDefect::kFrameBeyondItsData
+             : ImageSourceDefect::kUnreadableData;
+}
+
+}  // namespace
+
+std::optional<ImageSourceProperties> heif_properties(const SourceFile& file,
+                                                     ImageSourceProperties& seen) {
+  HeifHandleOwner handle = primary_image(file.bytes, seen);
+  if (!handle || !read_properties(file.bytes, handle.get(), seen)) return std::nullopt;
+  return seen;
+}
+
 // The primary image as 8-bit RGBA, whatever its depth, as the platform's decoder gives it; a
-// reduced one from the file's stored thumbnail when it has one large enough.
-std::optional<DecodedImage> heif_decode(const SourceFile& file, uint32_t max_long_side) {
-  HeifContextOwner context = read_context(file.bytes);
-  if (!context) return std::nullopt;
-  HeifHandleOwner handle = primary_image(context.get());
-  if (!handle) return std::nullopt;
+// reduced one from the file's stored thumbnail when it has one large enough. A frame of too many
+// pixels, or one its tiles leave gaps in, is not decoded.
+std::optional<DecodedImage> heif_decode(const SourceFile& file, ImageSourceProperties& seen,
+                                        uint32_t max_long_side) {
+  HeifHandleOwner handle = primary_image(file.bytes, seen);
+  if (!handle || !read_properties(file.bytes, handle.get(), seen) ||
+      seen.defect != ImageSourceDefect::kNone || !frame_pixels_read(seen.width, seen.height))
+    return std::nullopt;
   const HeifLibrary* heif = heif_library();
   DecodedImage image;
   DecodedRows rows(image, max_long_side);
-  const int frame_width = heif->image_handle_get_width(handle.get());
-  const int frame_height = heif->image_handle_get_height(handle.get());
+  const ImageSize frame{seen.width, seen.height};
   HeifHandleOwner thumbnail;
-  if (rows.reduces() && frame_width > 0 && frame_height > 0)
-    thumbnail = stored_thumbnail(handle.get(), rows.end_size(static_cast<uint64_t>(frame_width),
-                                                             static_cast<uint64_t>(frame_height)));
+  if (rows.reduces())
+    thumbnail = stored_thumbnail(handle.get(), rows.end_size(frame.width, frame.height));
   heif_image* decoded = nullptr;
-  if (heif->decode_image(thumbnail ? thumbnail.get() : handle.get(), &decoded, heif_colorspace_RGB,
-                         heif_chroma_interleaved_RGBA, nullptr)
-          .code != heif_error_Ok)
+  const heif_error error =
+      heif->decode_image(thumbnail ? thumbnail.get() : handle.get(), &decoded, heif_colorspace_RGB,
+                         heif_chroma_interleaved_RGBA, nullptr);
+  if (error.code != heif_error_Ok) {
+    note_failure(file.bytes, error, seen);
     return std::nullopt;
+  }
   HeifImageOwner owned(decoded);
   const int width = heif->image_get_width(decoded, heif_channel_interleaved);
   const int height = heif->image_get_height(decoded, heif_channel_interleaved);
   int stride = 0;
   const uint8_t* plane = heif->image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
   if (plane == nullptr || width <= 0 || height <= 0) return std::nullopt;
-  // The full decode is checked at the size it decodes to, a thumbnail at its frame's.
-  const uint64_t checked_width = static_cast<uint64_t>(thumbnail ? frame_width : width);
-  const uint64_t checked_height = static_cast<uint64_t>(thumbnail ? frame_height : height);
-  if (!rows.allocate_delivered(checked_width, checked_height, kRgbaComponents, 8, false,
-                               RowsStart::kWrittenByDecoder,
-                               {static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) ||
+  const ImageSize delivered{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+  if (!thumbnail) seen.defect = decoded_size_defect(delivered, frame);
+  if (seen.defect != ImageSourceDefect::kNone) return std::nullopt;
+  // A thumbnail is checked at its frame's size.
+  if (!rows.allocate_delivered(frame.width, frame.height, kRgbaComponents, 8, false,
+                               RowsStart::kWrittenByDecoder, delivered) ||
       static_cast<uint64_t>(stride) < rows.row_bytes())
     return std::nullopt;
   for (uint64_t y = 0; y < rows.height(); ++y)
@@ -126,7 +178,7 @@ std::optional<DecodedImage> heif_decode(const SourceFile& file, uint32_t max_lon
       std::memcpy(rows.row(y), plane + y * static_cast<uint64_t>(stride), rows.row_bytes());
   rows.finish();
   image.color_model = ImageColorModel::kRGB;
-  image.icc = embedded_profile(handle.get());
+  image.icc = seen.icc;
   return image;
 }
 

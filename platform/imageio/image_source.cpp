@@ -111,17 +111,11 @@ std::optional<ImageSourceProperties> properties_only(const f::SourceFile& file,
   return properties;
 }
 
-template <std::optional<DecodedImage> (*decode)(const f::SourceFile&, uint32_t max_long_side)>
-std::optional<DecodedImage> pixels_only(const f::SourceFile& file, ImageSourceProperties&,
-                                        uint32_t max_long_side) {
-  return decode(file, max_long_side);
-}
-
 constexpr FormatReader kReaders[] = {
     {ImageSourceType::kTIFF, f::tiff_properties, f::tiff_decode},
     {ImageSourceType::kJPEG, properties_of<f::read_jpeg>, decoded<f::read_jpeg>},
     {ImageSourceType::kPNG, properties_of<f::read_png>, decoded<f::read_png>},
-    {ImageSourceType::kHEIF, properties_only<f::heif_properties>, pixels_only<f::heif_decode>},
+    {ImageSourceType::kHEIF, f::heif_properties, f::heif_decode},
     {ImageSourceType::kJPEGXL, properties_of<f::read_jxl>, decoded<f::read_jxl>},
     {ImageSourceType::kPhotoshop, properties_of<f::read_psd>, decoded<f::read_psd>},
     {ImageSourceType::kRadiance, properties_of<f::read_radiance>, decoded<f::read_radiance>},

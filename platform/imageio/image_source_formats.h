@@ -51,8 +51,11 @@ bool read_webp(std::span<const uint8_t> bytes, ImageSourceProperties& properties
 bool read_jpeg2000(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
                    DecodedRows* rows);
 
-std::optional<ImageSourceProperties> heif_properties(const SourceFile& file);
-std::optional<DecodedImage> heif_decode(const SourceFile& file, uint32_t max_long_side);
+// HEIF and AVIF: `seen` as for TIFF, also a cut or damage libheif meets.
+std::optional<ImageSourceProperties> heif_properties(const SourceFile& file,
+                                                     ImageSourceProperties& seen);
+std::optional<DecodedImage> heif_decode(const SourceFile& file, ImageSourceProperties& seen,
+                                        uint32_t max_long_side);
 
 // OpenEXR files have properties here; their pixels are read by the loader over the library's
 // RGBA interface.

@@ -3,6 +3,7 @@
 #include "platform/codec/jxl_library.h"
 #include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
+#include "platform/imageio/iso_boxes.h"
 
 namespace image_source_formats {
 namespace {
@@ -46,6 +47,18 @@ bool set_image_out(const JxlLibrary& jxl, JxlDecoder* decoder, const JxlPixelFor
          size == whole->pixels.size() &&
          jxl.decoder_set_image_out_buffer(decoder, &format, whole->pixels.data(), size) ==
              JXL_DEC_SUCCESS;
+}
+
+// The container's signature box; a bare codestream has none and does not tell its length.
+constexpr uint8_t kContainerSignature[] = {0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', '\r', '\n', 0x87, '\n'};
+
+// The bytes a container's boxes declare, when the file ends inside one; 0 otherwise.
+uint64_t container_needed_bytes(std::span<const uint8_t> bytes) {
+  if (bytes.size() < sizeof kContainerSignature ||
+      std::memcmp(bytes.data(), kContainerSignature, sizeof kContainerSignature) != 0)
+    return 0;
+  const uint64_t declared_end = declared_boxes_end(bytes);
+  return declared_end > bytes.size() ? declared_end : 0;
 }
 
 }  // namespace
@@ -113,9 +126,13 @@ bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
       case JXL_DEC_FULL_IMAGE:
         return true;
       case JXL_DEC_NEED_MORE_INPUT:
+        // The whole file was given: its data end before the picture does.
+        properties.truncated = true;
+        properties.needed_bytes = container_needed_bytes(bytes);
+        // A file whose image header is whole opens for its properties.
+        return rows == nullptr && header_read;
       case JXL_DEC_ERROR:
         properties.defect = ImageSourceDefect::kUnreadableData;
-        // A file whose image header is whole opens for its properties.
         return rows == nullptr && header_read;
       default:
         return false;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "tests/app/launch/failure_text.h"
 #include "tests/app/quillmark_fixture.h"
 #include "tests/platform/imageio/jpeg2000_files.h"
+#include "tests/platform/imageio/large_picture_files.h"
 #include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
@@ -525,6 +527,14 @@ std::vector<uint8_t> writtenBy(const std::function<void(const fs::path&)>& write
   return test_support::read_file_bytes(file.path());
 }
 
+// A HEIC of 64 x 48 pixels whose 'ispe' claims `width` x `height`.
+std::vector<uint8_t> heifClaiming(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> bytes =
+      writtenBy([](const fs::path& p) { test_support::write_heif(p, {gradient(3, 8)}); });
+  EXPECT_TRUE(test_support::declare_heif_frame_size(bytes, gradient(3, 8), width, height));
+  return bytes;
+}
+
 // A JPEG of 64 x 48 pixels whose frame claims `rows` rows, and `columns` columns when given.
 std::vector<uint8_t> jpegClaiming(uint16_t rows, uint16_t columns = 64) {
   std::vector<uint8_t> bytes =
@@ -548,10 +558,10 @@ std::vector<uint8_t> bmpOf(uint16_t bits, bool rle) {
 }
 
 // Standard images cut short: both commands say the file is truncated and name its format,
-// whether the reader knows the bytes its data needs (PNG, Photoshop, OpenEXR, WebP, BMP) or
+// whether the reader knows the bytes its data needs (PNG, Photoshop, OpenEXR, WebP, BMP, HEIF) or
 // finds the end while decoding (JPEG, Radiance). Most open for their fields but give no pixels;
-// a WebP whose chunks are cut, and a GIF cut anywhere before its first frame's coded data ends,
-// do not open.
+// a WebP whose chunks are cut, a GIF cut anywhere before its first frame's coded data ends, and a
+// HEIF or AVIF file cut anywhere (libheif reads every item's extent) do not open.
 TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
   const auto radiance = [](bool runLength) {
     test_support::RadianceOptions options;
@@ -617,6 +627,18 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
            test_support::write_exr(p, 64, 48, [](int x, int y, int c) { return float(x * y + c); });
          });
        }},
+      {"photo.heic", "a HEIF file",
+       [] {
+         return writtenBy([](const fs::path& p) { test_support::write_heif(p, {gradient(3, 8)}); });
+       },
+       false},
+      {"photo.avif", "a HEIF file",
+       [] {
+         return writtenBy([](const fs::path& p) {
+           test_support::write_heif(p, {gradient(3, 8)}, 0, test_support::HeifCoding::kAv1);
+         });
+       },
+       false},
   };
   const std::string reason =
       "the file is truncated: (%s) whose (data ends at byte [0-9,]+ of the "
@@ -665,7 +687,8 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
 }
 
 // A header that declares a frame its data cannot describe (run-length codes that paint little of
-// it, a GIF screen far larger than what its frame's LZW codes make), or more pixels than any
+// it, a GIF screen far larger than what its frame's LZW codes make, a HEIF grid whose tiles do
+// not reach its frame's edges), or more pixels than any
 // picture, is refused without the frame being decoded: both commands name the rule, and nothing
 // is written.
 TEST_F(FailureLinesTest, AFrameItsDataCannotDescribeIsRefused) {
@@ -703,6 +726,12 @@ TEST_F(FailureLinesTest, AFrameItsDataCannotDescribeIsRefused) {
       {"tiles.jp2", test_support::jpeg2000_declaring(jp2, 6000, 6000),
        "the file is truncated: a JPEG 2000 file whose image data stops short of what its header "
        "declares"},
+      {"huge.heic", heifClaiming(60000, 40000),
+       "the image is too large: a HEIF file whose header declares more than the 1,073,741,824 "
+       "pixels this program decodes"},
+      {"gaps.heic", test_support::flat_heif_grid({600, 600, 1, 1}),
+       "the frame is beyond its data: a HEIF file whose header declares a frame larger than its "
+       "coded data can make"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -732,39 +761,60 @@ TEST_F(FailureLinesTest, ATiffCutBeforeItsDirectoryIsTruncated) {
   expectOneLine(cut, named + reason + "\n", named + "skipped: " + reason + "\n");
 }
 
-// JPEG XL files without their image data (a bare signature, a codestream's image header alone,
-// ending before its frame's header, a container without its codestream box) are named damaged
-// JPEG XL files in one line, without the decoder's own messages; one whose header is there opens
-// for its fields.
-TEST_F(FailureLinesTest, AJpegXlStubIsADamagedJpegXlFile) {
+// JPEG XL files that end early (a bare signature, a codestream's image header alone, a container
+// without its codestream box) are named truncated JPEG XL files in one line, without the
+// decoder's own messages; one whose header is there opens for its fields. A container cut inside
+// its codestream box gives the bytes the box declares.
+TEST_F(FailureLinesTest, AJpegXlEndingEarlyIsATruncatedJpegXlFile) {
   const std::vector<uint8_t> codestream =
       writtenBy([](const fs::path& p) { test_support::write_jxl(p, gradient(3, 8)); });
   ASSERT_EQ(codestream[0], 0xFF);
   ASSERT_EQ(codestream[1], 0x0A);
-  const std::vector<uint8_t> container = {0,    0,   0, 12, 'J', 'X', 'L', ' ', '\r', '\n', 0x87,
-                                          '\n', 0,   0, 0,  20,  'f', 't', 'y', 'p',  'j',  'x',
-                                          'l',  ' ', 0, 0,  0,   0,   'j', 'x', 'l',  ' '};
+  const std::vector<uint8_t> boxed = test_support::jxl_in_container(codestream);
+  const size_t boxed_keep = boxed.size() * 3 / 5;
+  const std::string truncated = "the file is truncated: a JPEG XL file whose image data stops "
+                                "short of what its header declares";
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
     bool opens;
+    std::string reason;
   } stubs[] = {
-      {"signature.jxl", {codestream.begin(), codestream.begin() + 2}, false},
-      {"header.jxl", {codestream.begin(), codestream.begin() + 8}, true},
-      {"boxes.jxl", container, false},
+      {"signature.jxl", {codestream.begin(), codestream.begin() + 2}, false, truncated},
+      {"header.jxl", {codestream.begin(), codestream.begin() + 8}, true, truncated},
+      {"boxes.jxl",
+       {boxed.begin(), boxed.begin() + test_support::kJxlContainerHeadBytes},
+       false,
+       truncated},
   };
-  const std::string reason = escaped(
-      "the file is damaged: a JPEG XL file whose data holds no picture its decoder can read");
   for (const auto& stub : stubs) {
     SCOPED_TRACE(stub.name);
     const fs::path file = root_ / stub.name;
     test_support::write_file_bytes(file, stub.bytes);
     const std::string named = "quillmark: " + escaped(file.string()) + ": ";
+    const std::string reason = escaped(stub.reason);
     expectOneLine(file, named + reason + "\n",
                   stub.opens ? named + "Loading of image file failed: " + reason +
                                    " \\(Error -?[0-9]+\\)\\.\n"
                              : named + "skipped: " + reason + "\n");
   }
+  // Cut inside its frame's data, it shows its fields; its develop names the bytes its codestream
+  // box declares.
+  const fs::path cut = root_ / "cut_box.jxl";
+  test_support::write_file_bytes(cut, std::span(boxed.data(), boxed_keep));
+  EXPECT_EQ(run({"--info", cut.string()}).status, 0);
+  const RunResult batch = run(
+      {"--batch", "TIFF 16 bits/channel", cut.string(), "--output", (root_ / "out").string()});
+  EXPECT_EQ(batch.status, 1);
+  const std::string named = "quillmark: " + escaped(cut.string()) + ": ";
+  EXPECT_TRUE(std::regex_match(
+      batch.err, std::regex(named + "Loading of image file failed: " +
+                            escaped("the file is truncated: a JPEG XL file whose data ends at "
+                                    "byte " +
+                                    withThousands(boxed_keep) + " of the " +
+                                    withThousands(boxed.size()) + " it needs") +
+                            " \\(Error -?[0-9]+\\)\\.\n")))
+      << batch.err;
 }
 
 // ImageMagick writes a TIFF's profile after its directory; cut inside it, the file still opens

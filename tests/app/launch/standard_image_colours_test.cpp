@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "color/application_profiles.h"
@@ -30,6 +31,8 @@ using test_support::SampleImage;
 constexpr uint32_t kBlock = 16, kWidth = 64, kHeight = 32;
 // Two codes of an 8-bit picture, on the 16-bit output.
 constexpr int kTwoCodes = 2 * 257;
+constexpr int kOneCode = 257;
+constexpr int kHalfCode = kOneCode / 2;
 
 using Colour = std::array<uint8_t, 3>;
 constexpr Colour kColours[8] = {{200, 30, 40}, {20, 180, 60},   {30, 50, 220},  {240, 240, 240},
@@ -214,6 +217,32 @@ TEST_F(StandardImageColoursTest, EachFormDevelopsLikeThePlainPicture) {
     ASSERT_EQ(developed->height, kHeight);
     forEachBlockCentre([&](int64_t x, int64_t y, int c) {
       EXPECT_NEAR(developed->sample(x, y, c), plain->sample(x, y, c), kTwoCodes)
+          << "at " << x << "," << y << " channel " << c;
+    });
+  }
+}
+
+// An untagged HEIC or AVIF develops like a PNG of the same pixels, as its pixels read to sRGB
+// like any other untagged RGB picture's: greys within half a code, colours within the code that
+// the writer's 8-bit YCbCr takes from them.
+TEST_F(StandardImageColoursTest, UntaggedHeifDevelopsLikeAPngOfItsPixels) {
+  constexpr Colour kGreysAndColours[6] = {{64, 64, 64},   {128, 128, 128}, {200, 200, 200},
+                                          {200, 60, 40},  {40, 90, 200},   {60, 180, 60}};
+  const SampleImage picture = blocks(kGreysAndColours);
+  test_support::write_png(root_ / "plain.png", picture);
+  const auto plain = develop(root_ / "plain.png");
+  ASSERT_TRUE(plain);
+  for (const auto& [name, coding] : {std::pair{"picture.heic", test_support::HeifCoding::kHevc},
+                                     std::pair{"picture.avif", test_support::HeifCoding::kAv1}}) {
+    SCOPED_TRACE(name);
+    test_support::write_heif(root_ / name, {picture}, 0, coding);
+    const auto developed = develop(root_ / name);
+    ASSERT_TRUE(developed);
+    ASSERT_EQ(developed->width, kWidth);
+    forEachBlockCentre([&](int64_t x, int64_t y, int c) {
+      const Colour& colour = kGreysAndColours[(x / kBlock + y / kBlock * 3) % 6];
+      const bool grey = colour[0] == colour[1] && colour[1] == colour[2];
+      EXPECT_NEAR(developed->sample(x, y, c), plain->sample(x, y, c), grey ? kHalfCode : kOneCode)
           << "at " << x << "," << y << " channel " << c;
     });
   }

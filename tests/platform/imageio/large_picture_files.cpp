@@ -85,6 +85,11 @@ Bytes riff_chunk(std::string_view type, const Bytes& payload) {
 }  // namespace
 
 std::vector<uint8_t> large_flat_heif(uint32_t width, uint32_t height) {
+  return flat_heif_grid({width, height});
+}
+
+std::vector<uint8_t> flat_heif_grid(const FlatHeifGrid& layout) {
+  const uint32_t width = layout.width, height = layout.height;
   // libheif writes the tile alone: its decoder configuration and its coded data, the only
   // item in the file's media data.
   Bytes tile_file;
@@ -98,12 +103,15 @@ std::vector<uint8_t> large_flat_heif(uint32_t width, uint32_t height) {
   EXPECT_FALSE(configuration.empty());
   EXPECT_GT(media.size(), 8u);
   const Bytes tile = media.size() > 8 ? Bytes(media.begin() + 8, media.end()) : Bytes{};
-  const uint32_t rows = (height + kHeifTileSide - 1) / kHeifTileSide;
-  const uint32_t columns = (width + kHeifTileSide - 1) / kHeifTileSide;
+  const uint32_t rows =
+      layout.rows != 0 ? layout.rows : (height + kHeifTileSide - 1) / kHeifTileSide;
+  const uint32_t columns =
+      layout.columns != 0 ? layout.columns : (width + kHeifTileSide - 1) / kHeifTileSide;
   EXPECT_LE(rows, 256u);
   EXPECT_LE(columns, 256u);
   // Item 1 is the grid; items 2 onward its tiles, which decoders refuse to share one item.
   const auto tiles = static_cast<uint16_t>(rows * columns);
+  const auto named = static_cast<uint16_t>(layout.tiles_named != 0 ? layout.tiles_named : tiles);
   constexpr uint16_t kGridItem = 1, kFirstTile = 2;
   const auto item_entry = [](uint16_t id, std::string_view type) {
     BigEndianBytes entry;
@@ -117,7 +125,7 @@ std::vector<uint8_t> large_flat_heif(uint32_t width, uint32_t height) {
   items.u16(static_cast<uint16_t>(tiles + 1));
   items.append(item_entry(kGridItem, "grid"));
   references.u16(kGridItem);
-  references.u16(tiles);
+  references.u16(named);
   associations.u32(tiles + 1u);
   associations.u16(kGridItem);
   associations.u8(1);
@@ -125,7 +133,7 @@ std::vector<uint8_t> large_flat_heif(uint32_t width, uint32_t height) {
   for (uint16_t t = 0; t < tiles; ++t) {
     const auto id = static_cast<uint16_t>(kFirstTile + t);
     items.append(item_entry(id, "hvc1"));
-    references.u16(id);
+    if (t < named) references.u16(id);
     associations.u16(id);
     associations.u8(2);
     associations.u8(0x81);  // the decoder configuration, essential

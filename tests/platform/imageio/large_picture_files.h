@@ -11,6 +11,16 @@ namespace test_support {
 
 // HEIC: a grid of 512 x 512 tiles, cut to the frame, whose items all share one coded tile.
 std::vector<uint8_t> large_flat_heif(uint32_t width, uint32_t height);
+// The same grid with its layout given: `rows` x `columns` tiles (0: as many as cover the frame),
+// of which the grid names the first `tiles_named` (0: all).
+struct FlatHeifGrid {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t rows = 0;
+  uint32_t columns = 0;
+  uint32_t tiles_named = 0;
+};
+std::vector<uint8_t> flat_heif_grid(const FlatHeifGrid& layout);
 // WebP: an animation's canvas whose only frame is 16 x 16.
 std::vector<uint8_t> large_flat_webp(uint32_t width, uint32_t height);
 // JPEG XL: a canvas whose only frame is a 16 x 16 crop of it.

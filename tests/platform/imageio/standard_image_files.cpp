@@ -202,6 +202,38 @@ bool declare_jpeg_frame_size(std::vector<uint8_t>& jpeg, uint16_t width, uint16_
   return true;
 }
 
+bool declare_heif_frame_size(std::vector<uint8_t>& heif, const SampleImage& written,
+                             uint32_t width, uint32_t height) {
+  constexpr char kType[] = "ispe";
+  // After the type, the full box's version and flags, then the width and height.
+  constexpr ptrdiff_t kWidthAt = 8, kBoxRest = 16;
+  const auto field = [&](size_t at) {
+    return uint32_t{heif[at]} << 24 | uint32_t{heif[at + 1]} << 16 | uint32_t{heif[at + 2]} << 8 |
+           heif[at + 3];
+  };
+  bool changed = false;
+  for (auto type = std::search(heif.begin(), heif.end(), kType, kType + 4);
+       heif.end() - type >= kBoxRest; type = std::search(type + 4, heif.end(), kType, kType + 4)) {
+    const auto at = static_cast<size_t>(type - heif.begin() + kWidthAt);
+    if (field(at) != written.width || field(at + 4) != written.height) continue;
+    for (const auto& [offset, value] : {std::pair{at, width}, std::pair{at + 4, height}})
+      for (size_t b = 0; b < 4; ++b) heif[offset + b] = static_cast<uint8_t>(value >> (24 - 8 * b));
+    changed = true;
+  }
+  return changed;
+}
+
+std::vector<uint8_t> jxl_in_container(const std::vector<uint8_t>& codestream) {
+  std::vector<uint8_t> out = {0,   0,   0,   12,  'J', 'X', 'L', ' ', '\r', '\n', 0x87,
+                              '\n', 0,   0,   0,   20,  'f', 't', 'y', 'p',  'j',  'x',
+                              'l', ' ', 0,   0,   0,   0,   'j', 'x', 'l', ' '};
+  const auto size = static_cast<uint32_t>(8 + codestream.size());
+  for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<uint8_t>(size >> shift));
+  for (const char letter : {'j', 'x', 'l', 'c'}) out.push_back(static_cast<uint8_t>(letter));
+  out.insert(out.end(), codestream.begin(), codestream.end());
+  return out;
+}
+
 void write_png(const std::filesystem::path& path, const SampleImage& image,
                const PngOptions& options) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);

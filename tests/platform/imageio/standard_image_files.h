@@ -80,6 +80,10 @@ struct HeifThumbnail {
 void write_heif(const std::filesystem::path& path, const std::vector<SampleImage>& images,
                 size_t primary = 0, HeifCoding coding = HeifCoding::kHevc,
                 const std::optional<HeifThumbnail>& thumbnail = std::nullopt);
+// Rewrites each 'ispe' box of a written HEIF file that holds the written frame's size to
+// declare `width` x `height`, leaving the coded data as they are; false when none holds it.
+bool declare_heif_frame_size(std::vector<uint8_t>& heif, const SampleImage& written,
+                             uint32_t width, uint32_t height);
 
 // Lossless grey or RGB of 8 or 16-bit integers or floats.
 // Lossless, the pixels as stored; `orientation` is the codestream's EXIF-style code for how
@@ -87,6 +91,11 @@ void write_heif(const std::filesystem::path& path, const std::vector<SampleImage
 void write_oriented_jxl(const std::filesystem::path& path, const SampleImage& image,
                         uint32_t orientation);
 void write_jxl(const std::filesystem::path& path, const SampleImage& image);
+// A codestream in a container: the signature box, the file type box and a codestream box that
+// declares its size.
+std::vector<uint8_t> jxl_in_container(const std::vector<uint8_t>& codestream);
+// The bytes of the container's signature and file type boxes.
+inline constexpr size_t kJxlContainerHeadBytes = 32;
 
 struct ExrOptions {
   int origin_x = 0, origin_y = 0;  // the data window's first pixel
