@@ -10,6 +10,7 @@
 
 #include <ImfRgbaFile.h>
 #include <ImfStandardAttributes.h>
+#include <ImfTiledRgbaFile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -364,8 +365,15 @@ void write_exr(const std::filesystem::path& path, int width, int height,
     for (int x = 0; x < width; ++x)
       pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
           Imf::Rgba(value(x, y, 0), value(x, y, 1), value(x, y, 2), 1.0f);
-  Imf::RgbaOutputFile file(path.c_str(), header, Imf::WRITE_RGBA);
   const int64_t origin = -int64_t{options.origin_x} - int64_t{options.origin_y} * width;
+  if (options.tile_side != 0) {
+    Imf::TiledRgbaOutputFile file(path.c_str(), header, Imf::WRITE_RGBA, options.tile_side,
+                                  options.tile_side, Imf::ONE_LEVEL);
+    file.setFrameBuffer(pixels.data() + origin, 1, static_cast<size_t>(width));
+    file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
+    return;
+  }
+  Imf::RgbaOutputFile file(path.c_str(), header, Imf::WRITE_RGBA);
   file.setFrameBuffer(pixels.data() + origin, 1, static_cast<size_t>(width));
   file.writePixels(height);
 }

@@ -94,6 +94,7 @@ struct ExrOptions {
   bool adopted_neutral = false;    // (0.3457, 0.3585)
   std::string owner, comments, cap_date;
   float focus = 0, exp_time = 0, aperture = 0, iso_speed = 0;  // written when not 0
+  int tile_side = 0;  // square tiles of one level when not 0, else scan lines
 };
 // Half-float RGBA of `width` x `height` whose pixel (x, y) (counted from the window's origin)
 // has the value value(x, y, c) in channel c and alpha 1.
