@@ -117,8 +117,8 @@ ChunkGrid chunk_grid(const ExrLayout& layout) {
       return grid;
     grid.columns = rounded_up_quotient(width, layout.tile_width);
     grid.count = grid.columns * rounded_up_quotient(height, layout.tile_height);
-    grid.most_bytes = saturated_product(uint64_t{layout.tile_width} * layout.tile_height,
-                                        layout.pixel_bytes);
+    grid.most_bytes =
+        saturated_product(uint64_t{layout.tile_width} * layout.tile_height, layout.pixel_bytes);
     grid.header_bytes = kTileChunkHeader;
     return grid;
   }
@@ -155,7 +155,8 @@ ExrChunkTable walk_table(std::span<const uint8_t> bytes, ByteReader& in, const E
   if (grid.count == 0) return {};
   const uint64_t size = bytes.size();
   const uint64_t table_start = in.position();
-  const uint64_t table_end = saturated_sum(table_start, saturated_product(grid.count, kOffsetBytes));
+  const uint64_t table_end =
+      saturated_sum(table_start, saturated_product(grid.count, kOffsetBytes));
   // No chunk can end further than every chunk at its largest, one after another past the table.
   const uint64_t data_limit = saturated_sum(
       table_end, saturated_product(grid.count, saturated_sum(grid.header_bytes, grid.most_bytes)));

@@ -38,7 +38,9 @@ uint32_t u24(ByteReader& in) {
 
 bool chunk_is(const char (&type)[4], const char* name) { return std::memcmp(type, name, 4) == 0; }
 
-bool is_bitstream(const char (&type)[4]) { return chunk_is(type, "VP8 ") || chunk_is(type, "VP8L"); }
+bool is_bitstream(const char (&type)[4]) {
+  return chunk_is(type, "VP8 ") || chunk_is(type, "VP8L");
+}
 
 // Calls `take(type, payload)` for each chunk of `in`; false when a chunk overruns.
 template <class Take>

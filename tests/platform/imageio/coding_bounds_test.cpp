@@ -144,41 +144,18 @@ size_t gif_frame_at(const Bytes& bytes) {
   return static_cast<size_t>(std::find(bytes.begin() + 13, bytes.end(), 0x2C) - bytes.begin());
 }
 
-// A WebP whose still frame sits in a VP8X canvas of `width` x `height`: the format allows only
-// the frame's own size.
-Bytes in_canvas(const Bytes& webp, uint32_t width, uint32_t height) {
-  constexpr size_t kRiffHeader = 12, kCanvasWidthAt = 12, kCanvasHeightAt = 15;
-  EXPECT_EQ(std::string(webp.begin() + kRiffHeader, webp.begin() + kRiffHeader + 3), "VP8");
-  Bytes canvas = {'V', 'P', '8', 'X', 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  put_le(canvas, kCanvasWidthAt, width - 1, 3);
-  put_le(canvas, kCanvasHeightAt, height - 1, 3);
-  Bytes bytes(webp.begin(), webp.begin() + kRiffHeader);
-  bytes.insert(bytes.end(), canvas.begin(), canvas.end());
-  bytes.insert(bytes.end(), webp.begin() + kRiffHeader, webp.end());
-  put_le(bytes, 4, static_cast<uint32_t>(bytes.size() - 8), 4);  // the RIFF size
-  return bytes;
-}
-
 Bytes webp_of(float quality) {
   return file_bytes_of(
       [&](const fs::path& p) { test_support::write_webp(p, flat_grey(64, 8), quality); });
 }
 
 // A Radiance picture of 64 x 8 whose resolution line declares `width` x `height`.
-Bytes radiance_declaring(uint32_t width, uint32_t height, bool run_length) {
+Bytes declared_radiance(int width, int height, bool run_length) {
   test_support::RadianceOptions options;
   options.run_length = run_length;
-  const Bytes bytes =
-      test_support::radiance_bytes(64, 8, [](int, int, int) { return 0.5f; }, options);
-  const std::string line = "-Y 8 +X 64\n";
-  const auto at = std::search(bytes.begin(), bytes.end(), line.begin(), line.end());
-  EXPECT_NE(at, bytes.end());
-  const std::string declared =
-      "-Y " + std::to_string(height) + " +X " + std::to_string(width) + "\n";
-  Bytes declaring(bytes.begin(), at);
-  declaring.insert(declaring.end(), declared.begin(), declared.end());
-  declaring.insert(declaring.end(), at + static_cast<int64_t>(line.size()), bytes.end());
-  return declaring;
+  return test_support::radiance_declaring(test_support::radiance_bytes(
+                                              64, 8, [](int, int, int) { return 0.5f; }, options),
+                                          64, 8, width, height);
 }
 
 // Every header of a bounded coding declares a frame of at least 480,000 pixels over data that
@@ -224,9 +201,9 @@ TEST(CodingBounds, AFrameBeyondWhatItsCodingMakesOfItsBytesIsRefused) {
       {"packbits.psd", psd},
       {"huffman.jpg", jpeg(false), true},
       {"progressive.jpg", jpeg(true), true},
-      {"canvas_lossy.webp", in_canvas(webp_of(80), 30000, 30000)},
-      {"canvas_lossless.webp", in_canvas(webp_of(-1), 1000, 480)},
-      {"rows.hdr", radiance_declaring(30000, 30000, true)},
+      {"canvas_lossy.webp", test_support::webp_in_canvas(webp_of(80), 30000, 30000)},
+      {"canvas_lossless.webp", test_support::webp_in_canvas(webp_of(-1), 1000, 480)},
+      {"rows.hdr", declared_radiance(30000, 30000, true)},
   };
   test_support::ScratchDir dir;
   for (const auto& c : cases) {
@@ -257,9 +234,11 @@ TEST(CodingBounds, AStillWebpsCanvasIsItsFramesSize) {
     ImageSourceDefect defect;
   } cases[] = {
       {"bare", bare, 64, ImageSourceDefect::kNone},
-      {"its own size", in_canvas(bare, 64, 8), 64, ImageSourceDefect::kNone},
-      {"narrower", in_canvas(bare, 32, 8), 32, ImageSourceDefect::kUnreadableData},
-      {"too large", in_canvas(bare, 60000, 40000), 60000, ImageSourceDefect::kTooManyPixels},
+      {"its own size", test_support::webp_in_canvas(bare, 64, 8), 64, ImageSourceDefect::kNone},
+      {"narrower", test_support::webp_in_canvas(bare, 32, 8), 32,
+       ImageSourceDefect::kUnreadableData},
+      {"too large", test_support::webp_in_canvas(bare, 60000, 40000), 60000,
+       ImageSourceDefect::kTooManyPixels},
   };
   test_support::ScratchDir dir;
   const fs::path bare_path = dir / "bare.webp";
@@ -296,7 +275,7 @@ TEST(CodingBounds, RadianceRowsEndingEarlyAreACut) {
     Bytes bytes;
   } cases[] = {
       {"cut", Bytes(whole.begin(), whole.end() - 10)},
-      {"flat rows under a taller header", radiance_declaring(64, 3000, false)},
+      {"flat rows under a taller header", declared_radiance(64, 3000, false)},
   };
   test_support::ScratchDir dir;
   for (const auto& c : cases) {

@@ -30,9 +30,9 @@ Bytes exr_bytes(int tile_side = 0) {
   test_support::ScratchDir dir;
   test_support::ExrOptions options;
   options.tile_side = tile_side;
-  test_support::write_exr(dir / "scene.exr", kWidth, kHeight,
-                          [](int x, int y, int c) { return float((x * 7 + y * 3 + c) % 50) / 8; },
-                          options);
+  test_support::write_exr(
+      dir / "scene.exr", kWidth, kHeight,
+      [](int x, int y, int c) { return float((x * 7 + y * 3 + c) % 50) / 8; }, options);
   return test_support::read_file_bytes(dir / "scene.exr");
 }
 
@@ -70,15 +70,8 @@ Bytes cut(Bytes bytes, size_t keep) {
   return bytes;
 }
 
-// The data window (and the display window with it) set to `width` x `height`.
 Bytes with_windows(Bytes bytes, int32_t width, int32_t height) {
-  for (const char* name : {"dataWindow", "displayWindow"}) {
-    const std::string key = std::string(name) + '\0' + "box2i" + '\0';
-    const auto at = std::search(bytes.begin(), bytes.end(), key.begin(), key.end());
-    EXPECT_NE(at, bytes.end()) << name;
-    const int32_t window[4] = {0, 0, width - 1, height - 1};
-    std::memcpy(&*(at + int64_t(key.size()) + 4), window, sizeof window);
-  }
+  test_support::declare_exr_windows(bytes, width, height);
   return bytes;
 }
 
@@ -107,8 +100,8 @@ TEST(ExrChunkTable, OffsetsAreHeldToTheChunksTheFileHolds) {
       {"a chunk past the end", with_entry(lines, 4, lines.size() + 100), ExrChunkState::kCut,
        lines.size() + 100 + kChunkHeaderBytes},
       {"an offset into the header", with_entry(lines, 4, 8), ExrChunkState::kDamaged, 0},
-      {"an offset at another chunk", with_entry(lines, 4, entry(lines, 3)),
-       ExrChunkState::kDamaged, 0},
+      {"an offset at another chunk", with_entry(lines, 4, entry(lines, 3)), ExrChunkState::kDamaged,
+       0},
       {"a tile offset at another tile", with_entry(tiles, 5, entry(tiles, 6)),
        ExrChunkState::kDamaged, 0},
       {"an offset inside a chunk", with_entry(lines, 4, entry(lines, 3) + 9),

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "platform/icc/icc_profile.h"
@@ -376,6 +377,17 @@ void write_exr(const std::filesystem::path& path, int width, int height,
   Imf::RgbaOutputFile file(path.c_str(), header, Imf::WRITE_RGBA);
   file.setFrameBuffer(pixels.data() + origin, 1, static_cast<size_t>(width));
   file.writePixels(height);
+}
+
+void declare_exr_windows(std::vector<uint8_t>& exr, int32_t width, int32_t height) {
+  for (const char* name : {"dataWindow", "displayWindow"}) {
+    const std::string key = std::string(name) + '\0' + "box2i" + '\0';
+    const auto at = std::search(exr.begin(), exr.end(), key.begin(), key.end());
+    ASSERT_NE(at, exr.end()) << name;
+    const int32_t window[4] = {0, 0, width - 1, height - 1};
+    std::memcpy(&*(at + static_cast<ptrdiff_t>(key.size() + sizeof(uint32_t))), window,
+                sizeof window);
+  }
 }
 
 }  // namespace test_support

@@ -100,5 +100,8 @@ struct ExrOptions {
 // has the value value(x, y, c) in channel c and alpha 1.
 void write_exr(const std::filesystem::path& path, int width, int height,
                const std::function<float(int, int, int)>& value, const ExrOptions& options = {});
+// Rewrites the data and display windows an OpenEXR header declares to `width` x `height` from
+// the origin, leaving its offset table and chunks as they are.
+void declare_exr_windows(std::vector<uint8_t>& exr, int32_t width, int32_t height);
 
 }  // namespace test_support
