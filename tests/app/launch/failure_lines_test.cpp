@@ -73,6 +73,20 @@ class FailureLinesTest : public app_test::QuillmarkTest {
     EXPECT_TRUE(std::regex_match(batch.err, std::regex(batchPattern))) << batch.err << batchPattern;
     EXPECT_TRUE(fs::is_empty(root_ / "out")) << batch.out;
   }
+
+  // Both commands on `bytes` as `name` under root_ give `reason`: --batch as a failed load when
+  // the file opens, else as a skipped file.
+  void expectRefusal(const std::string& name, const std::vector<uint8_t>& bytes,
+                     const std::string& reason, bool opens) {
+    const fs::path file = root_ / name;
+    test_support::write_file_bytes(file, bytes);
+    const std::string named = "quillmark: " + escaped(file.string()) + ": ";
+    const std::string pattern = escaped(reason);
+    expectOneLine(file, named + pattern + "\n",
+                  opens ? named + "Loading of image file failed: " + pattern +
+                              " \\(Error -?[0-9]+\\)\\.\n"
+                        : named + "skipped: " + pattern + "\n");
+  }
 };
 
 std::vector<uint8_t> kitNef() {
@@ -686,12 +700,7 @@ TEST_F(FailureLinesTest, AFrameItsDataCannotDescribeIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path file = root_ / c.name;
-    test_support::write_file_bytes(file, c.bytes);
-    const std::string named = "quillmark: " + escaped(file.string()) + ": ";
-    const std::string reason = escaped(c.reason);
-    expectOneLine(file, named + reason + "\n",
-                  named + "Loading of image file failed: " + reason + " \\(Error -?[0-9]+\\)\\.\n");
+    expectRefusal(c.name, c.bytes, c.reason, true);
   }
 }
 
@@ -712,6 +721,7 @@ TEST_F(FailureLinesTest, ARecognisedKindIsNamedWithItsTrueReason) {
       writtenBy([](const fs::path& p) { test_support::write_webp(p, gradient(3, 8), 80); });
   const std::vector<uint8_t> radiance = test_support::radiance_bytes(
       64, 48, [](int x, int y, int c) { return float(x + y + c) / 64.0f; });
+  // 600 bytes: a HEIF's 'free' box fills them after its 'ftyp', leaving no 'meta' box.
   const auto garbageAfter = [](std::string_view head) {
     std::vector<uint8_t> bytes(head.begin(), head.end());
     bytes.resize(600, 0x13);
@@ -738,21 +748,16 @@ TEST_F(FailureLinesTest, ARecognisedKindIsNamedWithItsTrueReason) {
        "the frame is beyond its data: a Radiance HDR file " + beyond, true},
       {"garbage.heic",
        garbageAfter("\0\0\0\x18"
-                    "ftypheic\0\0\0\0mif1heic"sv),
+                    "ftypheic\0\0\0\0mif1heic"
+                    "\0\0\x02\x40"
+                    "free"sv),
        "the file is damaged: a HEIF file " + damaged, false},
       {"garbage.exr", garbageAfter("\x76\x2F\x31\x01\x02\0\0\0"sv),
        "the file is damaged: an OpenEXR file " + damaged, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path file = root_ / c.name;
-    test_support::write_file_bytes(file, c.bytes);
-    const std::string named = "quillmark: " + escaped(file.string()) + ": ";
-    const std::string reason = escaped(c.reason);
-    expectOneLine(
-        file, named + reason + "\n",
-        c.opens ? named + "Loading of image file failed: " + reason + " \\(Error -?[0-9]+\\)\\.\n"
-                : named + "skipped: " + reason + "\n");
+    expectRefusal(c.name, c.bytes, c.reason, c.opens);
   }
 }
 
