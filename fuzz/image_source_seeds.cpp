@@ -1,8 +1,9 @@
 // Writes the image_source fuzz seeds into the folder named: small TIFF (strips and tiles,
 // grey, CMYK, float, palette, 1-bit, min-is-white, YCbCr JPEG, CIELAB, BigTIFF), JPEG (one
 // progressive with restart markers), PNG, HEIF (HEIC, AVIF and a grid), JPEG XL (a codestream
-// and a container), OpenEXR, Photoshop, Radiance, GIF (one with a profile), WebP, BMP and JPEG 2000
-// files (two in four tiles: a bare codestream and a JP2 file).
+// and a container), OpenEXR (scan lines and tiles), Photoshop, Radiance, GIF (one with a
+// profile), WebP (one in a VP8X canvas), BMP and JPEG 2000 files (two in four tiles: a bare
+// codestream and a JP2 file).
 #include <string>
 
 #include "fuzz/seed_folder.h"
@@ -51,7 +52,11 @@ int main(int argc, char** argv) {
   write_jxl(*folder / "float.jxl", image(3, 32, true));
   write_file_bytes(*folder / "boxed.jxl",
                    jxl_in_container(read_file_bytes(*folder / "float.jxl")));
-  write_exr(*folder / "scene.exr", 12, 9, [](int x, int y, int c) { return (x + y + c) / 8.0f; });
+  const auto scene = [](int x, int y, int c) { return (x + y + c) / 8.0f; };
+  write_exr(*folder / "scene.exr", 12, 9, scene);
+  ExrOptions tiled_exr;
+  tiled_exr.tile_side = 4;
+  write_exr(*folder / "tiled.exr", 12, 9, scene, tiled_exr);
   PsdOptions packed;
   packed.packbits = true;
   packed.dpi = 300;
@@ -92,6 +97,8 @@ int main(int argc, char** argv) {
   write_gif(*folder / "tagged.gif", few, false, 1, srgb_profile_bytes());
   write_webp(*folder / "lossless.webp", few);
   write_webp(*folder / "lossy.webp", few, 80);
+  write_file_bytes(*folder / "canvas.webp",
+                   webp_in_canvas(read_file_bytes(*folder / "lossy.webp"), few.width, few.height));
   BmpOptions rle;
   rle.bits = 4;
   rle.rle = true;

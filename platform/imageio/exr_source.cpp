@@ -5,34 +5,57 @@
 namespace image_source_formats {
 
 namespace {
+
 void ignore_exr_text(void*, ExrHeaderText, const char*, size_t) {}
+
+// What the chunk-offset table tells of whether the pixels the library would read are there.
+void note_chunk_table(const ExrChunkTable& table, ImageSourceProperties& properties) {
+  switch (table.state) {
+    case ExrChunkState::kCut:
+      properties.truncated = true;
+      properties.needed_bytes = table.needed_bytes;
+      break;
+    case ExrChunkState::kBeyondItsData:
+      properties.defect = ImageSourceDefect::kFrameBeyondItsData;
+      break;
+    case ExrChunkState::kDamaged:
+      properties.defect = ImageSourceDefect::kUnreadableData;
+      break;
+    case ExrChunkState::kUnread:
+    case ExrChunkState::kWhole:
+      break;
+  }
+}
+
 }  // namespace
 
 // The header's data window and the depth of its colour channels, and whether the chunks its
-// offset table declares are all in the file.
-std::optional<ImageSourceProperties> exr_properties(const SourceFile& file) {
+// offset table declares are all in the file. A frame of too many pixels is not looked into.
+std::optional<ImageSourceProperties> exr_properties(const SourceFile& file,
+                                                    ImageSourceProperties& seen) {
   const ExrLibrary* exr = exr_library();
+  if (exr == nullptr) return std::nullopt;
+  const ExrChunkTable table = read_exr_chunk_table(file.bytes);
   ExrHeaderValues header{};
-  if (exr == nullptr || !exr->read_header(file.path.c_str(), &header, ignore_exr_text, nullptr))
+  if (!exr->read_header(file.path.c_str(), &header, ignore_exr_text, nullptr)) {
+    // The library reads no header from a file cut inside it, nor one whose window declares a
+    // table running past the file's end: the file's own layout tells which.
+    if (table.width <= UINT32_MAX && table.height <= UINT32_MAX) {
+      seen.width = static_cast<uint32_t>(table.width);
+      seen.height = static_cast<uint32_t>(table.height);
+    }
+    if (frame_pixels_read(seen.width, seen.height)) note_chunk_table(table, seen);
     return std::nullopt;
+  }
   const int64_t width = int64_t{header.window_max_x} - header.window_min_x + 1;
   const int64_t height = int64_t{header.window_max_y} - header.window_min_y + 1;
   if (width <= 0 || height <= 0 || width > UINT32_MAX || height > UINT32_MAX) return std::nullopt;
-  // The loader reads half-float RGBA pixels: eight bytes each.
-  constexpr uint64_t kRgbaHalfBytes = 8;
-  if (!decoded_size_fits(uint64_t(width) * kRgbaHalfBytes, uint64_t(height)))
-    return std::nullopt;
-  ImageSourceProperties properties;
-  properties.type = ImageSourceType::kOpenEXR;
-  properties.width = static_cast<uint32_t>(width);
-  properties.height = static_cast<uint32_t>(height);
-  properties.color_model = ImageColorModel::kRGB;
-  properties.depth = header.has_float_channel ? 32 : 16;
-  if (const uint64_t needed = exr_declared_end(file.bytes); needed > file.bytes.size()) {
-    properties.truncated = true;
-    properties.needed_bytes = needed;
-  }
-  return properties;
+  seen.width = static_cast<uint32_t>(width);
+  seen.height = static_cast<uint32_t>(height);
+  seen.color_model = ImageColorModel::kRGB;
+  seen.depth = header.has_float_channel ? 32 : 16;
+  if (frame_pixels_read(seen.width, seen.height)) note_chunk_table(table, seen);
+  return seen;
 }
 
 }  // namespace image_source_formats

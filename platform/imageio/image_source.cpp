@@ -6,6 +6,12 @@
 #include <fstream>
 #include <new>
 
+#include "platform/codec/exr_library.h"
+#include "platform/codec/gif_library.h"
+#include "platform/codec/heif_library.h"
+#include "platform/codec/jxl_library.h"
+#include "platform/codec/openjpeg_library.h"
+#include "platform/codec/webp_library.h"
 #include "platform/foundation/whole_file.h"
 #include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
@@ -123,8 +129,29 @@ constexpr FormatReader kReaders[] = {
     {ImageSourceType::kBMP, properties_of<f::read_bmp>, decoded<f::read_bmp>},
     {ImageSourceType::kWebP, properties_of<f::read_webp>, decoded<f::read_webp>},
     {ImageSourceType::kJPEG2000, properties_of<f::read_jpeg2000>, decoded<f::read_jpeg2000>},
-    {ImageSourceType::kOpenEXR, properties_only<f::exr_properties>, nullptr},
+    {ImageSourceType::kOpenEXR, f::exr_properties, nullptr},
 };
+
+// False when the library a kind is read with does not load: its files are then not read at all,
+// which says nothing of them.
+bool reader_library_loads(ImageSourceType type) {
+  switch (type) {
+    case ImageSourceType::kHEIF:
+      return heif_library() != nullptr;
+    case ImageSourceType::kJPEGXL:
+      return jxl_library() != nullptr;
+    case ImageSourceType::kOpenEXR:
+      return exr_library() != nullptr;
+    case ImageSourceType::kGIF:
+      return gif_library() != nullptr;
+    case ImageSourceType::kWebP:
+      return webp_library() != nullptr;
+    case ImageSourceType::kJPEG2000:
+      return openjpeg_library() != nullptr;
+    default:
+      return true;
+  }
+}
 
 // Runs the step of the file's kind; nullopt for kinds without it and for files that cannot be
 // read or held in memory. A frame of too many pixels is marked in what was seen.
@@ -200,7 +227,12 @@ std::optional<ImageSourceProperties> image_source_refusal(const std::filesystem:
   // Kinds without a decoding step here tell it from their properties.
   if (!decode_image_source(path, &seen) && !image_source_refused(seen)) {
     seen = ImageSourceProperties{};
-    read_with<ImageSourceProperties>(path, &FormatReader::properties, seen);
+    const bool read =
+        read_with<ImageSourceProperties>(path, &FormatReader::properties, seen).has_value();
+    // A file of a known kind that its reader fails without saying why holds nothing it reads.
+    if (!read && !image_source_refused(seen) && seen.type != ImageSourceType::kUnknown &&
+        reader_library_loads(seen.type))
+      seen.defect = ImageSourceDefect::kUnreadableData;
   }
   if (!image_source_refused(seen)) return std::nullopt;
   return seen;

@@ -58,8 +58,10 @@ std::optional<DecodedImage> heif_decode(const SourceFile& file, ImageSourcePrope
                                         uint32_t max_long_side);
 
 // OpenEXR files have properties here; their pixels are read by the loader over the library's
-// RGBA interface.
-std::optional<ImageSourceProperties> exr_properties(const SourceFile& file);
+// RGBA interface. `seen` receives them, or what the file's layout tells of one whose header the
+// library does not read.
+std::optional<ImageSourceProperties> exr_properties(const SourceFile& file,
+                                                    ImageSourceProperties& seen);
 
 // An EXIF chunk's bytes as a TIFF stream: without the "Exif\0\0" some writers put first.
 std::vector<uint8_t> exif_block(std::span<const uint8_t> chunk);

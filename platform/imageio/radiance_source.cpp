@@ -61,17 +61,19 @@ bool read_resolution(ByteReader& in, uint32_t& width, uint32_t& height) {
   return true;
 }
 
-enum class RowRead { kRead, kCut, kDamaged };
+// kNarrower: the row's adaptive coding holds fewer pixels than the header's width, which the
+// coding must repeat: the header declares a frame its data do not make.
+enum class RowRead { kRead, kCut, kNarrower, kDamaged };
 
-// One row of `width` pixels in any of the three codings.
-RowRead read_radiance_row(ByteReader& in, uint32_t width, std::vector<Rgbe>& row) {
-  row.assign(width, Rgbe{});
+// One row of `width` pixels in any of the three codings, into `row` (`width` pixels), or, with
+// no row, only followed to its end.
+RowRead read_radiance_row(ByteReader& in, uint32_t width, Rgbe* row) {
   if (in.remaining() < kRgbeBytes) return RowRead::kCut;
   const uint8_t* head = in.data() + in.position();
   const uint32_t coded_width = uint32_t{head[2]} << 8 | head[3];
   if (width >= kMinCodedWidth && width <= kMaxCodedWidth && head[0] == kCodedRowMarker &&
       head[1] == kCodedRowMarker && (head[2] & 0x80) == 0) {
-    if (coded_width != width) return RowRead::kDamaged;
+    if (coded_width != width) return coded_width < width ? RowRead::kNarrower : RowRead::kDamaged;
     in.skip(kRgbeBytes);
     // Each component's bytes for the whole row: runs (count > 128) and literals.
     for (uint32_t c = 0; c < kRgbeBytes; ++c) {
@@ -84,12 +86,16 @@ RowRead read_radiance_row(ByteReader& in, uint32_t width, std::vector<Rgbe>& row
           if (count > width - x) return RowRead::kDamaged;
           if (in.remaining() == 0) return RowRead::kCut;
           const uint8_t value = in.u8();
-          for (uint32_t i = 0; i < count; ++i) row[x++][c] = value;
+          if (row != nullptr)
+            for (uint32_t i = 0; i < count; ++i) row[x + i][c] = value;
         } else {
           if (count == 0 || count > width - x) return RowRead::kDamaged;
           if (count > in.remaining()) return RowRead::kCut;
-          for (uint32_t i = 0; i < count; ++i) row[x++][c] = in.u8();
+          if (row != nullptr)
+            for (uint32_t i = 0; i < count; ++i) row[x + i][c] = in.data()[in.position() + i];
+          in.skip(count);
         }
+        x += count;
       }
     }
     return RowRead::kRead;
@@ -105,11 +111,13 @@ RowRead read_radiance_row(ByteReader& in, uint32_t width, std::vector<Rgbe>& row
       if (x == 0 || shift > 16) return RowRead::kDamaged;
       const uint64_t count = uint64_t{pixel[3]} << shift;
       if (count > width - x) return RowRead::kDamaged;
-      for (uint64_t i = 0; i < count; ++i, ++x) row[x] = row[x - 1];
+      if (row != nullptr) std::fill_n(row + x, count, row[x - 1]);
+      x += static_cast<uint32_t>(count);
       shift += 8;
       continue;
     }
-    row[x++] = pixel;
+    if (row != nullptr) row[x] = pixel;
+    ++x;
     shift = 0;
   }
   return RowRead::kRead;
@@ -146,13 +154,16 @@ bool read_radiance(std::span<const uint8_t> bytes, ImageSourceProperties& proper
   if (rows != nullptr &&
       !rows->allocate(width, height, 3, 32, true, RowsStart::kWrittenByDecoder))
     return false;
-  std::vector<Rgbe> row;
+  std::vector<Rgbe> row(width);
   for (uint32_t y = 0; y < height; ++y) {
-    if (const RowRead read = read_radiance_row(in, width, row); read != RowRead::kRead) {
+    const bool kept = rows != nullptr && rows->keeps(y);
+    if (const RowRead read = read_radiance_row(in, width, kept ? row.data() : nullptr);
+        read != RowRead::kRead) {
       properties.truncated = read == RowRead::kCut;
+      if (read == RowRead::kNarrower) properties.defect = ImageSourceDefect::kFrameBeyondItsData;
       return rows == nullptr;
     }
-    if (rows == nullptr || !rows->keeps(y)) continue;
+    if (!kept) continue;
     auto* out = reinterpret_cast<float*>(rows->row(y));
     for (uint32_t x = 0; x < width; ++x)
       for (uint32_t c = 0; c < 3; ++c) out[x * 3 + c] = radiance_value(row[x][c], row[x][3]);

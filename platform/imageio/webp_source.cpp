@@ -21,11 +21,14 @@ constexpr uint64_t kRiffSizeAt = 4, kRiffSizeEnd = 8;
 constexpr uint64_t kChunkHeaderBytes = 8;
 constexpr uint64_t kFrameHeaderBytes = 16;
 constexpr uint64_t kCanvasHeaderBytes = 10;
+constexpr uint8_t kAnimationFlag = 0x02;
 
 struct WebpChunks {
   uint32_t canvas_width = 0, canvas_height = 0;  // from VP8X; 0 without it
+  bool animated = false;                         // as VP8X flags it
   std::span<const uint8_t> icc, exif;
   std::span<const uint8_t> first_frame;  // an ANMF chunk's payload
+  std::span<const uint8_t> still_frame;  // a still image's VP8 or VP8L chunk payload
 };
 
 uint32_t u24(ByteReader& in) {
@@ -34,6 +37,10 @@ uint32_t u24(ByteReader& in) {
 }
 
 bool chunk_is(const char (&type)[4], const char* name) { return std::memcmp(type, name, 4) == 0; }
+
+bool is_bitstream(const char (&type)[4]) {
+  return chunk_is(type, "VP8 ") || chunk_is(type, "VP8L");
+}
 
 // Calls `take(type, payload)` for each chunk of `in`; false when a chunk overruns.
 template <class Take>
@@ -56,7 +63,8 @@ bool read_chunks(std::span<const uint8_t> bytes, WebpChunks& chunks) {
   in.skip(kRiffHeaderBytes);
   return walk_chunks(in, [&chunks](const char(&type)[4], ByteReader payload) {
     if (chunk_is(type, "VP8X") && payload.remaining() >= kCanvasHeaderBytes) {
-      payload.skip(4);
+      chunks.animated = (payload.u8() & kAnimationFlag) != 0;
+      payload.skip(3);
       chunks.canvas_width = u24(payload) + 1;
       chunks.canvas_height = u24(payload) + 1;
     } else if (chunk_is(type, "ICCP")) {
@@ -65,6 +73,8 @@ bool read_chunks(std::span<const uint8_t> bytes, WebpChunks& chunks) {
       chunks.exif = {payload.data(), payload.remaining()};
     } else if (chunk_is(type, "ANMF") && chunks.first_frame.empty()) {
       chunks.first_frame = {payload.data(), payload.remaining()};
+    } else if (is_bitstream(type) && chunks.still_frame.empty()) {
+      chunks.still_frame = {payload.data(), payload.remaining()};
     }
   });
 }
@@ -87,7 +97,7 @@ bool decode_first_frame(std::span<const uint8_t> frame, DecodedImage& image) {
   std::span<const uint8_t> bitstream;
   if (!walk_chunks(in,
                    [&bitstream](const char(&type)[4], ByteReader payload) {
-                     if ((chunk_is(type, "VP8 ") || chunk_is(type, "VP8L")) && bitstream.empty())
+                     if (is_bitstream(type) && bitstream.empty())
                        bitstream = {payload.data(), payload.remaining()};
                    }) ||
       bitstream.empty())
@@ -137,21 +147,48 @@ bool decode_scaled(std::span<const uint8_t> bytes, const ImageSourceProperties& 
   return true;
 }
 
-bool read_webp_file(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-                    DecodedRows* rows) {
-  WebpChunks chunks;
-  WebPBitstreamFeatures features{};
-  if (webp_library() == nullptr || !read_chunks(bytes, chunks) ||
-      webp_features(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK ||
-      features.width <= 0 || features.height <= 0)
-    return false;
+void set_properties(const WebpChunks& chunks, uint32_t width, uint32_t height,
+                    ImageSourceProperties& properties) {
   properties.type = ImageSourceType::kWebP;
-  properties.width = static_cast<uint32_t>(features.width);
-  properties.height = static_cast<uint32_t>(features.height);
+  properties.width = width;
+  properties.height = height;
   properties.depth = 8;
   properties.color_model = ImageColorModel::kRGB;
   properties.icc.assign(chunks.icc.begin(), chunks.icc.end());
   properties.exif = exif_block(chunks.exif);
+}
+
+// A still image's VP8X canvas is its frame's size, and libwebp refuses one that is not: a larger
+// canvas declares a picture its frame does not make, a smaller one contradicts it. False when
+// the canvas is not what keeps the file from being read.
+bool note_canvas_off_its_frame(const WebpChunks& chunks, ImageSourceProperties& properties) {
+  WebPBitstreamFeatures frame{};
+  if (chunks.canvas_width == 0 || chunks.animated || chunks.still_frame.empty() ||
+      webp_features(chunks.still_frame.data(), chunks.still_frame.size(), &frame) !=
+          VP8_STATUS_OK ||
+      frame.width <= 0 || frame.height <= 0)
+    return false;
+  const auto frame_width = static_cast<uint32_t>(frame.width);
+  const auto frame_height = static_cast<uint32_t>(frame.height);
+  if (frame_width == chunks.canvas_width && frame_height == chunks.canvas_height) return false;
+  set_properties(chunks, chunks.canvas_width, chunks.canvas_height, properties);
+  properties.defect = chunks.canvas_width >= frame_width && chunks.canvas_height >= frame_height
+                          ? ImageSourceDefect::kFrameBeyondItsData
+                          : ImageSourceDefect::kUnreadableData;
+  return true;
+}
+
+bool read_webp_file(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+                    DecodedRows* rows) {
+  WebpChunks chunks;
+  WebPBitstreamFeatures features{};
+  if (webp_library() == nullptr || !read_chunks(bytes, chunks)) return false;
+  // Refused for its canvas, the file still opens for its properties.
+  if (webp_features(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK)
+    return note_canvas_off_its_frame(chunks, properties) && rows == nullptr;
+  if (features.width <= 0 || features.height <= 0) return false;
+  set_properties(chunks, static_cast<uint32_t>(features.width),
+                 static_cast<uint32_t>(features.height), properties);
   if (rows == nullptr) return true;
   if (rows->reduces() && !features.has_animation) return decode_scaled(bytes, properties, *rows);
   // An animation's first frame is placed on the whole canvas, and reduced from there.

@@ -76,6 +76,20 @@ class FailureLinesTest : public app_test::QuillmarkTest {
     EXPECT_TRUE(std::regex_match(batch.err, std::regex(batchPattern))) << batch.err << batchPattern;
     EXPECT_TRUE(fs::is_empty(root_ / "out")) << batch.out;
   }
+
+  // Both commands on `bytes` as `name` under root_ give `reason`: --batch as a failed load when
+  // the file opens, else as a skipped file.
+  void expectRefusal(const std::string& name, const std::vector<uint8_t>& bytes,
+                     const std::string& reason, bool opens) {
+    const fs::path file = root_ / name;
+    test_support::write_file_bytes(file, bytes);
+    const std::string named = "quillmark: " + escaped(file.string()) + ": ";
+    const std::string pattern = escaped(reason);
+    expectOneLine(file, named + pattern + "\n",
+                  opens ? named + "Loading of image file failed: " + pattern +
+                              " \\(Error -?[0-9]+\\)\\.\n"
+                        : named + "skipped: " + pattern + "\n");
+  }
 };
 
 std::vector<uint8_t> kitNef() {
@@ -735,12 +749,64 @@ TEST_F(FailureLinesTest, AFrameItsDataCannotDescribeIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path file = root_ / c.name;
-    test_support::write_file_bytes(file, c.bytes);
-    const std::string named = "quillmark: " + escaped(file.string()) + ": ";
-    const std::string reason = escaped(c.reason);
-    expectOneLine(file, named + reason + "\n",
-                  named + "Loading of image file failed: " + reason + " \\(Error -?[0-9]+\\)\\.\n");
+    expectRefusal(c.name, c.bytes, c.reason, true);
+  }
+}
+
+// A file of a kind the program reads is named by its kind and the true reason when its header
+// lies or its reader can make nothing of it, never "not an image": an OpenEXR window over the
+// pixel limit or beyond its offset table, a WebP canvas around a smaller frame, a Radiance
+// header wider than its coded rows, a HEIF or OpenEXR file of garbage after its first bytes.
+TEST_F(FailureLinesTest, ARecognisedKindIsNamedWithItsTrueReason) {
+  const std::vector<uint8_t> exr = writtenBy([](const fs::path& p) {
+    test_support::write_exr(p, 64, 48, [](int x, int y, int c) { return float(x * y + c); });
+  });
+  const auto exrDeclaring = [&](int32_t width, int32_t height) {
+    std::vector<uint8_t> bytes = exr;
+    test_support::declare_exr_windows(bytes, width, height);
+    return bytes;
+  };
+  const std::vector<uint8_t> webp =
+      writtenBy([](const fs::path& p) { test_support::write_webp(p, gradient(3, 8), 80); });
+  const std::vector<uint8_t> radiance = test_support::radiance_bytes(
+      64, 48, [](int x, int y, int c) { return float(x + y + c) / 64.0f; });
+  // 600 bytes: a HEIF's 'free' box fills them after its 'ftyp', leaving no 'meta' box.
+  const auto garbageAfter = [](std::string_view head) {
+    std::vector<uint8_t> bytes(head.begin(), head.end());
+    bytes.resize(600, 0x13);
+    return bytes;
+  };
+  using namespace std::string_view_literals;
+  const std::string beyond = "whose header declares a frame larger than its coded data can make";
+  const std::string damaged = "whose data holds no picture its decoder can read";
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    bool opens;
+  } cases[] = {
+      {"huge.exr", exrDeclaring(60000, 40000),
+       "the image is too large: an OpenEXR file whose header declares more than the "
+       "1,073,741,824 pixels this program decodes",
+       false},
+      {"tall.exr", exrDeclaring(30000, 30000),
+       "the frame is beyond its data: an OpenEXR file " + beyond, false},
+      {"canvas.webp", test_support::webp_in_canvas(webp, 30000, 30000),
+       "the frame is beyond its data: a WebP file " + beyond, true},
+      {"rows.hdr", test_support::radiance_declaring(radiance, 64, 48, 30000, 30000),
+       "the frame is beyond its data: a Radiance HDR file " + beyond, true},
+      {"garbage.heic",
+       garbageAfter("\0\0\0\x18"
+                    "ftypheic\0\0\0\0mif1heic"
+                    "\0\0\x02\x40"
+                    "free"sv),
+       "the file is damaged: a HEIF file " + damaged, false},
+      {"garbage.exr", garbageAfter("\x76\x2F\x31\x01\x02\0\0\0"sv),
+       "the file is damaged: an OpenEXR file " + damaged, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectRefusal(c.name, c.bytes, c.reason, c.opens);
   }
 }
 

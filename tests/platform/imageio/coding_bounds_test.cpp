@@ -144,9 +144,24 @@ size_t gif_frame_at(const Bytes& bytes) {
   return static_cast<size_t>(std::find(bytes.begin() + 13, bytes.end(), 0x2C) - bytes.begin());
 }
 
+Bytes webp_of(float quality) {
+  return file_bytes_of(
+      [&](const fs::path& p) { test_support::write_webp(p, flat_grey(64, 8), quality); });
+}
+
+// A Radiance picture of 64 x 8 whose resolution line declares `width` x `height`.
+Bytes declared_radiance(int width, int height, bool run_length) {
+  test_support::RadianceOptions options;
+  options.run_length = run_length;
+  return test_support::radiance_declaring(test_support::radiance_bytes(
+                                              64, 8, [](int, int, int) { return 0.5f; }, options),
+                                          64, 8, width, height);
+}
+
 // Every header of a bounded coding declares a frame of at least 480,000 pixels over data that
 // make 512: refused at once, from its header and when decoded. A JPEG's markers also tell that
-// its data end before its frame does.
+// its data end before its frame does. So are a WebP canvas around a smaller still frame, and a
+// Radiance header wider than the rows its adaptive coding holds.
 TEST(CodingBounds, AFrameBeyondWhatItsCodingMakesOfItsBytesIsRefused) {
   const Bytes gif =
       file_bytes_of([](const fs::path& p) { test_support::write_gif(p, flat_grey(64, 8)); });
@@ -186,6 +201,9 @@ TEST(CodingBounds, AFrameBeyondWhatItsCodingMakesOfItsBytesIsRefused) {
       {"packbits.psd", psd},
       {"huffman.jpg", jpeg(false), true},
       {"progressive.jpg", jpeg(true), true},
+      {"canvas_lossy.webp", test_support::webp_in_canvas(webp_of(80), 30000, 30000)},
+      {"canvas_lossless.webp", test_support::webp_in_canvas(webp_of(-1), 1000, 480)},
+      {"rows.hdr", declared_radiance(30000, 30000, true)},
   };
   test_support::ScratchDir dir;
   for (const auto& c : cases) {
@@ -202,6 +220,72 @@ TEST(CodingBounds, AFrameBeyondWhatItsCodingMakesOfItsBytesIsRefused) {
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->defect, ImageSourceDefect::kFrameBeyondItsData);
     EXPECT_TRUE(c.cut || !refusal->truncated);
+  }
+}
+
+// A still WebP's VP8X canvas of its frame's own size decodes as the bare frame does; a smaller
+// one contradicts its frame (damaged), and one over the pixel limit is too large.
+TEST(CodingBounds, AStillWebpsCanvasIsItsFramesSize) {
+  const Bytes bare = webp_of(80);
+  const struct {
+    const char* name;
+    Bytes bytes;
+    uint32_t width;
+    ImageSourceDefect defect;
+  } cases[] = {
+      {"bare", bare, 64, ImageSourceDefect::kNone},
+      {"its own size", test_support::webp_in_canvas(bare, 64, 8), 64, ImageSourceDefect::kNone},
+      {"narrower", test_support::webp_in_canvas(bare, 32, 8), 32,
+       ImageSourceDefect::kUnreadableData},
+      {"too large", test_support::webp_in_canvas(bare, 60000, 40000), 60000,
+       ImageSourceDefect::kTooManyPixels},
+  };
+  test_support::ScratchDir dir;
+  const fs::path bare_path = dir / "bare.webp";
+  test_support::write_file_bytes(bare_path, bare);
+  const auto bare_pixels = decode_image_source(bare_path);
+  ASSERT_TRUE(bare_pixels);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / "canvas.webp";
+    test_support::write_file_bytes(path, c.bytes);
+    const auto properties = read_image_source_properties(path);
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->width, c.width);
+    EXPECT_EQ(properties->defect, c.defect);
+    const auto decoded = decode_image_source(path);
+    EXPECT_EQ(decoded.has_value(), c.defect == ImageSourceDefect::kNone);
+    if (decoded) {
+      EXPECT_EQ(decoded->pixels, bare_pixels->pixels);
+    }
+    const auto refusal = image_source_refusal(path);
+    EXPECT_EQ(refusal.has_value(), c.defect != ImageSourceDefect::kNone);
+    if (refusal) {
+      EXPECT_EQ(refusal->defect, c.defect);
+    }
+  }
+}
+
+// A Radiance file cut inside its rows is truncated; flat rows under a taller header are read to
+// where they end, which is all that tells the two apart.
+TEST(CodingBounds, RadianceRowsEndingEarlyAreACut) {
+  const Bytes whole = test_support::radiance_bytes(64, 8, [](int, int, int) { return 0.5f; });
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"cut", Bytes(whole.begin(), whole.end() - 10)},
+      {"flat rows under a taller header", declared_radiance(64, 3000, false)},
+  };
+  test_support::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / "rows.hdr";
+    test_support::write_file_bytes(path, c.bytes);
+    const auto refusal = image_source_refusal(path);
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(refusal->truncated);
+    EXPECT_EQ(refusal->defect, ImageSourceDefect::kNone);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -590,6 +591,46 @@ TEST(ImageSource, DamagedFilesAreRefused) {
       const fs::path cut = dir / (std::string("cut_") + name);
       test_support::write_file_bytes(cut, std::span(bytes.data(), keep));
       EXPECT_FALSE(decode_image_source(cut)) << keep;
+    }
+  }
+}
+
+// A file of a kind read here that its reader can make nothing of, and that is not cut, is
+// damaged: a HEIF with no 'meta' box, an OpenEXR header of garbage. A file of no kind read here
+// is not refused, for it is no image.
+TEST(ImageSource, AKnownKindItsReaderCannotReadIsDamaged) {
+  const auto padded = [](std::string_view head) {
+    std::vector<uint8_t> bytes(head.begin(), head.end());
+    bytes.resize(600, 0x13);
+    return bytes;
+  };
+  using namespace std::string_view_literals;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    ImageSourceType type;
+  } cases[] = {
+      {"free.heic",
+       padded("\0\0\0\x18"
+              "ftypheic\0\0\0\0mif1heic"
+              "\0\0\x02\x40"
+              "free"sv),
+       ImageSourceType::kHEIF},
+      {"garbled.exr", padded("\x76\x2F\x31\x01\x02\0\0\0"sv), ImageSourceType::kOpenEXR},
+      {"text.heic", padded("no image at all"sv), ImageSourceType::kUnknown},
+  };
+  test_support::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / c.name;
+    test_support::write_file_bytes(path, c.bytes);
+    EXPECT_FALSE(read_image_source_properties(path));
+    const auto refusal = image_source_refusal(path);
+    ASSERT_EQ(refusal.has_value(), c.type != ImageSourceType::kUnknown);
+    if (refusal) {
+      EXPECT_EQ(refusal->type, c.type);
+      EXPECT_FALSE(refusal->truncated);
+      EXPECT_EQ(refusal->defect, ImageSourceDefect::kUnreadableData);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <string>
 
 #include "platform/imageio/jp2_encoder.h"
 #include "tests/support/temp_file.h"
@@ -230,6 +231,25 @@ void write_jpeg2000(const std::filesystem::path& path, const SampleImage& image)
   std::vector<uint8_t> out;
   ASSERT_EQ(encode_jpeg2000(pixels, eight ? 32 : 48, 1.0f, {}, 0, {}, &out), kEncodeOk);
   write_file_bytes(path, out);
+}
+
+std::vector<uint8_t> webp_in_canvas(const std::vector<uint8_t>& webp, uint32_t width,
+                                    uint32_t height) {
+  constexpr size_t kRiffHeader = 12, kRiffSizeAt = 4, kRiffSizeEnd = 8;
+  constexpr size_t kCanvasWidthAt = 12, kCanvasHeightAt = 15;
+  EXPECT_EQ(std::string(webp.begin() + kRiffHeader, webp.begin() + kRiffHeader + 3), "VP8");
+  std::vector<uint8_t> canvas = {'V', 'P', '8', 'X', 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (size_t b = 0; b < 3; ++b) {
+    canvas[kCanvasWidthAt + b] = static_cast<uint8_t>((width - 1) >> (8 * b));
+    canvas[kCanvasHeightAt + b] = static_cast<uint8_t>((height - 1) >> (8 * b));
+  }
+  std::vector<uint8_t> bytes(webp.begin(), webp.begin() + kRiffHeader);
+  bytes.insert(bytes.end(), canvas.begin(), canvas.end());
+  bytes.insert(bytes.end(), webp.begin() + kRiffHeader, webp.end());
+  const uint64_t riff_size = bytes.size() - kRiffSizeEnd;
+  for (size_t b = 0; b < 4; ++b)
+    bytes[kRiffSizeAt + b] = static_cast<uint8_t>(riff_size >> (8 * b));
+  return bytes;
 }
 
 }  // namespace test_support

@@ -1,9 +1,12 @@
 #include "tests/platform/imageio/psd_radiance_files.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "platform/imageio/big_endian_bytes.h"
 
@@ -148,6 +151,21 @@ std::vector<uint8_t> radiance_bytes(int width, int height,
     }
   }
   return out.bytes();
+}
+
+std::vector<uint8_t> radiance_declaring(const std::vector<uint8_t>& radiance, int width, int height,
+                                        int declared_width, int declared_height) {
+  const auto line = [](int w, int h) {
+    return "-Y " + std::to_string(h) + " +X " + std::to_string(w) + "\n";
+  };
+  const std::string written = line(width, height), declared = line(declared_width, declared_height);
+  const auto at = std::search(radiance.begin(), radiance.end(), written.begin(), written.end());
+  EXPECT_NE(at, radiance.end());
+  std::vector<uint8_t> bytes(radiance.begin(), at);
+  bytes.insert(bytes.end(), declared.begin(), declared.end());
+  if (at != radiance.end())
+    bytes.insert(bytes.end(), at + static_cast<ptrdiff_t>(written.size()), radiance.end());
+  return bytes;
 }
 
 }  // namespace test_support

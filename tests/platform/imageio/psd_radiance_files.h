@@ -31,5 +31,9 @@ struct RadianceOptions {
 std::vector<uint8_t> radiance_bytes(int width, int height,
                                     const std::function<float(int, int, int)>& value,
                                     const RadianceOptions& options = {});
+// A Radiance file of `width` x `height` whose resolution line is rewritten to declare
+// `declared_width` x `declared_height`, its rows left as they are.
+std::vector<uint8_t> radiance_declaring(const std::vector<uint8_t>& radiance, int width, int height,
+                                        int declared_width, int declared_height);
 
 }  // namespace test_support

@@ -10,12 +10,14 @@
 
 #include <ImfRgbaFile.h>
 #include <ImfStandardAttributes.h>
+#include <ImfTiledRgbaFile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "platform/icc/icc_profile.h"
@@ -396,10 +398,28 @@ void write_exr(const std::filesystem::path& path, int width, int height,
     for (int x = 0; x < width; ++x)
       pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
           Imf::Rgba(value(x, y, 0), value(x, y, 1), value(x, y, 2), 1.0f);
-  Imf::RgbaOutputFile file(path.c_str(), header, Imf::WRITE_RGBA);
   const int64_t origin = -int64_t{options.origin_x} - int64_t{options.origin_y} * width;
+  if (options.tile_side != 0) {
+    Imf::TiledRgbaOutputFile file(path.c_str(), header, Imf::WRITE_RGBA, options.tile_side,
+                                  options.tile_side, Imf::ONE_LEVEL);
+    file.setFrameBuffer(pixels.data() + origin, 1, static_cast<size_t>(width));
+    file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
+    return;
+  }
+  Imf::RgbaOutputFile file(path.c_str(), header, Imf::WRITE_RGBA);
   file.setFrameBuffer(pixels.data() + origin, 1, static_cast<size_t>(width));
   file.writePixels(height);
+}
+
+void declare_exr_windows(std::vector<uint8_t>& exr, int32_t width, int32_t height) {
+  for (const char* name : {"dataWindow", "displayWindow"}) {
+    const std::string key = std::string(name) + '\0' + "box2i" + '\0';
+    const auto at = std::search(exr.begin(), exr.end(), key.begin(), key.end());
+    ASSERT_NE(at, exr.end()) << name;
+    const int32_t window[4] = {0, 0, width - 1, height - 1};
+    std::memcpy(&*(at + static_cast<ptrdiff_t>(key.size() + sizeof(uint32_t))), window,
+                sizeof window);
+  }
 }
 
 }  // namespace test_support

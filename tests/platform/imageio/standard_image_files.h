@@ -103,10 +103,14 @@ struct ExrOptions {
   bool adopted_neutral = false;    // (0.3457, 0.3585)
   std::string owner, comments, cap_date;
   float focus = 0, exp_time = 0, aperture = 0, iso_speed = 0;  // written when not 0
+  int tile_side = 0;  // square tiles of one level when not 0, else scan lines
 };
 // Half-float RGBA of `width` x `height` whose pixel (x, y) (counted from the window's origin)
 // has the value value(x, y, c) in channel c and alpha 1.
 void write_exr(const std::filesystem::path& path, int width, int height,
                const std::function<float(int, int, int)>& value, const ExrOptions& options = {});
+// Rewrites the data and display windows an OpenEXR header declares to `width` x `height` from
+// the origin, leaving its offset table and chunks as they are.
+void declare_exr_windows(std::vector<uint8_t>& exr, int32_t width, int32_t height);
 
 }  // namespace test_support
