@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
+#include "platform/imageio/iso_boxes.h"
 
 namespace image_source_formats {
 namespace {
 
-constexpr uint64_t kBoxHeaderBytes = 8;
-constexpr uint64_t kExtendedLengthBytes = 8;
-constexpr uint32_t kExtendedBoxLength = 1;
-constexpr uint32_t kBoxToFileEnd = 0;
+// A box's type follows its 32-bit size.
+constexpr uint64_t kBoxTypeAt = 4;
+constexpr uint64_t kBoxTypeBytes = 4;
 
 constexpr uint16_t kStartOfCodestream = 0xFF4F;
 constexpr uint16_t kImageAndTileSize = 0xFF51;
@@ -150,22 +150,15 @@ std::span<const uint8_t> codestream_of(std::span<const uint8_t> file, uint64_t& 
 void for_each_jp2_box(std::span<const uint8_t> file,
                       const std::function<bool(const Jp2Box&)>& visit) {
   ByteReader in(file.data(), file.size(), kByteOrderMotorola);
-  while (in.remaining() >= kBoxHeaderBytes) {
-    const uint32_t short_length = in.u32();
-    char type[4];
-    in.read_bytes(type, sizeof type);
-    uint64_t length = short_length;
-    uint64_t header = kBoxHeaderBytes;
-    if (short_length == kExtendedBoxLength) {
-      length = in.u64();
-      header += kExtendedLengthBytes;
-    } else if (short_length == kBoxToFileEnd) {
-      length = header + in.remaining();
-    }
-    if (in.overrun() || length < header) return;
+  while (in.remaining() >= kIsoBoxHeaderBytes) {
+    const uint64_t box_start = in.position();
+    const std::optional<IsoBoxHeader> header = read_iso_box_header(in);
+    if (!header || header->size < header->header_bytes) return;
     const uint64_t offset = in.position();
-    const ByteReader payload = in.sub_reader(length - header);
-    const Jp2Box box{{type, sizeof type}, {payload.data(), payload.size()}, offset, in.overrun()};
+    const ByteReader payload = in.sub_reader(header->size - header->header_bytes);
+    const std::string_view type(reinterpret_cast<const char*>(file.data() + box_start + kBoxTypeAt),
+                                kBoxTypeBytes);
+    const Jp2Box box{type, {payload.data(), payload.size()}, offset, in.overrun()};
     if (!visit(box) || box.cut) return;
   }
 }
