@@ -339,11 +339,16 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void setupSourceBitmap(void* buffer, uint64_t width, uint64_t height);
   // Preparation steps.
   bool prepCancelled();
+  // The preview thread takes a request the settings' changes raise (a recompute flag of the
+  // parameters), clearing it under their lock as it reads it: one raised while the work it
+  // asks for runs asks again. A step that could not finish raises its request again.
+  bool takeRequest(bool& request);
+  void raiseRequest(bool& request);
   int32_t prepLoad();
   int32_t prepDemosaic(bool flag);
   // The lens corrections over the demosaiced image: kProcessingOK, kProcessingFailed,
-  // kLensBadDistortionParams's number or kProcessingCancelled. Clears
-  // lensCorrectionChanged when every stage that ran succeeded.
+  // kLensBadDistortionParams's number or kProcessingCancelled. The preparation has taken
+  // lensCorrectionChanged; it is raised again unless every stage that ran succeeded.
   int32_t prepLensCorrections();
   // Its steps, in order: each corrects the pass's current image when the settings ask, and
   // answers 0 or the status that ends the corrections.
