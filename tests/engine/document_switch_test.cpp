@@ -4,15 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "settings/settings_codes.h"
 #include "tests/engine/processor_fixture.h"
+#include "tests/engine/thread_hold.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
 
@@ -53,33 +54,6 @@ class NoticeWindow : public ProcessorWindow {
   std::vector<std::pair<std::shared_ptr<ProcessorDocument>, std::string>> said_;
 };
 
-// Holds the preview thread where it has taken a switch over until the test lets it go.
-class SwitchHold {
- public:
-  void arm(QVImageProcessor& p) {
-    Peer::onSwitchTakenOver(p, [this] {
-      std::unique_lock lock(mutex_);
-      reached_ = true;
-      changed_.notify_all();
-      changed_.wait(lock, [&] { return released_; });
-    });
-  }
-  bool waitUntilReached() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 20s, [&] { return reached_; });
-  }
-  void release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool reached_ = false, released_ = false;
-};
-
 class DocumentSwitchTest : public ProcessorTest {
  protected:
   void SetUp() override {
@@ -106,6 +80,10 @@ class DocumentSwitchTest : public ProcessorTest {
   }
 
   // The window's processor showing `first` with `settings`, its first pass done.
+  // Holds the preview thread where it has taken the next switch over.
+  void holdAtTheNextSwitch() {
+    Peer::onSwitchTakenOver(*p_, [this] { hold_.hold(); });
+  }
   void show(const std::shared_ptr<ProcessorDocument>& first, const QVSettings& settings) {
     p_ = QVImageProcessor::initWithMode(ProcessorMode::Interactive, services_);
     p_->setImageWindowController(window_);
@@ -133,7 +111,7 @@ class DocumentSwitchTest : public ProcessorTest {
   QVSettings matrixSettings_, plainSettings_;
   std::shared_ptr<NoticeWindow> window_ = std::make_shared<NoticeWindow>();
   std::shared_ptr<QVImageProcessor> p_;
-  SwitchHold hold_;
+  ThreadHold hold_;
 };
 
 // Stepping on while the thread takes an image over: the image it lands on develops with its
@@ -142,7 +120,7 @@ class DocumentSwitchTest : public ProcessorTest {
 TEST_F(DocumentSwitchTest, TheImageSteppedOntoDevelopsWithItsOwnChoice) {
   const auto landing = kitDng(false);
   show(withMatrices_, matrixSettings_);
-  hold_.arm(*p_);
+  holdAtTheNextSwitch();
   p_->imageDocumentChanged(withoutMatrices_);
   ASSERT_TRUE(hold_.waitUntilReached());
   p_->settingsChanged(&matrixSettings_);
@@ -162,7 +140,7 @@ TEST_F(DocumentSwitchTest, TheNextImagesSettingsLeaveTheNoticeOfTheImageLeft) {
   show(withoutMatrices_, matrixSettings_);
   ASSERT_EQ(window_->saidOf(withoutMatrices_).size(), 2u);  // withdrawn, then said
   const size_t before = window_->count();
-  hold_.arm(*p_);
+  holdAtTheNextSwitch();
   p_->imageDocumentChanged(withMatrices_);
   ASSERT_TRUE(hold_.waitUntilReached());
   p_->settingsChanged(&plainSettings_);

@@ -3,47 +3,24 @@
 // the thread goes on. The change's request outlives the work it came too late for.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "settings/white_balance_modes.h"
 #include "tests/engine/processor_fixture.h"
+#include "tests/engine/thread_hold.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
 
 namespace engine_test {
 namespace {
 
-using namespace std::chrono_literals;
-using Peer = ImageProcessorTestPeer;
-
 // A panel that holds the preview thread at the first white balance it is shown, which the
 // preparation reports while it works the balance out, until the test lets it go.
 class HeldPanel : public FakePanel {
  public:
-  void setWBValues(float, float, float, bool) override {
-    std::unique_lock lock(mutex_);
-    reached_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return released_; });
-  }
-  bool waitUntilReached() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 20s, [&] { return reached_; });
-  }
-  void release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool reached_ = false, released_ = false;
+  void setWBValues(float, float, float, bool) override { hold.hold(); }
+  ThreadHold hold;
 };
 
 // A window for the preparation to report to; it says nothing.
@@ -68,14 +45,14 @@ TEST(PreviewRequests, AWhiteBalanceChangeDuringTheBalancesWorkIsRendered) {
   const QVSettings asShot;
   p->settingsChanged(&asShot);
   p->imageDocumentChanged(document);
-  ASSERT_TRUE(panel->waitUntilReached());
+  ASSERT_TRUE(panel->hold.waitUntilReached());
   QVSettings custom;
   custom.setWhiteBalanceType(kWhiteBalanceCustom);
   custom.setWBRedMultiplier(3.0f);
   custom.setWBGreenMultiplier(1.0f);
   custom.setWBBlueMultiplier(5.0f);
   p->whiteBalanceChanged(&custom);
-  panel->release();
+  panel->hold.release();
 
   float red = 0, green = 0, blue = 0;
   p->readBetweenPasses([&] {
