@@ -1,5 +1,8 @@
+#include <utility>
+
 #include "engine/preview_cache.h"
 #include "engine/processor.h"
+#include "settings/qv_settings.h"
 
 void QVImageProcessor::imageDocumentChanged(std::shared_ptr<ProcessorDocument> document) {
   std::shared_ptr<ProcessorWindow> window;
@@ -11,6 +14,7 @@ void QVImageProcessor::imageDocumentChanged(std::shared_ptr<ProcessorDocument> d
     std::lock_guard lock(documentSwitch_.mutex);
     if (documentSwitch_.installed) {
       request_cancel_loading(&imageDocumentInfo_);
+      if (documentSwitch_.loading) request_cancel_loading(documentSwitch_.loading);
       documentSwitch_.installed->cancelLoading();
     }
     documentSwitch_.document = std::move(document);
@@ -29,32 +33,52 @@ void QVImageProcessor::imageDocumentChanged(std::shared_ptr<ProcessorDocument> d
   flagProcessingUpdateNeeded();
 }
 
+bool QVImageProcessor::keepForSwitch(const QVSettings* settings, SettingsStages stages,
+                                     bool demosaicChosen) {
+  if (!documentSwitch_.posted) return false;
+  PendingSettings& pending = documentSwitch_.pending;
+  if (settings) {
+    pending.settings = settings->copyWithZone();
+    pending.stages |= stages;
+  }
+  pending.demosaicChosen = pending.demosaicChosen || demosaicChosen;
+  return true;
+}
+
 void QVImageProcessor::adoptDocumentSwitch() {
-  std::shared_ptr<ProcessorDocument> document;
+  bool leaving = false;
   {
     std::lock_guard lock(documentSwitch_.mutex);
     if (!documentSwitch_.posted) return;
-    documentSwitch_.posted = false;
-    document = std::move(documentSwitch_.document);
-    if (document && document == imageDocument_) {
-      // Choosing the current document again switches nothing, so the stop asked for must not
-      // outlive it: a load it cut short would otherwise never run again.
-      clear_cancel_loading(&imageDocumentInfo_);
-      imageDocument_->clearCancelLoading();
-      return;
-    }
+    leaving = documentSwitch_.document != imageDocument_;
   }
-  // Storing the old image in the cache copies it, so it runs without the lock; the document
-  // is then let go so that installing the new one stores nothing again.
-  cacheOutgoingDocument();
+  if (switchTakenOver_) switchTakenOver_();
+  // Storing the old image in the cache copies it, so it runs without the lock. The switch stays
+  // posted meanwhile: changes made now wait for the image they were made for, and a later
+  // switch replaces this one.
+  if (leaving) cacheOutgoingDocument();
   std::lock_guard lock(documentSwitch_.mutex);
-  {
-    // The settings' changes read the document under this lock.
-    std::lock_guard world(colorWorldMutex_);
-    imageDocument_.reset();
+  std::shared_ptr<ProcessorDocument> document = std::move(documentSwitch_.document);
+  const PendingSettings pending = std::exchange(documentSwitch_.pending, PendingSettings{});
+  documentSwitch_.posted = false;
+  if (document && document == imageDocument_) {
+    // Choosing the current document again switches nothing, so the stop asked for must not
+    // outlive it: a load it cut short would otherwise never run again.
+    clear_cancel_loading(&imageDocumentInfo_);
+    imageDocument_->clearCancelLoading();
+  } else {
+    {
+      // The settings' changes read the document under this lock; it is let go first so that
+      // installing the new one stores nothing in the cache again.
+      std::lock_guard world(colorWorldMutex_);
+      imageDocument_.reset();
+    }
+    setImageDocument(std::move(document));
+    documentSwitch_.installed = imageDocument_;
   }
-  setImageDocument(std::move(document));
-  documentSwitch_.installed = imageDocument_;
+  std::lock_guard world(colorWorldMutex_);
+  if (pending.demosaicChosen) params_.demosaicTypeSelected = true;
+  if (pending.settings) updateStages(*pending.settings, pending.stages);
 }
 
 void QVImageProcessor::cacheOutgoingDocument() {

@@ -162,10 +162,10 @@ int32_t QVImageProcessor::prepLensCorrections() {
   const std::optional<ImageBuffer> source = sourceImage();
   if (!imageDocument_ || !source) {
     srcBufferUncorrected_.reset();
-    params_.lensCorrectionChanged = false;
     return status_code(kProcessingOK);
   }
   if (source->row_bytes != source->width * 6) {
+    raiseRequest(params_.lensCorrectionChanged);
     handleError(kImageProcessorErrorTitle,
                 processorErrorMessage(
                     "Source image buffer creation size mismatch for lens correction", -1));
@@ -177,14 +177,16 @@ int32_t QVImageProcessor::prepLensCorrections() {
         &QVImageProcessor::correctWarps, &QVImageProcessor::correctManualDistortion}) {
     if (const int32_t status = (this->*correction)(pass); status != kProcessingOK) {
       pass.settle();
+      raiseRequest(params_.lensCorrectionChanged);
       return status;
     }
   }
   pass.settle();
   // A correction that failed is tried again by the next preparation.
   if (pass.corrected() && !prepCancelled()) {
-    params_.lensCorrectionChanged = false;
     previewBuffers_.sourceChanged();
+  } else {
+    raiseRequest(params_.lensCorrectionChanged);
   }
   return status_code(kProcessingOK);
 }

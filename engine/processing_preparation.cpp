@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "color/transform_builders.h"
 #include "develop/noise/cfa_filters.h"
@@ -38,8 +39,18 @@ bool QVImageProcessor::prepCancelled() {
   return cancelProcessing_.compare_exchange_strong(expected, 1);
 }
 
+bool QVImageProcessor::takeRequest(bool& request) {
+  std::lock_guard lock(colorWorldMutex_);
+  return std::exchange(request, false);
+}
+
+void QVImageProcessor::raiseRequest(bool& request) {
+  std::lock_guard lock(colorWorldMutex_);
+  request = true;
+}
+
 int32_t QVImageProcessor::prepLoad() {
-  params_.lensCorrectionChanged = true;
+  raiseRequest(params_.lensCorrectionChanged);
   srcBufferUncorrected_.reset();
   const std::string path = imageDocument_->filePath();
   const int32_t status = loadDCRawImage(path);
@@ -56,13 +67,13 @@ int32_t QVImageProcessor::prepLoad() {
     }
     return failedStageStatus(status);
   }
-  if (!lastImageLoadingFullyCompleted_) {
-    params_.imageInterpolationNeeded = false;
-    return 0;
-  }
+  // A demosaic asked for now is of the image loaded; a load cut short has none to demosaic.
+  takeRequest(params_.imageInterpolationNeeded);
+  if (!lastImageLoadingFullyCompleted_) return 0;
   imageDocumentHasChanged_ = false;
-  params_.imageInterpolationNeeded = !(imageCache() && loadInterpolatedImageFromCache());
-  params_.whiteBalanceUpdateNeeded = true;
+  if (!(imageCache() && loadInterpolatedImageFromCache()))
+    raiseRequest(params_.imageInterpolationNeeded);
+  raiseRequest(params_.whiteBalanceUpdateNeeded);
   return 0;
 }
 
@@ -70,10 +81,7 @@ int32_t QVImageProcessor::prepDemosaic(bool flag) {
   updateStatus("Interpolating image...", -1.0);
   ProcessingParameters& p = params_;
   const NoiseReductionStage& nr = p.noiseReduction;
-  if (!imageDocument_) {
-    p.imageInterpolationNeeded = false;
-    return 0;
-  }
+  if (!imageDocument_) return 0;
   _QVImageInfo& info = imageDocumentInfo_;
   uint16_t* const kept = info.cfa_pix;
   std::shared_ptr<PixelBlock> filtered;
@@ -94,7 +102,7 @@ int32_t QVImageProcessor::prepDemosaic(bool flag) {
       cfa_pattern_filter(&info, static_cast<uint16_t>(static_cast<int64_t>(p.src_max)));
     if (flag && nr.nrSoftLookEnabled) cfa_soft_look_filter(&info);
   }
-  p.lensCorrectionChanged = true;
+  raiseRequest(p.lensCorrectionChanged);
   srcBufferUncorrected_.reset();
   const int32_t status = interpolateDCRawImage();
   info.filtered_cfa_pix = nullptr;
@@ -104,7 +112,6 @@ int32_t QVImageProcessor::prepDemosaic(bool flag) {
                 processorErrorMessage("Interpolation of image failed", status));
     return failedStageStatus(status);
   }
-  p.imageInterpolationNeeded = false;
   return 0;
 }
 
@@ -230,18 +237,18 @@ int32_t QVImageProcessor::processImagePrep(bool flag) {
   }
   if (prepCancelled()) return status_code(kProcessingCancelled);
   if (imageDocument_) resolveLevels();
-  if (p.imageInterpolationNeeded) {
-    if (const int32_t status = prepDemosaic(flag); status != 0) return finish(status);
+  if (takeRequest(p.imageInterpolationNeeded)) {
+    if (const int32_t status = prepDemosaic(flag); status != 0) {
+      raiseRequest(p.imageInterpolationNeeded);
+      return finish(status);
+    }
   }
   if (prepCancelled()) return status_code(kProcessingCancelled);
-  if (p.lensCorrectionChanged) {
+  if (takeRequest(p.lensCorrectionChanged)) {
     if (const int32_t status = prepLensCorrections(); status != 0) return finish(status);
   }
   if (prepCancelled()) return status_code(kProcessingCancelled);
-  if (p.whiteBalanceUpdateNeeded) {
-    updateWhiteBalanceValues();
-    p.whiteBalanceUpdateNeeded = false;
-  }
+  if (takeRequest(p.whiteBalanceUpdateNeeded)) updateWhiteBalanceValues();
   if (interactive_) {
     std::lock_guard lock(colorWorldMutex_);
     prepColorTransforms(flag);

@@ -228,13 +228,14 @@ void QVImageProcessor::setImageDocument(std::shared_ptr<ProcessorDocument> docum
     } else {
       clear_image_info(&imageDocumentInfo_);
     }
-    // The input profile was resolved against the document that went. The window sends an
-    // image's settings just after it posts the switch, mostly before this thread takes the
-    // switch over, so they are resolved again against the image that comes; a job sends them
-    // after the document. Settings that come later are resolved afresh all the same.
-    if (interactive_ && params_.inputProfileChoice && inputProfileSettings_)
+    // The input profile was resolved against the document that went: the window's last
+    // settings are resolved again against the one that comes, until its own arrive. A job sends
+    // its settings after the document, so they are resolved afresh.
+    if (interactive_ && params_.inputProfileChoice && inputProfileSettings_) {
       resolveInputProfile(*inputProfileSettings_, *params_.inputProfileChoice);
-    params_.inputProfileChoice.reset();
+    } else {
+      params_.inputProfileChoice.reset();
+    }
     params_.grayWorldRed = params_.grayWorldBlue = -99.0f;
     params_.whitePatchRed = params_.whitePatchBlue = -99.0f;
   }

@@ -137,7 +137,8 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // ----- settings changes (the settings panel's thread): cancel the running pass, bring the
   // named stages up to `settings` under the colour-world lock and ask for a pass. Each stage
   // makes its parameters from the settings and raises its recompute flags where they changed.
-  // Null settings change nothing.
+  // A change made while a switch waits is made for the document it posts: it is kept and
+  // applied once the preview thread has installed that document. Null settings change nothing.
   void applySettings(const QVSettings* settings, SettingsStages stages);
   // The change methods name the stages a group of the settings panel feeds.
   void settingsChanged(const QVSettings* s) { applySettings(s, SettingsStages::every()); }
@@ -274,6 +275,9 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void doImageViewRectChanged();
   // Carries out a posted document switch (the preview thread, before a pass).
   void adoptDocumentSwitch();
+  // Runs on the preview thread once it has taken a posted switch over and before it installs
+  // the document; empty but in tests, which hold the thread there.
+  std::function<void()> switchTakenOver_;
   // Keeps the current document's decoded and demosaiced data in the preview cache.
   void cacheOutgoingDocument();
   void startInteractive();
@@ -281,9 +285,12 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
 
   using Stage = SettingsStage;
   // Raises the cancel flag (unless the pass under way is to run to its end), applies `setters`
-  // under the colour-world lock, asks for a pass.
+  // under the switch's and the colour-world lock, asks for a pass.
   template <typename Setters>
   void applyChange(Setters&& setters);
+  // With a switch posted and not installed yet, keeps the change for the document that comes
+  // (true); the switch's lock is held.
+  bool keepForSwitch(const QVSettings* settings, SettingsStages stages, bool demosaicChosen);
   // Brings the named stages up to the settings, in the stages' order.
   void updateStages(const QVSettings& settings, SettingsStages stages);
 
@@ -307,10 +314,12 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
 
   // Source loading and the demosaic driver.
   int32_t loadDCRawImage(const std::string& path);
+  // The load's steps on the record copy it fills.
+  int32_t loadRecord(_QVImageInfo& info, const std::string& path);
   // The current document's entry in the preview cache: its decoded data copied into the
   // freshly sized buffers (a mismatching entry is removed), or its demosaiced image made with
   // the method the driver would use now, copied into a new source.
-  bool loadImageFromCache();
+  bool loadImageFromCache(_QVImageInfo& info);
   bool loadInterpolatedImageFromCache();
   int32_t interpolateDCRawImage();
   // Brings the demosaiced image (`pixels`, `current`) to `target` by `route` in a new source
@@ -330,11 +339,16 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void setupSourceBitmap(void* buffer, uint64_t width, uint64_t height);
   // Preparation steps.
   bool prepCancelled();
+  // The preview thread takes a request the settings' changes raise (a recompute flag of the
+  // parameters), clearing it under their lock as it reads it: one raised while the work it
+  // asks for runs asks again. A step that could not finish raises its request again.
+  bool takeRequest(bool& request);
+  void raiseRequest(bool& request);
   int32_t prepLoad();
   int32_t prepDemosaic(bool flag);
   // The lens corrections over the demosaiced image: kProcessingOK, kProcessingFailed,
-  // kLensBadDistortionParams's number or kProcessingCancelled. Clears
-  // lensCorrectionChanged when every stage that ran succeeded.
+  // kLensBadDistortionParams's number or kProcessingCancelled. The preparation has taken
+  // lensCorrectionChanged; it is raised again unless every stage that ran succeeded.
   int32_t prepLensCorrections();
   // Its steps, in order: each corrects the pass's current image when the settings ask, and
   // answers 0 or the status that ends the corrections.
@@ -364,7 +378,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   uint64_t renderScratchPerPixel() const;
   // Refuses a develop of the current record that the machine's memory cannot hold, with the
   // refusal in the record: true when refused.
-  bool refuseDevelopBeyondMemory();
+  bool refuseDevelopBeyondMemory(_QVImageInfo& info);
   void addCoreSteps(RenderStepList& steps, const RenderPlan& plan, const QVBitmap& source,
                     const QVBitmap& destination);
   void addColorChainSteps(RenderStepList& steps, const RenderPlan& plan, const RenderFacts& facts);
@@ -406,7 +420,9 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   std::shared_ptr<ProcessorJob> processingJob_;
 
   // The document and the processor's copy of its record (pixel fields point at the
-  // processor's buffers during a load; heap members belong to the document).
+  // processor's buffers during a load; heap members belong to the document). The preview
+  // thread replaces the record (a switch, a finished load) under the colour-world lock, which
+  // the settings' changes read it under.
   std::shared_ptr<ProcessorDocument> imageDocument_;
   DocumentSwitch documentSwitch_;
   _QVImageInfo imageDocumentInfo_{};

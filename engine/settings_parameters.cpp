@@ -77,7 +77,9 @@ void QVImageProcessor::applyChange(Setters&& setters) {
   settingsChanges_.cancelPass([this] { cancelCurrentProcessing(); });
   {
     // Every group takes the lock, also those the panel changes most often: the preview
-    // thread reads these fields while it prepares.
+    // thread reads these fields while it prepares. The switch's lock keeps a switch from being
+    // installed between the look at it and the change.
+    std::lock_guard switching(documentSwitch_.mutex);
     std::lock_guard lock(colorWorldMutex_);
     setters();
   }
@@ -86,12 +88,14 @@ void QVImageProcessor::applyChange(Setters&& setters) {
 
 void QVImageProcessor::applySettings(const QVSettings* settings, SettingsStages stages) {
   applyChange([&] {
+    if (keepForSwitch(settings, stages, false)) return;
     if (settings) updateStages(*settings, stages);
   });
 }
 
 void QVImageProcessor::demosaicChanged(const QVSettings* settings) {
   applyChange([&] {
+    if (keepForSwitch(settings, {Stage::Demosaic}, true)) return;
     params_.demosaicTypeSelected = true;
     if (settings) updateStages(*settings, {Stage::Demosaic});
   });

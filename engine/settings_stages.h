@@ -39,6 +39,10 @@ class SettingsStages {
     return all;
   }
   constexpr bool contains(SettingsStage stage) const { return (bits_ & bit(stage)) != 0; }
+  constexpr SettingsStages& operator|=(SettingsStages other) {
+    bits_ |= other.bits_;
+    return *this;
+  }
 
  private:
   static constexpr uint32_t bit(SettingsStage stage) {

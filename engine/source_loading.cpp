@@ -34,7 +34,23 @@ int32_t LoadedPixels::prepare(_QVImageInfo* info) {
 void LoadedPixels::release() { release_load_buffers(&held_); }
 
 int32_t QVImageProcessor::loadDCRawImage(const std::string& path) {
-  _QVImageInfo& info = imageDocumentInfo_;
+  // The load fills a copy of the record, which a switch can stop; the copy replaces the record
+  // under the lock the settings' changes read it with.
+  _QVImageInfo info;
+  {
+    std::lock_guard lock(documentSwitch_.mutex);
+    info = imageDocumentInfo_;
+    documentSwitch_.loading = &info;
+  }
+  const int32_t status = loadRecord(info, path);
+  std::lock_guard lock(documentSwitch_.mutex);
+  documentSwitch_.loading = nullptr;
+  std::lock_guard world(colorWorldMutex_);
+  imageDocumentInfo_ = info;
+  return status;
+}
+
+int32_t QVImageProcessor::loadRecord(_QVImageInfo& info, const std::string& path) {
   // A load stopped before it starts is no failure; the document stays marked as changed.
   if (loading_cancelled(&info)) return 0;
   // A raw file whose opening refused its pixels gets no buffers; the refusal says why.
@@ -43,7 +59,7 @@ int32_t QVImageProcessor::loadDCRawImage(const std::string& path) {
     lastImageLoadingFullyCompleted_ = false;
     return info.error_code;
   }
-  if (refuseDevelopBeyondMemory()) {
+  if (refuseDevelopBeyondMemory(info)) {
     lastImageLoadingFullyCompleted_ = false;
     return status_code(kStatusOutOfMemory);
   }
@@ -52,7 +68,7 @@ int32_t QVImageProcessor::loadDCRawImage(const std::string& path) {
     lastImageLoadingFullyCompleted_ = false;
     return status;
   }
-  if (loadImageFromCache()) {
+  if (loadImageFromCache(info)) {
     info.dng.dng_full_image_trim_applied = 1;
     lastImageLoadingFullyCompleted_ = true;
     return 0;
@@ -90,25 +106,25 @@ int32_t QVImageProcessor::loadDCRawImage(const std::string& path) {
   return 0;
 }
 
-bool QVImageProcessor::refuseDevelopBeyondMemory() {
-  RefusalFields& refusal = imageDocumentInfo_.refusal;
+bool QVImageProcessor::refuseDevelopBeyondMemory(_QVImageInfo& info) {
+  RefusalFields& refusal = info.refusal;
   // Said of an earlier try, this processor's or the opening's, which other settings or more
   // memory may now let through.
   if (refusal.reason == RefusalReason::kOutOfMemory) refusal = RefusalFields{};
   const std::optional<RefusalFields> beyond =
-      developMemoryRefusal(imageDocumentInfo_, renderScratchPerPixel());
+      developMemoryRefusal(info, renderScratchPerPixel());
   if (!beyond) return false;
   // A refusal the opening found names the file's own fault, and stays.
   if (refusal.reason == RefusalReason::kNone) refusal = *beyond;
   return true;
 }
 
-bool QVImageProcessor::loadImageFromCache() {
+bool QVImageProcessor::loadImageFromCache(_QVImageInfo& info) {
   const auto cache = imageCache();
   if (!cache || !imageDocument_) return false;
   const auto entry = cache->objectForKey(imageDocument_);
   if (!entry) return false;
-  if (entry->checkForMatchAndCopyImageData(&imageDocumentInfo_)) return true;
+  if (entry->checkForMatchAndCopyImageData(&info)) return true;
   cache->removeObjectForKey(imageDocument_);
   return false;
 }

@@ -322,6 +322,10 @@ void WhiteBalanceControls::setWBValues(float red, float green, float blue, bool 
                                        std::optional<std::array<float, 2>> dngTemperature) {
   auto settings = controller_.currentSettings();
   if (!settings) return;
+  // The processor reports only what it works out for a mode that is not custom. One that comes
+  // after the settings turned custom was worked out for the mode they left, from the preview
+  // thread before the change reached it, and would overwrite the user's multipliers.
+  if (!fromDropper && whiteBalanceCustom(settings->whiteBalanceType())) return;
   const WBTriple old = storedTriple(*settings);
   if (fromDropper) {
     controller_.switchToCustom();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -209,6 +210,11 @@ struct ImageProcessorTestPeer {
     return p.previewBuffers_.wholeSource();
   }
   static void handOverPreview(QVImageProcessor& p) { p.handOverPreview(); }
+  // `hook` runs on the preview thread each time it has taken a switch over, before it installs
+  // the document. Set while no switch is posted.
+  static void onSwitchTakenOver(QVImageProcessor& p, std::function<void()> hook) {
+    p.switchTakenOver_ = std::move(hook);
+  }
   // True once the preview thread has carried out every posted switch and shows `document`.
   static bool switchedTo(QVImageProcessor& p, const std::shared_ptr<ProcessorDocument>& document) {
     std::lock_guard lock(p.documentSwitch_.mutex);

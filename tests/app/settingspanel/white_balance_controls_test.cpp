@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "app/document/engine_document.h"
+#include "app/settingspanel/preview_processor.h"
 #include "app/settingspanel/white_balance_values.h"
 #include "engine/processing_codes.h"
+#include "platform/dispatch/main_queue.h"
+#include "settings/white_balance_modes.h"
 #include "settings/white_balance_presets_catalog.h"
 #include "tests/app/settingspanel/presets_panel_fixture.h"
 
@@ -112,6 +115,26 @@ TEST_F(WhiteBalanceControlsTest, AUserChangeTakesTheCustomModeOfThePageShown) {
   choosePopup(kWhiteBalancePopup, "doWhiteBalanceChange", kWhiteBalanceCloudy);
   controller_->setWBValues(1.6f, 1.0f, 1.2f, false);
   EXPECT_EQ(settings().whiteBalanceType(), kWhiteBalanceCloudy);
+}
+
+// A preview processor that renders nothing.
+class QuietProcessor : public PreviewProcessor {
+ public:
+  void groupChanged(SettingsGroup, const QVSettings&) override {}
+  void colorManagementGlobalOptionsChanged() override {}
+};
+
+// The processor reports from its preview thread what it works out for a mode that is not
+// custom. A report that reaches the panel after the user chose custom multipliers was worked
+// out for the mode they left: the user's multipliers stay.
+TEST_F(WhiteBalanceControlsTest, AReportOfTheModeLeftLeavesTheUsersMultipliers) {
+  controller_->setPreviewProcessor(std::make_shared<QuietProcessor>());
+  ASSERT_FALSE(whiteBalanceCustom(settings().whiteBalanceType()));
+  controller_->setWBValues(2.0f, 1.0f, 1.4f, false);  // on its way to the main queue
+  setCustom(1.2f, 1.0f, 1.1f);
+  dispatch::MainQueue::shared().pump();
+  EXPECT_EQ(settings().whiteBalanceType(), kWhiteBalanceCustom);
+  EXPECT_EQ(multipliers(), (std::array<float, 3>{1.2f, 1.0f, 1.1f}));
 }
 
 TEST_F(WhiteBalanceControlsTest, WithoutAnImageTheCameraModesCannotBeChosen) {
