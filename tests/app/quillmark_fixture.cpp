@@ -4,8 +4,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "color/application_profiles.h"
 #include "tests/support/temp_file.h"
@@ -23,6 +27,11 @@ constexpr int kKillGraceSeconds = 10;
 // timeout(1)'s status for a command it stopped, and for one it had to kill.
 constexpr int kStoppedStatus = 124;
 constexpr int kKilledStatus = 128 + 9;
+// A loaded machine may refuse to start the shell for a moment (fork fails for want of memory or
+// processes); the run has then not happened at all, and is tried again before it is reported.
+constexpr int kStartAttempts = 5;
+constexpr std::chrono::milliseconds kStartRetryPause{500};
+constexpr int kNotStarted = -1;
 
 std::string quoted(const std::string& text) {
   std::string q = "'";
@@ -111,11 +120,28 @@ std::string QuillmarkTest::commandLine(const std::string& environment,
 }
 
 RunResult QuillmarkTest::resultOf(const std::string& command) const {
-  const int waitStatus = std::system(command.c_str());
+  // What an earlier run wrote is never taken for this one's.
+  fs::remove(root_ / "stdout");
+  fs::remove(root_ / "stderr");
+  int waitStatus = kNotStarted;
+  int startError = 0;
+  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+    waitStatus = std::system(command.c_str());
+    if (waitStatus != kNotStarted) break;
+    startError = errno;
+    std::this_thread::sleep_for(kStartRetryPause);
+  }
   RunResult result;
   result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
   result.out = readAll(root_ / "stdout");
   result.err = readAll(root_ / "stderr");
+  if (waitStatus == kNotStarted)
+    result.err += "[the run could not be started: " + std::string(std::strerror(startError)) +
+                  ": " + command + "]\n";
+  else if (!WIFEXITED(waitStatus))
+    result.err += "[the shell that ran it ended by signal " +
+                  std::to_string(WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0) + ": " +
+                  command + "]\n";
   if (result.status == kStoppedStatus || result.status == kKilledStatus) {
     result.err += "[the run did not end within " + std::to_string(kRunGiveUpSeconds) +
                   " s and was stopped: " + command + "]\n";
