@@ -190,13 +190,14 @@ ExrChunkTable read_exr_chunk_table(std::span<const uint8_t> bytes) {
   ByteReader in(bytes.data(), bytes.size(), kByteOrderIntel);
   in.skip(4);  // the magic number
   const uint32_t version = in.u32();
-  if (in.overrun()) return {ExrChunkState::kCut, 0};
+  if (in.overrun()) return {.state = ExrChunkState::kCut, .header_cut = true};
   if ((version & (kDeepFlag | kMultiPartFlag)) != 0) return {};
   ExrLayout layout;
   layout.tiled = (version & kTiledFlag) != 0;
   ExrChunkTable table;
   if (!read_layout(in, layout)) {
-    if (in.remaining() == 0) table.state = ExrChunkState::kCut;
+    table.header_cut = in.remaining() == 0;
+    if (table.header_cut) table.state = ExrChunkState::kCut;
     return table;
   }
   if (layout.max_x >= layout.min_x && layout.max_y >= layout.min_y) {

@@ -23,6 +23,8 @@ struct ExrChunkTable {
   uint64_t needed_bytes = 0;
   // The data window's size as the header declares it; 0 when the header is not read that far.
   uint64_t width = 0, height = 0;
+  // The file ends inside its header: an attribute declares more bytes than are left.
+  bool header_cut = false;
 };
 
 ExrChunkTable read_exr_chunk_table(std::span<const uint8_t> bytes);

@@ -36,6 +36,12 @@ std::optional<ImageSourceProperties> exr_properties(const SourceFile& file,
   const ExrLibrary* exr = exr_library();
   if (exr == nullptr) return std::nullopt;
   const ExrChunkTable table = read_exr_chunk_table(file.bytes);
+  // The library allocates what an attribute declares before it reads its bytes: a few bytes
+  // may declare gigabytes. A file that ends inside its header is told from its layout alone.
+  if (table.header_cut) {
+    note_chunk_table(table, seen);
+    return std::nullopt;
+  }
   ExrHeaderValues header{};
   if (!exr->read_header(file.path.c_str(), &header, ignore_exr_text, nullptr)) {
     // The library reads no header from a file cut inside it, nor one whose window declares a

@@ -70,6 +70,14 @@ Bytes cut(Bytes bytes, size_t keep) {
   return bytes;
 }
 
+// The first attribute's size field set to `size`.
+Bytes with_first_attribute_size(Bytes bytes, uint32_t size) {
+  const auto name_end = std::find(bytes.begin() + 8, bytes.end(), 0);
+  const auto type_end = std::find(name_end + 1, bytes.end(), 0);
+  std::memcpy(&*(type_end + 1), &size, sizeof size);
+  return bytes;
+}
+
 Bytes with_windows(Bytes bytes, int32_t width, int32_t height) {
   test_support::declare_exr_windows(bytes, width, height);
   return bytes;
@@ -121,6 +129,27 @@ TEST(ExrChunkTable, OffsetsAreHeldToTheChunksTheFileHolds) {
   }
 }
 
+// A header the file ends inside is never handed to the library, which allocates what each
+// attribute declares before it reads the attribute's bytes.
+TEST(ExrChunkTable, AHeaderTheFileEndsInsideIsToldApart) {
+  const Bytes lines = exr_bytes();
+  const struct {
+    const char* name;
+    Bytes bytes;
+    bool header_cut;
+  } cases[] = {
+      {"whole", lines, false},
+      {"cut inside the header", cut(lines, 40), true},
+      {"cut inside the version", cut(lines, 6), true},
+      {"an attribute of 2 GB", with_first_attribute_size(lines, 0x7FFFFFF0), true},
+      {"cut inside the table", cut(lines, table_start(lines) + 20), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read_exr_chunk_table(c.bytes).header_cut, c.header_cut);
+  }
+}
+
 // Through the image reader: a lying window is named by what the file holds, never by a figure
 // read past its table, whether or not the library reads the header; a window over the pixel
 // limit is too large, its data not looked into; a file cut inside its header is truncated; one
@@ -151,6 +180,9 @@ TEST(ExrChunkTable, TheImageReaderNamesWhatTheTableTells) {
       {"60000 x 40000", with_windows(cut(lines, lines.size() / 2), 60000, 40000), 60000, true,
        false, 0, ImageSourceDefect::kTooManyPixels},
       {"garbled", garbled, 0, true, false, 0, ImageSourceDefect::kUnreadableData},
+      // The library would allocate the two gigabytes before it found them missing.
+      {"an attribute of 2 GB", with_first_attribute_size(lines, 0x7FFFFFF0), 0, true, true, 0,
+       ImageSourceDefect::kNone},
   };
   test_support::ScratchDir dir;
   for (const auto& c : cases) {
