@@ -108,15 +108,6 @@ std::optional<DecodedImage> decoded(const f::SourceFile& file, ImageSourceProper
   return image;
 }
 
-// A reader with a step of its own: what it returns is all that is seen.
-template <std::optional<ImageSourceProperties> (*read)(const f::SourceFile&)>
-std::optional<ImageSourceProperties> properties_only(const f::SourceFile& file,
-                                                     ImageSourceProperties& seen) {
-  std::optional<ImageSourceProperties> properties = read(file);
-  if (properties) seen = *properties;
-  return properties;
-}
-
 constexpr FormatReader kReaders[] = {
     {ImageSourceType::kTIFF, f::tiff_properties, f::tiff_decode},
     {ImageSourceType::kJPEG, properties_of<f::read_jpeg>, decoded<f::read_jpeg>},
