@@ -86,12 +86,7 @@ std::function<fs::path(const fs::path&)> one(const char* name, std::function<Byt
 }
 
 pentax_fixtures::PefSpec pentax_set(pentax_fixtures::MultiShot kind) {
-  pentax_fixtures::PefSpec spec;
-  spec.model = "PENTAX K-3";
-  spec.multi_shot = kind;
-  spec.width = 72;
-  spec.height = 38;
-  return spec;
+  return pentax_fixtures::k3_set(kind, 72, 38);
 }
 
 // Files DSC01232 to DSC01235, the frames of a Sony pixel-shift set; the third is opened.
@@ -108,8 +103,9 @@ fs::path sony_pixel_shift_set(const fs::path& folder) {
   return folder / sony_fixtures::pixel_shift_file_name(2);
 }
 
-// A range-mode EXR pair whose black level is above the dynamic-range black.
+// A range-mode EXR pair at 400 %.
 Bytes fuji_exr_range() {
+  // The second frame counts only in a file of more than 18 MB.
   fuji_fixtures::RafSpec spec;
   spec.model = "FinePix F550EXR";
   spec.coding = fuji_fixtures::RafCoding::kExr12;
@@ -117,11 +113,10 @@ Bytes fuji_exr_range() {
   spec.raw_height = 450;
   spec.xtrans = false;
   spec.bits = 12;
+  spec.development_dr = 400;
+  spec.exr_mode = 0x300;
   spec.second_frame = true;
   spec.pad_to = 18000001;
-  spec.exr_mode = 0x300;
-  spec.development_dr = 400;
-  spec.blacks = {256, 256, 256, 256};
   return fuji_fixtures::write_raf(spec);
 }
 
