@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -66,6 +67,8 @@ struct Family {
   std::function<fs::path(const fs::path& folder)> write;
   bool combinePixelShift = false;
 };
+
+void PrintTo(const Family& family, std::ostream* out) { *out << family.name; }
 
 // A kit file of a 96 x 64 frame from the spec of `write`.
 template <typename Spec>
