@@ -211,11 +211,8 @@ bool start_load(const char* path, _QVImageInfo* info) {
   if (!path) return false;
   info->error_code = status_code(kStatusSuccess);
   // A record an earlier load ran on (an open document keeps it) holds the levels that load
-  // mapped to 16 bits; the loaders read the stream by the file's own.
-  if (info->levels.dng_range_mapped) {
-    info->levels.black = info->levels.original_black;
-    info->levels.maximum = info->levels.original_maximum;
-  }
+  // derived; the loaders read the stream by the ones it started from.
+  if (info->levels.original_levels_kept) start_from_original_levels(info);
   return true;
 }
 

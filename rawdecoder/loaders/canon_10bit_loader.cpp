@@ -55,6 +55,7 @@ void load_canon_10bit_raw(_QVImageInfo* info) {
   const auto data = data_in_view(info, info->data_offset, f.raw_height * row_bytes);
   if (!data) return;
   TenBitWords in(data->data());
+  start_from_original_levels(info);
   int64_t black_sum = info->levels.black, black_count = 0;
   for (uint64_t r = 0; r < f.raw_height; ++r) {
     const bool visible = r >= f.top_margin && r - f.top_margin < f.height;

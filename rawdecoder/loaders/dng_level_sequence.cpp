@@ -133,14 +133,7 @@ void set_full_range(_QVImageInfo* info) {
 }  // namespace
 
 void finish_dng_levels(_QVImageInfo* info, DngLevelBuffer kind, DngLevelSteps steps) {
-  if (info->levels.dng_range_mapped) {
-    info->levels.black = info->levels.original_black;
-    info->levels.maximum = info->levels.original_maximum;
-  } else {
-    info->levels.original_black = info->levels.black;
-    info->levels.original_maximum = info->levels.maximum;
-    info->levels.dng_range_mapped = true;
-  }
+  start_from_original_levels(info);
   LevelBuffer buffer;
   if (!level_buffer(info, kind, &buffer)) return;
   const Area area = processing_area(info);

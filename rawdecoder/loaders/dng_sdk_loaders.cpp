@@ -44,7 +44,7 @@ void load_through_toolkit(_QVImageInfo* info, bool rgb) {
   }
   // Samples the bridge scaled to 16 bits (wide integers, floating point) reach 65535 at white;
   // black, given in the file's units, scales with them. Later loads restore the saved levels.
-  if (sample_white != white && !info->levels.dng_range_mapped) {
+  if (sample_white != white && !info->levels.original_levels_kept) {
     info->levels.black =
         static_cast<int32_t>(std::lround(std::max(info->levels.black, 0) * 65535.0 / white));
     info->levels.maximum = 65535;

@@ -150,6 +150,7 @@ void load_fuji_exr_dr_raw(_QVImageInfo* info) {
   const uint64_t width = load->frames.width;
   read_12bit_rows(info, load->frames.first, rows, width, load->plane, 0, frame_sample);
 
+  start_from_original_levels(info);
   const auto black =
       static_cast<uint16_t>(std::max<int32_t>(info->levels.black, info->fuji.fuji_dr_black));
   RangeExpansion e{0, 1, 0, kMax12Bit + black, 0.0f};

@@ -58,6 +58,7 @@ void load_kodak_262_raw(_QVImageInfo* info) {
   const int64_t width = int64_t(f.raw_width);
   std::vector<uint8_t> predicted(f.raw_width * kStripRows);
   std::optional<KodakBitStream> in;
+  start_from_original_levels(info);
   int64_t black = info->levels.black;
   int64_t p = 0;
   for (uint64_t r = 0; r < f.raw_height; ++r) {

@@ -13,4 +13,16 @@ std::optional<uint64_t> sample_count(std::initializer_list<int64_t> factors) {
   return product;
 }
 
+void start_from_original_levels(_QVImageInfo* info) {
+  LevelFields& levels = info->levels;
+  if (levels.original_levels_kept) {
+    levels.black = levels.original_black;
+    levels.maximum = levels.original_maximum;
+    return;
+  }
+  levels.original_black = levels.black;
+  levels.original_maximum = levels.maximum;
+  levels.original_levels_kept = true;
+}
+
 int libraw_progress_continue(void*, int, int, int) { return 0; }

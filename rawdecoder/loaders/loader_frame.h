@@ -37,6 +37,11 @@ inline void loader_data_error(_QVImageInfo* info) {
   if (info->error_code == 0) info->error_code = status_code(kLoaderDataError);
 }
 
+// Called by a loader before it reads the black or white level it derives its own from: the
+// record's first load keeps them aside, and a later load of the same record (an open document
+// keeps what its last load derived) starts again from them.
+void start_from_original_levels(_QVImageInfo* info);
+
 // The loaded file's bytes from `offset` to its end; none when `offset` lies outside them.
 inline std::optional<std::span<const uint8_t>> file_bytes_from(const _QVImageInfo* info,
                                                                int64_t offset) {

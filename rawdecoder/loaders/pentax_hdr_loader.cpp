@@ -81,6 +81,7 @@ class HdrFrames {
   // False with the code stored when the times or levels give no merge, or cfa_pix cannot hold
   // the frame.
   bool start(_QVImageInfo* info) {
+    start_from_original_levels(info);
     RowFrame f;
     if (!read_row_frame(info, &f)) return false;
     width_ = f.raw_width;

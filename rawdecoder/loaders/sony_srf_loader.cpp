@@ -48,6 +48,7 @@ void load_sony_srf_raw(_QVImageInfo* info) {
   SonyKeystream stream(*data_key);
   std::vector<uint8_t> row(row_bytes);
   const bool masked = f.left_margin > kFirstMaskedColumn;
+  start_from_original_levels(info);
   int64_t black_sum = info->levels.black;
   for (uint64_t r = 0; r < f.height && !loader_cancelled(info); ++r) {
     std::copy_n(data->begin() + int64_t(r * row_bytes), row_bytes, row.begin());

@@ -3,7 +3,9 @@
 #include <cstdint>
 
 // Black and white levels as read and as finally used, the linearisation curve and the
-// exposure offsets in stops.
+// exposure offsets in stops. A load that derives black and maximum from the record's own keeps
+// the levels it started from in original_black and original_maximum (original_levels_kept), so
+// that loading the same record again derives the same.
 struct LevelFields {
   int32_t black;
   int32_t original_black;
@@ -11,7 +13,7 @@ struct LevelFields {
   int32_t original_maximum;
   int32_t final_black;
   int32_t final_maximum;
-  bool dng_range_mapped;
+  bool original_levels_kept;
   bool needs_per_channel_black;
   uint16_t black_levels[4];
   uint16_t* curve;

@@ -41,7 +41,9 @@ class LensSettingsServices : public SettingsServices {
 FakeDocument::FakeDocument() { clear_image_info(&record); }
 FakeDocument::~FakeDocument() { release_image_info(&record); }
 
-FileDocument::FileDocument(std::filesystem::path file) : path(std::move(file)) {
+FileDocument::FileDocument(std::filesystem::path file, bool combinePixelShift)
+    : path(std::move(file)) {
+  record.do_combine_pixel_shift = combinePixelShift;
   status = open_raw_image(path.c_str(), &record, 0, false, 0, 0, 0, 0);
   dng = true;
 }

@@ -112,11 +112,11 @@ class FakeDocument : public ProcessorDocument {
   int clearCancelCalls = 0;
 };
 
-// A document over a file opened by the raw decoder. It keeps the record an interactive load
-// hands back, as the application's documents do.
+// A document over a file opened by the raw decoder (a pixel-shift set combined when asked). It
+// keeps the record an interactive load hands back, as the application's documents do.
 class FileDocument : public FakeDocument {
  public:
-  explicit FileDocument(std::filesystem::path file);
+  explicit FileDocument(std::filesystem::path file, bool combinePixelShift = false);
   std::string filePath() const override { return path.string(); }
   void setInfo(const _QVImageInfo& loaded) override;
 

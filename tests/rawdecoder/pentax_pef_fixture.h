@@ -52,6 +52,16 @@ struct PefSpec {
                                      0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
 };
 
+// A set of `kind` from the K-3, the kit's multi-shot body.
+inline PefSpec k3_set(MultiShot kind, int32_t width, int32_t height) {
+  PefSpec spec;
+  spec.model = "PENTAX K-3";
+  spec.multi_shot = kind;
+  spec.width = width;
+  spec.height = height;
+  return spec;
+}
+
 inline int frame_count(const PefSpec& spec) {
   return spec.multi_shot == MultiShot::kHdr ? 3 : spec.multi_shot == MultiShot::kPixelShift ? 4 : 1;
 }

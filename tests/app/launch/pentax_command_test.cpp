@@ -13,12 +13,7 @@
 namespace {
 
 pentax_fixtures::PefSpec k3(pentax_fixtures::MultiShot kind) {
-  pentax_fixtures::PefSpec spec;
-  spec.model = "PENTAX K-3";
-  spec.multi_shot = kind;
-  spec.width = 128;
-  spec.height = 80;
-  return spec;
+  return pentax_fixtures::k3_set(kind, 128, 80);
 }
 
 samsung_fixtures::SrwSpec srw(samsung_fixtures::SrwCoding coding) {

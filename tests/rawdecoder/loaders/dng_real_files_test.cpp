@@ -63,7 +63,7 @@ TEST(DngRealFiles, DctCodedTilesAreRefused) {
   ASSERT_GT(dng->tile_count, 1);
   ASSERT_TRUE(dng.load(load_lossless_jpeg_tiled_raw));
   EXPECT_EQ(dng->error_code, kTileFrameHeader);
-  EXPECT_FALSE(dng->levels.dng_range_mapped);
+  EXPECT_FALSE(dng->levels.original_levels_kept);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST(DngSdkLoaders, CfaSamplesLevelsAndReload) {
   EXPECT_EQ(file.record.cfa(), narrow(image.samples));
   EXPECT_EQ(file.record->levels.maximum, 4095);  // the DNG default white level of 12-bit data
   EXPECT_EQ(file.record->levels.black, 64);
-  EXPECT_TRUE(file.record->levels.dng_range_mapped);
+  EXPECT_TRUE(file.record->levels.original_levels_kept);
   EXPECT_EQ(file.record->levels.original_maximum, 4095);
   EXPECT_EQ(file.record->levels.original_black, 64);
   // A reload starts again from the saved levels, whatever the previous load left.
@@ -140,7 +140,7 @@ TEST(DngSdkLoaders, ToolkitFailureKeepsItsWhiteLevel) {
   load_dng_sdk_cfa_raw(file.record.get());
   EXPECT_EQ(file.record->error_code, kDngMissingInput);
   EXPECT_EQ(file.record->levels.maximum, 65535);
-  EXPECT_FALSE(file.record->levels.dng_range_mapped);
+  EXPECT_FALSE(file.record->levels.original_levels_kept);
 }
 
 }  // namespace

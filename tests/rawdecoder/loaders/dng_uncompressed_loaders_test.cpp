@@ -119,7 +119,7 @@ TEST_P(DngUncompressedLayouts, DecodeEverySampleInPlace) {
     // Without opcode lists the identified levels stand, and are kept for the next load.
     EXPECT_EQ(record->levels.black, 3);
     EXPECT_EQ(record->levels.maximum, 4000);
-    EXPECT_TRUE(record->levels.dng_range_mapped);
+    EXPECT_TRUE(record->levels.original_levels_kept);
     EXPECT_EQ(record->levels.original_black, 3);
     EXPECT_EQ(record->levels.original_maximum, 4000);
   }
@@ -292,7 +292,7 @@ TEST(DngUncompressedLoaders, CancelStopsBeforeTheNextBandAndStillMapsTheLevels) 
   load_dng_cfa_raw(r.get());
   EXPECT_EQ(r->error_code, kLoaderCancelled);
   for (uint16_t v : r.cfa()) EXPECT_EQ(v, kUntouchedSample);
-  EXPECT_TRUE(r->levels.dng_range_mapped);
+  EXPECT_TRUE(r->levels.original_levels_kept);
   EXPECT_EQ(r->levels.original_maximum, 900);
 }
 

@@ -191,11 +191,14 @@ TEST(FujiExrRange, AtOneHundredPercentKeepsTheFirstFrameLessBlack) {
   rec->fuji.fuji_development_dr = 100;
   rec->levels.black = 64;
   rec->levels.camera_edr_exp = 0.5f;
-  load_fuji_exr_dr_raw(rec.get());
-  ASSERT_EQ(rec->error_code, 0);
-  EXPECT_EQ(rec.cfa()[0], 300 - 64);
-  EXPECT_EQ(rec->levels.maximum, 4095 - 64);
-  EXPECT_EQ(rec->levels.camera_edr_exp, 0.5f);
+  // Loaded again, the record starts from the black it was opened with, not the 0 it was left.
+  for (int load = 0; load < 2; ++load) {
+    load_fuji_exr_dr_raw(rec.get());
+    ASSERT_EQ(rec->error_code, 0);
+    EXPECT_EQ(rec.cfa()[0], 300 - 64) << "load " << load;
+    EXPECT_EQ(rec->levels.maximum, 4095 - 64);
+    EXPECT_EQ(rec->levels.camera_edr_exp, 0.5f);
+  }
 }
 
 TEST(FujiExrMerge, MergesTwoSixteenBitFramesByRange) {

@@ -106,6 +106,13 @@ TEST_P(KodakKitFiles, RoundTrip) {
     EXPECT_EQ(uint64_t(record->levels.black),
               masked_sum / (uint64_t(record->geometry.height) * uint64_t(2 * c.left_margin)));
   }
+  // The same record loaded again (as an open document is) finds the same levels and samples.
+  const int32_t black = record->levels.black, maximum = record->levels.maximum;
+  c.loader(record.get());
+  ASSERT_EQ(record->error_code, 0);
+  EXPECT_EQ(record->levels.black, black);
+  EXPECT_EQ(record->levels.maximum, maximum);
+  EXPECT_EQ(kdc.samples(), decoded);
 }
 
 TEST_P(KodakKitFiles, CutDataAreAnError) {
@@ -137,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                 load_kodak_262_raw, 0},
         KdcCase{"Huffman262TwoStrips", spec(KodakCoding::kHuffman262, "DCS760C", 37, 70),
                 load_kodak_262_raw, 0},
+        KdcCase{"Huffman262Masked", spec(KodakCoding::kHuffman262, "DCS420", 24, 6),
+                load_kodak_262_raw, 2},
         KdcCase{"BlocksThreeRuns", spec(KodakCoding::kBlocksCfa, "DCS760C", 600, 3),
                 load_kodak_65000_raw, 0},
         KdcCase{"BlocksOddLittleEndian",

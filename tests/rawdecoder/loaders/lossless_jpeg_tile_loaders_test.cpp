@@ -110,7 +110,7 @@ TEST_P(LosslessJpegTiledLayouts, DecodeEverySampleInPlace) {
   ASSERT_EQ(r->error_code, 0);
   EXPECT_EQ(r.cfa(), t.image);
   EXPECT_EQ(r->dcPtr, nullptr);
-  EXPECT_TRUE(r->levels.dng_range_mapped);
+  EXPECT_TRUE(r->levels.original_levels_kept);
   EXPECT_EQ(r->levels.black, 7);
   EXPECT_EQ(r->levels.maximum, 4095);
 }
@@ -202,7 +202,7 @@ TEST_P(LosslessJpegTileFailures, StopWithTheStepsCode) {
   load_lossless_jpeg_tiled_raw(r.get());
   EXPECT_EQ(r->error_code, c.code);
   EXPECT_EQ(r->dcPtr, nullptr);
-  EXPECT_FALSE(r->levels.dng_range_mapped);
+  EXPECT_FALSE(r->levels.original_levels_kept);
   if (c.several_blocks) {
     // The first strip was decoded before the second failed, and stays.
     EXPECT_TRUE(std::equal(image.begin(), image.begin() + 2 * width, r.cfa().begin()));
@@ -308,7 +308,7 @@ TEST(LosslessJpegTileLoaders, CancelStillFinishesTheLevels) {
   request_cancel_loading(r.get());
   load_lossless_jpeg_tiled_raw(r.get());
   EXPECT_EQ(r->error_code, kLoaderCancelled);
-  EXPECT_TRUE(r->levels.dng_range_mapped);
+  EXPECT_TRUE(r->levels.original_levels_kept);
   EXPECT_EQ(r->dcPtr, nullptr);
 }
 
@@ -356,7 +356,7 @@ TEST(LosslessJpegTileGrid, QuadsLandInTheirBlocks) {
   load_lossless_jpeg_tile_grid_raw(r.get());
   ASSERT_EQ(r->error_code, 0);
   EXPECT_EQ(r.cfa(), g.image);
-  EXPECT_TRUE(r->levels.dng_range_mapped);
+  EXPECT_TRUE(r->levels.original_levels_kept);
   EXPECT_EQ(r->dcPtr, nullptr);
 }
 
@@ -379,7 +379,7 @@ TEST(LosslessJpegTileGrid, ShapesThatAreNoGrid) {
     r.use_cfa();
     load_lossless_jpeg_tile_grid_raw(r.get());
     EXPECT_EQ(r->error_code, kTileSingleFrameOrGrid) << s.name;
-    EXPECT_FALSE(r->levels.dng_range_mapped) << s.name;
+    EXPECT_FALSE(r->levels.original_levels_kept) << s.name;
   }
 }
 
@@ -425,7 +425,7 @@ TEST(SonyYcbcrTiles, BlocksLandInTheirPlaces) {
   std::copy(mul, mul + 3, r->sony.sony_sraw_mul);
   load_sony_ycbcr_ljpeg_raw(r.get());
   ASSERT_EQ(r->error_code, 0);
-  EXPECT_FALSE(r->levels.dng_range_mapped);  // no DNG levels here
+  EXPECT_FALSE(r->levels.original_levels_kept);  // no DNG levels here
   for (int k = 0; k < across * down; ++k) {
     const std::vector<uint16_t> block = decoded_rgb(frames[k], mul);
     const int block_samples = tile_width * 3;

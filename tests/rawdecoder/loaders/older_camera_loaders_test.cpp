@@ -253,11 +253,13 @@ TEST(Canon10BitLoader, CropsTheImageAndAveragesTheMaskedBorder) {
   r->geometry.top_margin = kTop;
   r->geometry.left_margin = kLeft;
   r->data_offset = kDataOffset;
-  load_canon_10bit_raw(r.get());
-  ASSERT_EQ(r->error_code, 0);
-  EXPECT_EQ(r.cfa(), image);
-  EXPECT_EQ(r->levels.black, 100);
-  EXPECT_EQ(r->levels.maximum, 1023);
+  for (int load = 0; load < 2; ++load) {
+    load_canon_10bit_raw(r.get());
+    ASSERT_EQ(r->error_code, 0);
+    EXPECT_EQ(r.cfa(), image);
+    EXPECT_EQ(r->levels.black, 100) << "load " << load;
+    EXPECT_EQ(r->levels.maximum, 1023);
+  }
 }
 
 TEST(MinoltaRd175Loader, PlacesTheStoredRowsOfEachSensor) {

@@ -24,12 +24,8 @@ using pentax_fixtures::PefSpec;
 using pentax_fixtures::PentaxDngOptions;
 
 PefSpec set_spec(MultiShot kind, ByteOrder order = ByteOrder::big) {
-  PefSpec spec;
-  spec.model = "PENTAX K-3";
-  spec.multi_shot = kind;
+  PefSpec spec = pentax_fixtures::k3_set(kind, 72, 38);
   spec.order = order;
-  spec.width = 72;
-  spec.height = 38;
   return spec;
 }
 

@@ -166,6 +166,13 @@ TEST(KitPefHdr, MergesIntoTheMiddleFramesScale) {
     const size_t at = size_t(spec.height - 1) * 72 + size_t(c);
     EXPECT_EQ(merged[at], middle[at]);
   }
+  // The same record loaded again (as an open document is) merges by the levels it was opened
+  // with, not the merged ones.
+  ASSERT_TRUE(pef.load(pef->load_raw));
+  ASSERT_EQ(pef->error_code, 0);
+  EXPECT_EQ(pef->levels.maximum, 4 * 15000);
+  EXPECT_EQ(pef->levels.black, 4 * 64);
+  EXPECT_EQ(pef.cfa(), merged);
 }
 
 }  // namespace

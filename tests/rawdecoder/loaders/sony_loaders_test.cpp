@@ -210,6 +210,10 @@ TEST(SonySrfLoader, UnscramblesRowsAndAveragesTheMaskedColumns) {
   EXPECT_EQ(rec->levels.black, int32_t(sum / ((left - 9) * height)));
   EXPECT_EQ(rec->levels.maximum, 16368);
   EXPECT_EQ(rec->order, kByteOrderMotorola);
+  // Loaded again, the record averages from the black it was opened with, not the one it found.
+  load_sony_srf_raw(rec.get());
+  ASSERT_EQ(rec->error_code, 0);
+  EXPECT_EQ(rec->levels.black, int32_t(sum / ((left - 9) * height)));
 }
 
 TEST(SonySrfLoader, RefusesShortFilesAndMarginsPastTheRow) {
