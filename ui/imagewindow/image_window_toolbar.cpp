@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QPixmap>
+#include <QPalette>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -156,11 +156,14 @@ QAction* ImageWindowToolbar::makeItem(const toolbar::ItemDescription& item) {
   auto* action = new QAction(label, &window_);
   action->setToolTip(tip);
   if (item.content == toolbar::ItemContent::Image) {
-    action->setIcon(QIcon(QPixmap::fromImage(namedImage(item.image))));
+    action->setIcon(namedIcon(item.image, *bar_, QPalette::ButtonText));
     const std::pair<std::string_view, std::function<void()>*> commands[] = {
-        {toolbar::kZoomIn, &sources_.zoomIn},         {toolbar::kZoomOut, &sources_.zoomOut},
-        {toolbar::kToggleZoom, &sources_.actualSize}, {toolbar::kScaleToFit, &sources_.scaleToFit},
-        {toolbar::kRotateLeft, &sources_.rotateLeft}, {toolbar::kRotateRight, &sources_.rotateRight}};
+        {toolbar::kZoomIn, &sources_.zoomIn},
+        {toolbar::kZoomOut, &sources_.zoomOut},
+        {toolbar::kToggleZoom, &sources_.actualSize},
+        {toolbar::kScaleToFit, &sources_.scaleToFit},
+        {toolbar::kRotateLeft, &sources_.rotateLeft},
+        {toolbar::kRotateRight, &sources_.rotateRight}};
     for (const auto& [identifier, command] : commands)
       if (identifier == item.identifier)
         QObject::connect(action, &QAction::triggered, &window_, [command = command] {
@@ -201,14 +204,6 @@ QWidget* ImageWindowToolbar::segmentedView(const std::vector<QAction*>& segments
 }
 
 void QVImageWindowController::setupToolbar() {
-  // The segments' images, in the order of the tools and of the warnings.
-  const char* toolImages[] = {"ArrowTool", "HandTool", "DropperTool", "CropTool",
-                              "StraightenTool"};
-  const char* warningImages[] = {"ShadowWarning", "HighlightWarning", "SaturationWarning"};
-  for (size_t i = 0; i < std::min(std::size(toolImages), toolSegments_.size()); ++i)
-    toolSegments_[i]->setIcon(QIcon(QPixmap::fromImage(namedImage(toolImages[i]))));
-  for (size_t i = 0; i < std::min(std::size(warningImages), warningSegments_.size()); ++i)
-    warningSegments_[i]->setIcon(QIcon(QPixmap::fromImage(namedImage(warningImages[i]))));
   ImageWindowToolbar::Sources sources;
   sources.cursorTools = toolSegments_;
   sources.clipWarnings = warningSegments_;
@@ -228,4 +223,13 @@ void QVImageWindowController::setupToolbar() {
   sources.changeScale = [this](float percent) { core_->scaleImageTo(percent / 100.0f); };
   toolbar_ = std::make_unique<ImageWindowToolbar>(*this, *setup_.defaults, std::move(sources));
   zoomControl_ = toolbar_->scaleField();
+  // The segments' images, in the order of the tools and of the warnings, inked as the toolbar
+  // that shows them.
+  const char* toolImages[] = {"ArrowTool", "HandTool", "DropperTool", "CropTool", "StraightenTool"};
+  const char* warningImages[] = {"ShadowWarning", "HighlightWarning", "SaturationWarning"};
+  const QWidget& bar = *toolbar_->toolBar();
+  for (size_t i = 0; i < std::min(std::size(toolImages), toolSegments_.size()); ++i)
+    toolSegments_[i]->setIcon(namedIcon(toolImages[i], bar, QPalette::ButtonText));
+  for (size_t i = 0; i < std::min(std::size(warningImages), warningSegments_.size()); ++i)
+    warningSegments_[i]->setIcon(namedIcon(warningImages[i], bar, QPalette::ButtonText));
 }

@@ -210,7 +210,7 @@ void QVThumbListView::drawThumbnail(QPainter& painter, const QVImageDocument& do
                                     document.mainImageAspectRatio());
   } else {
     // No thumbnail: the placeholder, upright and uncut.
-    image = namedImage("unavailableThumbBig");
+    image = missingThumbnail(palette());
   }
   if (image.isNull()) return;
   const geometry::Placement placed = geometry::placeThumbnail(

@@ -8,7 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPixmap>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,12 +27,13 @@ constexpr std::pair<const char*, toolbar::DisplayMode> kDisplayModes[] = {
     {"Icon Only", toolbar::DisplayMode::IconOnly},
     {"Text Only", toolbar::DisplayMode::LabelOnly}};
 
-QListWidgetItem* listEntry(std::string_view identifier) {
+// An entry of `list` for the item; its image is inked as the list's text.
+QListWidgetItem* listEntry(std::string_view identifier, const QListWidget& list) {
   const toolbar::ItemDescription* item = toolbar::itemDescription(identifier);
   auto* entry = new QListWidgetItem(QString::fromUtf8(item->label.data(), int(item->label.size())));
   entry->setData(Qt::UserRole, QString::fromUtf8(identifier.data(), int(identifier.size())));
   entry->setToolTip(QString::fromUtf8(item->tooltip.data(), int(item->tooltip.size())));
-  if (!item->image.empty()) entry->setIcon(QIcon(QPixmap::fromImage(namedImage(item->image))));
+  if (!item->image.empty()) entry->setIcon(namedIcon(item->image, list, QPalette::Text));
   return entry;
 }
 
@@ -55,7 +56,7 @@ ToolbarCustomizeDialog::ToolbarCustomizeDialog(const toolbar::Configuration& cur
   available_ = new QListWidget(this);
   available_->setObjectName("availableItems");
   for (std::string_view identifier : toolbar::allowedItemIdentifiers())
-    available_->addItem(listEntry(identifier));
+    available_->addItem(listEntry(identifier, *available_));
   items_ = new QListWidget(this);
   items_->setObjectName("toolbarItems");
   for (QListWidget* list : {available_, items_}) list->setMinimumHeight(kListHeight);
@@ -144,13 +145,12 @@ void ToolbarCustomizeDialog::moveChosenItem(int step) {
 void ToolbarCustomizeDialog::listItems(int chosen) {
   items_->clear();
   for (const std::string& identifier : customization_.configuration().items)
-    items_->addItem(listEntry(identifier));
+    items_->addItem(listEntry(identifier, *items_));
   if (items_->count() > 0) items_->setCurrentRow(std::clamp(chosen, 0, items_->count() - 1));
   // Items that are in the toolbar already and appear once are greyed in the palette.
   for (int i = 0; i < available_->count(); ++i) {
     QListWidgetItem* entry = available_->item(i);
-    const bool addable =
-        customization_.canAdd(entry->data(Qt::UserRole).toString().toStdString());
+    const bool addable = customization_.canAdd(entry->data(Qt::UserRole).toString().toStdString());
     entry->setFlags(addable ? entry->flags() | Qt::ItemIsEnabled
                             : entry->flags() & ~Qt::ItemIsEnabled);
   }

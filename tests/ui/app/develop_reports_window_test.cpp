@@ -71,6 +71,10 @@ TEST_F(WindowApplicationTest, ADngWithoutColourMatricesSaysWhatItDevelopsWithIns
   EXPECT_TRUE(runUntil([&] {
     return window().statusBar()->currentMessage().toStdString() == notice;
   })) << window().statusBar()->currentMessage().toStdString();
+  // As wide as a window on a laptop's screen: the notice shows a good part of itself, an em
+  // apart from the bar's texts.
+  window().resize(1000, window().height());
+  settle();
   // What is drawn, not only what the bar holds: its band alone would hide the notice.
   const auto noticeInk = [&] {
     QStatusBar* bar = window().statusBar();

@@ -986,8 +986,8 @@ TEST_F(ImageWindowTest, CellsShowTheirBadgePlaceholderAndAppearance) {
   EXPECT_GT(saved.blue(), saved.red());    // the saved-settings badge is blue
   EXPECT_GT(edited.red(), edited.blue());  // the edited one orange
 
-  // An image without a thumbnail shows the grey placeholder in its box: one whose file went
-  // away after it opened cannot be developed, so it keeps it.
+  // An image without a thumbnail shows the placeholder, in the window's grey, in its box: one
+  // whose file went away after it opened cannot be developed, so it keeps it.
   const fs::path gonePath = test_support::write_kit_raws(scratch_.path(), {"gone.dng"}).front();
   const auto gone = QVImageDocument::initWithContentsOfURL(gonePath, {});
   ASSERT_TRUE(gone);
@@ -998,7 +998,7 @@ TEST_F(ImageWindowTest, CellsShowTheirBadgePlaceholderAndAppearance) {
   const geometry::Layout parts = partsOf(3);
   const QPoint inBox(int(parts.imageBox.x + parts.imageBox.width / 2),
                      int(parts.imageBox.y + parts.imageBox.height / 4));
-  EXPECT_EQ(strip->grab().toImage().pixelColor(inBox), QColor(200, 200, 200));
+  EXPECT_EQ(strip->grab().toImage().pixelColor(inBox), strip->palette().color(QPalette::Window));
 
   // The current cell's ring: the highlight white, a quarter darker in a dark appearance; the
   // stars black at half strength, white in the dark.
@@ -1016,6 +1016,7 @@ TEST_F(ImageWindowTest, CellsShowTheirBadgePlaceholderAndAppearance) {
   strip->setPalette(dark);
   const QImage darkImage = strip->grab().toImage();
   EXPECT_NEAR(darkImage.pixelColor(ring).red(), 178, 2);
+  EXPECT_EQ(darkImage.pixelColor(inBox), QColor(30, 30, 30));
   // Beside the star, the strip's own grey.
   const QPoint beside = starCentre - QPoint(int(2 * star.stars[0].width), 0);
   EXPECT_LT(light.pixelColor(starCentre).red(), light.pixelColor(beside).red() - 40);

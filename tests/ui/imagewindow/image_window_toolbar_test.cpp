@@ -2,17 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <set>
+#include <string>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -24,6 +30,8 @@
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
 #include "tests/app/kit_raws.h"
+#include "tests/support/qt/desktop_appearances.h"
+#include "tests/support/qt/ink_contrast.h"
 #include "tests/support/qt/main_queue_pump.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/srgb_services.h"
@@ -38,6 +46,20 @@ namespace toolbar = image_window_toolbar;
 using Items = std::vector<std::string>;
 
 using test_support::SrgbServices;
+
+// Under the non-text contrast of WCAG 2.1, what a control shows must stand out at least so far.
+constexpr double kLeastIconContrast = 3.0;
+
+// The toolbar's monochrome tools, by the titles of their buttons.
+const char* const kMonochromeTools[] = {
+    "Zoom In",     "Zoom Out",  "100% Toggle",           "Scale To Fit", "Rotate Left",
+    "Rotate Right", "Arrow Tool", "Hand Tool", "White Balance Dropper", "Crop Tool",
+    "Straighten Tool"};
+
+// Where a button shows its icon: centred, as the style lays out an icon without text.
+QRect iconArea(const QWidget& button, QSize iconSize) {
+  return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, iconSize, button.rect());
+}
 
 class DontSavePrompt : public PromptPort {
  public:
@@ -202,6 +224,74 @@ TEST_F(ImageWindowToolbarTest, ADamagedStoredListShowsWhatTheWindowCanShow) {
   EXPECT_EQ(placed(*window), (Items{"QVLab", "NSToolbarSeparatorItem", "NSToolbarSeparatorItem",
                                     "QVPosition"}));
   EXPECT_EQ(window->toolbar().readouts(), (toolbar::ReadoutItems{false, true, false, true}));
+}
+
+TEST_F(ImageWindowToolbarTest, EveryToolStandsOutOfTheToolbarInALightAndADarkAppearance) {
+  foundation::UserDefaults defaults(preferences_);
+  toolbar::Configuration tools;
+  for (std::string_view identifier : toolbar::allowedItemIdentifiers())
+    if (toolbar::itemDescription(identifier)->content == toolbar::ItemContent::Image ||
+        identifier == toolbar::kCursorTools || identifier == toolbar::kClipWarnings)
+      tools.items.emplace_back(identifier);
+  tools.displayMode = toolbar::DisplayMode::IconOnly;
+  toolbar::writeConfiguration(defaults, tools);
+  auto window = openWindow(defaults);
+  window->show();
+  QToolBar* bar = window->toolbar().toolBar();
+  // The window is made in the application's appearance; each one after is a change while it
+  // runs.
+  for (const auto& appearance : test_support::kDesktopAppearances) {
+    SCOPED_TRACE(appearance.name);
+    window->setPalette(appearance.palette);
+    test_support::settle();
+    const QImage shot = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::set<std::string> measured;
+    for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+      const QAction* shown = button->defaultAction();
+      if (!shown || !button->isVisible()) continue;
+      const std::string title = shown->text().toStdString();
+      if (std::find(std::begin(kMonochromeTools), std::end(kMonochromeTools), title) ==
+          std::end(kMonochromeTools))
+        continue;
+      const QRect place(button->mapTo(bar, QPoint()), button->size());
+      const QRect icon = iconArea(*button, bar->iconSize()).translated(place.topLeft());
+      EXPECT_GE(test_support::inkContrast(shot, place, icon), kLeastIconContrast) << title;
+      measured.insert(title);
+    }
+    EXPECT_EQ(measured.size(), std::size(kMonochromeTools));
+  }
+}
+
+TEST_F(ImageWindowToolbarTest, TheCustomisationListsInkTheirImagesAsTheirText) {
+  foundation::UserDefaults defaults(preferences_);
+  // None of the tools in the toolbar: the list offers them all, none disabled.
+  toolbar::Configuration bare;
+  bare.items = {std::string(toolbar::kScale)};
+  toolbar::writeConfiguration(defaults, bare);
+  auto window = openWindow(defaults);
+  ToolbarCustomizeDialog* dialog = openCustomization(*window);
+  ASSERT_NE(dialog, nullptr);
+  auto* list = dialog->findChild<QListWidget*>("availableItems");
+  for (const auto& appearance : test_support::kDesktopAppearances) {
+    SCOPED_TRACE(appearance.name);
+    dialog->setPalette(appearance.palette);
+    test_support::settle();
+    const QImage shot = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int measured = 0;
+    for (int row = 0; row < list->count(); ++row) {
+      const QListWidgetItem* entry = list->item(row);
+      if (entry->icon().isNull()) continue;
+      // The image leads the entry, in a square as tall as the entry before its title.
+      const QRect place = list->visualItemRect(entry);
+      const QRect image(place.topLeft(), QSize(place.height(), place.height()));
+      EXPECT_GE(test_support::inkContrast(shot, image, image), kLeastIconContrast)
+          << entry->text().toStdString();
+      ++measured;
+    }
+    EXPECT_EQ(measured, 6);  // zoom in and out, 100%, scale to fit, both turns
+  }
+  dialog->reject();
+  test_support::settle();
 }
 
 TEST_F(ImageWindowToolbarTest, TheItemsRunTheWindowsCommands) {

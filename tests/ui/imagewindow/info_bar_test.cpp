@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include <QApplication>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPalette>
@@ -83,6 +87,50 @@ TEST(InfoBarTest, ALongMessageEndsBeforeThePermanentText) {
   EXPECT_GT(inkPixels(noticed, QRect(0, 0, permanent.left() / 2, noticed.height()),
                       kAppearances[0].text, band),
             60);
+}
+
+// The first and last columns of `area` that hold ink, read from the leading edge.
+struct InkSpan {
+  int first, last;
+};
+std::optional<InkSpan> inkColumns(const QImage& shot, const QRect& area, const QColor& ink,
+                                  const QColor& paper) {
+  std::optional<InkSpan> span;
+  for (int x = area.left(); x <= area.right(); ++x) {
+    if (inkPixels(shot, QRect(x, area.top(), 1, area.height()), ink, paper) == 0) continue;
+    if (!span) span = InkSpan{x, x};
+    span->last = x;
+  }
+  return span;
+}
+
+TEST(InfoBarTest, ACutMessageStandsAnEmApartAndTheTextsKeepTheBarsMargin) {
+  const Appearance& light = kAppearances[0];
+  for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    SCOPED_TRACE(direction);
+    Bar bar(light);
+    bar.view.setLayoutDirection(direction);
+    QApplication::processEvents();  // the texts take their places
+    bar.view.showMessage(QString(400, QLatin1Char('W')));
+    // Read from the leading edge whichever way the bar runs.
+    const bool mirrored = direction == Qt::RightToLeft;
+    const QImage shot = bar.shot().mirrored(mirrored, false);
+    const QColor band = shot.pixelColor(shot.width() / 2, shot.height() - 2);
+    QRect permanent = bar.permanent->geometry();
+    if (mirrored) permanent.moveLeft(shot.width() - 1 - permanent.right());
+    const auto message = inkColumns(shot, QRect(0, 0, permanent.left(), shot.height()),
+                                    light.text, band);
+    const auto texts = inkColumns(shot, QRect(permanent.left(), 0, shot.width() - permanent.left(),
+                                              shot.height()),
+                                  light.text, band);
+    ASSERT_TRUE(message && texts);
+    EXPECT_GE(texts->first - message->last - 1, QFontInfo(bar.view.font()).pixelSize());
+    // At the far end the texts keep the margin the message keeps at its start. (Cut short right
+    // to left, the message ends in its ellipsis at the leading edge, which says nothing of it.)
+    if (!mirrored) {
+      EXPECT_GE(shot.width() - 1 - texts->last, message->first);
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
+
+#include "tests/support/qt/desktop_appearances.h"
+#include "tests/support/qt/ink_contrast.h"
 
 namespace {
 
@@ -84,13 +88,27 @@ TEST(ThumbImageViewTest, NoImageShowsThePlaceholderUpright) {
   view.setImage(QImage(), 6, 1.5f);
   EXPECT_EQ(view.state().imageOrientation, 1);
   const QImage shot = drawn(view);
-  // The placeholder fills the square view: its light grey corner, no red or blue.
-  EXPECT_EQ(shot.pixelColor(2, 2), QColor(200, 200, 200));
-  EXPECT_EQ(shot.pixelColor(198, 198), QColor(200, 200, 200));
+  // The placeholder fills the square view: its corner in the window's grey, no red or blue.
+  const QColor ground = view.palette().color(QPalette::Window);
+  EXPECT_EQ(shot.pixelColor(2, 2), ground);
+  EXPECT_EQ(shot.pixelColor(198, 198), ground);
   // A new view draws the placeholder without being given anything.
   QVThumbImageView fresh;
   drawn(fresh);
-  EXPECT_EQ(drawn(fresh).pixelColor(2, 2), QColor(200, 200, 200));
+  EXPECT_EQ(drawn(fresh).pixelColor(2, 2), ground);
+}
+
+TEST(ThumbImageViewTest, ThePlaceholderFollowsTheAppearanceAndItsCrossStandsOut) {
+  QVThumbImageView view;
+  view.setImage(QImage(), 1, 1.5f);
+  drawn(view);
+  for (const auto& appearance : test_support::kDesktopAppearances) {
+    SCOPED_TRACE(appearance.name);
+    view.setPalette(appearance.palette);
+    const QImage shot = drawn(view);
+    EXPECT_EQ(shot.pixelColor(2, 2), appearance.palette.color(QPalette::Window));
+    EXPECT_GE(test_support::inkContrast(shot, shot.rect(), shot.rect()), 3.0);
+  }
 }
 
 }  // namespace
