@@ -1,11 +1,14 @@
 #include "platform/imageio/heif_grid.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
+#include "platform/imageio/heif_coded_size.h"
 #include "platform/imageio/iso_boxes.h"
 
 namespace image_source_formats {
@@ -118,17 +121,21 @@ std::vector<uint32_t> grid_tiles(const MetaBoxes& meta, uint32_t grid) {
   return {};
 }
 
-// The first kGridDescriptionBytes of the item's data, from its extents in the file or the
-// 'idat'; fewer when the item holds fewer or its extents lie elsewhere.
-std::vector<uint8_t> item_head(const MetaBoxes& meta, std::span<const uint8_t> file,
-                               uint32_t id) {
+// Walks 'iloc' once. Each item `wanted` says it wants has its extents handed to `use` in order,
+// each cut to the bytes its source holds, until `use` says it wants no more; every other extent
+// is passed over whole. An item located twice keeps its first location.
+void walk_item_locations(const MetaBoxes& meta, std::span<const uint8_t> file,
+                         const std::function<bool(uint32_t)>& wanted,
+                         const std::function<bool(uint32_t, ByteReader)>& use) {
   std::optional<ByteReader> in = find_box(meta.children, fourcc("iloc"));
-  if (!in) return {};
+  if (!in) return;
   const FullBoxHeader header = full_box_header(*in);
   const bool indexed = header.version == 1 || header.version == 2;
   const uint8_t sizes = in->u8(), more_sizes = in->u8();
   const uint8_t offset_bytes = sizes >> 4, length_bytes = sizes & 0x0F;
   const uint8_t base_bytes = more_sizes >> 4, index_bytes = indexed ? more_sizes & 0x0F : 0;
+  const uint64_t extent_bytes =
+      field_bytes(index_bytes) + field_bytes(offset_bytes) + field_bytes(length_bytes);
   const uint32_t items = header.version < 2 ? in->u16() : in->u32();
   for (uint32_t i = 0; i < items && !in->overrun(); ++i) {
     const uint32_t entry_id = item_id(*in, header.version == 2);
@@ -137,33 +144,58 @@ std::vector<uint8_t> item_head(const MetaBoxes& meta, std::span<const uint8_t> f
     const uint64_t base = sized_field(*in, base_bytes);
     const uint16_t extents = in->u16();
     // Other items' extents are passed over whole: their fields may take no bytes at all.
-    if (entry_id != id) {
-      in->skip(extents *
-               (field_bytes(index_bytes) + field_bytes(offset_bytes) + field_bytes(length_bytes)));
-      continue;
-    }
-    std::vector<uint8_t> head;
-    for (uint16_t e = 0; e < extents && head.size() < kGridDescriptionBytes && !in->overrun();
-         ++e) {
+    const bool readable = construction == kFileOffsetConstruction ||
+                          (construction == kItemDataConstruction && meta.item_data);
+    uint16_t read = 0;
+    bool more = readable && wanted(entry_id);
+    while (more && read < extents && !in->overrun()) {
       sized_field(*in, index_bytes);
       const uint64_t offset = sized_field(*in, offset_bytes);
       const uint64_t length = sized_field(*in, length_bytes);
-      if (construction != kFileOffsetConstruction &&
-          !(construction == kItemDataConstruction && meta.item_data))
-        return {};
+      ++read;
       ByteReader source = construction == kItemDataConstruction
                               ? *meta.item_data
                               : ByteReader(file.data(), file.size());
-      if (offset > UINT64_MAX - base || !source.seek(base + offset)) return {};
+      if (offset > UINT64_MAX - base || !source.seek(base + offset)) break;
       // A length of 0 takes the rest of the source.
-      uint64_t take = length == 0 ? source.remaining() : std::min(length, source.remaining());
-      take = std::min(take, kGridDescriptionBytes - head.size());
-      const ByteReader part = source.sub_reader(take);
-      head.insert(head.end(), part.data(), part.data() + part.size());
+      more = use(entry_id, source.sub_reader(length == 0 ? source.remaining()
+                                                         : std::min(length, source.remaining())));
     }
-    return head;
+    in->skip(uint64_t{static_cast<uint16_t>(extents - read)} * extent_bytes);
   }
-  return {};
+}
+
+// The first kGridDescriptionBytes of the item's data, from its extents in the file or the
+// 'idat'; fewer when the item holds fewer or its extents lie elsewhere.
+std::vector<uint8_t> item_head(const MetaBoxes& meta, std::span<const uint8_t> file,
+                               uint32_t id) {
+  std::vector<uint8_t> head;
+  bool located = false;
+  walk_item_locations(
+      meta, file, [&](uint32_t entry) { return entry == id && !located; },
+      [&](uint32_t, ByteReader part) {
+        located = true;
+        const ByteReader taken =
+            part.sub_reader(std::min(part.remaining(), kGridDescriptionBytes - head.size()));
+        head.insert(head.end(), taken.data(), taken.data() + taken.size());
+        return head.size() < kGridDescriptionBytes;
+      });
+  return head;
+}
+
+// Each of the items' first extent, where its parameter sets lie.
+std::unordered_map<uint32_t, ByteReader> first_extents(const MetaBoxes& meta,
+                                                       std::span<const uint8_t> file,
+                                                       const std::vector<uint32_t>& ids) {
+  const std::unordered_set<uint32_t> wanted(ids.begin(), ids.end());
+  std::unordered_map<uint32_t, ByteReader> extents;
+  walk_item_locations(
+      meta, file, [&](uint32_t id) { return wanted.contains(id) && !extents.contains(id); },
+      [&](uint32_t id, ByteReader part) {
+        extents.try_emplace(id, part);
+        return false;
+      });
+  return extents;
 }
 
 struct DeclaredSize {
@@ -172,24 +204,36 @@ struct DeclaredSize {
   bool operator==(const DeclaredSize&) const = default;
 };
 
-// Each item's spatial extent, by its 'ipma' associations with the 'ipco' properties.
-std::unordered_map<uint32_t, DeclaredSize> item_extents(const MetaBoxes& meta) {
-  std::unordered_map<uint32_t, DeclaredSize> extents;
+// What a tile's properties tell: the size its 'ispe' declares and its decoder configuration.
+struct ItemProperties {
+  std::optional<DeclaredSize> extent;
+  std::optional<Box> configuration;
+};
+
+bool is_configuration(uint32_t type) { return type == fourcc("hvcC") || type == fourcc("av1C"); }
+
+// Each item's properties, by its 'ipma' associations with the 'ipco' properties; the first of
+// each kind an item names is its own.
+std::unordered_map<uint32_t, ItemProperties> item_properties(const MetaBoxes& meta) {
+  std::unordered_map<uint32_t, ItemProperties> items;
   std::optional<ByteReader> properties_box = find_box(meta.children, fourcc("iprp"));
-  if (!properties_box) return extents;
+  if (!properties_box) return items;
   const std::vector<Box> parts = boxes_in(*properties_box);
   std::optional<ByteReader> container = find_box(parts, fourcc("ipco"));
   std::optional<ByteReader> associations = find_box(parts, fourcc("ipma"));
-  if (!container || !associations) return extents;
+  if (!container || !associations) return items;
   // Property indices count from 1; 0 names no property.
+  std::vector<Box> properties(1);
   std::vector<std::optional<DeclaredSize>> sizes(1);
   for (Box& property : boxes_in(*container)) {
     std::optional<DeclaredSize> size;
     if (property.type == fourcc("ispe")) {
-      full_box_header(property.payload);
-      const uint32_t width = property.payload.u32(), height = property.payload.u32();
-      if (!property.payload.overrun()) size = DeclaredSize{width, height};
+      ByteReader payload = property.payload;
+      full_box_header(payload);
+      const uint32_t width = payload.u32(), height = payload.u32();
+      if (!payload.overrun()) size = DeclaredSize{width, height};
     }
+    properties.push_back(property);
     sizes.push_back(size);
   }
   const FullBoxHeader header = full_box_header(*associations);
@@ -201,11 +245,14 @@ std::unordered_map<uint32_t, DeclaredSize> item_extents(const MetaBoxes& meta) {
     for (uint8_t a = 0; a < count; ++a) {
       const uint32_t index = wide_indices ? associations->u16() & kWidePropertyIndexMask
                                           : associations->u8() & kNarrowPropertyIndexMask;
-      if (index < sizes.size() && sizes[index] && !associations->overrun())
-        extents.try_emplace(id, *sizes[index]);
+      if (index >= sizes.size() || associations->overrun()) continue;
+      ItemProperties& item = items[id];
+      if (sizes[index] && !item.extent) item.extent = sizes[index];
+      if (is_configuration(properties[index].type) && !item.configuration)
+        item.configuration = properties[index];
     }
   }
-  return extents;
+  return items;
 }
 
 struct GridDescription {
@@ -227,31 +274,58 @@ std::optional<GridDescription> grid_description(std::span<const uint8_t> head) {
   return grid;
 }
 
+// The picture the tile's decoder makes, as its parameter sets declare it.
+std::optional<CodedPictureSize> coded_size(const ItemProperties& tile, const ByteReader& data) {
+  if (!tile.configuration) return std::nullopt;
+  if (tile.configuration->type == fourcc("hvcC"))
+    return hevc_coded_size(tile.configuration->payload, data);
+  return av1_coded_size(tile.configuration->payload, data);
+}
+
 }  // namespace
 
-bool heif_grid_leaves_gaps(std::span<const uint8_t> bytes) {
+ImageSourceDefect heif_grid_defect(std::span<const uint8_t> bytes) {
   std::optional<ByteReader> meta_box =
       find_box(boxes_in(ByteReader(bytes.data(), bytes.size())), fourcc("meta"));
-  if (!meta_box) return false;
+  if (!meta_box) return ImageSourceDefect::kNone;
   full_box_header(*meta_box);
   MetaBoxes meta{boxes_in(*meta_box), std::nullopt};
   meta.item_data = find_box(meta.children, fourcc("idat"));
   const std::optional<uint32_t> primary = primary_item(meta);
-  if (!primary || !is_grid_item(meta, *primary)) return false;
+  if (!primary || !is_grid_item(meta, *primary)) return ImageSourceDefect::kNone;
   const std::optional<GridDescription> grid =
       grid_description(item_head(meta, bytes, *primary));
   const std::vector<uint32_t> tiles = grid_tiles(meta, *primary);
-  if (!grid || tiles.empty() || tiles.size() != grid->rows * grid->columns) return false;
-  const std::unordered_map<uint32_t, DeclaredSize> extents = item_extents(meta);
-  const auto first = extents.find(tiles.front());
-  if (first == extents.end()) return false;
-  const DeclaredSize tile = first->second;
+  if (!grid || tiles.empty() || tiles.size() != grid->rows * grid->columns)
+    return ImageSourceDefect::kNone;
+  const std::unordered_map<uint32_t, ItemProperties> properties = item_properties(meta);
+  const auto first = properties.find(tiles.front());
+  if (first == properties.end() || !first->second.extent) return ImageSourceDefect::kNone;
+  const DeclaredSize tile = *first->second.extent;
   for (const uint32_t id : tiles) {
-    const auto extent = extents.find(id);
-    if (extent != extents.end() && !(extent->second == tile)) return true;
+    const auto item = properties.find(id);
+    if (item != properties.end() && item->second.extent && !(*item->second.extent == tile))
+      return ImageSourceDefect::kFrameBeyondItsData;
   }
-  return grid->columns * tile.width < grid->frame.width ||
-         grid->rows * tile.height < grid->frame.height;
+  if (grid->columns * tile.width < grid->frame.width ||
+      grid->rows * tile.height < grid->frame.height)
+    return ImageSourceDefect::kFrameBeyondItsData;
+  // libheif places each tile by the size its 'ispe' declares and pastes the picture its decoder
+  // makes: a smaller one leaves a gap, a larger one reaches into its neighbours' cells.
+  const std::unordered_map<uint32_t, ByteReader> data = first_extents(meta, bytes, tiles);
+  ImageSourceDefect defect = ImageSourceDefect::kNone;
+  for (const uint32_t id : tiles) {
+    const auto item = properties.find(id);
+    const auto head = data.find(id);
+    if (item == properties.end() || head == data.end()) continue;
+    const std::optional<CodedPictureSize> coded = coded_size(item->second, head->second);
+    if (!coded) continue;
+    if (coded->width < tile.width || coded->height < tile.height)
+      return ImageSourceDefect::kFrameBeyondItsData;
+    if (coded->width != tile.width || coded->height != tile.height)
+      defect = ImageSourceDefect::kFrameSmallerThanItsPicture;
+  }
+  return defect;
 }
 
 }  // namespace image_source_formats
