@@ -18,9 +18,7 @@ class AgreedSize {
     if (!size || (size_ && !(*size_ == *size))) disagree_ = true;
     size_ = size;
   }
-  std::optional<CodedPictureSize> size() const {
-    return disagree_ ? std::nullopt : size_;
-  }
+  std::optional<CodedPictureSize> size() const { return disagree_ ? std::nullopt : size_; }
 
  private:
   std::optional<CodedPictureSize> size_;

@@ -167,8 +167,7 @@ void walk_item_locations(const MetaBoxes& meta, std::span<const uint8_t> file,
 
 // The first kGridDescriptionBytes of the item's data, from its extents in the file or the
 // 'idat'; fewer when the item holds fewer or its extents lie elsewhere.
-std::vector<uint8_t> item_head(const MetaBoxes& meta, std::span<const uint8_t> file,
-                               uint32_t id) {
+std::vector<uint8_t> item_head(const MetaBoxes& meta, std::span<const uint8_t> file, uint32_t id) {
   std::vector<uint8_t> head;
   bool located = false;
   walk_item_locations(
@@ -293,8 +292,7 @@ ImageSourceDefect heif_grid_defect(std::span<const uint8_t> bytes) {
   meta.item_data = find_box(meta.children, fourcc("idat"));
   const std::optional<uint32_t> primary = primary_item(meta);
   if (!primary || !is_grid_item(meta, *primary)) return ImageSourceDefect::kNone;
-  const std::optional<GridDescription> grid =
-      grid_description(item_head(meta, bytes, *primary));
+  const std::optional<GridDescription> grid = grid_description(item_head(meta, bytes, *primary));
   const std::vector<uint32_t> tiles = grid_tiles(meta, *primary);
   if (!grid || tiles.empty() || tiles.size() != grid->rows * grid->columns)
     return ImageSourceDefect::kNone;

@@ -15,9 +15,9 @@ namespace image_source_formats {
 
 // kFrameBeyondItsData when the file's primary image is a grid whose tiles, one size as the first
 // one declares, do not cover its frame, whose tiles declare sizes of their own, or one of whose
-// tiles' parameter sets declare a picture smaller than its cell; kFrameSmallerThanItsPicture when one
-// declares a larger picture. kNone for other images, for files whose boxes do not tell (libheif
-// refuses those itself) and for tiles whose parameter sets do not.
+// tiles' parameter sets declare a picture smaller than its cell; kFrameSmallerThanItsPicture
+// when one declares a larger picture. kNone for other images, for files whose boxes do not tell
+// (libheif refuses those itself) and for tiles whose parameter sets do not.
 ImageSourceDefect heif_grid_defect(std::span<const uint8_t> bytes);
 
 }  // namespace image_source_formats

@@ -96,8 +96,8 @@ std::vector<uint8_t> large_flat_webp(uint32_t width, uint32_t height) {
   frame_chunk.push_back(0);
   frame_chunk.insert(frame_chunk.end(), bitstream.begin(), bitstream.end());
   Bytes body = {'W', 'E', 'B', 'P'};
-  for (const Bytes& chunk : {riff_chunk("VP8X", canvas), riff_chunk("ANIM", animation),
-                             riff_chunk("ANMF", frame_chunk)})
+  for (const Bytes& chunk :
+       {riff_chunk("VP8X", canvas), riff_chunk("ANIM", animation), riff_chunk("ANMF", frame_chunk)})
     body.insert(body.end(), chunk.begin(), chunk.end());
   Bytes file = {'R', 'I', 'F', 'F'};
   le(file, body.size(), 4);
