@@ -14,14 +14,14 @@ constexpr int kHeadUnitLimit = 32;
 // One size from every parameter set seen; a second size makes them disagree.
 class AgreedSize {
  public:
-  void note(const std::optional<CodedPictureSize>& size) {
+  void note(const std::optional<PictureSize>& size) {
     if (!size || (size_ && !(*size_ == *size))) disagree_ = true;
     size_ = size;
   }
-  std::optional<CodedPictureSize> size() const { return disagree_ ? std::nullopt : size_; }
+  std::optional<PictureSize> size() const { return disagree_ ? std::nullopt : size_; }
 
  private:
-  std::optional<CodedPictureSize> size_;
+  std::optional<PictureSize> size_;
   bool disagree_ = false;
 };
 
@@ -95,7 +95,7 @@ void skip_profile_tier_level(UnescapedBits& bits, uint32_t sub_layers) {
 
 // The picture a sequence parameter set declares, less its conformance window: what the decoder
 // delivers.
-std::optional<CodedPictureSize> sequence_picture_size(std::span<const uint8_t> unit) {
+std::optional<PictureSize> sequence_picture_size(std::span<const uint8_t> unit) {
   if (unit.size() <= kNalHeaderBytes) return std::nullopt;
   UnescapedBits bits(unit.subspan(kNalHeaderBytes));
   bits.read(4);  // the video parameter set's id
@@ -121,7 +121,7 @@ std::optional<CodedPictureSize> sequence_picture_size(std::span<const uint8_t> u
   const uint64_t cut_x = unit_x * (uint64_t{*window[0]} + *window[1]);
   const uint64_t cut_y = unit_y * (uint64_t{*window[2]} + *window[3]);
   if (bits.past_end() || cut_x >= *width || cut_y >= *height) return std::nullopt;
-  return CodedPictureSize{*width - cut_x, *height - cut_y};
+  return PictureSize{*width - cut_x, *height - cut_y};
 }
 
 uint8_t nal_unit_type(std::span<const uint8_t> unit) {
@@ -161,7 +161,7 @@ std::optional<Obu> next_obu(ByteReader& in) {
 
 // The frame a still picture's reduced sequence header makes: its largest frame, as its frames
 // cannot declare another size. Nullopt for a full header, whose frames may.
-std::optional<CodedPictureSize> still_picture_size(const ByteReader& header) {
+std::optional<PictureSize> still_picture_size(const ByteReader& header) {
   BitReader bits(bytes_of(header));
   bits.read(3);  // the profile
   bits.read(1);  // still picture
@@ -172,12 +172,12 @@ std::optional<CodedPictureSize> still_picture_size(const ByteReader& header) {
   const uint64_t width = uint64_t{bits.read(width_bits)} + 1;
   const uint64_t height = uint64_t{bits.read(height_bits)} + 1;
   if (bits.past_end()) return std::nullopt;
-  return CodedPictureSize{width, height};
+  return PictureSize{width, height};
 }
 
 }  // namespace
 
-std::optional<CodedPictureSize> hevc_coded_size(ByteReader configuration, ByteReader data) {
+std::optional<PictureSize> hevc_coded_size(ByteReader configuration, ByteReader data) {
   // The configuration record's fixed fields, then arrays of NAL units, each unit 16-bit sized.
   constexpr uint64_t kRecordFixedBytes = 21;
   configuration.skip(kRecordFixedBytes);
@@ -207,7 +207,7 @@ std::optional<CodedPictureSize> hevc_coded_size(ByteReader configuration, ByteRe
   return std::nullopt;
 }
 
-std::optional<CodedPictureSize> av1_coded_size(ByteReader configuration, ByteReader data) {
+std::optional<PictureSize> av1_coded_size(ByteReader configuration, ByteReader data) {
   // Four bytes of marker, version, profile and flags; then the configuration's OBUs.
   constexpr uint64_t kRecordFixedBytes = 4;
   AgreedSize size;

@@ -11,15 +11,15 @@
 // that size whatever the item's 'ispe' declares.
 namespace image_source_formats {
 
-struct CodedPictureSize {
+struct PictureSize {
   uint64_t width = 0;
   uint64_t height = 0;
-  bool operator==(const CodedPictureSize&) const = default;
+  bool operator==(const PictureSize&) const = default;
 };
 
 // Nullopt when the parameter sets do not tell: none is found, they disagree, or they are cut or
 // of a form read only when decoding.
-std::optional<CodedPictureSize> hevc_coded_size(ByteReader configuration, ByteReader data);
-std::optional<CodedPictureSize> av1_coded_size(ByteReader configuration, ByteReader data);
+std::optional<PictureSize> hevc_coded_size(ByteReader configuration, ByteReader data);
+std::optional<PictureSize> av1_coded_size(ByteReader configuration, ByteReader data);
 
 }  // namespace image_source_formats

@@ -116,9 +116,9 @@ TEST(HeifAndJpegXlRefusals, HeifFramesTheirDataCannotFillAreRefused) {
       {"huge.avif", declaring(avif, 60000, 40000), ImageSourceDefect::kTooManyPixels,
        ImageSourceDefect::kTooManyPixels},
       {"wide.heic", declaring(heic, 640, 48), ImageSourceDefect::kFrameBeyondItsData,
-       ImageSourceDefect::kNone},
+       ImageSourceDefect::kFrameBeyondItsData},
       {"tall.avif", declaring(avif, 64, 4800), ImageSourceDefect::kFrameBeyondItsData,
-       ImageSourceDefect::kNone},
+       ImageSourceDefect::kFrameBeyondItsData},
       {"gaps.heic", test_support::flat_heif_grid({600, 600, 1, 1}),
        ImageSourceDefect::kFrameBeyondItsData, ImageSourceDefect::kFrameBeyondItsData},
       {"gaps_right.heic", test_support::flat_heif_grid({1100, 500, 1, 2}),
@@ -157,7 +157,7 @@ TEST(HeifAndJpegXlRefusals, HeifFramesTheirDataCannotFillAreRefused) {
 // A grid's tiles are placed by the size their 'ispe' declares and pasted as their decoder makes
 // them: a tile whose parameter sets declare a smaller picture leaves a gap, and its grid is
 // refused as beyond its data; one that declares a larger picture is refused as overfilling its
-// frame, as is a single image whose 'ispe' declares less than its coded picture. Both are told
+// frame, as is a single image whose 'ispe' declares less than its coded picture. All are told
 // from the boxes and parameter sets alone. Tiles coded to their cells decode, odd sizes with
 // their coder's conformance window and frames cut from their last tiles included.
 TEST(HeifAndJpegXlRefusals, TilesAndImagesAreHeldToTheSizeTheirIspeDeclares) {
@@ -202,8 +202,7 @@ TEST(HeifAndJpegXlRefusals, TilesAndImagesAreHeldToTheSizeTheirIspeDeclares) {
        ImageSourceDefect::kNone},
   };
   test_support::ScratchDir dir;
-  const auto check = [&](const char* name, const Bytes& bytes, ImageSourceDefect defect,
-                         ImageSourceDefect told_by_header) {
+  const auto check = [&](const char* name, const Bytes& bytes, ImageSourceDefect defect) {
     SCOPED_TRACE(name);
     const fs::path path = dir / name;
     test_support::write_file_bytes(path, bytes);
@@ -215,16 +214,16 @@ TEST(HeifAndJpegXlRefusals, TilesAndImagesAreHeldToTheSizeTheirIspeDeclares) {
     EXPECT_EQ(refusal ? refusal->defect : ImageSourceDefect::kNone, defect);
     const auto properties = read_image_source_properties(path);
     ASSERT_TRUE(properties);
-    EXPECT_EQ(properties->defect, told_by_header);
+    EXPECT_EQ(properties->defect, defect);
   };
   for (const auto& c : cases)
-    check(c.name, test_support::heif_grid(c.layout, c.tiles, c.cells), c.defect, c.defect);
+    check(c.name, test_support::heif_grid(c.layout, c.tiles, c.cells), c.defect);
   const SampleImage image = patterned(64, 48);
   for (const auto coding : {kHevc, kAv1}) {
     Bytes narrow = coded(64, 48, coding);
     ASSERT_TRUE(test_support::declare_heif_frame_size(narrow, image, 32, 24));
     check(coding == kHevc ? "narrow.heic" : "narrow.avif", narrow,
-          ImageSourceDefect::kFrameSmallerThanItsPicture, ImageSourceDefect::kNone);
+          ImageSourceDefect::kFrameSmallerThanItsPicture);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/imageio/heif_grid.h"
+#include "platform/imageio/heif_frame_check.h"
 
 #include <algorithm>
 #include <functional>
@@ -88,9 +88,10 @@ std::optional<uint32_t> primary_item(const MetaBoxes& meta) {
   return in->overrun() ? std::nullopt : std::optional<uint32_t>(id);
 }
 
-bool is_grid_item(const MetaBoxes& meta, uint32_t id) {
+// The item's type, from its 'infe' entry; 0 when it has none of a version that tells.
+uint32_t item_type(const MetaBoxes& meta, uint32_t id) {
   std::optional<ByteReader> in = find_box(meta.children, fourcc("iinf"));
-  if (!in) return false;
+  if (!in) return 0;
   const FullBoxHeader header = full_box_header(*in);
   in->skip(header.version == 0 ? 2 : 4);  // the entry count
   constexpr uint8_t kFirstTypedEntry = 2, kWideIdEntry = 3;
@@ -100,9 +101,9 @@ bool is_grid_item(const MetaBoxes& meta, uint32_t id) {
     if (entry_header.version < kFirstTypedEntry) continue;
     const uint32_t entry_id = item_id(entry.payload, entry_header.version >= kWideIdEntry);
     entry.payload.skip(2);  // the protection index
-    if (entry_id == id && !entry.payload.overrun()) return entry.payload.u32() == fourcc("grid");
+    if (entry_id == id && !entry.payload.overrun()) return entry.payload.u32();
   }
-  return false;
+  return 0;
 }
 
 // The items the grid's 'dimg' reference names, in order.
@@ -197,17 +198,19 @@ std::unordered_map<uint32_t, ByteReader> first_extents(const MetaBoxes& meta,
   return extents;
 }
 
-struct DeclaredSize {
-  uint64_t width = 0;
-  uint64_t height = 0;
-  bool operator==(const DeclaredSize&) const = default;
-};
-
 // What a tile's properties tell: the size its 'ispe' declares and its decoder configuration.
 struct ItemProperties {
-  std::optional<DeclaredSize> extent;
+  std::optional<PictureSize> extent;
   std::optional<Box> configuration;
 };
+
+std::optional<PictureSize> declared_size(const Box& spatial_extent) {
+  ByteReader payload = spatial_extent.payload;
+  full_box_header(payload);
+  const uint32_t width = payload.u32(), height = payload.u32();
+  if (payload.overrun()) return std::nullopt;
+  return PictureSize{width, height};
+}
 
 bool is_configuration(uint32_t type) { return type == fourcc("hvcC") || type == fourcc("av1C"); }
 
@@ -222,19 +225,8 @@ std::unordered_map<uint32_t, ItemProperties> item_properties(const MetaBoxes& me
   std::optional<ByteReader> associations = find_box(parts, fourcc("ipma"));
   if (!container || !associations) return items;
   // Property indices count from 1; 0 names no property.
-  std::vector<Box> properties(1);
-  std::vector<std::optional<DeclaredSize>> sizes(1);
-  for (Box& property : boxes_in(*container)) {
-    std::optional<DeclaredSize> size;
-    if (property.type == fourcc("ispe")) {
-      ByteReader payload = property.payload;
-      full_box_header(payload);
-      const uint32_t width = payload.u32(), height = payload.u32();
-      if (!payload.overrun()) size = DeclaredSize{width, height};
-    }
-    properties.push_back(property);
-    sizes.push_back(size);
-  }
+  std::vector<Box> properties = boxes_in(*container);
+  properties.insert(properties.begin(), Box{});
   const FullBoxHeader header = full_box_header(*associations);
   const bool wide_indices = (header.flags & kWideFieldsFlag) != 0;
   const uint32_t entries = associations->u32();
@@ -244,11 +236,14 @@ std::unordered_map<uint32_t, ItemProperties> item_properties(const MetaBoxes& me
     for (uint8_t a = 0; a < count; ++a) {
       const uint32_t index = wide_indices ? associations->u16() & kWidePropertyIndexMask
                                           : associations->u8() & kNarrowPropertyIndexMask;
-      if (index >= sizes.size() || associations->overrun()) continue;
-      ItemProperties& item = items[id];
-      if (sizes[index] && !item.extent) item.extent = sizes[index];
-      if (is_configuration(properties[index].type) && !item.configuration)
-        item.configuration = properties[index];
+      if (index >= properties.size() || associations->overrun()) continue;
+      const Box& property = properties[index];
+      if (property.type == fourcc("ispe")) {
+        const std::optional<PictureSize> size = declared_size(property);
+        if (size && !items[id].extent) items[id].extent = size;
+      } else if (is_configuration(property.type) && !items[id].configuration) {
+        items[id].configuration = property;
+      }
     }
   }
   return items;
@@ -257,7 +252,7 @@ std::unordered_map<uint32_t, ItemProperties> item_properties(const MetaBoxes& me
 struct GridDescription {
   uint64_t rows = 0;
   uint64_t columns = 0;
-  DeclaredSize frame;
+  PictureSize frame;
 };
 
 std::optional<GridDescription> grid_description(std::span<const uint8_t> head) {
@@ -273,17 +268,85 @@ std::optional<GridDescription> grid_description(std::span<const uint8_t> head) {
   return grid;
 }
 
-// The picture the tile's decoder makes, as its parameter sets declare it.
-std::optional<CodedPictureSize> coded_size(const ItemProperties& tile, const ByteReader& data) {
-  if (!tile.configuration) return std::nullopt;
-  if (tile.configuration->type == fourcc("hvcC"))
-    return hevc_coded_size(tile.configuration->payload, data);
-  return av1_coded_size(tile.configuration->payload, data);
+// The picture the item's decoder makes, as its parameter sets declare it.
+std::optional<PictureSize> coded_size(const ItemProperties& item, const ByteReader& data) {
+  if (!item.configuration) return std::nullopt;
+  if (item.configuration->type == fourcc("hvcC"))
+    return hevc_coded_size(item.configuration->payload, data);
+  return av1_coded_size(item.configuration->payload, data);
+}
+
+// A picture that falls short of its declared frame either way cannot fill it; one that
+// overreaches it is not the picture declared either.
+ImageSourceDefect picture_defect(const PictureSize& declared, const PictureSize& made) {
+  if (made.width < declared.width || made.height < declared.height)
+    return ImageSourceDefect::kFrameBeyondItsData;
+  if (made.width > declared.width || made.height > declared.height)
+    return ImageSourceDefect::kFrameSmallerThanItsPicture;
+  return ImageSourceDefect::kNone;
+}
+
+// The defect that tells more: a frame its data cannot fill over one they overfill.
+ImageSourceDefect graver(ImageSourceDefect a, ImageSourceDefect b) {
+  for (const ImageSourceDefect defect :
+       {ImageSourceDefect::kFrameBeyondItsData, ImageSourceDefect::kFrameSmallerThanItsPicture})
+    if (a == defect || b == defect) return defect;
+  return ImageSourceDefect::kNone;
+}
+
+// What the coded items' parameter sets tell of the frames their 'ispe' declare: `declared` for
+// each item when given, else the item's own.
+ImageSourceDefect coded_pictures_defect(
+    const MetaBoxes& meta, std::span<const uint8_t> file,
+    const std::unordered_map<uint32_t, ItemProperties>& properties,
+    const std::vector<uint32_t>& ids, const std::optional<PictureSize>& declared) {
+  const std::unordered_map<uint32_t, ByteReader> data = first_extents(meta, file, ids);
+  ImageSourceDefect defect = ImageSourceDefect::kNone;
+  for (const uint32_t id : ids) {
+    const auto item = properties.find(id);
+    const auto head = data.find(id);
+    if (item == properties.end() || head == data.end()) continue;
+    const std::optional<PictureSize> frame = declared ? declared : item->second.extent;
+    const std::optional<PictureSize> coded = coded_size(item->second, head->second);
+    if (!frame || !coded) continue;
+    defect = graver(defect, picture_defect(*frame, *coded));
+    if (defect == ImageSourceDefect::kFrameBeyondItsData) break;
+  }
+  return defect;
+}
+
+ImageSourceDefect grid_defect(const MetaBoxes& meta, std::span<const uint8_t> file,
+                              uint32_t grid_item) {
+  const std::optional<GridDescription> grid = grid_description(item_head(meta, file, grid_item));
+  const std::vector<uint32_t> tiles = grid_tiles(meta, grid_item);
+  if (!grid || tiles.empty() || tiles.size() != grid->rows * grid->columns)
+    return ImageSourceDefect::kNone;
+  const std::unordered_map<uint32_t, ItemProperties> properties = item_properties(meta);
+  // libheif makes a frame of the size the grid's data give, which its own 'ispe' declares too.
+  const auto own = properties.find(grid_item);
+  const ImageSourceDefect frame = own != properties.end() && own->second.extent
+                                      ? picture_defect(*own->second.extent, grid->frame)
+                                      : ImageSourceDefect::kNone;
+  const auto first = properties.find(tiles.front());
+  if (first == properties.end() || !first->second.extent) return ImageSourceDefect::kNone;
+  const PictureSize tile = *first->second.extent;
+  for (const uint32_t id : tiles) {
+    const auto item = properties.find(id);
+    if (item != properties.end() && item->second.extent && !(*item->second.extent == tile))
+      return ImageSourceDefect::kFrameBeyondItsData;
+  }
+  if (frame == ImageSourceDefect::kFrameBeyondItsData ||
+      grid->columns * tile.width < grid->frame.width ||
+      grid->rows * tile.height < grid->frame.height)
+    return ImageSourceDefect::kFrameBeyondItsData;
+  // libheif places each tile by the size its 'ispe' declares and pastes the picture its decoder
+  // makes: a smaller one leaves a gap, a larger one reaches into its neighbours' cells.
+  return graver(frame, coded_pictures_defect(meta, file, properties, tiles, tile));
 }
 
 }  // namespace
 
-ImageSourceDefect heif_grid_defect(std::span<const uint8_t> bytes) {
+ImageSourceDefect heif_frame_defect(std::span<const uint8_t> bytes) {
   std::optional<ByteReader> meta_box =
       find_box(boxes_in(ByteReader(bytes.data(), bytes.size())), fourcc("meta"));
   if (!meta_box) return ImageSourceDefect::kNone;
@@ -291,39 +354,12 @@ ImageSourceDefect heif_grid_defect(std::span<const uint8_t> bytes) {
   MetaBoxes meta{boxes_in(*meta_box), std::nullopt};
   meta.item_data = find_box(meta.children, fourcc("idat"));
   const std::optional<uint32_t> primary = primary_item(meta);
-  if (!primary || !is_grid_item(meta, *primary)) return ImageSourceDefect::kNone;
-  const std::optional<GridDescription> grid = grid_description(item_head(meta, bytes, *primary));
-  const std::vector<uint32_t> tiles = grid_tiles(meta, *primary);
-  if (!grid || tiles.empty() || tiles.size() != grid->rows * grid->columns)
-    return ImageSourceDefect::kNone;
-  const std::unordered_map<uint32_t, ItemProperties> properties = item_properties(meta);
-  const auto first = properties.find(tiles.front());
-  if (first == properties.end() || !first->second.extent) return ImageSourceDefect::kNone;
-  const DeclaredSize tile = *first->second.extent;
-  for (const uint32_t id : tiles) {
-    const auto item = properties.find(id);
-    if (item != properties.end() && item->second.extent && !(*item->second.extent == tile))
-      return ImageSourceDefect::kFrameBeyondItsData;
-  }
-  if (grid->columns * tile.width < grid->frame.width ||
-      grid->rows * tile.height < grid->frame.height)
-    return ImageSourceDefect::kFrameBeyondItsData;
-  // libheif places each tile by the size its 'ispe' declares and pastes the picture its decoder
-  // makes: a smaller one leaves a gap, a larger one reaches into its neighbours' cells.
-  const std::unordered_map<uint32_t, ByteReader> data = first_extents(meta, bytes, tiles);
-  ImageSourceDefect defect = ImageSourceDefect::kNone;
-  for (const uint32_t id : tiles) {
-    const auto item = properties.find(id);
-    const auto head = data.find(id);
-    if (item == properties.end() || head == data.end()) continue;
-    const std::optional<CodedPictureSize> coded = coded_size(item->second, head->second);
-    if (!coded) continue;
-    if (coded->width < tile.width || coded->height < tile.height)
-      return ImageSourceDefect::kFrameBeyondItsData;
-    if (coded->width != tile.width || coded->height != tile.height)
-      defect = ImageSourceDefect::kFrameSmallerThanItsPicture;
-  }
-  return defect;
+  if (!primary) return ImageSourceDefect::kNone;
+  const uint32_t type = item_type(meta, *primary);
+  if (type == fourcc("grid")) return grid_defect(meta, bytes, *primary);
+  if (type == fourcc("hvc1") || type == fourcc("av01"))
+    return coded_pictures_defect(meta, bytes, item_properties(meta), {*primary}, std::nullopt);
+  return ImageSourceDefect::kNone;
 }
 
 }  // namespace image_source_formats
