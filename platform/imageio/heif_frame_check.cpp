@@ -144,7 +144,6 @@ void walk_item_locations(const MetaBoxes& meta, std::span<const uint8_t> file,
     in->skip(2);  // the data reference index
     const uint64_t base = sized_field(*in, base_bytes);
     const uint16_t extents = in->u16();
-    // Other items' extents are passed over whole: their fields may take no bytes at all.
     const bool readable = construction == kFileOffsetConstruction ||
                           (construction == kItemDataConstruction && meta.item_data);
     uint16_t read = 0;
@@ -162,6 +161,7 @@ void walk_item_locations(const MetaBoxes& meta, std::span<const uint8_t> file,
       more = use(entry_id, source.sub_reader(length == 0 ? source.remaining()
                                                          : std::min(length, source.remaining())));
     }
+    // The extents not read are passed over whole: their fields may take no bytes at all.
     in->skip(uint64_t{static_cast<uint16_t>(extents - read)} * extent_bytes);
   }
 }
@@ -183,7 +183,7 @@ std::vector<uint8_t> item_head(const MetaBoxes& meta, std::span<const uint8_t> f
   return head;
 }
 
-// Each of the items' first extent, where its parameter sets lie.
+// Each item's first extent, where its parameter sets lie.
 std::unordered_map<uint32_t, ByteReader> first_extents(const MetaBoxes& meta,
                                                        std::span<const uint8_t> file,
                                                        const std::vector<uint32_t>& ids) {
@@ -198,7 +198,7 @@ std::unordered_map<uint32_t, ByteReader> first_extents(const MetaBoxes& meta,
   return extents;
 }
 
-// What a tile's properties tell: the size its 'ispe' declares and its decoder configuration.
+// What an item's properties tell: the size its 'ispe' declares and its decoder configuration.
 struct ItemProperties {
   std::optional<PictureSize> extent;
   std::optional<Box> configuration;
