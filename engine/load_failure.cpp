@@ -132,6 +132,8 @@ const char* defectDetail(ImageSourceDefect defect) {
       return tooManyPixelsDetail();
     case ImageSourceDefect::kFrameBeyondItsData:
       return "whose header declares a frame larger than its coded data can make";
+    case ImageSourceDefect::kFrameSmallerThanItsPicture:
+      return "whose header declares a frame smaller than the picture its coded data make";
     case ImageSourceDefect::kUnreadableData:
       return "whose data holds no picture its decoder can read";
     case ImageSourceDefect::kNone:
@@ -146,6 +148,7 @@ RefusalReason refusalReason(ImageSourceDefect defect) {
       return RefusalReason::kTooLarge;
     case ImageSourceDefect::kFrameBeyondItsData:
       return RefusalReason::kBeyondData;
+    case ImageSourceDefect::kFrameSmallerThanItsPicture:
     case ImageSourceDefect::kUnreadableData:
     case ImageSourceDefect::kNone:
       break;

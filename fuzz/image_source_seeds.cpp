@@ -1,12 +1,15 @@
 // Writes the image_source fuzz seeds into the folder named: small TIFF (strips and tiles,
 // grey, CMYK, float, palette, 1-bit, min-is-white, YCbCr JPEG, CIELAB, BigTIFF), JPEG (one
-// progressive with restart markers), PNG, HEIF (HEIC, AVIF and a grid), JPEG XL (a codestream
-// and a container), OpenEXR (scan lines and tiles), Photoshop, Radiance, GIF (one with a
-// profile), WebP (one in a VP8X canvas), BMP and JPEG 2000 files (two in four tiles: a bare
-// codestream and a JP2 file).
+// progressive with restart markers), PNG, HEIF (HEIC, AVIF, grids of both and files whose
+// 'ispe' lies), JPEG XL (a codestream and a container), OpenEXR (scan lines and tiles),
+// Photoshop, Radiance, GIF (one with a profile), WebP (one in a VP8X canvas), BMP and JPEG 2000
+// files (two in four tiles: a bare codestream and a JP2 file).
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fuzz/seed_folder.h"
+#include "tests/platform/imageio/heif_grid_files.h"
 #include "tests/platform/imageio/jpeg2000_files.h"
 #include "tests/platform/imageio/large_picture_files.h"
 #include "tests/platform/imageio/other_format_files.h"
@@ -49,6 +52,26 @@ int main(int argc, char** argv) {
   write_heif(*folder / "two.heic", {image(3, 8), image(3, 8)}, 1);
   write_heif(*folder / "photo.avif", {image(3, 8)}, 0, HeifCoding::kAv1);
   write_file_bytes(*folder / "grid.heic", flat_heif_grid({600, 500, 1, 2}));
+  // An AVIF grid whose tiles fill their cells; a HEIC grid whose 'ispe' declares cells larger
+  // than its 64 x 48 tiles' pictures.
+  const auto coded_tile = [&](const SampleImage& tile, HeifCoding coding) {
+    write_heif(*folder / "tile.heif", {tile}, 0, coding);
+    const std::vector<uint8_t> bytes = read_file_bytes(*folder / "tile.heif");
+    std::filesystem::remove(*folder / "tile.heif");
+    return bytes;
+  };
+  write_file_bytes(*folder / "grid.avif",
+                   heif_grid({24, 18, 2, 2}, {{coded_tile(image(3, 8), HeifCoding::kAv1), 12, 9}},
+                             {0, 0, 0, 0}));
+  const SampleImage tile =
+      make_sample_image(64, 48, 3, 8, false,
+                        [](uint32_t x, uint32_t y, uint32_t c) { return (x * 3 + y + c) % 255; });
+  write_file_bytes(
+      *folder / "gaps.heic",
+      heif_grid({160, 120, 2, 2}, {{coded_tile(tile, HeifCoding::kHevc), 80, 60}}, {0, 0, 0, 0}));
+  std::vector<uint8_t> narrow = coded_tile(tile, HeifCoding::kHevc);
+  declare_heif_frame_size(narrow, tile, 32, 24);
+  write_file_bytes(*folder / "narrow.heic", narrow);
   write_jxl(*folder / "float.jxl", image(3, 32, true));
   write_file_bytes(*folder / "boxed.jxl",
                    jxl_in_container(read_file_bytes(*folder / "float.jxl")));

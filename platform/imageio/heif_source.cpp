@@ -6,7 +6,7 @@
 
 #include "platform/codec/heif_library.h"
 #include "platform/imageio/decoded_rows.h"
-#include "platform/imageio/heif_grid.h"
+#include "platform/imageio/heif_frame_check.h"
 #include "platform/imageio/image_source_formats.h"
 #include "platform/imageio/iso_boxes.h"
 
@@ -69,7 +69,7 @@ std::vector<uint8_t> embedded_profile(heif_image_handle* handle) {
 }
 
 // The primary image's properties into `seen`; false, marked as damage, when it declares no size
-// or depth. A grid whose tiles leave gaps in its frame is marked too.
+// or depth. A frame its coded picture or its grid's tiles do not fill exactly is marked too.
 bool read_properties(std::span<const uint8_t> bytes, heif_image_handle* handle,
                      ImageSourceProperties& seen) {
   const HeifLibrary* heif = heif_library();
@@ -86,7 +86,8 @@ bool read_properties(std::span<const uint8_t> bytes, heif_image_handle* handle,
   seen.depth = static_cast<uint32_t>(depth);
   seen.color_model = ImageColorModel::kRGB;
   seen.icc = embedded_profile(handle);
-  if (heif_grid_leaves_gaps(bytes)) seen.defect = ImageSourceDefect::kFrameBeyondItsData;
+  if (const ImageSourceDefect frame = heif_frame_defect(bytes); frame != ImageSourceDefect::kNone)
+    seen.defect = frame;
   return true;
 }
 
@@ -117,13 +118,14 @@ HeifHandleOwner stored_thumbnail(heif_image_handle* primary, ImageSize end) {
 }
 
 // libheif decodes what the coded data make: a frame of another size than its header declares
-// is not the frame the properties told.
+// is not the frame the properties told. A picture short of the frame in either direction cannot
+// fill it.
 ImageSourceDefect decoded_size_defect(ImageSize decoded, ImageSize declared) {
-  if (decoded.width == declared.width && decoded.height == declared.height)
-    return ImageSourceDefect::kNone;
-  return decoded.width <= declared.width && decoded.height <= declared.height
-             ? ImageSourceDefect::kFrameBeyondItsData
-             : ImageSourceDefect::kUnreadableData;
+  if (decoded.width < declared.width || decoded.height < declared.height)
+    return ImageSourceDefect::kFrameBeyondItsData;
+  if (decoded.width > declared.width || decoded.height > declared.height)
+    return ImageSourceDefect::kFrameSmallerThanItsPicture;
+  return ImageSourceDefect::kNone;
 }
 
 }  // namespace

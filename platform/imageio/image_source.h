@@ -35,9 +35,10 @@ enum class ImageColorModel { kRGB, kGray, kCMYK, kLab, kUnsupported };
 // What keeps a recognised file's pixels from being decoded, other than a cut.
 enum class ImageSourceDefect : uint8_t {
   kNone,
-  kTooManyPixels,       // its header declares more than kMaxStandardImagePixels
-  kFrameBeyondItsData,  // its header declares a frame larger than its coded data can make
-  kUnreadableData,      // its decoder finds no picture it can read in its data
+  kTooManyPixels,               // its header declares more than kMaxStandardImagePixels
+  kFrameBeyondItsData,          // its header declares a frame larger than its coded data can make
+  kFrameSmallerThanItsPicture,  // its header declares a frame smaller than its coded picture
+  kUnreadableData,              // its decoder finds no picture it can read in its data
 };
 
 struct ImageSourceProperties {

@@ -19,6 +19,7 @@
 #include "rawdecoder/record/image_info.h"
 #include "tests/app/launch/failure_text.h"
 #include "tests/app/quillmark_fixture.h"
+#include "tests/platform/imageio/heif_grid_files.h"
 #include "tests/platform/imageio/jpeg2000_files.h"
 #include "tests/platform/imageio/large_picture_files.h"
 #include "tests/platform/imageio/other_format_files.h"
@@ -702,9 +703,9 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
 
 // A header that declares a frame its data cannot describe (run-length codes that paint little of
 // it, a GIF screen far larger than what its frame's LZW codes make, a HEIF grid whose tiles do
-// not reach its frame's edges), or more pixels than any
-// picture, is refused without the frame being decoded: both commands name the rule, and nothing
-// is written.
+// not reach its frame's edges or whose tiles' coded pictures are smaller than their cells), or
+// more pixels than any picture, is refused without the frame being decoded: both commands name
+// the rule, and nothing is written.
 TEST_F(FailureLinesTest, AFrameItsDataCannotDescribeIsRefused) {
   // Run-length codes for 64 x 48 pixels under a header of 1,747,626 x 48: 84 megapixels.
   std::vector<uint8_t> wide = bmpOf(4, true);
@@ -719,6 +720,12 @@ TEST_F(FailureLinesTest, AFrameItsDataCannotDescribeIsRefused) {
   }
   const std::vector<uint8_t> jp2 =
       writtenBy([](const fs::path& p) { test_support::write_jpeg2000(p, gradient(3, 8)); });
+  // Four 64 x 48 tiles in cells of 80 x 60.
+  const std::vector<uint8_t> smallTiles = test_support::heif_grid(
+      {160, 120, 2, 2},
+      {{writtenBy([](const fs::path& p) { test_support::write_heif(p, {gradient(3, 8)}); }), 80,
+        60}},
+      {0, 0, 0, 0});
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -746,6 +753,9 @@ TEST_F(FailureLinesTest, AFrameItsDataCannotDescribeIsRefused) {
       {"gaps.heic", test_support::flat_heif_grid({600, 600, 1, 1}),
        "the frame is beyond its data: a HEIF file whose header declares a frame larger than its "
        "coded data can make"},
+      {"small_tiles.heic", smallTiles,
+       "the frame is beyond its data: a HEIF file whose header declares a frame larger than its "
+       "coded data can make"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -756,7 +766,8 @@ TEST_F(FailureLinesTest, AFrameItsDataCannotDescribeIsRefused) {
 // A file of a kind the program reads is named by its kind and the true reason when its header
 // lies or its reader can make nothing of it, never "not an image": an OpenEXR window over the
 // pixel limit or beyond its offset table, a WebP canvas around a smaller frame, a Radiance
-// header wider than its coded rows, a HEIF or OpenEXR file of garbage after its first bytes.
+// header wider than its coded rows, a HEIF image whose frame is smaller than its coded picture,
+// a HEIF or OpenEXR file of garbage after its first bytes.
 TEST_F(FailureLinesTest, ARecognisedKindIsNamedWithItsTrueReason) {
   const std::vector<uint8_t> exr = writtenBy([](const fs::path& p) {
     test_support::write_exr(p, 64, 48, [](int x, int y, int c) { return float(x * y + c); });
@@ -795,6 +806,10 @@ TEST_F(FailureLinesTest, ARecognisedKindIsNamedWithItsTrueReason) {
        "the frame is beyond its data: a WebP file " + beyond, true},
       {"rows.hdr", test_support::radiance_declaring(radiance, 64, 48, 30000, 30000),
        "the frame is beyond its data: a Radiance HDR file " + beyond, true},
+      {"narrow.heic", heifClaiming(32, 24),
+       "the file is damaged: a HEIF file whose header declares a frame smaller than the picture "
+       "its coded data make",
+       true},
       {"garbage.heic",
        garbageAfter("\0\0\0\x18"
                     "ftypheic\0\0\0\0mif1heic"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/imageio/image_source.h"
+#include "tests/platform/imageio/heif_grid_files.h"
 #include "tests/platform/imageio/large_picture_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/scratch_dir.h"
@@ -115,9 +116,9 @@ TEST(HeifAndJpegXlRefusals, HeifFramesTheirDataCannotFillAreRefused) {
       {"huge.avif", declaring(avif, 60000, 40000), ImageSourceDefect::kTooManyPixels,
        ImageSourceDefect::kTooManyPixels},
       {"wide.heic", declaring(heic, 640, 48), ImageSourceDefect::kFrameBeyondItsData,
-       ImageSourceDefect::kNone},
+       ImageSourceDefect::kFrameBeyondItsData},
       {"tall.avif", declaring(avif, 64, 4800), ImageSourceDefect::kFrameBeyondItsData,
-       ImageSourceDefect::kNone},
+       ImageSourceDefect::kFrameBeyondItsData},
       {"gaps.heic", test_support::flat_heif_grid({600, 600, 1, 1}),
        ImageSourceDefect::kFrameBeyondItsData, ImageSourceDefect::kFrameBeyondItsData},
       {"gaps_right.heic", test_support::flat_heif_grid({1100, 500, 1, 2}),
@@ -150,6 +151,79 @@ TEST(HeifAndJpegXlRefusals, HeifFramesTheirDataCannotFillAreRefused) {
       EXPECT_EQ(properties->width, 60000u);
       EXPECT_EQ(properties->height, 40000u);
     }
+  }
+}
+
+// A grid's tiles are placed by the size their 'ispe' declares and pasted as their decoder makes
+// them: a tile whose parameter sets declare a smaller picture leaves a gap, and its grid is
+// refused as beyond its data; one that declares a larger picture is refused as overfilling its
+// frame, as is a single image whose 'ispe' declares less than its coded picture. All are told
+// from the boxes and parameter sets alone. Tiles coded to their cells decode, odd sizes with
+// their coder's conformance window and frames cut from their last tiles included.
+TEST(HeifAndJpegXlRefusals, TilesAndImagesAreHeldToTheSizeTheirIspeDeclares) {
+  const auto coded = [](uint32_t width, uint32_t height, test_support::HeifCoding coding) {
+    return bytes_written_by([&](const fs::path& p) {
+      test_support::write_heif(p, {patterned(width, height)}, 0, coding);
+    });
+  };
+  using test_support::HeifGridTile;
+  using enum test_support::HeifCoding;
+  const struct {
+    const char* name;
+    test_support::HeifGridLayout layout;
+    std::vector<HeifGridTile> tiles;
+    std::vector<size_t> cells;
+    ImageSourceDefect defect;
+  } cases[] = {
+      {"small_tiles.heic", {640, 480, 2, 2}, {{coded(256, 192, kHevc), 320, 240}}, {0, 0, 0, 0},
+       ImageSourceDefect::kFrameBeyondItsData},
+      {"small_tiles.avif", {640, 480, 2, 2}, {{coded(256, 192, kAv1), 320, 240}}, {0, 0, 0, 0},
+       ImageSourceDefect::kFrameBeyondItsData},
+      {"one_small_tile.heic", {640, 480, 2, 2},
+       {{coded(320, 240, kHevc), 320, 240}, {coded(256, 192, kHevc), 320, 240}}, {0, 0, 0, 1},
+       ImageSourceDefect::kFrameBeyondItsData},
+      {"one_narrow_tile.avif", {640, 480, 2, 2},
+       {{coded(320, 240, kAv1), 320, 240}, {coded(256, 240, kAv1), 320, 240}}, {0, 1, 0, 0},
+       ImageSourceDefect::kFrameBeyondItsData},
+      {"large_tiles.heic", {640, 480, 2, 2}, {{coded(384, 288, kHevc), 320, 240}}, {0, 0, 0, 0},
+       ImageSourceDefect::kFrameSmallerThanItsPicture},
+      {"one_tall_tile.avif", {640, 480, 2, 2},
+       {{coded(320, 240, kAv1), 320, 240}, {coded(320, 256, kAv1), 320, 240}}, {0, 0, 1, 0},
+       ImageSourceDefect::kFrameSmallerThanItsPicture},
+      {"tiles.heic", {640, 480, 2, 2},
+       {{coded(320, 240, kHevc), 320, 240}, {coded(320, 240, kHevc), 320, 240}}, {0, 1, 1, 0},
+       ImageSourceDefect::kNone},
+      {"tiles.avif", {600, 450, 2, 2}, {{coded(320, 240, kAv1), 320, 240}}, {0, 0, 0, 0},
+       ImageSourceDefect::kNone},
+      // x265 codes 328 x 248 and crops to 322 x 242 by its conformance window.
+      {"odd_tiles.heic", {643, 483, 2, 2}, {{coded(322, 242, kHevc), 322, 242}}, {0, 0, 0, 0},
+       ImageSourceDefect::kNone},
+      {"odd_tiles.avif", {642, 482, 2, 2}, {{coded(321, 241, kAv1), 321, 241}}, {0, 0, 0, 0},
+       ImageSourceDefect::kNone},
+  };
+  test_support::ScratchDir dir;
+  const auto check = [&](const char* name, const Bytes& bytes, ImageSourceDefect defect) {
+    SCOPED_TRACE(name);
+    const fs::path path = dir / name;
+    test_support::write_file_bytes(path, bytes);
+    ImageSourceProperties seen;
+    const auto decoded = decode_image_source(path, &seen);
+    EXPECT_EQ(decoded.has_value(), defect == ImageSourceDefect::kNone);
+    EXPECT_EQ(seen.defect, defect);
+    const auto refusal = image_source_refusal(path);
+    EXPECT_EQ(refusal ? refusal->defect : ImageSourceDefect::kNone, defect);
+    const auto properties = read_image_source_properties(path);
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->defect, defect);
+  };
+  for (const auto& c : cases)
+    check(c.name, test_support::heif_grid(c.layout, c.tiles, c.cells), c.defect);
+  const SampleImage image = patterned(64, 48);
+  for (const auto coding : {kHevc, kAv1}) {
+    Bytes narrow = coded(64, 48, coding);
+    ASSERT_TRUE(test_support::declare_heif_frame_size(narrow, image, 32, 24));
+    check(coding == kHevc ? "narrow.heic" : "narrow.avif", narrow,
+          ImageSourceDefect::kFrameSmallerThanItsPicture);
   }
 }
 

@@ -9,13 +9,13 @@
 #include <webp/encode.h>
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/imageio/big_endian_bytes.h"
+#include "tests/platform/imageio/heif_grid_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/temp_file.h"
 
@@ -31,40 +31,6 @@ constexpr uint32_t kHeifTileSide = 512;
 // Little-endian fields, as RIFF, BMP and giflib's callers want them.
 void le(Bytes& out, uint64_t value, int bytes) {
   for (int b = 0; b < bytes; ++b) out.push_back(static_cast<uint8_t>(value >> (8 * b)));
-}
-
-Bytes concatenated(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
-// ISO base-media boxes.
-Bytes box(std::string_view type, const Bytes& payload) {
-  BigEndianBytes out;
-  out.u32(static_cast<uint32_t>(8 + payload.size()));
-  out.text(type);
-  out.append(payload);
-  return out.bytes();
-}
-
-Bytes full_box(std::string_view type, uint8_t version, const Bytes& payload) {
-  Bytes versioned = {version, 0, 0, 0};
-  versioned.insert(versioned.end(), payload.begin(), payload.end());
-  return box(type, versioned);
-}
-
-// The first box of `type` anywhere in `bytes`, with its header; empty when there is none.
-Bytes find_box(const Bytes& bytes, std::string_view type) {
-  for (size_t at = 4; at + 4 <= bytes.size(); ++at) {
-    if (std::memcmp(bytes.data() + at, type.data(), 4) != 0) continue;
-    const size_t size = size_t{bytes[at - 4]} << 24 | size_t{bytes[at - 3]} << 16 |
-                        size_t{bytes[at - 2]} << 8 | bytes[at - 1];
-    if (size >= 8 && at - 4 + size <= bytes.size())
-      return Bytes(bytes.begin() + static_cast<ptrdiff_t>(at - 4),
-                   bytes.begin() + static_cast<ptrdiff_t>(at - 4 + size));
-  }
-  return {};
 }
 
 SampleImage flat_rgb(uint32_t side) {
@@ -90,111 +56,18 @@ std::vector<uint8_t> large_flat_heif(uint32_t width, uint32_t height) {
 
 std::vector<uint8_t> flat_heif_grid(const FlatHeifGrid& layout) {
   const uint32_t width = layout.width, height = layout.height;
-  // libheif writes the tile alone: its decoder configuration and its coded data, the only
-  // item in the file's media data.
-  Bytes tile_file;
+  HeifGridTile tile{{}, kHeifTileSide, kHeifTileSide};
   {
     TempFile file(Bytes{}, ".heic");
     write_heif(file.path(), {flat_rgb(kHeifTileSide)});
-    tile_file = read_file_bytes(file.path());
+    tile.file = read_file_bytes(file.path());
   }
-  const Bytes configuration = find_box(tile_file, "hvcC");
-  const Bytes media = find_box(tile_file, "mdat");
-  EXPECT_FALSE(configuration.empty());
-  EXPECT_GT(media.size(), 8u);
-  const Bytes tile = media.size() > 8 ? Bytes(media.begin() + 8, media.end()) : Bytes{};
   const uint32_t rows =
       layout.rows != 0 ? layout.rows : (height + kHeifTileSide - 1) / kHeifTileSide;
   const uint32_t columns =
       layout.columns != 0 ? layout.columns : (width + kHeifTileSide - 1) / kHeifTileSide;
-  EXPECT_LE(rows, 256u);
-  EXPECT_LE(columns, 256u);
-  // Item 1 is the grid; items 2 onward its tiles, which decoders refuse to share one item.
-  const auto tiles = static_cast<uint16_t>(rows * columns);
-  const auto named = static_cast<uint16_t>(layout.tiles_named != 0 ? layout.tiles_named : tiles);
-  constexpr uint16_t kGridItem = 1, kFirstTile = 2;
-  const auto item_entry = [](uint16_t id, std::string_view type) {
-    BigEndianBytes entry;
-    entry.u16(id);
-    entry.u16(0);  // protection
-    entry.text(type);
-    entry.u8(0);  // an empty name
-    return full_box("infe", 2, entry.bytes());
-  };
-  BigEndianBytes items, references, associations;
-  items.u16(static_cast<uint16_t>(tiles + 1));
-  items.append(item_entry(kGridItem, "grid"));
-  references.u16(kGridItem);
-  references.u16(named);
-  associations.u32(tiles + 1u);
-  associations.u16(kGridItem);
-  associations.u8(1);
-  associations.u8(3);  // the full-size spatial extent
-  for (uint16_t t = 0; t < tiles; ++t) {
-    const auto id = static_cast<uint16_t>(kFirstTile + t);
-    items.append(item_entry(id, "hvc1"));
-    if (t < named) references.u16(id);
-    associations.u16(id);
-    associations.u8(2);
-    associations.u8(0x81);  // the decoder configuration, essential
-    associations.u8(2);     // the tile's spatial extent
-  }
-  const auto extent = [](uint32_t w, uint32_t h) {
-    BigEndianBytes size;
-    size.u32(w);
-    size.u32(h);
-    return full_box("ispe", 0, size.bytes());
-  };
-  BigEndianBytes handler, primary;
-  handler.u32(0);
-  handler.text("pict");
-  handler.zeros(13);  // reserved words and an empty name
-  primary.u16(kGridItem);
-  const Bytes properties = box(
-      "iprp",
-      concatenated({box("ipco", concatenated({configuration, extent(kHeifTileSide, kHeifTileSide),
-                                              extent(width, height)})),
-                    full_box("ipma", 0, associations.bytes())}));
-  // Every tile item points at the same coded bytes, after the grid's description.
-  constexpr uint32_t kGridBytes = 8;
-  const auto meta = [&](uint32_t media_start) {
-    BigEndianBytes locations;
-    locations.u8(0x44);  // 4-byte offsets and lengths
-    locations.u8(0);
-    locations.u16(static_cast<uint16_t>(tiles + 1));
-    const auto locate = [&](uint16_t id, uint32_t offset, uint32_t length) {
-      locations.u16(id);
-      locations.u16(0);  // in this file
-      locations.u16(1);  // one extent
-      locations.u32(offset);
-      locations.u32(length);
-    };
-    locate(kGridItem, media_start, kGridBytes);
-    for (uint16_t t = 0; t < tiles; ++t)
-      locate(static_cast<uint16_t>(kFirstTile + t), media_start + kGridBytes,
-             static_cast<uint32_t>(tile.size()));
-    return full_box(
-        "meta", 0,
-        concatenated({full_box("hdlr", 0, handler.bytes()), full_box("pitm", 0, primary.bytes()),
-                      full_box("iinf", 0, items.bytes()),
-                      full_box("iref", 0, box("dimg", references.bytes())), properties,
-                      full_box("iloc", 0, locations.bytes())}));
-  };
-  BigEndianBytes brands;
-  brands.text("heic");
-  brands.u32(0);
-  brands.text("mif1heic");
-  const Bytes file_type = box("ftyp", brands.bytes());
-  const auto media_start = static_cast<uint32_t>(file_type.size() + meta(0).size() + 8);
-  BigEndianBytes grid;
-  grid.u8(0);  // version
-  grid.u8(0);  // 16-bit output sizes
-  grid.u8(static_cast<uint8_t>(rows - 1));
-  grid.u8(static_cast<uint8_t>(columns - 1));
-  grid.u16(static_cast<uint16_t>(width));
-  grid.u16(static_cast<uint16_t>(height));
-  grid.append(tile);
-  return concatenated({file_type, meta(media_start), box("mdat", grid.bytes())});
+  return heif_grid({width, height, rows, columns, layout.tiles_named}, {tile},
+                   std::vector<size_t>(size_t{rows} * columns, 0));
 }
 
 std::vector<uint8_t> large_flat_webp(uint32_t width, uint32_t height) {
@@ -222,8 +95,10 @@ std::vector<uint8_t> large_flat_webp(uint32_t width, uint32_t height) {
   le(frame_chunk, 100, 3);  // duration
   frame_chunk.push_back(0);
   frame_chunk.insert(frame_chunk.end(), bitstream.begin(), bitstream.end());
-  const Bytes body = concatenated({Bytes{'W', 'E', 'B', 'P'}, riff_chunk("VP8X", canvas),
-                                   riff_chunk("ANIM", animation), riff_chunk("ANMF", frame_chunk)});
+  Bytes body = {'W', 'E', 'B', 'P'};
+  for (const Bytes& chunk :
+       {riff_chunk("VP8X", canvas), riff_chunk("ANIM", animation), riff_chunk("ANMF", frame_chunk)})
+    body.insert(body.end(), chunk.begin(), chunk.end());
   Bytes file = {'R', 'I', 'F', 'F'};
   le(file, body.size(), 4);
   file.insert(file.end(), body.begin(), body.end());
