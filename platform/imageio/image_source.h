@@ -35,10 +35,16 @@ enum class ImageColorModel { kRGB, kGray, kCMYK, kLab, kUnsupported };
 // What keeps a recognised file's pixels from being decoded, other than a cut.
 enum class ImageSourceDefect : uint8_t {
   kNone,
-  kTooManyPixels,       // its header declares more than kMaxStandardImagePixels
-  kFrameBeyondItsData,  // its header declares a frame larger than its coded data can make
-  kUnreadableData,      // its decoder finds no picture it can read in its data
+  kTooManyPixels,         // its header declares more than kMaxStandardImagePixels
+  kFrameBeyondItsData,    // its header declares a frame larger than its coded data can make
+  kUnreadableData,        // its decoder finds no picture it can read in its data
+  kBlockInsideHeader,     // a block of its data starts inside its header
+  kBlockInsideDirectory,  // a block of its data starts inside a directory or its values
+  kCorruptCodedData,      // its coded data end at a marker before its frame does, the file whole
 };
+
+// A stored block of image data that a defect names.
+enum class ImageDataBlock : uint8_t { kNone, kStrip, kTile };
 
 struct ImageSourceProperties {
   ImageSourceType type = ImageSourceType::kUnknown;
@@ -65,6 +71,9 @@ struct ImageSourceProperties {
   bool truncated = false;
   uint64_t needed_bytes = 0;
   ImageSourceDefect defect = ImageSourceDefect::kNone;
+  // The block the defect is found in, and its index; kNone for a defect of the whole file.
+  ImageDataBlock defective_block = ImageDataBlock::kNone;
+  uint32_t defective_block_index = 0;
 
   // The TIFF dictionary: only TIFF files have one here.
   bool has_tiff_dictionary = false;
