@@ -21,11 +21,8 @@ namespace image_source_formats {
 namespace {
 
 constexpr uint32_t kTiffDecodedRgb = 3;
-// The size of a directory's entry count.
-constexpr uint64_t kClassicEntryCountBytes = 2, kBigTiffEntryCountBytes = 8;
-// A directory entry's type field, and the values an entry holds in place of an offset.
+// A directory entry's type field.
 constexpr uint64_t kEntryTypeBytes = 2;
-constexpr uint64_t kClassicInlineBytes = 4, kBigTiffInlineBytes = 8;
 // Each strip or tile has an offset entry of at least this many bytes in the file.
 constexpr uint64_t kSmallestOffsetEntry = 2;
 

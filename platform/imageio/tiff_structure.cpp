@@ -12,12 +12,11 @@ constexpr uint16_t kBigTiffVersion = 43;
 constexpr uint64_t kClassicHeaderBytes = 8, kBigTiffHeaderBytes = 16;
 // Where the first directory's offset sits in the header.
 constexpr uint64_t kClassicFirstDirectoryAt = 4, kBigTiffFirstDirectoryAt = 8;
-// A directory: its entry count, its entries, then the next directory's offset.
-constexpr uint64_t kClassicEntryCountBytes = 2, kBigTiffEntryCountBytes = 8;
+// After a directory's entry count, its entries (each opening with its tag), then the next
+// directory's offset.
+constexpr uint64_t kEntryTagBytes = 2;
 constexpr uint64_t kClassicEntryBytes = 12, kBigTiffEntryBytes = 20;
 constexpr uint64_t kClassicNextBytes = 4, kBigTiffNextBytes = 8;
-// Values of at most this many bytes sit in the entry itself.
-constexpr uint64_t kClassicInlineBytes = 4, kBigTiffInlineBytes = 8;
 // Entries and directories read over the whole chain: thousands of pages of real files, while a
 // hostile chain of overlapping directories is read in milliseconds.
 constexpr uint64_t kMostEntriesRead = uint64_t{1} << 18;
@@ -73,7 +72,7 @@ bool TiffStructure::add_directory(ByteReader& in, bool big, uint64_t& budget) {
   budget -= entries;
   const uint64_t file_bytes = in.size();
   for (uint64_t i = 0; i < entries; ++i) {
-    in.skip(2);  // the tag
+    in.skip(kEntryTagBytes);
     const auto type = static_cast<TIFFDataType>(in.u16());
     const uint64_t count = big ? in.u64() : in.u32();
     const uint64_t value = big ? in.u64() : in.u32();

@@ -11,6 +11,10 @@
 // directories, each with the values it keeps outside its entries. Image data never starts there.
 namespace image_source_formats {
 
+// A directory's entry count, and the most bytes of values an entry holds in place of an offset.
+inline constexpr uint64_t kClassicEntryCountBytes = 2, kBigTiffEntryCountBytes = 8;
+inline constexpr uint64_t kClassicInlineBytes = 4, kBigTiffInlineBytes = 8;
+
 // Where a TIFF's header places its first directory, read with `in` left in the file's order.
 struct FirstDirectory {
   bool big = false;
