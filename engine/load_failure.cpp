@@ -146,8 +146,8 @@ const char* defectDetail(ImageSourceDefect defect) {
       return "starts inside its header";
     case ImageSourceDefect::kBlockInsideDirectory:
       return "starts inside one of its directories";
-    case ImageSourceDefect::kCorruptCodedData:
-      return "whose coded data is corrupt";
+    case ImageSourceDefect::kCodedDataEndEarly:
+      return "whose coded data end before its frame is whole";
     case ImageSourceDefect::kNone:
       break;
   }
@@ -176,7 +176,7 @@ RefusalReason refusalReason(ImageSourceDefect defect) {
     case ImageSourceDefect::kUnreadableData:
     case ImageSourceDefect::kBlockInsideHeader:
     case ImageSourceDefect::kBlockInsideDirectory:
-    case ImageSourceDefect::kCorruptCodedData:
+    case ImageSourceDefect::kCodedDataEndEarly:
     case ImageSourceDefect::kNone:
       break;
   }

@@ -40,7 +40,7 @@ enum class ImageSourceDefect : uint8_t {
   kUnreadableData,        // its decoder finds no picture it can read in its data
   kBlockInsideHeader,     // a block of its data starts inside its header
   kBlockInsideDirectory,  // a block of its data starts inside a directory or its values
-  kCorruptCodedData,      // its coded data end at a marker before its frame does, the file whole
+  kCodedDataEndEarly,     // its coded data end at a marker of the whole file before its frame does
 };
 
 // A stored block of image data that a defect names.

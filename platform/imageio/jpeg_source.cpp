@@ -69,7 +69,7 @@ void see_early_end(const JpegSession<jpeg_decompress_struct>& session,
   if (session.bytes_ran_out() || jpeg_data_stop_short(bytes))
     properties.truncated = true;
   else
-    properties.defect = ImageSourceDefect::kCorruptCodedData;
+    properties.defect = ImageSourceDefect::kCodedDataEndEarly;
 }
 
 }  // namespace

@@ -21,6 +21,34 @@ constexpr uint64_t kClassicNextBytes = 4, kBigTiffNextBytes = 8;
 // hostile chain of overlapping directories is read in milliseconds.
 constexpr uint64_t kMostEntriesRead = uint64_t{1} << 18;
 
+// The bytes of one value of an entry's type; 0 for a type this reader does not know.
+uint64_t value_bytes(uint16_t type) {
+  switch (type) {
+    case TIFF_BYTE:
+    case TIFF_ASCII:
+    case TIFF_SBYTE:
+    case TIFF_UNDEFINED:
+      return 1;
+    case TIFF_SHORT:
+    case TIFF_SSHORT:
+      return 2;
+    case TIFF_LONG:
+    case TIFF_SLONG:
+    case TIFF_FLOAT:
+    case TIFF_IFD:
+      return 4;
+    case TIFF_RATIONAL:
+    case TIFF_SRATIONAL:
+    case TIFF_DOUBLE:
+    case TIFF_LONG8:
+    case TIFF_SLONG8:
+    case TIFF_IFD8:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 std::optional<FirstDirectory> first_directory(std::span<const uint8_t> bytes, ByteReader& in) {
@@ -73,10 +101,9 @@ bool TiffStructure::add_directory(ByteReader& in, bool big, uint64_t& budget) {
   const uint64_t file_bytes = in.size();
   for (uint64_t i = 0; i < entries; ++i) {
     in.skip(kEntryTagBytes);
-    const auto type = static_cast<TIFFDataType>(in.u16());
+    const uint64_t width = value_bytes(in.u16());
     const uint64_t count = big ? in.u64() : in.u32();
     const uint64_t value = big ? in.u64() : in.u32();
-    const auto width = static_cast<uint64_t>(std::max(TIFFDataWidth(type), 0));
     if (width == 0 || count > file_bytes / width) continue;
     const uint64_t size = count * width;
     // Values that run past the file's end are no part of it.

@@ -797,9 +797,10 @@ TEST_F(FailureLinesTest, AWholeFileWithMisplacedOrCorruptDataIsDamaged) {
   const RunResult batch = run(
       {"--batch", "TIFF 16 bits/channel", zeroed.string(), "--output", (root_ / "out").string()});
   EXPECT_EQ(batch.status, 1);
+  const std::string reason =
+      "the file is damaged: a JPEG file whose coded data end before its frame is whole";
   const std::string line = "quillmark: " + escaped(zeroed.string()) +
-                           ": Loading of image file failed: " +
-                           escaped("the file is damaged: a JPEG file whose coded data is corrupt") +
+                           ": Loading of image file failed: " + escaped(reason) +
                            " \\(Error -?[0-9]+\\)\\.\n";
   EXPECT_TRUE(std::regex_match(batch.err, std::regex(line))) << batch.err << line;
   EXPECT_TRUE(fs::is_empty(root_ / "out")) << batch.out;

@@ -36,10 +36,10 @@ TEST(JpegCorruptData, ZeroedCodedDataInAWholeFileAreDamageAndACutIsTruncated) {
     bool truncated;
     ImageSourceDefect defect;
   } cases[] = {
-      {"zeroed.jpg", zeroed(baseline, 0.5), false, ImageSourceDefect::kCorruptCodedData},
-      {"zeroed_early.jpg", zeroed(baseline, 0.25), false, ImageSourceDefect::kCorruptCodedData},
+      {"zeroed.jpg", zeroed(baseline, 0.5), false, ImageSourceDefect::kCodedDataEndEarly},
+      {"zeroed_early.jpg", zeroed(baseline, 0.25), false, ImageSourceDefect::kCodedDataEndEarly},
       {"zeroed_progressive.jpg", zeroed(progressive, 0.5), false,
-       ImageSourceDefect::kCorruptCodedData},
+       ImageSourceDefect::kCodedDataEndEarly},
       {"cut.jpg", cut(baseline), true, ImageSourceDefect::kNone},
       {"cut_progressive.jpg", cut(progressive), true, ImageSourceDefect::kNone},
   };
