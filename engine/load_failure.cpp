@@ -65,6 +65,13 @@ std::optional<std::string> truncationOf(uintmax_t size, const _QVImageInfo& info
          groupedDigits(end->end) + " " + needing(end->table);
 }
 
+// The detail with the part of the file it tells of: "whose strip 10 starts inside its header".
+std::string detailOf(const RefusalFields& refusal) {
+  if (!refusal.part) return refusal.detail;
+  return std::string("whose ") + refusal.part + " " + std::to_string(refusal.part_index) + " " +
+         refusal.detail;
+}
+
 // The reason the opening recorded, naming the format; none when it recorded none.
 std::optional<std::string> refusalOf(uintmax_t size, const RefusalFields& refusal) {
   if (refusal.reason == RefusalReason::kOutOfMemory)
@@ -72,26 +79,27 @@ std::optional<std::string> refusalOf(uintmax_t size, const RefusalFields& refusa
   if (refusal.reason == RefusalReason::kNone || !refusal.format || !refusal.detail)
     return std::nullopt;
   const std::string format = refusal.format;
+  const std::string detail = detailOf(refusal);
   switch (refusal.reason) {
     case RefusalReason::kTruncated:
       if (refusal.needed_bytes > size)
         return "the file is truncated: " + format + " whose data ends at byte " +
                groupedDigits(size) + " of the " + groupedDigits(refusal.needed_bytes) + " it needs";
-      return "the file is truncated: " + format + " " + refusal.detail;
+      return "the file is truncated: " + format + " " + detail;
     case RefusalReason::kNoImageData:
-      return "it holds no image data: " + format + " " + refusal.detail;
+      return "it holds no image data: " + format + " " + detail;
     case RefusalReason::kNoDecoder:
-      return std::string(refusal.detail) + ": " + format;
+      return detail + ": " + format;
     case RefusalReason::kTooLarge:
-      return "the image is too large: " + format + " " + refusal.detail;
+      return "the image is too large: " + format + " " + detail;
     case RefusalReason::kBeyondData:
-      return "the frame is beyond its data: " + format + " " + refusal.detail;
+      return "the frame is beyond its data: " + format + " " + detail;
     case RefusalReason::kDamaged:
       if (refusal.needed_bytes > size)
-        return "the file is damaged: " + format + " " + refusal.detail + " (it needs at least " +
+        return "the file is damaged: " + format + " " + detail + " (it needs at least " +
                groupedDigits(refusal.needed_bytes) + " bytes, the file has " + groupedDigits(size) +
                ")";
-      return "the file is damaged: " + format + " " + refusal.detail;
+      return "the file is damaged: " + format + " " + detail;
     case RefusalReason::kNone:
     case RefusalReason::kOutOfMemory:
       break;
@@ -136,7 +144,26 @@ const char* defectDetail(ImageSourceDefect defect) {
       return "whose header declares a frame smaller than the picture its coded data make";
     case ImageSourceDefect::kUnreadableData:
       return "whose data holds no picture its decoder can read";
+    case ImageSourceDefect::kBlockInsideHeader:
+      return "starts inside its header";
+    case ImageSourceDefect::kBlockInsideDirectory:
+      return "starts inside one of its directories";
+    case ImageSourceDefect::kCodedDataEndEarly:
+      return "whose coded data end before its frame is whole";
     case ImageSourceDefect::kNone:
+      break;
+  }
+  return nullptr;
+}
+
+// The name of a block of image data a defect is found in; none for a defect of the whole file.
+const char* blockName(ImageDataBlock block) {
+  switch (block) {
+    case ImageDataBlock::kStrip:
+      return "strip";
+    case ImageDataBlock::kTile:
+      return "tile";
+    case ImageDataBlock::kNone:
       break;
   }
   return nullptr;
@@ -150,6 +177,9 @@ RefusalReason refusalReason(ImageSourceDefect defect) {
       return RefusalReason::kBeyondData;
     case ImageSourceDefect::kFrameSmallerThanItsPicture:
     case ImageSourceDefect::kUnreadableData:
+    case ImageSourceDefect::kBlockInsideHeader:
+    case ImageSourceDefect::kBlockInsideDirectory:
+    case ImageSourceDefect::kCodedDataEndEarly:
     case ImageSourceDefect::kNone:
       break;
   }
@@ -171,7 +201,8 @@ std::optional<RefusalFields> standardImageRefusal(const ImageSourceProperties& s
                          "whose image data stops short of what its header declares",
                          seen.needed_bytes};
   if (seen.defect == ImageSourceDefect::kNone) return std::nullopt;
-  return RefusalFields{refusalReason(seen.defect), format, defectDetail(seen.defect), 0};
+  return RefusalFields(refusalReason(seen.defect), format, defectDetail(seen.defect), 0,
+                       blockName(seen.defective_block), seen.defective_block_index);
 }
 
 std::string loadFailureReason(const std::filesystem::path& file, int32_t status,

@@ -1,9 +1,10 @@
 // Writes the image_source fuzz seeds into the folder named: small TIFF (strips and tiles,
-// grey, CMYK, float, palette, 1-bit, min-is-white, YCbCr JPEG, CIELAB, BigTIFF), JPEG (one
-// progressive with restart markers), PNG, HEIF (HEIC, AVIF, grids of both and files whose
-// 'ispe' lies), JPEG XL (a codestream and a container), OpenEXR (scan lines and tiles),
-// Photoshop, Radiance, GIF (one with a profile), WebP (one in a VP8X canvas), BMP and JPEG 2000
-// files (two in four tiles: a bare codestream and a JP2 file).
+// grey, CMYK, float, palette, 1-bit, min-is-white, YCbCr JPEG, CIELAB, BigTIFF, and strips or
+// tiles placed in the header or the directory), JPEG (one progressive with restart markers, one
+// with zeroed coded data), PNG, HEIF (HEIC, AVIF, grids of both and files whose 'ispe' lies),
+// JPEG XL (a codestream and a container), OpenEXR (scan lines and tiles), Photoshop, Radiance,
+// GIF (one with a profile), WebP (one in a VP8X canvas), BMP and JPEG 2000 files (two in four
+// tiles: a bare codestream and a JP2 file).
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
+#include "tests/platform/imageio/tiff_block_edits.h"
 #include "tests/support/temp_file.h"
 
 // libx265, which writes the HEIF seed, keeps blocks until the process ends.
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
   progressive.restart_interval = 1;
   progressive.comment = {0xFF, 0xD9};
   write_jpeg(*folder / "progressive.jpg", image(3, 8), progressive);
+  write_file_bytes(*folder / "zeroed.jpg", zero_jpeg_data(smooth_jpeg(), 0.5, 300));
   write_png(*folder / "rgba16.png", image(4, 16));
   write_heif(*folder / "two.heic", {image(3, 8), image(3, 8)}, 1);
   write_heif(*folder / "photo.avif", {image(3, 8)}, 0, HeifCoding::kAv1);
@@ -113,6 +116,16 @@ int main(int argc, char** argv) {
   lab.photometric = 8;
   lab.big = true;
   write_tiff(*folder / "lab16.tif", image(3, 16), lab);
+  // Blocks moved into the header (classic and BigTIFF) and into the first directory.
+  std::vector<uint8_t> tile_at_0 = read_file_bytes(*folder / "tiled16.tif");
+  std::vector<uint8_t> strip_in_header = read_file_bytes(*folder / "lab16.tif");
+  std::vector<uint8_t> strip_in_directory = read_file_bytes(*folder / "rgb8.tif");
+  if (!place_tiff_block(tile_at_0, 0, 0) || !place_tiff_block(strip_in_header, 0, 8) ||
+      !place_tiff_block(strip_in_directory, 1, tiff_first_directory(strip_in_directory) + 2))
+    return 1;
+  write_file_bytes(*folder / "tile_at_0.tif", tile_at_0);
+  write_file_bytes(*folder / "strip_in_header.btf", strip_in_header);
+  write_file_bytes(*folder / "strip_in_directory.tif", strip_in_directory);
   const auto few = make_sample_image(12, 9, 3, 8, false, [](uint32_t x, uint32_t y, uint32_t c) {
     return ((x / 3 + y / 3) % 4) * 60 + c * 10;
   });

@@ -267,7 +267,11 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
     seen.type = properties->type;
     seen.truncated = seen.truncated || properties->truncated;
     seen.needed_bytes = std::max(properties->needed_bytes, seen.needed_bytes);
-    if (seen.defect == ImageSourceDefect::kNone) seen.defect = properties->defect;
+    if (seen.defect == ImageSourceDefect::kNone) {
+      seen.defect = properties->defect;
+      seen.defective_block = properties->defective_block;
+      seen.defective_block_index = properties->defective_block_index;
+    }
     if (const auto refusal = standardImageRefusal(seen))
       info->refusal = *refusal;
     else if (beyond_memory)

@@ -32,12 +32,15 @@ class JpegSession {
   // libjpeg pads data that end before the frame's last row with grey and only warns, whether
   // the bytes run out or a marker comes first.
   bool data_ended_early() const { return errors_.ended_early; }
+  // Of those, data that ended because the bytes ran out, not at a marker of the file's own.
+  bool bytes_ran_out() const { return errors_.ran_out; }
 
  private:
   struct Errors {
     jpeg_error_mgr base;  // first, so that the object's err pointer leads back here
     std::jmp_buf jump;
     bool ended_early;
+    bool ran_out;
   };
 
   [[noreturn]] static void jump_out(j_common_ptr object) {
@@ -50,6 +53,7 @@ class JpegSession {
     ++errors->base.num_warnings;
     if (errors->base.msg_code == JWRN_JPEG_EOF || errors->base.msg_code == JWRN_HIT_MARKER)
       errors->ended_early = true;
+    if (errors->base.msg_code == JWRN_JPEG_EOF) errors->ran_out = true;
   }
 
   Errors errors_{};

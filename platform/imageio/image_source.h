@@ -39,7 +39,13 @@ enum class ImageSourceDefect : uint8_t {
   kFrameBeyondItsData,          // its header declares a frame larger than its coded data can make
   kFrameSmallerThanItsPicture,  // its header declares a frame smaller than its coded picture
   kUnreadableData,              // its decoder finds no picture it can read in its data
+  kBlockInsideHeader,           // a block of its data starts inside its header
+  kBlockInsideDirectory,        // a block of its data starts inside a directory or its values
+  kCodedDataEndEarly,           // its coded data end at the whole file's end marker before its frame
 };
+
+// A stored block of image data that a defect names.
+enum class ImageDataBlock : uint8_t { kNone, kStrip, kTile };
 
 struct ImageSourceProperties {
   ImageSourceType type = ImageSourceType::kUnknown;
@@ -66,6 +72,9 @@ struct ImageSourceProperties {
   bool truncated = false;
   uint64_t needed_bytes = 0;
   ImageSourceDefect defect = ImageSourceDefect::kNone;
+  // The block the defect is found in, and its index; kNone for a defect of the whole file.
+  ImageDataBlock defective_block = ImageDataBlock::kNone;
+  uint32_t defective_block_index = 0;
 
   // The TIFF dictionary: only TIFF files have one here.
   bool has_tiff_dictionary = false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
 
 #include "platform/codec/jpeg_session.h"
 #include "platform/imageio/decoded_rows.h"
@@ -59,18 +60,30 @@ void choose_scale(jpeg_decompress_struct& info, ImageSize end) {
   jpeg_calc_output_dimensions(&info);
 }
 
+// Data that ended before the frame's last row are a file cut short when its bytes ran out, or when
+// its markers show a scan too short for the frame; in a file whose markers are whole, coded data
+// that break off at one of them are damage.
+void see_early_end(const JpegSession<jpeg_decompress_struct>& session,
+                   std::span<const uint8_t> bytes, ImageSourceProperties& properties) {
+  if (!session.data_ended_early()) return;
+  if (session.bytes_ran_out() || jpeg_data_stop_short(bytes))
+    properties.truncated = true;
+  else
+    properties.defect = ImageSourceDefect::kCodedDataEndEarly;
+}
+
 }  // namespace
 
 // The header's properties and, with `image`, the pixels. libjpeg reports failure by jumping
 // back, so the only memory held across a jump is the caller's objects and the session. Data that
-// end before the frame's last row, or before the end marker, fail as a file cut short; without
-// `image` the markers tell it.
+// end before the frame's last row, or before the end marker, fail as a file cut short or as
+// damage (see_early_end); without `image` the markers tell a cut.
 bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
                DecodedRows* rows) {
   JpegSession<jpeg_decompress_struct> session;
   jpeg_decompress_struct& info = session.object();
   if (setjmp(session.jump())) {
-    properties.truncated = session.data_ended_early();
+    see_early_end(session, bytes, properties);
     return false;
   }
   jpeg_create_decompress(&info);
@@ -122,15 +135,15 @@ bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties
     const JDIMENSION y = info.output_scanline;
     JSAMPROW row = rows->row(y);
     if (jpeg_read_scanlines(&info, &row, 1) != 1 || session.data_ended_early()) {
-      properties.truncated = session.data_ended_early();
+      see_early_end(session, bytes, properties);
       return false;
     }
     if (inverted && rows->keeps(y))
       for (uint64_t i = 0; i < rows->row_bytes(); ++i) row[i] = static_cast<uint8_t>(255 - row[i]);
   }
   jpeg_finish_decompress(&info);
-  properties.truncated = session.data_ended_early();
-  return !properties.truncated;
+  see_early_end(session, bytes, properties);
+  return !session.data_ended_early();
 }
 
 }  // namespace image_source_formats

@@ -1,30 +1,28 @@
 // TIFF and BigTIFF over libtiff: direct samples, 1 to 4-bit grey, palettes, CIELAB, and
 // YCbCr and old-style JPEG through libtiff's RGBA reader. Before any pixel is read, every strip
-// or tile must lie inside the file and, uncompressed, hold the rows its declared size needs.
+// or tile must lie inside the file, start outside its header and directories and, uncompressed,
+// hold the rows its declared size needs.
 #include <tiffio.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
 #include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
 #include "platform/imageio/tiff_layout.h"
+#include "platform/imageio/tiff_structure.h"
 
 namespace image_source_formats {
 namespace {
 
 constexpr uint32_t kTiffDecodedRgb = 3;
-constexpr uint16_t kBigTiffVersion = 43;
-// Where the first directory's offset sits, and the size of a directory's entry count.
-constexpr uint64_t kClassicFirstDirectoryAt = 4, kClassicEntryCountBytes = 2;
-constexpr uint64_t kBigTiffFirstDirectoryAt = 8, kBigTiffEntryCountBytes = 8;
-// A directory entry's type field, and the values an entry holds in place of an offset.
+// A directory entry's type field.
 constexpr uint64_t kEntryTypeBytes = 2;
-constexpr uint64_t kClassicInlineBytes = 4, kBigTiffInlineBytes = 8;
 // Each strip or tile has an offset entry of at least this many bytes in the file.
 constexpr uint64_t kSmallestOffsetEntry = 2;
 
@@ -77,18 +75,28 @@ uint64_t uncompressed_block_bytes(TIFF* tiff, const TiffLayout& layout, uint32_t
   return static_cast<uint64_t>(TIFFVStripSize64(tiff, rows));
 }
 
+// The first block that starts inside the file's header or directories, and where.
+struct MisplacedBlock {
+  uint32_t index = 0;
+  TiffPlace place = TiffPlace::kOther;
+};
+
 // The block that reaches furthest, counting an uncompressed block by what its rows need,
-// whether every block holds what it must, and the bytes the blocks store; nullopt when the file
-// lists more blocks than it could.
+// whether every block holds what it must, the bytes the blocks store, and the first block placed
+// where the file's structure is; nullopt when the file lists more blocks than it could.
 struct DataExtent {
   DataBlock furthest;
   bool whole = true;
   uint64_t stored = 0;
+  std::optional<MisplacedBlock> misplaced;
 };
 
-std::optional<DataExtent> data_extent(TIFF* tiff, const TiffLayout& layout, uint64_t file_bytes) {
+std::optional<DataExtent> data_extent(TIFF* tiff, const TiffLayout& layout,
+                                      std::span<const uint8_t> bytes) {
+  const uint64_t file_bytes = bytes.size();
   const uint32_t blocks = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
   if (blocks == 0 || blocks > file_bytes / kSmallestOffsetEntry) return std::nullopt;
+  const TiffStructure structure(bytes);
   DataExtent extent;
   for (uint32_t i = 0; i < blocks; ++i) {
     int error = 0;
@@ -101,8 +109,20 @@ std::optional<DataExtent> data_extent(TIFF* tiff, const TiffLayout& layout, uint
     const DataBlock block{offset, std::max(stored, needed)};
     if (offset > file_bytes || block.length > file_bytes - offset) extent.whole = false;
     if (block.end() > extent.furthest.end()) extent.furthest = block;
+    // An empty block (a sparse file's) has no bytes to be anywhere.
+    const TiffPlace place = stored == 0 ? TiffPlace::kOther : structure.place_of(offset);
+    if (place != TiffPlace::kOther && !extent.misplaced)
+      extent.misplaced = MisplacedBlock{i, place};
   }
   return extent;
+}
+
+// Names in `seen` the block that starts where the file's structure is.
+void see_misplaced(TIFF* tiff, const MisplacedBlock& block, ImageSourceProperties& seen) {
+  seen.defect = block.place == TiffPlace::kHeader ? ImageSourceDefect::kBlockInsideHeader
+                                                  : ImageSourceDefect::kBlockInsideDirectory;
+  seen.defective_block = TIFFIsTiled(tiff) ? ImageDataBlock::kTile : ImageDataBlock::kStrip;
+  seen.defective_block_index = block.index;
 }
 
 // The most a compression makes of each stored byte, for those with a bound (uncompressed
@@ -262,23 +282,6 @@ bool read_rgba(TIFF* tiff, const TiffLayout& layout, DecodedRows& rows) {
   return true;
 }
 
-// Where a TIFF's header places its first directory, read with `in` left in the file's order.
-struct FirstDirectory {
-  bool big = false;
-  uint64_t offset = 0;
-};
-
-std::optional<FirstDirectory> first_directory(std::span<const uint8_t> bytes, ByteReader& in) {
-  in.set_order(bytes.size() > 0 && bytes[0] == 'I' ? kByteOrderIntel : kByteOrderMotorola);
-  in.seek(2);
-  FirstDirectory directory;
-  directory.big = in.u16() == kBigTiffVersion;
-  in.seek(directory.big ? kBigTiffFirstDirectoryAt : kClassicFirstDirectoryAt);
-  directory.offset = directory.big ? in.u64() : in.u32();
-  if (in.overrun()) return std::nullopt;
-  return directory;
-}
-
 // The bytes a TIFF's first directory needs when its header places it past the end of `bytes`
 // (a file written with its directory last and then cut short); none otherwise.
 std::optional<uint64_t> tiff_directory_past_end(std::span<const uint8_t> bytes) {
@@ -333,13 +336,16 @@ std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file,
   properties.height = layout.height;
   properties.depth = layout.bits;
   properties.color_model = tiff_color_model(layout);
-  if (const auto extent = data_extent(tiff.get(), layout, file.bytes.size())) {
+  if (const auto extent = data_extent(tiff.get(), layout, file.bytes)) {
     if (!blocks_make_frame(tiff.get(), layout, *extent))
       properties.defect = ImageSourceDefect::kFrameBeyondItsData;
     properties.data_offset = extent->furthest.offset;
     properties.data_length = extent->furthest.length;
-    // Data placed past the file's end: a file cut short, whichever comes first in it.
-    if (extent->furthest.end() > file.bytes.size()) {
+    // A block placed in the header or a directory is damage, wherever it ends; data placed past
+    // the file's end otherwise is a file cut short, whichever comes first in it.
+    if (extent->misplaced) {
+      see_misplaced(tiff.get(), *extent->misplaced, properties);
+    } else if (extent->furthest.end() > file.bytes.size()) {
       properties.truncated = true;
       properties.needed_bytes = extent->furthest.end();
     }
@@ -377,8 +383,15 @@ std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourcePrope
   const TiffLayout layout = read_tiff_layout(tiff.get());
   const TiffDecoding decoding = tiff_decoding(layout);
   // A file cut short, or a size its data cannot hold, is refused before anything is allocated.
-  const auto extent = data_extent(tiff.get(), layout, file.bytes.size());
-  if (decoding == TiffDecoding::kRefused || !extent || !extent->whole) return std::nullopt;
+  const auto extent = data_extent(tiff.get(), layout, file.bytes);
+  if (decoding == TiffDecoding::kRefused || !extent) return std::nullopt;
+  // Whatever the coding, the header's or a directory's bytes are no picture.
+  if (extent->misplaced) {
+    seen.type = ImageSourceType::kTIFF;
+    see_misplaced(tiff.get(), *extent->misplaced, seen);
+    return std::nullopt;
+  }
+  if (!extent->whole) return std::nullopt;
   if (!blocks_make_frame(tiff.get(), layout, *extent)) {
     seen.type = ImageSourceType::kTIFF;
     seen.defect = ImageSourceDefect::kFrameBeyondItsData;

@@ -16,6 +16,18 @@ enum class RefusalReason : uint8_t {
 };
 
 struct RefusalFields {
+  // Cleared by value-initialisation or with the record; a refusal names its reason, format and
+  // detail, and the bytes and part when it has them.
+  RefusalFields() = default;
+  RefusalFields(RefusalReason why, const char* kind, const char* what, uint64_t needed,
+                const char* of_part = nullptr, uint32_t index = 0)
+      : reason(why),
+        format(kind),
+        detail(what),
+        needed_bytes(needed),
+        part(of_part),
+        part_index(index) {}
+
   RefusalReason reason;
   // Static texts: the format with its article ("a Canon CRW file"), and what of it is wrong
   // ("whose directory ... is cut off"); for kNoDecoder the detail is the whole reason.
@@ -24,4 +36,8 @@ struct RefusalFields {
   // The bytes the declared data needs, when a reader knows them (for kOutOfMemory, the memory
   // its develop needs); 0 otherwise.
   uint64_t needed_bytes;
+  // The part of the file the detail tells of, with its index ("strip", 10: "whose strip 10
+  // starts inside its header"); null when the detail tells of the whole file.
+  const char* part;
+  uint32_t part_index;
 };

@@ -32,13 +32,13 @@ using foundation::ScopedMemoryCeiling;
 
 constexpr uint32_t kWidth = 64, kCodedRows = 48;
 // Twice the rows the coded data hold: too few missing for the markers to tell, so that only
-// decoding meets the cut.
+// decoding meets the end of the coded data, before the end marker of the whole file.
 constexpr uint16_t kDeclaredRows = 2 * kCodedRows;
-constexpr const char* kCut =
-    "the file is truncated: a JPEG file whose image data stops short of what its header declares";
+constexpr const char* kEndFound =
+    "the file is damaged: a JPEG file whose coded data end before its frame is whole";
 
 // A JPEG of noise (every block coded at length) whose frame declares kDeclaredRows rows.
-std::vector<uint8_t> jpegCutOnlyDecodingFinds(const fs::path& scratch) {
+std::vector<uint8_t> jpegEndOnlyDecodingFinds(const fs::path& scratch) {
   const fs::path file = scratch / "written.jpg";
   uint32_t state = 12345;
   test_support::write_jpeg(file, test_support::make_sample_image(kWidth, kCodedRows, 3, 8, false,
@@ -55,8 +55,8 @@ std::vector<uint8_t> jpegCutOnlyDecodingFinds(const fs::path& scratch) {
 class StandardImageBudget : public ::testing::Test {
  protected:
   void SetUp() override {
-    file_ = dir_ / "cut.jpg";
-    test_support::write_file_bytes(file_, jpegCutOnlyDecodingFinds(dir_.path()));
+    file_ = dir_ / "tall.jpg";
+    test_support::write_file_bytes(file_, jpegEndOnlyDecodingFinds(dir_.path()));
     app_test::StandardImageRecord record;
     ASSERT_EQ(identify_standard_image(file_.c_str(), &record.info, true, false), 0);
     ASSERT_EQ(record.info.geometry.height, kDeclaredRows);
@@ -66,7 +66,7 @@ class StandardImageBudget : public ::testing::Test {
     ASSERT_EQ(identify_standard_image(file_.c_str(), &header.info, true, false,
                                       StandardImagePixels::kNotRead),
               0);
-    ASSERT_EQ(header.info.refusal.reason, RefusalReason::kNone) << "the header tells the cut";
+    ASSERT_EQ(header.info.refusal.reason, RefusalReason::kNone) << "the header tells the end";
   }
 
   test_support::ScratchDir dir_;
@@ -74,7 +74,7 @@ class StandardImageBudget : public ::testing::Test {
   uint64_t needed_ = 0;  // the least its develop needs
 };
 
-// Decoded for the thumbnail, the cut is found; on a machine one byte short of the develop's
+// Decoded for the thumbnail, the early end is found; on a machine one byte short of the develop's
 // least need nothing is decoded: the record carries the memory refusal and no thumbnail.
 TEST_F(StandardImageBudget, AFrameBeyondMemoryIsRefusedWithoutDecodingIt) {
   struct Case {
@@ -82,9 +82,9 @@ TEST_F(StandardImageBudget, AFrameBeyondMemoryIsRefusedWithoutDecodingIt) {
     RefusalReason reason;
   };
   const Case cases[] = {
-      {0, RefusalReason::kTruncated},
+      {0, RefusalReason::kDamaged},
       {needed_ - 1, RefusalReason::kOutOfMemory},
-      {needed_, RefusalReason::kTruncated},
+      {needed_, RefusalReason::kDamaged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.machine);
@@ -104,8 +104,8 @@ TEST_F(StandardImageBudget, AFrameBeyondMemoryIsRefusedWithoutDecodingIt) {
 }
 
 // A batch job opens the image through the application's services and develops it: on a machine
-// short of its need the job's line names the memory, not the cut its load would decode; with
-// memory enough the load decodes and names the cut, which the opening no longer looks for.
+// short of its need the job's line names the memory, not the damage its load would decode; with
+// memory enough the load decodes and names the damage, which the opening no longer looks for.
 TEST_F(StandardImageBudget, ABatchJobNamesTheMemoryBeforeDecoding) {
   app_test::ProgramServices program;
   ASSERT_EQ(app_test::make_program_services(dir_ / "icc", program), "");
@@ -135,7 +135,7 @@ TEST_F(StandardImageBudget, ABatchJobNamesTheMemoryBeforeDecoding) {
         << line;
   }
   const std::string line = develop();
-  EXPECT_NE(line.find(kCut), std::string::npos) << line;
+  EXPECT_NE(line.find(kEndFound), std::string::npos) << line;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <span>
 #include <string>
@@ -25,6 +26,7 @@
 #include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
+#include "tests/platform/imageio/tiff_block_edits.h"
 #include "tests/rawdecoder/canon_cr2_fixture.h"
 #include "tests/rawdecoder/ciff_fixture.h"
 #include "tests/rawdecoder/eip_package_fixture.h"
@@ -761,6 +763,57 @@ TEST_F(FailureLinesTest, AFrameItsDataCannotDescribeIsRefused) {
     SCOPED_TRACE(c.name);
     expectRefusal(c.name, c.bytes, c.reason, true);
   }
+}
+
+// A TIFF whose strip or tile starts inside its header or a directory, and a whole JPEG whose coded
+// data break off at a marker, are damaged, not cut. The TIFF's tables tell it, so both commands
+// name the block; the JPEG's coded data tell it only when decoded: --info shows its fields, and
+// its develop names the damage.
+TEST_F(FailureLinesTest, AWholeFileWithMisplacedOrCorruptDataIsDamaged) {
+  // 64 x 48 pixels: 6 strips of 8 rows, or 4 x 3 tiles of 16; block `index` moved to `offset`,
+  // or without one inside the first directory, after its entry count.
+  const auto tiff = [](bool tiled, bool big, uint32_t index, std::optional<uint64_t> offset) {
+    test_support::TiffOptions options;
+    options.tiled = tiled;
+    options.big = big;
+    std::vector<uint8_t> bytes =
+        writtenBy([&](const fs::path& p) { test_support::write_tiff(p, gradient(3, 8), options); });
+    constexpr uint64_t kClassicEntryCountBytes = 2;
+    EXPECT_TRUE(test_support::place_tiff_block(
+        bytes, index,
+        offset.value_or(test_support::tiff_first_directory(bytes) + kClassicEntryCountBytes)));
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  } cases[] = {
+      {"tile_at_0.tif", tiff(true, false, 5, 0),
+       "the file is damaged: a TIFF file whose tile 5 starts inside its header"},
+      {"strip_in_directory.tif", tiff(false, false, 1, std::nullopt),
+       "the file is damaged: a TIFF file whose strip 1 starts inside one of its directories"},
+      {"strip_in_header.btf", tiff(false, true, 4, 8),
+       "the file is damaged: a TIFF file whose strip 4 starts inside its header"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectRefusal(c.name, c.bytes, c.reason, true);
+  }
+  const fs::path zeroed = root_ / "zeroed.jpg";
+  test_support::write_file_bytes(
+      zeroed, test_support::zero_jpeg_data(test_support::smooth_jpeg(), 0.5, 300));
+  EXPECT_EQ(run({"--info", zeroed.string()}).status, 0);
+  const RunResult batch = run(
+      {"--batch", "TIFF 16 bits/channel", zeroed.string(), "--output", (root_ / "out").string()});
+  EXPECT_EQ(batch.status, 1);
+  const std::string reason =
+      "the file is damaged: a JPEG file whose coded data end before its frame is whole";
+  const std::string line = "quillmark: " + escaped(zeroed.string()) +
+                           ": Loading of image file failed: " + escaped(reason) +
+                           " \\(Error -?[0-9]+\\)\\.\n";
+  EXPECT_TRUE(std::regex_match(batch.err, std::regex(line))) << batch.err << line;
+  EXPECT_TRUE(fs::is_empty(root_ / "out")) << batch.out;
 }
 
 // A file of a kind the program reads is named by its kind and the true reason when its header

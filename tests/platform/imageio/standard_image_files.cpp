@@ -189,6 +189,29 @@ void write_jpeg(const std::filesystem::path& path, const SampleImage& image,
   std::free(buffer);
 }
 
+std::vector<uint8_t> smooth_jpeg(const JpegOptions& options) {
+  const SampleImage image = make_sample_image(
+      256, 192, 3, 8, false,
+      [](uint32_t x, uint32_t y, uint32_t c) { return (x + y / 2 + c * 40) % 256; });
+  TempFile file(std::vector<uint8_t>{}, ".jpg");
+  write_jpeg(file.path(), image, options);
+  return read_file_bytes(file.path());
+}
+
+std::vector<uint8_t> zero_jpeg_data(std::vector<uint8_t> jpeg, double fraction, size_t count) {
+  constexpr uint8_t kMarker = 0xFF, kStartOfScan = 0xDA;
+  const auto scan = std::adjacent_find(jpeg.begin(), jpeg.end(), [](uint8_t a, uint8_t b) {
+    return a == kMarker && b == kStartOfScan;
+  });
+  EXPECT_LT(scan + 4, jpeg.end()) << "no scan";
+  if (jpeg.end() - scan < 4) return jpeg;
+  const auto data = static_cast<size_t>(scan - jpeg.begin()) + 2 + (size_t{scan[2]} << 8 | scan[3]);
+  const auto at = data + static_cast<size_t>(static_cast<double>(jpeg.size() - data) * fraction);
+  EXPECT_LE(at + count, jpeg.size());
+  std::fill_n(jpeg.begin() + static_cast<ptrdiff_t>(at), std::min(count, jpeg.size() - at), 0);
+  return jpeg;
+}
+
 bool declare_jpeg_frame_size(std::vector<uint8_t>& jpeg, uint16_t width, uint16_t height) {
   // The first baseline, extended or progressive Huffman frame header.
   constexpr uint8_t kMarker = 0xFF, kFirstFrame = 0xC0, kLastFrame = 0xC2;

@@ -60,6 +60,12 @@ void write_jpeg(const std::filesystem::path& path, const SampleImage& image,
 // Rewrites the size a Huffman-coded JPEG's frame header declares, leaving its coded data as they
 // are; false when the bytes hold no such frame header.
 bool declare_jpeg_frame_size(std::vector<uint8_t>& jpeg, uint16_t width, uint16_t height);
+// A 256 x 192 JPEG of smooth gradients, whose blocks take few bits: zeroed coded data decode to
+// more bits a block, so that the decoder meets the end marker before the frame's last row.
+std::vector<uint8_t> smooth_jpeg(const JpegOptions& options = {});
+// The JPEG with `count` bytes zeroed `fraction` of the way from its first scan's coded data to
+// its end; its markers are left whole.
+std::vector<uint8_t> zero_jpeg_data(std::vector<uint8_t> jpeg, double fraction, size_t count);
 
 struct PngOptions {
   bool interlaced = false;  // Adam7

@@ -1,0 +1,69 @@
+#include "tests/platform/imageio/tiff_block_edits.h"
+
+#include <tiffio.h>
+
+namespace test_support {
+namespace {
+
+constexpr uint64_t kBigTiffVersion = 43;
+constexpr uint64_t kClassicEntryBytes = 12, kBigTiffEntryBytes = 20;
+
+struct TiffFields {
+  std::vector<uint8_t>& bytes;
+  bool little = bytes.size() > 0 && bytes[0] == 'I';
+  bool big = read(2, 2) == kBigTiffVersion;
+
+  uint64_t read(uint64_t at, int size) const {
+    uint64_t value = 0;
+    for (int i = 0; i < size; ++i)
+      value |= uint64_t{bytes.at(at + static_cast<uint64_t>(little ? i : size - 1 - i))} << (8 * i);
+    return value;
+  }
+  void write(uint64_t at, int size, uint64_t value) {
+    for (int i = 0; i < size; ++i)
+      bytes.at(at + static_cast<uint64_t>(little ? i : size - 1 - i)) =
+          static_cast<uint8_t>(value >> (8 * i));
+  }
+  uint64_t first_directory() const { return big ? read(8, 8) : read(4, 4); }
+
+  // Sets value `index` of the first directory's entry for `tag`; false without one.
+  bool set_value(uint16_t tag, uint32_t index, uint64_t value) {
+    const int count_size = big ? 8 : 2, wide = big ? 8 : 4;
+    const uint64_t directory = first_directory();
+    const uint64_t entries = read(directory, count_size);
+    for (uint64_t e = 0; e < entries; ++e) {
+      const uint64_t entry = directory + static_cast<uint64_t>(count_size) +
+                             e * (big ? kBigTiffEntryBytes : kClassicEntryBytes);
+      if (read(entry, 2) != tag) continue;
+      const auto type = static_cast<uint16_t>(read(entry + 2, 2));
+      const int size = type == TIFF_SHORT ? 2 : type == TIFF_LONG ? 4 : 8;
+      const uint64_t count = read(entry + 4, wide);
+      if (index >= count) return false;
+      const uint64_t field = entry + 4 + static_cast<uint64_t>(wide);
+      const uint64_t values = count * static_cast<uint64_t>(size) <= static_cast<uint64_t>(wide)
+                                  ? field
+                                  : read(field, wide);
+      write(values + uint64_t{index} * static_cast<uint64_t>(size), size, value);
+      return true;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+uint64_t tiff_first_directory(const std::vector<uint8_t>& tiff) {
+  std::vector<uint8_t> copy = tiff;
+  return TiffFields{copy}.first_directory();
+}
+
+bool place_tiff_block(std::vector<uint8_t>& tiff, uint32_t index, uint64_t offset,
+                      std::optional<uint64_t> byte_count) {
+  TiffFields fields{tiff};
+  const bool tiled = fields.set_value(TIFFTAG_TILEOFFSETS, index, offset);
+  if (!tiled && !fields.set_value(TIFFTAG_STRIPOFFSETS, index, offset)) return false;
+  return !byte_count || fields.set_value(tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS,
+                                         index, *byte_count);
+}
+
+}  // namespace test_support

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Edits of a TIFF's strip or tile tables (classic or BigTIFF, either byte order), for files
+// whose data lie where no data can be.
+namespace test_support {
+
+// Where the header places the first directory.
+uint64_t tiff_first_directory(const std::vector<uint8_t>& tiff);
+
+// Points strip or tile `index` of the first directory at `offset`, and makes it `byte_count`
+// bytes long when given; false when the directory lists no such block.
+bool place_tiff_block(std::vector<uint8_t>& tiff, uint32_t index, uint64_t offset,
+                      std::optional<uint64_t> byte_count = std::nullopt);
+
+}  // namespace test_support
