@@ -90,6 +90,21 @@ class FailureLinesTest : public app_test::QuillmarkTest {
                               " \\(Error -?[0-9]+\\)\\.\n"
                         : named + "skipped: " + pattern + "\n");
   }
+
+  // A file `name` of `bytes` refused for `reason`, opening or not.
+  struct Refusal {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    bool opens;
+  };
+
+  void expectRefusals(std::span<const Refusal> refusals) {
+    for (const Refusal& r : refusals) {
+      SCOPED_TRACE(r.name);
+      expectRefusal(r.name, r.bytes, r.reason, r.opens);
+    }
+  }
 };
 
 std::vector<uint8_t> kitNef() {
@@ -779,12 +794,7 @@ TEST_F(FailureLinesTest, ARecognisedKindIsNamedWithItsTrueReason) {
   using namespace std::string_view_literals;
   const std::string beyond = "whose header declares a frame larger than its coded data can make";
   const std::string damaged = "whose data holds no picture its decoder can read";
-  const struct {
-    const char* name;
-    std::vector<uint8_t> bytes;
-    std::string reason;
-    bool opens;
-  } cases[] = {
+  const Refusal cases[] = {
       {"huge.exr", exrDeclaring(60000, 40000),
        "the image is too large: an OpenEXR file whose header declares more than the "
        "1,073,741,824 pixels this program decodes",
@@ -804,10 +814,7 @@ TEST_F(FailureLinesTest, ARecognisedKindIsNamedWithItsTrueReason) {
       {"garbage.exr", garbageAfter("\x76\x2F\x31\x01\x02\0\0\0"sv),
        "the file is damaged: an OpenEXR file " + damaged, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    expectRefusal(c.name, c.bytes, c.reason, c.opens);
-  }
+  expectRefusals(cases);
 }
 
 // A JPEG 2000 file cut anywhere is named truncated in one line: before its codestream box, inside
@@ -833,12 +840,7 @@ TEST_F(FailureLinesTest, ACutJpeg2000FileNamesTheWholeNeedOrTheLeast) {
            withThousands(keep) + (atLeast ? " of at least " : " of the ") + withThousands(needed) +
            " it needs";
   };
-  const struct {
-    const char* name;
-    std::vector<uint8_t> bytes;
-    std::string reason;
-    bool opens;
-  } cases[] = {
+  const Refusal cases[] = {
       {"codestream_box.jp2", cut(jp2, box),
        "the file is truncated: a JPEG 2000 file whose image data stops short of what its header "
        "declares",
@@ -853,10 +855,7 @@ TEST_F(FailureLinesTest, ACutJpeg2000FileNamesTheWholeNeedOrTheLeast) {
               true),
        true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    expectRefusal(c.name, c.bytes, c.reason, c.opens);
-  }
+  expectRefusals(cases);
 }
 
 // libtiff writes a TIFF's directory after its pixels, so a cut copy keeps its header but no

@@ -84,6 +84,17 @@ class Jpeg2000Source : public ::testing::Test {
     expect(*properties);
   }
 
+  // What the decode, which gives no pixels, and the refusal tell of the file.
+  std::vector<ImageSourceProperties> refusals_of(const fs::path& path) {
+    ImageSourceProperties seen;
+    EXPECT_FALSE(decode_image_source(path, &seen));
+    std::vector<ImageSourceProperties> told{seen};
+    const std::optional<ImageSourceProperties> refusal = image_source_refusal(path);
+    EXPECT_TRUE(refusal);
+    if (refusal) told.push_back(*refusal);
+    return told;
+  }
+
   test_support::ScratchDir dir_;
 };
 
@@ -224,11 +235,7 @@ TEST_F(Jpeg2000Source, ACutFileNamesTheWholeNeedOrTheLeast) {
     SCOPED_TRACE(c.name);
     ASSERT_LT(c.keep, c.whole.size());
     const fs::path path = write(c.name, first(c.whole, c.keep));
-    ImageSourceProperties seen;
-    EXPECT_FALSE(decode_image_source(path, &seen));
-    const std::optional<ImageSourceProperties> refusal = image_source_refusal(path);
-    ASSERT_TRUE(refusal);
-    for (const ImageSourceProperties& told : {seen, *refusal}) {
+    for (const ImageSourceProperties& told : refusals_of(path)) {
       EXPECT_EQ(told.type, ImageSourceType::kJPEG2000);
       EXPECT_TRUE(told.truncated);
       EXPECT_EQ(told.needed_bytes, c.needed);
@@ -261,11 +268,7 @@ TEST_F(Jpeg2000Source, DataItsDecoderRefusesAreNamedUnreadable) {
     bytes[data + 1] = 0x30;
     EXPECT_EQ(scan_jpeg2000(bytes)->data, Jpeg2000Data::kWhole);
     const fs::path path = write(std::string("unreadable") + w.extension, bytes);
-    ImageSourceProperties seen;
-    EXPECT_FALSE(decode_image_source(path, &seen));
-    const std::optional<ImageSourceProperties> refusal = image_source_refusal(path);
-    ASSERT_TRUE(refusal);
-    for (const ImageSourceProperties& told : {seen, *refusal}) {
+    for (const ImageSourceProperties& told : refusals_of(path)) {
       EXPECT_EQ(told.type, ImageSourceType::kJPEG2000);
       EXPECT_FALSE(told.truncated);
       EXPECT_EQ(told.defect, ImageSourceDefect::kUnreadableData);
