@@ -3,9 +3,14 @@
 // tiles placed in the header or the directory), JPEG (one progressive with restart markers, one
 // with zeroed coded data), PNG, HEIF (HEIC, AVIF, grids of both and files whose 'ispe' lies),
 // JPEG XL (a codestream and a container), OpenEXR (scan lines and tiles), Photoshop, Radiance,
-// GIF (one with a profile), WebP (one in a VP8X canvas), BMP and JPEG 2000 files (two in four
-// tiles: a bare codestream and a JP2 file).
+// GIF (one with a profile), WebP (one in a VP8X canvas), BMP and JPEG 2000 files (in tiles: a
+// bare codestream, one listing its tile-part lengths and a JP2 file; cut before the codestream
+// box, inside the SIZ segment and in the tile-parts).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -148,8 +153,21 @@ int main(int argc, char** argv) {
   constexpr uint32_t kJpeg2000TileSide = 6;
   write_file_bytes(*folder / "tiles.j2c",
                    tiled_jpeg2000(image(3, 8), kJpeg2000TileSide, Jpeg2000Wrapping::kCodestream));
-  write_file_bytes(*folder / "tiles.jp2",
-                   tiled_jpeg2000(image(3, 8), kJpeg2000TileSide, Jpeg2000Wrapping::kJp2));
+  const std::vector<uint8_t> tiles_jp2 =
+      tiled_jpeg2000(image(3, 8), kJpeg2000TileSide, Jpeg2000Wrapping::kJp2);
+  write_file_bytes(*folder / "tiles.jp2", tiles_jp2);
+  const std::vector<uint8_t> listed = tiled_jpeg2000(
+      image(3, 8), kJpeg2000TileSide, Jpeg2000Wrapping::kCodestream, Jpeg2000TileLengths::kListed);
+  write_file_bytes(*folder / "listed.j2c", listed);
+  // Cut before the codestream box, inside the SIZ segment, and in the tile-parts.
+  const auto first = [](const std::vector<uint8_t>& bytes, size_t count) {
+    return std::span<const uint8_t>(bytes.data(), std::min(count, bytes.size()));
+  };
+  write_file_bytes(*folder / "no_codestream.jp2",
+                   first(tiles_jp2, jp2_box_extent(tiles_jp2, "jp2c").start));
+  constexpr size_t kInsideSizeSegment = 40;
+  write_file_bytes(*folder / "size_cut.j2c", first(listed, kInsideSizeSegment));
+  write_file_bytes(*folder / "tiles_cut.j2c", first(listed, listed.size() * 7 / 10));
   PsdOptions lab_psd;
   lab_psd.mode = 9;
   write_file_bytes(*folder / "lab.psd", psd_bytes(image(3, 8), lab_psd));

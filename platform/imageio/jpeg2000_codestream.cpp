@@ -1,6 +1,7 @@
 #include "platform/imageio/jpeg2000_codestream.h"
 
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
@@ -14,7 +15,9 @@ constexpr uint64_t kBoxTypeAt = 4;
 constexpr uint64_t kBoxTypeBytes = 4;
 
 constexpr uint16_t kStartOfCodestream = 0xFF4F;
-constexpr uint16_t kImageAndTileSize = 0xFF51;
+// A codestream begins with its SOC marker and the SIZ marker.
+constexpr uint8_t kCodestreamStart[] = {0xFF, 0x4F, 0xFF, 0x51};
+constexpr uint16_t kTilePartLengths = 0xFF55;
 constexpr uint16_t kStartOfTile = 0xFF90;
 constexpr uint16_t kEndOfCodestream = 0xFFD9;
 constexpr uint16_t kMarkerPrefix = 0xFF00;
@@ -28,6 +31,12 @@ constexpr uint16_t kSizeFixedLength = 38;
 constexpr uint16_t kSizeComponentBytes = 3;
 constexpr uint32_t kMaxCodestreamComponents = 16384;
 constexpr uint8_t kPrecisionBits = 0x7F;
+// TLM: its index among the TLM segments, then what its entries hold: a tile index of 0, 1 or 2
+// bytes (bits 4 and 5) and a tile-part length of 2 or 4 bytes (bit 6).
+constexpr uint8_t kTileIndexBytesShift = 4;
+constexpr uint8_t kTileIndexBytesMask = 0x3;
+constexpr uint8_t kNoTileIndexBytes = 3;  // 3 is no size
+constexpr uint8_t kLongTilePartLengths = 0x40;
 // SOT: the tile index, the tile-part's length, its index and the tile's count of tile-parts.
 constexpr uint16_t kStartOfTileLength = 10;
 // A tile-part's length counts from its SOT marker: the SOT segment and the SOD marker at least.
@@ -41,11 +50,25 @@ uint64_t tiles_along(uint32_t end, uint32_t tile_offset, uint32_t tile_size) {
   return (uint64_t{end} - tile_offset + tile_size - 1) / tile_size;
 }
 
-// The SIZ segment after the SOC marker; nullopt when it is missing or declares a grid the
-// decoder refuses.
-std::optional<Jpeg2000Layout> read_size_segment(ByteReader& in) {
-  if (in.u16() != kStartOfCodestream || in.u16() != kImageAndTileSize) return std::nullopt;
+// How reading a segment ended.
+enum class SegmentRead : uint8_t {
+  kRead,
+  kCut,      // the codestream ends inside it
+  kRefused,  // it is missing, or declares what the decoder refuses
+};
+
+// The SIZ segment after the SOC marker, into `layout`; `segment_end` gets where the segment
+// ends, once its length is read. A codestream too short to hold the two markers is cut when it
+// holds the start of them.
+SegmentRead read_size_segment(ByteReader& in, Jpeg2000Layout& layout, uint64_t& segment_end) {
+  const uint64_t held = std::min<uint64_t>(in.size(), sizeof kCodestreamStart);
+  if (!std::equal(in.data(), in.data() + held, kCodestreamStart)) return SegmentRead::kRefused;
+  in.skip(sizeof kCodestreamStart);
   const uint16_t length = in.u16();
+  if (in.overrun()) return SegmentRead::kCut;
+  if (length <= kSizeFixedLength || (length - kSizeFixedLength) % kSizeComponentBytes != 0)
+    return SegmentRead::kRefused;
+  segment_end = sizeof kCodestreamStart + length;
   in.skip(2);  // capabilities
   const uint32_t width = in.u32(), height = in.u32();
   const uint32_t left = in.u32(), top = in.u32();
@@ -53,33 +76,79 @@ std::optional<Jpeg2000Layout> read_size_segment(ByteReader& in) {
   const uint32_t tile_left = in.u32(), tile_top = in.u32();
   const uint16_t components = in.u16();
   const uint8_t first_precision = in.u8();
-  if (in.overrun() || components == 0 || components > kMaxCodestreamComponents ||
+  in.seek(segment_end);
+  if (in.overrun()) return SegmentRead::kCut;
+  if (components == 0 || components > kMaxCodestreamComponents ||
       length != kSizeFixedLength + uint32_t{kSizeComponentBytes} * components || width <= left ||
       height <= top || tile_width == 0 || tile_height == 0 || tile_left > left || tile_top > top ||
       uint64_t{tile_left} + tile_width <= left || uint64_t{tile_top} + tile_height <= top)
-    return std::nullopt;
-  in.skip(uint64_t{kSizeComponentBytes} * components - 1);
-  Jpeg2000Layout layout;
+    return SegmentRead::kRefused;
   layout.width = width - left;
   layout.height = height - top;
   layout.components = components;
   layout.depth = (first_precision & kPrecisionBits) + 1u;
   layout.declared_tiles =
       tiles_along(width, tile_left, tile_width) * tiles_along(height, tile_top, tile_height);
-  return layout;
+  return SegmentRead::kRead;
 }
 
-// Passes the main header's marker segments and reads the first SOT marker; what the data are
-// when the header does not lead to one.
-std::optional<Jpeg2000Data> pass_main_header(ByteReader& in) {
+// The sum of the tile-part lengths the TLM segments list, when every one can be read.
+class TileLengths {
+ public:
+  void add_segment(ByteReader segment) {
+    const uint8_t index = segment.u8();
+    const uint8_t sizes = segment.u8();
+    const uint8_t index_bytes = (sizes >> kTileIndexBytesShift) & kTileIndexBytesMask;
+    const bool long_lengths = (sizes & kLongTilePartLengths) != 0;
+    const uint64_t entry_bytes = index_bytes + (long_lengths ? 4u : 2u);
+    listed_ = true;
+    if (segment.overrun() || seen_.test(index) || index_bytes == kNoTileIndexBytes ||
+        segment.remaining() % entry_bytes != 0) {
+      readable_ = false;
+      return;
+    }
+    seen_.set(index);
+    while (segment.remaining() > 0) {
+      segment.skip(index_bytes);
+      const uint32_t length = long_lengths ? segment.u32() : segment.u16();
+      if (length < kSmallestTilePart) readable_ = false;
+      sum_ += length;
+    }
+  }
+
+  // The codestream's end they declare when its tile-parts begin at `first_tile_part`; 0 when
+  // they declare none.
+  uint64_t codestream_end(uint64_t first_tile_part) const {
+    return listed_ && readable_ ? first_tile_part + sum_ + kMarkerBytes : 0;
+  }
+
+ private:
+  std::bitset<256> seen_;  // each segment's index
+  uint64_t sum_ = 0;
+  bool listed_ = false;
+  bool readable_ = true;
+};
+
+// Passes the main header's marker segments, keeping the tile-part lengths they list, and reads
+// the first SOT marker; what the data are when the header does not lead to one. A segment the
+// codestream ends inside sets `cut_segment_end`, where it would end.
+std::optional<Jpeg2000Data> pass_main_header(ByteReader& in, TileLengths& tile_lengths,
+                                             uint64_t& cut_segment_end) {
   for (;;) {
     const uint16_t marker = in.u16();
     if (in.overrun()) return Jpeg2000Data::kCut;
     if (marker == kStartOfTile) return std::nullopt;
     if ((marker & kMarkerPrefix) != kMarkerPrefix) return Jpeg2000Data::kUnexplored;
     const uint16_t length = in.u16();
+    if (in.overrun()) return Jpeg2000Data::kCut;
     if (length < kSmallestSegmentLength) return Jpeg2000Data::kUnexplored;
-    if (!in.skip(length - kSmallestSegmentLength)) return Jpeg2000Data::kCut;
+    const uint64_t payload_bytes = length - kSmallestSegmentLength;
+    if (in.remaining() < payload_bytes) {
+      cut_segment_end = in.position() + payload_bytes;
+      return Jpeg2000Data::kCut;
+    }
+    const ByteReader payload = in.sub_reader(payload_bytes);
+    if (marker == kTilePartLengths) tile_lengths.add_segment(payload);
   }
 }
 
@@ -129,20 +198,52 @@ Jpeg2000Data walk_tile_parts(ByteReader& in, uint64_t declared_tiles, uint64_t& 
   return parts.every_tile_whole() ? Jpeg2000Data::kWhole : Jpeg2000Data::kCut;
 }
 
-// The codestream: the whole file, or a JP2 file's codestream box; `start` gets its offset.
-std::span<const uint8_t> codestream_of(std::span<const uint8_t> file, uint64_t& start) {
-  start = 0;
+// Where the codestream lies in the file.
+struct CodestreamPlace {
+  std::span<const uint8_t> bytes;  // what the file holds of it
+  uint64_t start = 0;
+  // The file size its box declares when the box runs past the file's end; 0 otherwise.
+  uint64_t cut_box_end = 0;
+};
+
+// The codestream: the whole file, or a JP2 file's codestream box; nullopt for a JP2 file
+// without one.
+std::optional<CodestreamPlace> find_codestream(std::span<const uint8_t> file) {
   if (file.size() >= kMarkerBytes && file[0] == (kStartOfCodestream >> 8) &&
       file[1] == (kStartOfCodestream & 0xFF))
-    return file;
-  std::span<const uint8_t> codestream;
+    return CodestreamPlace{file};
+  std::optional<CodestreamPlace> place;
   for_each_jp2_box(file, [&](const Jp2Box& box) {
     if (box.type != "jp2c") return true;
-    codestream = box.payload;
-    start = box.offset;
+    place = CodestreamPlace{box.payload, box.offset, box.cut ? box.declared_end : 0};
     return false;
   });
-  return codestream;
+  return place;
+}
+
+// A JP2 file holds a codestream box: without one, a file whose boxes run to its end or past it
+// was cut before the box. Nullopt when a box header cannot be read, which says no cut.
+std::optional<Jpeg2000Layout> layout_without_codestream(std::span<const uint8_t> file) {
+  const uint64_t boxes_end = declared_boxes_end(file);
+  if (boxes_end < file.size()) return std::nullopt;
+  Jpeg2000Layout layout;
+  layout.data = Jpeg2000Data::kCut;
+  if (boxes_end > file.size()) {
+    layout.needed_bytes = boxes_end;
+    layout.needed_at_least = true;
+  }
+  return layout;
+}
+
+// A cut layout's need: the file size the file declares (`declared`, 0 for none) when it covers
+// `least`, what the cut itself shows the file needs; otherwise `least` alone.
+void set_need(Jpeg2000Layout& layout, uint64_t file_size, uint64_t least, uint64_t declared) {
+  if (declared > file_size && declared >= least) {
+    layout.needed_bytes = declared;
+    return;
+  }
+  layout.needed_bytes = least;
+  layout.needed_at_least = least > 0;
 }
 
 }  // namespace
@@ -155,31 +256,59 @@ void for_each_jp2_box(std::span<const uint8_t> file,
     const std::optional<IsoBoxHeader> header = read_iso_box_header(in);
     if (!header || header->size < header->header_bytes) return;
     const uint64_t offset = in.position();
-    const ByteReader payload = in.sub_reader(header->size - header->header_bytes);
+    const uint64_t payload_bytes = header->size - header->header_bytes;
+    const ByteReader payload = in.sub_reader(payload_bytes);
     const std::string_view type(reinterpret_cast<const char*>(file.data() + box_start + kBoxTypeAt),
                                 kBoxTypeBytes);
-    const Jp2Box box{type, {payload.data(), payload.size()}, offset, in.overrun()};
+    const Jp2Box box{type,
+                     {payload.data(), payload.size()},
+                     offset,
+                     offset + std::min(payload_bytes, UINT64_MAX - offset),
+                     in.overrun()};
     if (!visit(box) || box.cut) return;
   }
 }
 
 std::optional<Jpeg2000Layout> scan_jpeg2000(std::span<const uint8_t> file) {
-  uint64_t start = 0;
-  const std::span<const uint8_t> codestream = codestream_of(file, start);
-  ByteReader in(codestream.data(), codestream.size(), kByteOrderMotorola);
-  std::optional<Jpeg2000Layout> layout = read_size_segment(in);
-  if (!layout) return std::nullopt;
-  if (layout->declared_tiles > kMaxIndexedTiles) {
-    layout->data = Jpeg2000Data::kTilesPastIndex;
+  const std::optional<CodestreamPlace> place = find_codestream(file);
+  if (!place) return layout_without_codestream(file);
+  ByteReader in(place->bytes.data(), place->bytes.size(), kByteOrderMotorola);
+  Jpeg2000Layout layout;
+  // Where, in the file, the structure a cut falls in ends; 0 when unknown.
+  const auto end_in_file = [&](uint64_t end) { return end > 0 ? place->start + end : 0; };
+  uint64_t size_end = 0;
+  switch (read_size_segment(in, layout, size_end)) {
+    case SegmentRead::kRefused:
+      return std::nullopt;
+    case SegmentRead::kCut:
+      layout.data = Jpeg2000Data::kCut;
+      set_need(layout, file.size(), end_in_file(size_end), place->cut_box_end);
+      return layout;
+    case SegmentRead::kRead:
+      break;
+  }
+  if (layout.declared_tiles > kMaxIndexedTiles) {
+    layout.data = Jpeg2000Data::kTilesPastIndex;
     return layout;
   }
-  if (const std::optional<Jpeg2000Data> without_tiles = pass_main_header(in)) {
-    layout->data = *without_tiles;
+  TileLengths tile_lengths;
+  uint64_t cut_segment_end = 0;
+  if (const std::optional<Jpeg2000Data> without_tiles =
+          pass_main_header(in, tile_lengths, cut_segment_end)) {
+    layout.data = *without_tiles;
+    if (layout.data == Jpeg2000Data::kCut)
+      set_need(layout, file.size(), end_in_file(cut_segment_end), place->cut_box_end);
     return layout;
   }
+  const uint64_t first_tile_part = in.position() - kMarkerBytes;
   uint64_t needed_end = 0;
-  layout->data = walk_tile_parts(in, layout->declared_tiles, needed_end);
-  if (needed_end > 0) layout->needed_bytes = start + needed_end;
+  layout.data = walk_tile_parts(in, layout.declared_tiles, needed_end);
+  if (layout.data == Jpeg2000Data::kCut) {
+    const uint64_t declared = place->cut_box_end > 0
+                                  ? place->cut_box_end
+                                  : end_in_file(tile_lengths.codestream_end(first_tile_part));
+    set_need(layout, file.size(), end_in_file(needed_end), declared);
+  }
   return layout;
 }
 

@@ -16,8 +16,9 @@ namespace image_source_formats {
 struct Jp2Box {
   std::string_view type;
   std::span<const uint8_t> payload;
-  uint64_t offset = 0;  // where the payload begins in the file
-  bool cut = false;     // the box declares more bytes than the file holds
+  uint64_t offset = 0;        // where the payload begins in the file
+  uint64_t declared_end = 0;  // one past the last byte the box declares
+  bool cut = false;           // the box declares more bytes than the file holds
 };
 
 // Calls `visit` with each top-level box in order until it answers false; the walk ends after a
@@ -34,19 +35,24 @@ enum class Jpeg2000Data : uint8_t {
 };
 
 struct Jpeg2000Layout {
-  uint32_t width = 0;  // the image area on the reference grid
+  // The image area on the reference grid; 0 x 0 when the file ends before its SIZ segment does.
+  uint32_t width = 0;
   uint32_t height = 0;
   uint32_t components = 0;
   uint32_t depth = 0;  // bits of the first component
   uint64_t declared_tiles = 0;
   Jpeg2000Data data = Jpeg2000Data::kUnexplored;
-  // For data cut inside a tile-part: the file size its tile-parts and the EOC after them need;
-  // 0 when the bytes do not tell.
+  // For cut data: the file size the codestream box's length or the TLM segments' tile-part
+  // lengths declare; without them, with `needed_at_least`, the least the file needs (the end of
+  // the segment or tile-part the cut falls in); 0 when the bytes tell nothing.
   uint64_t needed_bytes = 0;
+  bool needed_at_least = false;
+
+  bool frame_known() const { return width > 0; }
 };
 
 // The layout of a bare codestream or of a JP2 file's codestream box; nullopt when no SIZ
-// segment the decoder would take can be read.
+// segment the decoder would take can be read and the file does not end before one.
 std::optional<Jpeg2000Layout> scan_jpeg2000(std::span<const uint8_t> file);
 
 }  // namespace image_source_formats

@@ -149,15 +149,22 @@ uint32_t choose_resolution_factor(const OpenJpegLibrary& openjpeg, opj_codec_t* 
   return 0;
 }
 
+// How one reading of the file ended.
+enum class CodestreamRead : uint8_t {
+  kRead,
+  kFailed,          // the header, the form or the memory kept it from being decoded
+  kDataUnreadable,  // OpenJPEG read the header but not the data after it
+};
+
 // One decoding of the file; `reduce` lets OpenJPEG decode a lower resolution for a reduced
 // picture, and `reduced` says whether it did.
-bool read_codestream(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-                     DecodedRows* rows, bool reduce, bool& reduced) {
+CodestreamRead read_codestream(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+                               DecodedRows* rows, bool reduce, bool& reduced) {
   const OpenJpegLibrary* openjpeg = openjpeg_library();
-  if (openjpeg == nullptr || bytes.size() < 4) return false;
+  if (openjpeg == nullptr || bytes.size() < 4) return CodestreamRead::kFailed;
   const bool codestream = bytes[0] == 0xFF && bytes[1] == 0x4F;
   OpjCodecOwner codec(openjpeg->create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
-  if (!codec) return false;
+  if (!codec) return CodestreamRead::kFailed;
   openjpeg->set_error_handler(codec.get(), stay_quiet, nullptr);
   openjpeg->set_warning_handler(codec.get(), stay_quiet, nullptr);
   opj_dparameters_t parameters;
@@ -165,10 +172,10 @@ bool read_codestream(std::span<const uint8_t> bytes, ImageSourceProperties& prop
   // Strict decoding refuses a tile whose packets stop short instead of decoding what is there.
   if (!openjpeg->setup_decoder(codec.get(), &parameters) ||
       !openjpeg->decoder_set_strict_mode(codec.get(), OPJ_TRUE))
-    return false;
+    return CodestreamRead::kFailed;
   Jpeg2000Memory memory{bytes};
   OpjStreamOwner stream(openjpeg->stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
-  if (!stream) return false;
+  if (!stream) return CodestreamRead::kFailed;
   openjpeg->stream_set_user_data(stream.get(), &memory, nullptr);
   openjpeg->stream_set_user_data_length(stream.get(), bytes.size());
   openjpeg->stream_set_read_function(stream.get(), stream_read);
@@ -178,7 +185,7 @@ bool read_codestream(std::span<const uint8_t> bytes, ImageSourceProperties& prop
   const bool read = openjpeg->read_header(stream.get(), codec.get(), &header);
   OpjImageOwner owned(header);
   if (!read || header == nullptr || header->x1 <= header->x0 || header->y1 <= header->y0)
-    return false;
+    return CodestreamRead::kFailed;
   const uint32_t width = header->x1 - header->x0;
   const uint32_t height = header->y1 - header->y0;
   properties.type = ImageSourceType::kJPEG2000;
@@ -190,13 +197,14 @@ bool read_codestream(std::span<const uint8_t> bytes, ImageSourceProperties& prop
     properties.icc.assign(header->icc_profile_buf,
                           header->icc_profile_buf + header->icc_profile_len);
   if (!codestream) properties.exif = jp2_exif(bytes);
-  if (rows == nullptr) return true;
+  if (rows == nullptr) return CodestreamRead::kRead;
   if (properties.color_model == ImageColorModel::kUnsupported ||
       !plain_components(*header, width, height))
-    return false;
+    return CodestreamRead::kFailed;
   const uint32_t bits = header->comps[0].prec <= 8 ? 8 : 16;
   // OpenJPEG holds every sample as 32 bits while it decodes.
-  if (!decoded_size_fits(uint64_t{width} * header->numcomps * 4, height)) return false;
+  if (!decoded_size_fits(uint64_t{width} * header->numcomps * 4, height))
+    return CodestreamRead::kFailed;
   const uint32_t factor =
       reduce && rows->reduces()
           ? choose_resolution_factor(*openjpeg, codec.get(), *header, rows->end_size(width, height))
@@ -206,13 +214,14 @@ bool read_codestream(std::span<const uint8_t> bytes, ImageSourceProperties& prop
                           reduced_extent(header->y0, header->y1, factor)};
   if (!rows->allocate_delivered(width, height, header->numcomps, bits, false,
                                 RowsStart::kWrittenByDecoder, decoded))
-    return false;
-  if (!openjpeg->decode(codec.get(), stream.get(), header) ||
-      !openjpeg->end_decompress(codec.get(), stream.get()))
-    return false;
+    return CodestreamRead::kFailed;
   // The decoder keeps the header's sizes; a codestream that decodes to others is damaged.
-  if (!plain_components(*header, decoded.width, decoded.height)) return false;
-  return place_samples(*header, *rows, bits);
+  if (!openjpeg->decode(codec.get(), stream.get(), header) ||
+      !openjpeg->end_decompress(codec.get(), stream.get()) ||
+      !plain_components(*header, decoded.width, decoded.height) ||
+      !place_samples(*header, *rows, bits))
+    return CodestreamRead::kDataUnreadable;
+  return CodestreamRead::kRead;
 }
 
 // A layout whose frame is too large or whose data the codestream does not hold is refused from
@@ -232,6 +241,7 @@ void describe_refused(const Jpeg2000Layout& layout, ImageSourceProperties& prope
   if (!frame_pixels_read(layout.width, layout.height)) return;
   properties.truncated = layout.data == Jpeg2000Data::kCut;
   properties.needed_bytes = layout.needed_bytes;
+  properties.needed_at_least = layout.needed_at_least;
   if (layout.data == Jpeg2000Data::kTilesPastIndex)
     properties.defect = ImageSourceDefect::kUnreadableData;
 }
@@ -243,12 +253,18 @@ bool read_jpeg2000(std::span<const uint8_t> bytes, ImageSourceProperties& proper
   if (const std::optional<Jpeg2000Layout> layout = scan_jpeg2000(bytes);
       layout && refused_by_layout(*layout)) {
     describe_refused(*layout, properties);
-    return rows == nullptr;
+    // A file that ends before its SIZ segment does has no frame to open with.
+    return rows == nullptr && layout->frame_known();
   }
   bool reduced = false;
-  if (read_codestream(bytes, properties, rows, true, reduced)) return true;
+  CodestreamRead read = read_codestream(bytes, properties, rows, true, reduced);
   // A tile may have fewer resolution levels than the first: such a file is decoded whole.
-  return reduced && read_codestream(bytes, properties, rows, false, reduced);
+  if (read != CodestreamRead::kRead && reduced)
+    read = read_codestream(bytes, properties, rows, false, reduced);
+  // Its header read, a codestream whose data OpenJPEG refuses is named as such.
+  if (read == CodestreamRead::kDataUnreadable)
+    properties.defect = ImageSourceDefect::kUnreadableData;
+  return read == CodestreamRead::kRead;
 }
 
 }  // namespace image_source_formats

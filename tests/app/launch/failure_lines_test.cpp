@@ -93,6 +93,21 @@ class FailureLinesTest : public app_test::QuillmarkTest {
                               " \\(Error -?[0-9]+\\)\\.\n"
                         : named + "skipped: " + pattern + "\n");
   }
+
+  // A file `name` of `bytes` refused for `reason`, opening or not.
+  struct Refusal {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    bool opens;
+  };
+
+  void expectRefusals(std::span<const Refusal> refusals) {
+    for (const Refusal& r : refusals) {
+      SCOPED_TRACE(r.name);
+      expectRefusal(r.name, r.bytes, r.reason, r.opens);
+    }
+  }
 };
 
 std::vector<uint8_t> kitNef() {
@@ -658,7 +673,7 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
        false},
   };
   const std::string reason =
-      "the file is truncated: (%s) whose (data ends at byte [0-9,]+ of the "
+      "the file is truncated: (%s) whose (data ends at byte [0-9,]+ of (the|at least) "
       "[0-9,]+ it needs|image data stops short of what its header declares)";
   const auto check = [&](const fs::path& file, const char* format, bool opens = true) {
     const std::string named = "quillmark: " + escaped(file.string()) + ": ";
@@ -843,12 +858,7 @@ TEST_F(FailureLinesTest, ARecognisedKindIsNamedWithItsTrueReason) {
   using namespace std::string_view_literals;
   const std::string beyond = "whose header declares a frame larger than its coded data can make";
   const std::string damaged = "whose data holds no picture its decoder can read";
-  const struct {
-    const char* name;
-    std::vector<uint8_t> bytes;
-    std::string reason;
-    bool opens;
-  } cases[] = {
+  const Refusal cases[] = {
       {"huge.exr", exrDeclaring(60000, 40000),
        "the image is too large: an OpenEXR file whose header declares more than the "
        "1,073,741,824 pixels this program decodes",
@@ -872,10 +882,48 @@ TEST_F(FailureLinesTest, ARecognisedKindIsNamedWithItsTrueReason) {
       {"garbage.exr", garbageAfter("\x76\x2F\x31\x01\x02\0\0\0"sv),
        "the file is damaged: an OpenEXR file " + damaged, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    expectRefusal(c.name, c.bytes, c.reason, c.opens);
-  }
+  expectRefusals(cases);
+}
+
+// A JPEG 2000 file cut anywhere is named truncated in one line: before its codestream box, inside
+// its SIZ segment or later in its main header, or at 70 % in its tile-parts. The figure is the
+// size its codestream box declares, or without one the least the cut shows the file needs.
+TEST_F(FailureLinesTest, ACutJpeg2000FileNamesTheWholeNeedOrTheLeast) {
+  using test_support::Jpeg2000Wrapping;
+  const std::vector<uint8_t> jp2 =
+      test_support::tiled_jpeg2000(gradient(3, 8), 32, Jpeg2000Wrapping::kJp2);
+  const std::vector<uint8_t> j2k =
+      test_support::tiled_jpeg2000(gradient(3, 8), 32, Jpeg2000Wrapping::kCodestream);
+  const size_t box = test_support::jp2_box_extent(jp2, "jp2c").start;
+  const size_t mainHeaderEnd = test_support::jpeg2000_tile_part_starts(jp2).front();
+  const size_t jp2Seventy = jp2.size() * 7 / 10, j2kSeventy = j2k.size() * 7 / 10;
+  constexpr size_t kEndMarkerBytes = 2;
+  // The SOC and SIZ markers, and the SIZ segment of three components.
+  constexpr uint64_t kSizeSegmentEnd = 4 + 38 + 3 * 3;
+  const auto cut = [](const std::vector<uint8_t>& whole, size_t keep) {
+    return std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(keep));
+  };
+  const auto endsAt = [](size_t keep, uint64_t needed, bool atLeast) {
+    return "the file is truncated: a JPEG 2000 file whose data ends at byte " +
+           withThousands(keep) + (atLeast ? " of at least " : " of the ") + withThousands(needed) +
+           " it needs";
+  };
+  const Refusal cases[] = {
+      {"codestream_box.jp2", cut(jp2, box),
+       "the file is truncated: a JPEG 2000 file whose image data stops short of what its header "
+       "declares",
+       false},
+      {"size_segment.jp2", cut(jp2, box + 20), endsAt(box + 20, jp2.size(), false), false},
+      {"main_header.jp2", cut(jp2, mainHeaderEnd - 4), endsAt(mainHeaderEnd - 4, jp2.size(), false),
+       true},
+      {"forty_bytes.j2k", cut(j2k, 40), endsAt(40, kSizeSegmentEnd, true), false},
+      {"tiles.jp2", cut(jp2, jp2Seventy), endsAt(jp2Seventy, jp2.size(), false), true},
+      {"tiles.j2k", cut(j2k, j2kSeventy),
+       endsAt(j2kSeventy, test_support::jpeg2000_tile_part_end(j2k, j2kSeventy) + kEndMarkerBytes,
+              true),
+       true},
+  };
+  expectRefusals(cases);
 }
 
 // libtiff writes a TIFF's directory after its pixels, so a cut copy keeps its header but no
@@ -906,8 +954,9 @@ TEST_F(FailureLinesTest, AJpegXlEndingEarlyIsATruncatedJpegXlFile) {
   ASSERT_EQ(codestream[1], 0x0A);
   const std::vector<uint8_t> boxed = test_support::jxl_in_container(codestream);
   const size_t boxed_keep = boxed.size() * 3 / 5;
-  const std::string truncated = "the file is truncated: a JPEG XL file whose image data stops "
-                                "short of what its header declares";
+  const std::string truncated =
+      "the file is truncated: a JPEG XL file whose image data stops "
+      "short of what its header declares";
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -937,8 +986,8 @@ TEST_F(FailureLinesTest, AJpegXlEndingEarlyIsATruncatedJpegXlFile) {
   const fs::path cut = root_ / "cut_box.jxl";
   test_support::write_file_bytes(cut, std::span(boxed.data(), boxed_keep));
   EXPECT_EQ(run({"--info", cut.string()}).status, 0);
-  const RunResult batch = run(
-      {"--batch", "TIFF 16 bits/channel", cut.string(), "--output", (root_ / "out").string()});
+  const RunResult batch =
+      run({"--batch", "TIFF 16 bits/channel", cut.string(), "--output", (root_ / "out").string()});
   EXPECT_EQ(batch.status, 1);
   const std::string named = "quillmark: " + escaped(cut.string()) + ": ";
   EXPECT_TRUE(std::regex_match(

@@ -32,7 +32,7 @@ size_t find_marker(const std::vector<uint8_t>& bytes, uint8_t code, size_t from)
 }  // namespace
 
 std::vector<uint8_t> tiled_jpeg2000(const SampleImage& image, uint32_t tile_side,
-                                    Jpeg2000Wrapping wrapping) {
+                                    Jpeg2000Wrapping wrapping, Jpeg2000TileLengths lengths) {
   EXPECT_EQ(image.components, 3u);
   EXPECT_EQ(image.bits, 8u);
   opj_image_cmptparm_t parameters[3]{};
@@ -61,6 +61,10 @@ std::vector<uint8_t> tiled_jpeg2000(const SampleImage& image, uint32_t tile_side
       opj_create_compress(wrapping == Jpeg2000Wrapping::kJp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K),
       opj_destroy_codec);
   EXPECT_TRUE(opj_setup_encoder(codec.get(), &settings, picture.get()));
+  if (lengths == Jpeg2000TileLengths::kListed) {
+    const char* const listed[] = {"TLM=YES", nullptr};
+    EXPECT_TRUE(opj_encoder_set_extra_options(codec.get(), listed));
+  }
   ScratchDir dir;
   const std::filesystem::path path = dir / "tiled";
   {
@@ -89,6 +93,19 @@ std::vector<uint8_t> jpeg2000_declaring(std::vector<uint8_t> bytes, uint32_t wid
   return bytes;
 }
 
+Jp2BoxExtent jp2_box_extent(const std::vector<uint8_t>& bytes, std::string_view type) {
+  constexpr size_t kBoxHeaderBytes = 8;
+  for (size_t at = 0; at + kBoxHeaderBytes <= bytes.size();) {
+    const size_t length = uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 |
+                          uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    if (std::string_view(reinterpret_cast<const char*>(bytes.data() + at + 4), 4) == type)
+      return {at, at + length};
+    if (length < kBoxHeaderBytes) break;
+    at += length;
+  }
+  return {bytes.size(), bytes.size()};
+}
+
 std::vector<size_t> jpeg2000_tile_part_starts(const std::vector<uint8_t>& bytes) {
   std::vector<size_t> starts;
   for (size_t at = find_marker(bytes, kStartOfTileCode, 0); at < bytes.size();) {
@@ -99,6 +116,13 @@ std::vector<size_t> jpeg2000_tile_part_starts(const std::vector<uint8_t>& bytes)
     if (at + 1 >= bytes.size() || bytes[at + 1] != kStartOfTileCode) break;
   }
   return starts;
+}
+
+size_t jpeg2000_tile_part_end(const std::vector<uint8_t>& bytes, size_t at) {
+  constexpr size_t kEndMarkerBytes = 2;
+  const std::vector<size_t> starts = jpeg2000_tile_part_starts(bytes);
+  const auto next = std::upper_bound(starts.begin(), starts.end(), at);
+  return next == starts.end() ? bytes.size() - kEndMarkerBytes : *next;
 }
 
 }  // namespace test_support

@@ -84,6 +84,17 @@ class Jpeg2000Source : public ::testing::Test {
     expect(*properties);
   }
 
+  // What the decode, which gives no pixels, and the refusal tell of the file.
+  std::vector<ImageSourceProperties> refusals_of(const fs::path& path) {
+    ImageSourceProperties seen;
+    EXPECT_FALSE(decode_image_source(path, &seen));
+    std::vector<ImageSourceProperties> told{seen};
+    const std::optional<ImageSourceProperties> refusal = image_source_refusal(path);
+    EXPECT_TRUE(refusal);
+    if (refusal) told.push_back(*refusal);
+    return told;
+  }
+
   test_support::ScratchDir dir_;
 };
 
@@ -124,21 +135,24 @@ TEST_F(Jpeg2000Source, ALastTilePartRunningToTheEndIsWhole) {
 }
 
 // Tiles the header declares and the codestream lacks are never made up: the file is refused as
-// truncated, without a figure, for the bytes cannot tell how much is missing.
+// truncated, without a figure, for the bytes cannot tell how much is missing, unless a JP2
+// file's codestream box still declares the length it had.
 TEST_F(Jpeg2000Source, ACodestreamLackingTilesIsTruncated) {
   for (const Wrapping& w : kWrappings) {
     const Bytes whole = four_tiles(w.wrapping);
     const std::vector<size_t> starts = test_support::jpeg2000_tile_part_starts(whole);
+    const uint64_t boxed = w.wrapping == Jpeg2000Wrapping::kJp2 ? whole.size() : 0;
     const struct {
       const char* name;
       Bytes bytes;
       uint64_t declared_tiles;
+      uint64_t needed;
     } cases[] = {
         // 188 x 188 tiles of 32 pixels declared, four held.
-        {"declares_6000", test_support::jpeg2000_declaring(whole, 6000, 6000), 188 * 188},
+        {"declares_6000", test_support::jpeg2000_declaring(whole, 6000, 6000), 188 * 188, 0},
         {"lacks_its_last_tile", without(whole, starts.back(), whole.size() - kEndMarkerBytes),
-         kTiles},
-        {"lacks_its_end_marker", first(whole, whole.size() - kEndMarkerBytes), kTiles},
+         kTiles, boxed},
+        {"lacks_its_end_marker", first(whole, whole.size() - kEndMarkerBytes), kTiles, boxed},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + w.extension);
@@ -147,39 +161,121 @@ TEST_F(Jpeg2000Source, ACodestreamLackingTilesIsTruncated) {
       EXPECT_EQ(layout->declared_tiles, c.declared_tiles);
       EXPECT_EQ(layout->data, Jpeg2000Data::kCut);
       expect_refused(write(std::string(c.name) + w.extension, c.bytes),
-                     [](const ImageSourceProperties& seen) {
+                     [&](const ImageSourceProperties& seen) {
                        EXPECT_TRUE(seen.truncated);
-                       EXPECT_EQ(seen.needed_bytes, 0u);
+                       EXPECT_EQ(seen.needed_bytes, c.needed);
+                       EXPECT_FALSE(seen.needed_at_least);
                        EXPECT_EQ(seen.defect, ImageSourceDefect::kNone);
                      });
     }
   }
 }
 
-// Cut inside a tile-part, the file needs that tile-part's bytes and the EOC after it.
-TEST_F(Jpeg2000Source, ACutInsideATilePartNamesTheBytesItNeeds) {
+// A file that ends before its structure does is truncated wherever the cut falls: before the
+// codestream box, inside the SIZ segment or later in the main header, or inside a tile-part. It
+// needs what its codestream box's length or its TLM segments declare; without them, at least the
+// segment or tile-part the cut falls in and what must follow it.
+TEST_F(Jpeg2000Source, ACutFileNamesTheWholeNeedOrTheLeast) {
+  const Bytes jp2 = four_tiles(Jpeg2000Wrapping::kJp2);
+  const Bytes j2c = four_tiles(Jpeg2000Wrapping::kCodestream);
+  const Bytes listed =
+      test_support::tiled_jpeg2000(pattern(kSide, kSide), kTileSide, Jpeg2000Wrapping::kCodestream,
+                                   test_support::Jpeg2000TileLengths::kListed);
+  const auto first_tile_part = [](const Bytes& bytes) {
+    return test_support::jpeg2000_tile_part_starts(bytes).front();
+  };
+  const auto seventy_percent = [](const Bytes& bytes) { return bytes.size() * 7 / 10; };
   constexpr size_t kIntoTilePart = 40;
-  for (const Wrapping& w : kWrappings) {
-    const Bytes whole = four_tiles(w.wrapping);
-    const std::vector<size_t> starts = test_support::jpeg2000_tile_part_starts(whole);
-    const struct {
-      const char* name;
-      size_t keep;
-      uint64_t needed;
-    } cases[] = {
-        {"cut_in_its_last_tile", starts.back() + kIntoTilePart, whole.size()},
-        {"cut_in_its_first_tile", starts[0] + kIntoTilePart, starts[1] + kEndMarkerBytes},
-    };
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + w.extension);
-      ASSERT_LT(c.keep, c.needed);
-      expect_refused(write(std::string(c.name) + w.extension, first(whole, c.keep)),
-                     [&](const ImageSourceProperties& seen) {
-                       EXPECT_TRUE(seen.truncated);
-                       EXPECT_EQ(seen.needed_bytes, c.needed);
-                       EXPECT_EQ(seen.width, kSide);
-                     });
+  const auto into_tile_part = [&](const Bytes& bytes, size_t index) {
+    return test_support::jpeg2000_tile_part_starts(bytes).at(index) + kIntoTilePart;
+  };
+  // The end of the tile-part holding byte `keep`, and the EOC after it.
+  const auto through_tile_part = [](const Bytes& bytes, size_t keep) -> uint64_t {
+    return test_support::jpeg2000_tile_part_end(bytes, keep) + kEndMarkerBytes;
+  };
+  const test_support::Jp2BoxExtent codestream_box = test_support::jp2_box_extent(jp2, "jp2c");
+  const test_support::Jp2BoxExtent header_box = test_support::jp2_box_extent(jp2, "jp2h");
+  constexpr size_t kIntoBox = 20;
+  // The SOC and SIZ markers, and the SIZ segment of three components.
+  constexpr uint64_t kSizeSegmentEnd = 4 + 38 + 3 * 3;
+  constexpr uint64_t kTellsNothing = 0;
+  const struct {
+    const char* name;
+    const Bytes& whole;
+    size_t keep;
+    uint64_t needed;
+    bool at_least;
+    bool frame_known;
+  } cases[] = {
+      {"before_its_codestream_box.jp2", jp2, codestream_box.start, kTellsNothing, false, false},
+      {"inside_its_header_box.jp2", jp2, header_box.start + kIntoBox, header_box.end, true, false},
+      {"inside_its_size_segment.jp2", jp2, codestream_box.start + kIntoBox, jp2.size(), false,
+       false},
+      {"inside_its_main_header.jp2", jp2, first_tile_part(jp2) - 4, jp2.size(), false, true},
+      {"inside_its_size_segment.j2c", j2c, 40, kSizeSegmentEnd, true, false},
+      {"inside_its_main_header.j2c", j2c, first_tile_part(j2c) - 4, first_tile_part(j2c), true,
+       true},
+      {"inside_its_first_tile_part.jp2", jp2, into_tile_part(jp2, 0), jp2.size(), false, true},
+      {"inside_its_first_tile_part.j2c", j2c, into_tile_part(j2c, 0),
+       through_tile_part(j2c, into_tile_part(j2c, 0)), true, true},
+      {"inside_its_last_tile_part.jp2", jp2, into_tile_part(jp2, kTiles - 1), jp2.size(), false,
+       true},
+      {"inside_its_last_tile_part.j2c", j2c, into_tile_part(j2c, kTiles - 1), j2c.size(), true,
+       true},
+      {"at_seventy_percent.jp2", jp2, seventy_percent(jp2), jp2.size(), false, true},
+      {"at_seventy_percent.j2c", j2c, seventy_percent(j2c),
+       through_tile_part(j2c, seventy_percent(j2c)), true, true},
+      {"at_seventy_percent_listed.j2c", listed, seventy_percent(listed), listed.size(), false,
+       true},
+  };
+  ASSERT_LE(header_box.end, codestream_box.start);
+  // The cut falls before the last tile-part, which alone ends where the file does.
+  ASSERT_LT(through_tile_part(listed, seventy_percent(listed)), listed.size());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.keep, c.whole.size());
+    const fs::path path = write(c.name, first(c.whole, c.keep));
+    for (const ImageSourceProperties& told : refusals_of(path)) {
+      EXPECT_EQ(told.type, ImageSourceType::kJPEG2000);
+      EXPECT_TRUE(told.truncated);
+      EXPECT_EQ(told.needed_bytes, c.needed);
+      EXPECT_EQ(told.needed_at_least, c.at_least);
+      EXPECT_EQ(told.defect, ImageSourceDefect::kNone);
     }
+    // A file whose SIZ segment is whole opens for its frame and tells the same.
+    const std::optional<ImageSourceProperties> properties = read_image_source_properties(path);
+    ASSERT_EQ(properties.has_value(), c.frame_known);
+    if (properties) {
+      EXPECT_EQ(properties->width, kSide);
+      EXPECT_TRUE(properties->truncated);
+      EXPECT_EQ(properties->needed_bytes, c.needed);
+      EXPECT_EQ(properties->needed_at_least, c.at_least);
+    }
+  }
+}
+
+// A codestream whose header OpenJPEG reads but whose tile data it refuses (a tile-part whose SOD
+// marker is overwritten) is named as one holding no picture its decoder reads, as a file of that
+// kind: it is neither left without a reason nor called cut.
+TEST_F(Jpeg2000Source, DataItsDecoderRefusesAreNamedUnreadable) {
+  constexpr size_t kStartOfDataAt = 12;  // after the SOT segment
+  for (const Wrapping& w : kWrappings) {
+    SCOPED_TRACE(w.extension);
+    Bytes bytes = four_tiles(w.wrapping);
+    const size_t data = test_support::jpeg2000_tile_part_starts(bytes)[1] + kStartOfDataAt;
+    ASSERT_EQ(bytes[data], 0xFF);
+    ASSERT_EQ(bytes[data + 1], 0x93);
+    bytes[data + 1] = 0x30;
+    EXPECT_EQ(scan_jpeg2000(bytes)->data, Jpeg2000Data::kWhole);
+    const fs::path path = write(std::string("unreadable") + w.extension, bytes);
+    for (const ImageSourceProperties& told : refusals_of(path)) {
+      EXPECT_EQ(told.type, ImageSourceType::kJPEG2000);
+      EXPECT_FALSE(told.truncated);
+      EXPECT_EQ(told.defect, ImageSourceDefect::kUnreadableData);
+    }
+    ImageSourceProperties thumbnail_seen;
+    EXPECT_FALSE(decode_image_source_thumbnail(path, kSide / 4, &thumbnail_seen));
+    EXPECT_EQ(thumbnail_seen.defect, ImageSourceDefect::kUnreadableData);
   }
 }
 
