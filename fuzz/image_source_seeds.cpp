@@ -1,12 +1,14 @@
 // Writes the image_source fuzz seeds into the folder named: small TIFF (strips and tiles,
 // grey, CMYK, float, palette, 1-bit, min-is-white, YCbCr JPEG, CIELAB, BigTIFF), JPEG (one
 // progressive with restart markers), PNG, HEIF (HEIC, AVIF and a grid), JPEG XL (a codestream
-// and a container), OpenEXR (scan lines and tiles), Photoshop, Radiance, GIF (one with a
-// profile), WebP (one in a VP8X canvas), BMP and JPEG 2000 files (two in four tiles: a bare
-// codestream and a JP2 file).
+// and a container), OpenEXR (scan lines, tiles, mipmap and ripmap levels, two parts, deep scan
+// lines and deep tiles), Photoshop, Radiance, GIF (one with a profile), WebP (one in a VP8X
+// canvas), BMP and JPEG 2000 files (two in four tiles: a bare codestream and a JP2 file).
 #include <string>
+#include <utility>
 
 #include "fuzz/seed_folder.h"
+#include "tests/platform/imageio/exr_layout_files.h"
 #include "tests/platform/imageio/jpeg2000_files.h"
 #include "tests/platform/imageio/large_picture_files.h"
 #include "tests/platform/imageio/other_format_files.h"
@@ -57,6 +59,12 @@ int main(int argc, char** argv) {
   ExrOptions tiled_exr;
   tiled_exr.tile_side = 4;
   write_exr(*folder / "tiled.exr", 12, 9, scene, tiled_exr);
+  for (const auto& [name, layout] : {std::pair{"mipmap.exr", ExrFileLayout::kMipmap},
+                                     std::pair{"ripmap.exr", ExrFileLayout::kRipmap},
+                                     std::pair{"parts.exr", ExrFileLayout::kTwoParts},
+                                     std::pair{"deep.exr", ExrFileLayout::kDeepScanLines},
+                                     std::pair{"deep_tiles.exr", ExrFileLayout::kDeepTiles}})
+    write_exr_layout(*folder / name, layout, 20, 18);
   PsdOptions packed;
   packed.packbits = true;
   packed.dpi = 300;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <vector>
 
 namespace test_support {
@@ -23,6 +24,8 @@ namespace {
 constexpr int kTileSide = 16;
 constexpr int kMostDeepSamples = 3;
 constexpr const char* kChannels[] = {"R", "G", "B"};
+// Deep samples also carry an alpha, which compositing them into a flat picture needs.
+constexpr const char* kDeepChannels[] = {"R", "G", "B", "A"};
 
 float value(int x, int y, int c) { return static_cast<float>((x * 5 + y * 3 + c * 7) % 64) / 16; }
 
@@ -80,16 +83,17 @@ void write_two_parts(const std::filesystem::path& path, int width, int height) {
 void write_deep(const std::filesystem::path& path, bool tiled, int width, int height) {
   Imf::Header header(width, height);
   header.channels().insert("Z", Imf::Channel(Imf::FLOAT));
-  for (const char* channel : kChannels) header.channels().insert(channel, Imf::Channel(Imf::HALF));
+  for (const char* channel : kDeepChannels)
+    header.channels().insert(channel, Imf::Channel(Imf::HALF));
   header.setType(tiled ? Imf::DEEPTILE : Imf::DEEPSCANLINE);
   header.compression() = Imf::ZIPS_COMPRESSION;  // deep data take no multi-line coding
   if (tiled) header.setTileDescription(Imf::TileDescription(kTileSide, kTileSide, Imf::ONE_LEVEL));
   const size_t pixels = at(0, height, width);
   std::vector<unsigned> counts(pixels);
   std::vector<std::vector<float>> depths(pixels);
-  std::array<std::vector<std::vector<half>>, 3> samples;
+  std::array<std::vector<std::vector<half>>, std::size(kDeepChannels)> samples;
   std::vector<float*> depth_pointers(pixels);
-  std::array<std::vector<half*>, 3> sample_pointers;
+  std::array<std::vector<half*>, std::size(kDeepChannels)> sample_pointers;
   for (auto& plane : samples) plane.resize(pixels);
   for (auto& plane : sample_pointers) plane.resize(pixels);
   for (int y = 0; y < height; ++y)
@@ -99,7 +103,8 @@ void write_deep(const std::filesystem::path& path, bool tiled, int width, int he
       for (unsigned s = 0; s < counts[i]; ++s) depths[i].push_back(float(s + 1));
       depth_pointers[i] = depths[i].data();
       for (size_t c = 0; c < samples.size(); ++c) {
-        samples[c][i].assign(counts[i], half(value(x, y, int(c)) / float(counts[i])));
+        const float sample = c < std::size(kChannels) ? value(x, y, int(c)) : 1.0f;
+        samples[c][i].assign(counts[i], half(sample / float(counts[i])));
         sample_pointers[c][i] = samples[c][i].data();
       }
     }
@@ -110,7 +115,7 @@ void write_deep(const std::filesystem::path& path, bool tiled, int width, int he
                                     sizeof(float*), sizeof(float*) * size_t(width),
                                     sizeof(float)));
   for (size_t c = 0; c < samples.size(); ++c)
-    buffer.insert(kChannels[c],
+    buffer.insert(kDeepChannels[c],
                   Imf::DeepSlice(Imf::HALF, reinterpret_cast<char*>(sample_pointers[c].data()),
                                  sizeof(half*), sizeof(half*) * size_t(width), sizeof(half)));
   if (tiled) {

@@ -15,8 +15,8 @@ enum class ExrFileLayout {
   kDeepTiles,      // deep samples in tiles of 16 x 16
 };
 
-// RGB of `width` x `height` half floats (depth and one to three samples a pixel, for deep
-// data) in `layout`, all of it from the same formula of the pixel's place.
+// RGB of `width` x `height` half floats in `layout`, all of it from the same formula of the
+// pixel's place; deep data hold one to three samples a pixel, with depth and alpha.
 void write_exr_layout(const std::filesystem::path& path, ExrFileLayout layout, int width,
                       int height);
 
