@@ -74,9 +74,12 @@ std::optional<std::string> refusalOf(uintmax_t size, const RefusalFields& refusa
   const std::string format = refusal.format;
   switch (refusal.reason) {
     case RefusalReason::kTruncated:
+    case RefusalReason::kTruncatedAtLeast:
       if (refusal.needed_bytes > size)
         return "the file is truncated: " + format + " whose data ends at byte " +
-               groupedDigits(size) + " of the " + groupedDigits(refusal.needed_bytes) + " it needs";
+               groupedDigits(size) +
+               (refusal.reason == RefusalReason::kTruncatedAtLeast ? " of at least " : " of the ") +
+               groupedDigits(refusal.needed_bytes) + " it needs";
       return "the file is truncated: " + format + " " + refusal.detail;
     case RefusalReason::kNoImageData:
       return "it holds no image data: " + format + " " + refusal.detail;
@@ -164,9 +167,9 @@ bool ranOutOfMemory(int32_t status, const _QVImageInfo& info) {
 std::optional<RefusalFields> standardImageRefusal(const ImageSourceProperties& seen) {
   const char* format = image_source_format_name(seen.type);
   if (seen.truncated)
-    return RefusalFields{RefusalReason::kTruncated, format,
-                         "whose image data stops short of what its header declares",
-                         seen.needed_bytes};
+    return RefusalFields{
+        seen.needed_at_least ? RefusalReason::kTruncatedAtLeast : RefusalReason::kTruncated, format,
+        "whose image data stops short of what its header declares", seen.needed_bytes};
   if (seen.defect == ImageSourceDefect::kNone) return std::nullopt;
   return RefusalFields{refusalReason(seen.defect), format, defectDetail(seen.defect), 0};
 }

@@ -152,11 +152,11 @@ bool load_exr_rgba_image(const char* path, _QVImageInfo* info) {
   const ExrRowsRead read = exr->read_rgb_rows(path, info->geometry.width, info->geometry.height,
                                               storeExrRow, &target);
   // OpenEXR gives no reason of its own: the file is named as of its kind and unreadable.
-  if (read == kExrRowsUnreadable) {
+  if (read == ExrRowsRead::kUnreadable) {
     ImageSourceProperties seen;
     seen.type = ImageSourceType::kOpenEXR;
     seen.defect = ImageSourceDefect::kUnreadableData;
     if (const auto refusal = standardImageRefusal(seen)) info->refusal = *refusal;
   }
-  return read == kExrRowsRead;
+  return read == ExrRowsRead::kRead;
 }

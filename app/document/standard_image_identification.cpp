@@ -266,7 +266,10 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
     // It opens for its metadata; its pixels are refused with the reason.
     seen.type = properties->type;
     seen.truncated = seen.truncated || properties->truncated;
-    seen.needed_bytes = std::max(properties->needed_bytes, seen.needed_bytes);
+    if (properties->needed_bytes > seen.needed_bytes) {
+      seen.needed_bytes = properties->needed_bytes;
+      seen.needed_at_least = properties->needed_at_least;
+    }
     if (seen.defect == ImageSourceDefect::kNone) seen.defect = properties->defect;
     if (const auto refusal = standardImageRefusal(seen))
       info->refusal = *refusal;

@@ -8,12 +8,13 @@ namespace {
 
 void ignore_exr_text(void*, ExrHeaderText, const char*, size_t) {}
 
-// What the chunk-offset table tells of whether the pixels the library would read are there.
+// What the chunk-offset tables tell of whether the pixels the library would read are there.
 void note_chunk_table(const ExrChunkTable& table, ImageSourceProperties& properties) {
   switch (table.state) {
     case ExrChunkState::kCut:
       properties.truncated = true;
       properties.needed_bytes = table.needed_bytes;
+      properties.needed_at_least = table.needed_bytes != 0 && !table.needed_bytes_whole;
       break;
     case ExrChunkState::kBeyondItsData:
       properties.defect = ImageSourceDefect::kFrameBeyondItsData;
@@ -30,7 +31,7 @@ void note_chunk_table(const ExrChunkTable& table, ImageSourceProperties& propert
 }  // namespace
 
 // The header's data window and the depth of its colour channels, and whether the chunks its
-// offset table declares are all in the file. A frame of too many pixels is not looked into.
+// offset tables declare are all in the file. A frame of too many pixels is not looked into.
 std::optional<ImageSourceProperties> exr_properties(const SourceFile& file,
                                                     ImageSourceProperties& seen) {
   const ExrLibrary* exr = exr_library();

@@ -61,9 +61,11 @@ struct ImageSourceProperties {
   uint64_t data_length = 0;
 
   // The file ends before data its header or coding declares (a reader may still have read the
-  // header); `needed_bytes` is what that data needs, or 0 when the coding does not tell.
+  // header); `needed_bytes` is what that data needs, or 0 when the coding does not tell. With
+  // `needed_at_least` it is only the least the data needs: the file tells no more of its need.
   bool truncated = false;
   uint64_t needed_bytes = 0;
+  bool needed_at_least = false;
   ImageSourceDefect defect = ImageSourceDefect::kNone;
 
   // The TIFF dictionary: only TIFF files have one here.

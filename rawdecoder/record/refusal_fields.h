@@ -6,7 +6,9 @@
 // that a refusal names the format and the true reason instead of calling the file unknown.
 enum class RefusalReason : uint8_t {
   kNone,
-  kTruncated,    // the file ends before data its own tables or coding declare
+  kTruncated,  // the file ends before data its own tables or coding declare
+  // As kTruncated, but the bytes it records are only the least the file needs: it tells no more.
+  kTruncatedAtLeast,
   kNoImageData,  // its tables are whole but name no pixel data
   kNoDecoder,    // its pixels are in a coding no loader reads
   kTooLarge,     // its header declares a frame beyond what is ever decoded

@@ -123,7 +123,8 @@ TEST(LoadFailureReason, EachCauseOfASharedNumberGetsItsOwnSentence) {
 }
 
 // A refusal the opening recorded is worded by its reason and names the format; a need the
-// reader knew becomes the byte counts; cut raw data tables come first.
+// reader knew, or the least of it where the file tells no more, becomes the byte counts; cut raw
+// data tables come first.
 TEST(LoadFailureReason, ARecordedRefusalNamesTheFormat) {
   const std::vector<uint8_t> bytes(1000, 0);
   test_support::TempFile file(bytes, ".img");
@@ -139,6 +140,10 @@ TEST(LoadFailureReason, ARecordedRefusalNamesTheFormat) {
       {{RefusalReason::kTruncated, "a PNG file", "whose data stop short", 4000},
        0,
        "the file is truncated: a PNG file whose data ends at byte 1,000 of the 4,000 it needs"},
+      {{RefusalReason::kTruncatedAtLeast, "a JPEG 2000 file", "whose data stop short", 4000},
+       0,
+       "the file is truncated: a JPEG 2000 file whose data ends at byte 1,000 of at least 4,000 "
+       "it needs"},
       {{RefusalReason::kTruncated, "a PNG file", "whose data stop short", 1000},
        0,
        "the file is truncated: a PNG file whose data stop short"},

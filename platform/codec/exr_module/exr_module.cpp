@@ -85,15 +85,15 @@ ExrRowsRead quillmark_exr_read_rgb_rows(const char* path, int64_t width, int64_t
   try {
     input.emplace(path, Imf::globalThreadCount());
   } catch (const std::bad_alloc&) {
-    return kExrRowsOutOfMemory;
+    return ExrRowsRead::kOutOfMemory;
   } catch (const std::exception&) {
-    return kExrRowsOtherSize;
+    return ExrRowsRead::kOtherSize;
   }
   try {
     const Imath::Box2i window = input->dataWindow();
     if (int64_t{window.max.x} - window.min.x + 1 != width ||
         int64_t{window.max.y} - window.min.y + 1 != height)
-      return kExrRowsOtherSize;
+      return ExrRowsRead::kOtherSize;
     std::vector<Imf::Rgba> pixels(static_cast<size_t>(width * height));
     // The library addresses the buffer by data-window coordinates.
     const int64_t origin = -int64_t{window.min.x} - int64_t{window.min.y} * width;
@@ -109,11 +109,11 @@ ExrRowsRead quillmark_exr_read_rgb_rows(const char* path, int64_t width, int64_t
       }
       sink(context, row.data());
     }
-    return kExrRowsRead;
+    return ExrRowsRead::kRead;
   } catch (const std::bad_alloc&) {
-    return kExrRowsOutOfMemory;
+    return ExrRowsRead::kOutOfMemory;
   } catch (const std::exception&) {
-    return kExrRowsUnreadable;
+    return ExrRowsRead::kUnreadable;
   }
 }
 }

@@ -35,11 +35,11 @@ int32_t quillmark_exr_read_header(const char* path, ExrHeaderValues* values, Exr
 // degenerate set (a white or primary with y 0, primaries on a line).
 int32_t quillmark_exr_rgb_to_xyz(const float chromaticities[8], float matrix[9]);
 // What reading the rows came to.
-enum ExrRowsRead : int32_t {
-  kExrRowsOtherSize = 0,    // the data window is not the size asked for, or the file is gone
-  kExrRowsRead = 1,
-  kExrRowsUnreadable = 2,   // OpenEXR reads no pixels from the file's data
-  kExrRowsOutOfMemory = 3,
+enum class ExrRowsRead : int32_t {
+  kOtherSize,   // the data window is not the size asked for, or the file is gone
+  kRead,
+  kUnreadable,  // OpenEXR reads no pixels from the file's data
+  kOutOfMemory,
 };
 // Reads the whole data window through `sink`.
 ExrRowsRead quillmark_exr_read_rgb_rows(const char* path, int64_t width, int64_t height,

@@ -199,6 +199,7 @@ TEST(ExrChunkTable, TheTablesOfEveryLayoutAreHeldToTheFile) {
          with_entry(whole, layout.first_level_chunks, entry(whole, 0)), ExrChunkState::kDamaged,
          0, false},
     };
+    test_support::ScratchDir dir;
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       const ExrChunkTable table = read_exr_chunk_table(c.bytes);
@@ -207,6 +208,16 @@ TEST(ExrChunkTable, TheTablesOfEveryLayoutAreHeldToTheFile) {
       EXPECT_EQ(table.needed_bytes_whole, c.needed_bytes_whole);
       EXPECT_EQ(table.width, uint64_t{kLayoutWidth});
       EXPECT_EQ(table.height, uint64_t{kLayoutHeight});
+      // The image reader says the same, whether or not OpenEXR reads the header.
+      if (c.state != ExrChunkState::kCut) continue;
+      const fs::path path = dir / "layout.exr";
+      test_support::write_file_bytes(path, c.bytes);
+      const auto refusal = image_source_refusal(path);
+      ASSERT_TRUE(refusal.has_value());
+      EXPECT_EQ(refusal->type, ImageSourceType::kOpenEXR);
+      EXPECT_TRUE(refusal->truncated);
+      EXPECT_EQ(refusal->needed_bytes, c.needed_bytes);
+      EXPECT_EQ(refusal->needed_at_least, c.needed_bytes != 0 && !c.needed_bytes_whole);
     }
   }
 }
