@@ -169,6 +169,8 @@ ExrChunkTable read_exr_chunk_table(std::span<const uint8_t> bytes) {
     if (extent.parts == 0) {
       table.width = exr_window_width(layout);
       table.height = exr_window_height(layout);
+      table.deep =
+          layout.kind == ExrPartKind::kDeepScanLines || layout.kind == ExrPartKind::kDeepTiles;
     }
     if (grid.count == 0) return table;
     ++extent.parts;

@@ -29,6 +29,8 @@ struct ExrChunkTable {
   uint64_t width = 0, height = 0;
   // The file ends inside its headers: an attribute declares more bytes than are left.
   bool header_cut = false;
+  // The first part holds deep samples.
+  bool deep = false;
 };
 
 ExrChunkTable read_exr_chunk_table(std::span<const uint8_t> bytes);

@@ -43,8 +43,12 @@ std::optional<ImageSourceProperties> exr_properties(const SourceFile& file,
     note_chunk_table(table, seen);
     return std::nullopt;
   }
+  // OpenEXR keeps what it allocated for deep samples when it throws on their tables: a deep file
+  // whose tables do not hold is told from its layout alone, as one the library does not read.
+  const bool deep_refused = table.deep && table.state != ExrChunkState::kWhole &&
+                            table.state != ExrChunkState::kUnread;
   ExrHeaderValues header{};
-  if (!exr->read_header(file.path.c_str(), &header, ignore_exr_text, nullptr)) {
+  if (deep_refused || !exr->read_header(file.path.c_str(), &header, ignore_exr_text, nullptr)) {
     // The library reads no header from a file cut inside it, nor one whose window declares a
     // table running past the file's end: the file's own layout tells which.
     if (table.width <= UINT32_MAX && table.height <= UINT32_MAX) {

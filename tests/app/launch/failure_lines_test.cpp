@@ -665,9 +665,10 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
       {"ripmap.exr", "an OpenEXR file", [] { return exrIn(test_support::ExrFileLayout::kRipmap); }},
       {"parts.exr", "an OpenEXR file",
        [] { return exrIn(test_support::ExrFileLayout::kTwoParts); }},
+      // A deep file whose tables do not hold is not handed to OpenEXR.
       {"deep.exr", "an OpenEXR file",
-       [] { return exrIn(test_support::ExrFileLayout::kDeepScanLines); }},
-      // OpenEXR's RGBA interface reads no deep tiles, nor their header.
+       [] { return exrIn(test_support::ExrFileLayout::kDeepScanLines); },
+       false},
       {"deep_tiles.exr", "an OpenEXR file",
        [] { return exrIn(test_support::ExrFileLayout::kDeepTiles); },
        false},

@@ -179,6 +179,8 @@ TEST(ExrChunkTable, TheTablesOfEveryLayoutAreHeldToTheFile) {
   for (const auto& layout : layouts) {
     SCOPED_TRACE(layout.name);
     const Bytes whole = layout_bytes(layout.layout);
+    const bool deep = layout.layout == ExrFileLayout::kDeepScanLines ||
+                      layout.layout == ExrFileLayout::kDeepTiles;
     const uint64_t at_least = furthest_entry(whole) + layout.last_header_bytes;
     const struct {
       const char* name;
@@ -208,7 +210,9 @@ TEST(ExrChunkTable, TheTablesOfEveryLayoutAreHeldToTheFile) {
       EXPECT_EQ(table.needed_bytes_whole, c.needed_bytes_whole);
       EXPECT_EQ(table.width, uint64_t{kLayoutWidth});
       EXPECT_EQ(table.height, uint64_t{kLayoutHeight});
-      // The image reader says the same, whether or not OpenEXR reads the header.
+      EXPECT_EQ(table.deep, deep);
+      // The image reader says the same, whether or not OpenEXR reads the header; it hands no
+      // deep file whose tables do not hold to OpenEXR, which keeps what it allocated for it.
       if (c.state != ExrChunkState::kCut) continue;
       const fs::path path = dir / "layout.exr";
       test_support::write_file_bytes(path, c.bytes);
