@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/load_failure.h"
 #include "engine/standard_image_loading.h"
 #include "platform/codec/exr_library.h"
 #include "platform/imageio/image_source.h"
@@ -148,6 +149,14 @@ bool load_exr_rgba_image(const char* path, _QVImageInfo* info) {
       width * height > kMaxDecodedImageBytes / kRgbaHalfBytes)
     return false;
   RowTarget target{info->img_pix, info->geometry.width};
-  return exr->read_rgb_rows(path, info->geometry.width, info->geometry.height, storeExrRow,
-                            &target) != 0;
+  const ExrRowsRead read = exr->read_rgb_rows(path, info->geometry.width, info->geometry.height,
+                                              storeExrRow, &target);
+  // OpenEXR gives no reason of its own: the file is named as of its kind and unreadable.
+  if (read == ExrRowsRead::kUnreadable) {
+    ImageSourceProperties seen;
+    seen.type = ImageSourceType::kOpenEXR;
+    seen.defect = ImageSourceDefect::kUnreadableData;
+    if (const auto refusal = standardImageRefusal(seen)) info->refusal = *refusal;
+  }
+  return read == ExrRowsRead::kRead;
 }

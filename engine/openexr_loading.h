@@ -30,5 +30,6 @@ void read_exr_primaries(const char* path, _QVImageInfo* info, ExrChromaticities&
 
 // Reads the whole data window into img_pix, scaled like every floating-point source. False
 // when the file cannot be read, or its data window is not the record's size or is larger than
-// img_pix holds: the engine's buffer is never replaced.
+// img_pix holds: the engine's buffer is never replaced. Data OpenEXR reads no pixels from are
+// recorded as the refusal of a damaged OpenEXR file.
 bool load_exr_rgba_image(const char* path, _QVImageInfo* info);

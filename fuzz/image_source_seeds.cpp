@@ -2,19 +2,22 @@
 // grey, CMYK, float, palette, 1-bit, min-is-white, YCbCr JPEG, CIELAB, BigTIFF, and strips or
 // tiles placed in the header or the directory), JPEG (one progressive with restart markers, one
 // with zeroed coded data), PNG, HEIF (HEIC, AVIF, grids of both and files whose 'ispe' lies),
-// JPEG XL (a codestream and a container), OpenEXR (scan lines and tiles), Photoshop, Radiance,
-// GIF (one with a profile), WebP (one in a VP8X canvas), BMP and JPEG 2000 files (in tiles: a
-// bare codestream, one listing its tile-part lengths and a JP2 file; cut before the codestream
-// box, inside the SIZ segment and in the tile-parts).
+// JPEG XL (a codestream and a container), OpenEXR (scan lines, tiles, mipmap and ripmap levels,
+// two parts, deep scan lines and deep tiles), Photoshop, Radiance, GIF (one with a profile), WebP
+// (one in a VP8X canvas), BMP and JPEG 2000 files (in tiles: a bare codestream, one listing its
+// tile-part lengths and a JP2 file; cut before the codestream box, inside the SIZ segment and in
+// the tile-parts).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/seed_folder.h"
+#include "tests/platform/imageio/exr_layout_files.h"
 #include "tests/platform/imageio/heif_grid_files.h"
 #include "tests/platform/imageio/jpeg2000_files.h"
 #include "tests/platform/imageio/large_picture_files.h"
@@ -88,6 +91,12 @@ int main(int argc, char** argv) {
   ExrOptions tiled_exr;
   tiled_exr.tile_side = 4;
   write_exr(*folder / "tiled.exr", 12, 9, scene, tiled_exr);
+  for (const auto& [name, layout] : {std::pair{"mipmap.exr", ExrFileLayout::kMipmap},
+                                     std::pair{"ripmap.exr", ExrFileLayout::kRipmap},
+                                     std::pair{"parts.exr", ExrFileLayout::kTwoParts},
+                                     std::pair{"deep.exr", ExrFileLayout::kDeepScanLines},
+                                     std::pair{"deep_tiles.exr", ExrFileLayout::kDeepTiles}})
+    write_exr_layout(*folder / name, layout, 20, 18);
   PsdOptions packed;
   packed.packbits = true;
   packed.dpi = 300;

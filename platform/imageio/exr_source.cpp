@@ -8,12 +8,13 @@ namespace {
 
 void ignore_exr_text(void*, ExrHeaderText, const char*, size_t) {}
 
-// What the chunk-offset table tells of whether the pixels the library would read are there.
+// What the chunk-offset tables tell of whether the pixels the library would read are there.
 void note_chunk_table(const ExrChunkTable& table, ImageSourceProperties& properties) {
   switch (table.state) {
     case ExrChunkState::kCut:
       properties.truncated = true;
       properties.needed_bytes = table.needed_bytes;
+      properties.needed_at_least = table.needed_bytes != 0 && !table.needed_bytes_whole;
       break;
     case ExrChunkState::kBeyondItsData:
       properties.defect = ImageSourceDefect::kFrameBeyondItsData;
@@ -30,7 +31,7 @@ void note_chunk_table(const ExrChunkTable& table, ImageSourceProperties& propert
 }  // namespace
 
 // The header's data window and the depth of its colour channels, and whether the chunks its
-// offset table declares are all in the file. A frame of too many pixels is not looked into.
+// offset tables declare are all in the file. A frame of too many pixels is not looked into.
 std::optional<ImageSourceProperties> exr_properties(const SourceFile& file,
                                                     ImageSourceProperties& seen) {
   const ExrLibrary* exr = exr_library();
@@ -42,8 +43,12 @@ std::optional<ImageSourceProperties> exr_properties(const SourceFile& file,
     note_chunk_table(table, seen);
     return std::nullopt;
   }
+  // OpenEXR keeps what it allocated for deep samples when it throws on their tables: a deep file
+  // whose tables do not hold is told from its layout alone, as one the library does not read.
+  const bool deep_refused = table.deep && table.state != ExrChunkState::kWhole &&
+                            table.state != ExrChunkState::kUnread;
   ExrHeaderValues header{};
-  if (!exr->read_header(file.path.c_str(), &header, ignore_exr_text, nullptr)) {
+  if (deep_refused || !exr->read_header(file.path.c_str(), &header, ignore_exr_text, nullptr)) {
     // The library reads no header from a file cut inside it, nor one whose window declares a
     // table running past the file's end: the file's own layout tells which.
     if (table.width <= UINT32_MAX && table.height <= UINT32_MAX) {

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/standard_image_loading.h"
 #include "rawdecoder/load_buffers.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/temp_file.h"
 
 namespace {
 
@@ -25,6 +29,12 @@ constexpr ExrColorants kRec709Colorants = {0.4124f, 0.2126f, 0.0193f, 0.3576f, 0
 class Record {
  public:
   Record() { clear_image_info(&info); }
+  // A standard image's record of `width` x `height` with its load buffers.
+  Record(int32_t width, int32_t height) : Record() {
+    info.is_standard_image = true;
+    info.geometry.width = info.geometry.raw_width = width;
+    info.geometry.height = info.geometry.raw_height = height;
+  }
   ~Record() {
     release_load_buffers(&info);
     release_image_info(&info);
@@ -122,10 +132,7 @@ TEST(OpenExrLoading, EveryPixelOfTheWindowIsScaled) {
     return static_cast<float>(x + y + c) / 64.0f;
   };
   test_support::write_exr(path, 9, 7, value, options);
-  Record record;
-  record.info.is_standard_image = true;
-  record.info.geometry.width = record.info.geometry.raw_width = 9;
-  record.info.geometry.height = record.info.geometry.raw_height = 7;
+  Record record(9, 7);
   ASSERT_EQ(prepare_load_buffers(&record.info), kStatusSuccess);
   ASSERT_TRUE(load_exr_rgba_image(path.c_str(), &record.info));
   for (int y = 0; y < 7; ++y)
@@ -147,10 +154,7 @@ TEST(OpenExrLoading, OtherSizeFailsWithoutTouchingTheBuffer) {
   test_support::ScratchDir dir;
   const fs::path path = dir / "wide.exr";
   test_support::write_exr(path, 12, 7, [](int, int, int) { return 1.0f; });
-  Record record;
-  record.info.is_standard_image = true;
-  record.info.geometry.width = record.info.geometry.raw_width = 9;
-  record.info.geometry.height = record.info.geometry.raw_height = 7;
+  Record record(9, 7);
   ASSERT_EQ(prepare_load_buffers(&record.info), kStatusSuccess);
   uint16_t* const buffer = record.info.img_pix;
   const uint64_t size = record.info.img_pix_size;
@@ -160,6 +164,25 @@ TEST(OpenExrLoading, OtherSizeFailsWithoutTouchingTheBuffer) {
   EXPECT_EQ(record.info.img_pix_size, size);
   EXPECT_EQ(record.info.geometry.width, 9);
   EXPECT_EQ(record.info.img_pix[0], 0);
+  EXPECT_EQ(record.info.refusal.reason, RefusalReason::kNone);
+}
+
+// Chunk data OpenEXR decodes nothing from, in a file whose offsets and chunk headers are whole,
+// fail the load as a damaged OpenEXR file, not as one of no kind.
+TEST(OpenExrLoading, DataOpenExrDecodesNothingFromNameADamagedOpenExrFile) {
+  test_support::ScratchDir dir;
+  const fs::path path = dir / "garbled.exr";
+  test_support::write_exr(path, 64, 48, [](int x, int y, int c) { return float(x * y + c); });
+  std::vector<uint8_t> bytes = test_support::read_file_bytes(path);
+  // Inside the last chunk's compressed data, past its header.
+  std::fill(bytes.end() - 120, bytes.end() - 40, uint8_t{0x5A});
+  test_support::write_file_bytes(path, bytes);
+  Record record(64, 48);
+  ASSERT_EQ(prepare_load_buffers(&record.info), kStatusSuccess);
+  EXPECT_FALSE(load_exr_rgba_image(path.c_str(), &record.info));
+  EXPECT_EQ(record.info.refusal.reason, RefusalReason::kDamaged);
+  ASSERT_NE(record.info.refusal.format, nullptr);
+  EXPECT_STREQ(record.info.refusal.format, "an OpenEXR file");
 }
 
 }  // namespace

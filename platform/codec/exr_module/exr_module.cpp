@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
+#include <optional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -77,19 +79,26 @@ int32_t quillmark_exr_rgb_to_xyz(const float c[8], float matrix[9]) {
   }
 }
 
-int32_t quillmark_exr_read_rgb_rows(const char* path, int64_t width, int64_t height,
-                                    ExrRowSink sink, void* context) {
+ExrRowsRead quillmark_exr_read_rgb_rows(const char* path, int64_t width, int64_t height,
+                                        ExrRowSink sink, void* context) {
+  std::optional<Imf::RgbaInputFile> input;
   try {
-    Imf::RgbaInputFile input(path, Imf::globalThreadCount());
-    const Imath::Box2i window = input.dataWindow();
+    input.emplace(path, Imf::globalThreadCount());
+  } catch (const std::bad_alloc&) {
+    return ExrRowsRead::kOutOfMemory;
+  } catch (const std::exception&) {
+    return ExrRowsRead::kOtherSize;
+  }
+  try {
+    const Imath::Box2i window = input->dataWindow();
     if (int64_t{window.max.x} - window.min.x + 1 != width ||
         int64_t{window.max.y} - window.min.y + 1 != height)
-      return 0;
+      return ExrRowsRead::kOtherSize;
     std::vector<Imf::Rgba> pixels(static_cast<size_t>(width * height));
     // The library addresses the buffer by data-window coordinates.
     const int64_t origin = -int64_t{window.min.x} - int64_t{window.min.y} * width;
-    input.setFrameBuffer(pixels.data() + origin, 1, static_cast<size_t>(width));
-    input.readPixels(window.min.y, window.max.y);
+    input->setFrameBuffer(pixels.data() + origin, 1, static_cast<size_t>(width));
+    input->readPixels(window.min.y, window.max.y);
     std::vector<float> row(static_cast<size_t>(width) * 3);
     for (int64_t y = 0; y < height; ++y) {
       const Imf::Rgba* in = pixels.data() + y * width;
@@ -100,9 +109,11 @@ int32_t quillmark_exr_read_rgb_rows(const char* path, int64_t width, int64_t hei
       }
       sink(context, row.data());
     }
-    return 1;
+    return ExrRowsRead::kRead;
+  } catch (const std::bad_alloc&) {
+    return ExrRowsRead::kOutOfMemory;
   } catch (const std::exception&) {
-    return 0;
+    return ExrRowsRead::kUnreadable;
   }
 }
 }

@@ -34,8 +34,14 @@ int32_t quillmark_exr_read_header(const char* path, ExrHeaderValues* values, Exr
 // The row-major 3x3 RGB-to-XYZ matrix of `chromaticities` at white luminance 1; zero for a
 // degenerate set (a white or primary with y 0, primaries on a line).
 int32_t quillmark_exr_rgb_to_xyz(const float chromaticities[8], float matrix[9]);
-// Reads the whole data window through `sink`; zero when it cannot be read or its size is not
-// `width` x `height`.
-int32_t quillmark_exr_read_rgb_rows(const char* path, int64_t width, int64_t height,
-                                    ExrRowSink sink, void* context);
+// What reading the rows came to.
+enum class ExrRowsRead : int32_t {
+  kOtherSize,   // the data window is not the size asked for, or the file is gone
+  kRead,
+  kUnreadable,  // OpenEXR reads no pixels from the file's data
+  kOutOfMemory,
+};
+// Reads the whole data window through `sink`.
+ExrRowsRead quillmark_exr_read_rgb_rows(const char* path, int64_t width, int64_t height,
+                                        ExrRowSink sink, void* context);
 }

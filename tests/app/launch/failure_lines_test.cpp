@@ -20,6 +20,7 @@
 #include "rawdecoder/record/image_info.h"
 #include "tests/app/launch/failure_text.h"
 #include "tests/app/quillmark_fixture.h"
+#include "tests/platform/imageio/exr_layout_files.h"
 #include "tests/platform/imageio/heif_grid_files.h"
 #include "tests/platform/imageio/jpeg2000_files.h"
 #include "tests/platform/imageio/large_picture_files.h"
@@ -77,6 +78,20 @@ class FailureLinesTest : public app_test::QuillmarkTest {
         {"--batch", "TIFF 16 bits/channel", file.string(), "--output", (root_ / "out").string()});
     EXPECT_EQ(batch.status, 1) << batch.out << batch.err;
     EXPECT_TRUE(std::regex_match(batch.err, std::regex(batchPattern))) << batch.err << batchPattern;
+    EXPECT_TRUE(fs::is_empty(root_ / "out")) << batch.out;
+  }
+
+  // `file` shows its fields, and its develop fails with `reason` alone, writing nothing.
+  void expectFieldsButNoDevelop(const fs::path& file, const std::string& reason) {
+    EXPECT_EQ(run({"--info", file.string()}).status, 0);
+    const RunResult batch = run(
+        {"--batch", "TIFF 16 bits/channel", file.string(), "--output", (root_ / "out").string()});
+    EXPECT_EQ(batch.status, 1);
+    const std::string named = "quillmark: " + escaped(file.string()) + ": ";
+    EXPECT_TRUE(std::regex_match(batch.err,
+                                 std::regex(named + "Loading of image file failed: " +
+                                            escaped(reason) + " \\(Error -?[0-9]+\\)\\.\n")))
+        << batch.err;
     EXPECT_TRUE(fs::is_empty(root_ / "out")) << batch.out;
   }
 
@@ -589,9 +604,14 @@ std::vector<uint8_t> bmpOf(uint16_t bits, bool rle) {
       options);
 }
 
+// An OpenEXR file of 64 x 48 pixels in `layout`.
+std::vector<uint8_t> exrIn(test_support::ExrFileLayout layout) {
+  return writtenBy([&](const fs::path& p) { test_support::write_exr_layout(p, layout, 64, 48); });
+}
+
 // Standard images cut short: both commands say the file is truncated and name its format,
-// whether the reader knows the bytes its data needs (PNG, Photoshop, OpenEXR, WebP, BMP, HEIF) or
-// finds the end while decoding (JPEG, Radiance). Most open for their fields but give no pixels;
+// whether the reader knows the bytes its data needs, or the least of them (PNG, Photoshop,
+// OpenEXR of every layout, WebP, BMP, HEIF), or finds the end while decoding (JPEG, Radiance). Most open for their fields but give no pixels;
 // a WebP whose chunks are cut, a GIF cut anywhere before its first frame's coded data ends, and a
 // HEIF or AVIF file cut anywhere (libheif reads every item's extent) do not open.
 TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
@@ -659,6 +679,17 @@ TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
            test_support::write_exr(p, 64, 48, [](int x, int y, int c) { return float(x * y + c); });
          });
        }},
+      {"mipmap.exr", "an OpenEXR file", [] { return exrIn(test_support::ExrFileLayout::kMipmap); }},
+      {"ripmap.exr", "an OpenEXR file", [] { return exrIn(test_support::ExrFileLayout::kRipmap); }},
+      {"parts.exr", "an OpenEXR file",
+       [] { return exrIn(test_support::ExrFileLayout::kTwoParts); }},
+      // A deep file whose tables do not hold is not handed to OpenEXR.
+      {"deep.exr", "an OpenEXR file",
+       [] { return exrIn(test_support::ExrFileLayout::kDeepScanLines); },
+       false},
+      {"deep_tiles.exr", "an OpenEXR file",
+       [] { return exrIn(test_support::ExrFileLayout::kDeepTiles); },
+       false},
       {"photo.heic", "a HEIF file",
        [] {
          return writtenBy([](const fs::path& p) { test_support::write_heif(p, {gradient(3, 8)}); });
@@ -926,6 +957,20 @@ TEST_F(FailureLinesTest, ACutJpeg2000FileNamesTheWholeNeedOrTheLeast) {
   expectRefusals(cases);
 }
 
+// An OpenEXR file whose offsets and chunk headers are whole but whose chunk data OpenEXR decodes
+// nothing from shows its header's fields; its develop names it a damaged OpenEXR file.
+TEST_F(FailureLinesTest, AnOpenExrWhoseChunksDecodeToNothingIsADamagedOpenExrFile) {
+  std::vector<uint8_t> garbled = writtenBy([](const fs::path& p) {
+    test_support::write_exr(p, 64, 48, [](int x, int y, int c) { return float(x * y + c); });
+  });
+  // Inside the last chunk's compressed data, past its header.
+  std::fill(garbled.end() - 120, garbled.end() - 40, uint8_t{0x5A});
+  const fs::path file = root_ / "garbled.exr";
+  test_support::write_file_bytes(file, garbled);
+  expectFieldsButNoDevelop(
+      file, "the file is damaged: an OpenEXR file whose data holds no picture its decoder can read");
+}
+
 // libtiff writes a TIFF's directory after its pixels, so a cut copy keeps its header but no
 // directory: it is named a truncated TIFF, not an unknown file.
 TEST_F(FailureLinesTest, ATiffCutBeforeItsDirectoryIsTruncated) {
@@ -985,19 +1030,9 @@ TEST_F(FailureLinesTest, AJpegXlEndingEarlyIsATruncatedJpegXlFile) {
   // box declares.
   const fs::path cut = root_ / "cut_box.jxl";
   test_support::write_file_bytes(cut, std::span(boxed.data(), boxed_keep));
-  EXPECT_EQ(run({"--info", cut.string()}).status, 0);
-  const RunResult batch =
-      run({"--batch", "TIFF 16 bits/channel", cut.string(), "--output", (root_ / "out").string()});
-  EXPECT_EQ(batch.status, 1);
-  const std::string named = "quillmark: " + escaped(cut.string()) + ": ";
-  EXPECT_TRUE(std::regex_match(
-      batch.err, std::regex(named + "Loading of image file failed: " +
-                            escaped("the file is truncated: a JPEG XL file whose data ends at "
-                                    "byte " +
+  expectFieldsButNoDevelop(cut, "the file is truncated: a JPEG XL file whose data ends at byte " +
                                     withThousands(boxed_keep) + " of the " +
-                                    withThousands(boxed.size()) + " it needs") +
-                            " \\(Error -?[0-9]+\\)\\.\n")))
-      << batch.err;
+                                    withThousands(boxed.size()) + " it needs");
 }
 
 // ImageMagick writes a TIFF's profile after its directory; cut inside it, the file still opens

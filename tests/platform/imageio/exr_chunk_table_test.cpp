@@ -13,6 +13,7 @@
 
 #include "platform/imageio/exr_chunk_table.h"
 #include "platform/imageio/image_source.h"
+#include "tests/platform/imageio/exr_layout_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"
@@ -25,6 +26,15 @@ using Bytes = std::vector<uint8_t>;
 // 64 x 160 pixels: ten chunks of 16 lines (the writer's ZIP), or 4 x 10 tiles of 16 x 16.
 constexpr int kWidth = 64, kHeight = 160;
 constexpr uint64_t kChunkHeaderBytes = 8, kTileHeaderBytes = 20;
+
+// 72 x 40 pixels: tiles of 16 x 16, five across and three down in the first level.
+constexpr int kLayoutWidth = 72, kLayoutHeight = 40;
+
+Bytes layout_bytes(test_support::ExrFileLayout layout) {
+  test_support::ScratchDir dir;
+  test_support::write_exr_layout(dir / "layout.exr", layout, kLayoutWidth, kLayoutHeight);
+  return test_support::read_file_bytes(dir / "layout.exr");
+}
 
 Bytes exr_bytes(int tile_side = 0) {
   test_support::ScratchDir dir;
@@ -42,22 +52,40 @@ uint32_t u32_at(const Bytes& bytes, size_t at) {
   return value;
 }
 
-// Where the header's attributes end: the offset table's first byte.
+// Where the header's attributes end: the offset table's first byte. A multi-part file's headers
+// end with an empty one.
 size_t table_start(const Bytes& bytes) {
+  constexpr uint32_t kMultiPartFlag = 0x1000;
+  const bool multi_part = (u32_at(bytes, 4) & kMultiPartFlag) != 0;
   size_t at = 8;
-  while (bytes.at(at) != 0) {
-    const size_t name_end = std::find(bytes.begin() + int64_t(at), bytes.end(), 0) - bytes.begin();
-    const size_t type_end =
-        std::find(bytes.begin() + int64_t(name_end) + 1, bytes.end(), 0) - bytes.begin();
-    at = type_end + 1 + 4 + u32_at(bytes, type_end + 1);
-  }
-  return at + 1;
+  do {
+    while (bytes.at(at) != 0) {
+      const size_t name_end =
+          std::find(bytes.begin() + int64_t(at), bytes.end(), 0) - bytes.begin();
+      const size_t type_end =
+          std::find(bytes.begin() + int64_t(name_end) + 1, bytes.end(), 0) - bytes.begin();
+      at = type_end + 1 + 4 + u32_at(bytes, type_end + 1);
+    }
+    ++at;
+  } while (multi_part && bytes.at(at) != 0);
+  return multi_part ? at + 1 : at;
 }
 
 uint64_t entry(const Bytes& bytes, size_t index) {
   uint64_t offset = 0;
   std::memcpy(&offset, bytes.data() + table_start(bytes) + index * 8, sizeof offset);
   return offset;
+}
+
+// The furthest offset the tables hold: they end where the first chunk begins.
+uint64_t furthest_entry(const Bytes& bytes) {
+  const size_t start = table_start(bytes);
+  uint64_t first = UINT64_MAX, furthest = 0;
+  for (size_t index = 0; start + index * 8 < first; ++index) {
+    first = std::min(first, entry(bytes, index));
+    furthest = std::max(furthest, entry(bytes, index));
+  }
+  return furthest;
 }
 
 Bytes with_entry(Bytes bytes, size_t index, uint64_t offset) {
@@ -126,6 +154,75 @@ TEST(ExrChunkTable, OffsetsAreHeldToTheChunksTheFileHolds) {
     const ExrChunkTable table = read_exr_chunk_table(c.bytes);
     EXPECT_EQ(table.state, c.state);
     EXPECT_EQ(table.needed_bytes, c.needed_bytes);
+  }
+}
+
+// Tiled files of many levels, files of two parts and deep files: their tables are walked level
+// by level and part by part, each chunk held to its own part, place and level. A cut gives the
+// whole file's need when every offset is there and every chunk's header tells its size, and
+// otherwise what it needs at least.
+TEST(ExrChunkTable, TheTablesOfEveryLayoutAreHeldToTheFile) {
+  using test_support::ExrFileLayout;
+  const struct {
+    const char* name;
+    ExrFileLayout layout;
+    size_t first_level_chunks;  // of the first level, or the first part
+    uint64_t first_header_bytes, last_header_bytes;  // of the file's first and last chunks
+  } layouts[] = {
+      {"mipmap", ExrFileLayout::kMipmap, 15, 20, 20},
+      {"mipmap rounded up", ExrFileLayout::kMipmapRoundedUp, 15, 20, 20},
+      {"ripmap", ExrFileLayout::kRipmap, 15, 20, 20},
+      {"two parts", ExrFileLayout::kTwoParts, 3, 12, 24},
+      {"deep lines", ExrFileLayout::kDeepScanLines, 1, 28, 28},
+      {"deep tiles", ExrFileLayout::kDeepTiles, 1, 40, 40},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const Bytes whole = layout_bytes(layout.layout);
+    const bool deep = layout.layout == ExrFileLayout::kDeepScanLines ||
+                      layout.layout == ExrFileLayout::kDeepTiles;
+    const uint64_t at_least = furthest_entry(whole) + layout.last_header_bytes;
+    const struct {
+      const char* name;
+      Bytes bytes;
+      ExrChunkState state;
+      uint64_t needed_bytes;
+      bool needed_bytes_whole;
+    } cases[] = {
+        {"whole", whole, ExrChunkState::kWhole, 0, false},
+        {"cut by a byte", cut(whole, whole.size() - 1), ExrChunkState::kCut, whole.size(), true},
+        {"cut in the first chunks", cut(whole, entry(whole, 1) + 10), ExrChunkState::kCut,
+         at_least, false},
+        {"cut at 3/5", cut(whole, whole.size() * 3 / 5), ExrChunkState::kCut, at_least, false},
+        {"cut inside the tables", cut(whole, table_start(whole) + 12), ExrChunkState::kCut,
+         entry(whole, 0) + layout.first_header_bytes, false},
+        {"a chunk never written", with_entry(whole, 2, 0), ExrChunkState::kCut, 0, false},
+        {"the next level's or part's first offset at the first chunk",
+         with_entry(whole, layout.first_level_chunks, entry(whole, 0)), ExrChunkState::kDamaged,
+         0, false},
+    };
+    test_support::ScratchDir dir;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const ExrChunkTable table = read_exr_chunk_table(c.bytes);
+      EXPECT_EQ(table.state, c.state);
+      EXPECT_EQ(table.needed_bytes, c.needed_bytes);
+      EXPECT_EQ(table.needed_bytes_whole, c.needed_bytes_whole);
+      EXPECT_EQ(table.width, uint64_t{kLayoutWidth});
+      EXPECT_EQ(table.height, uint64_t{kLayoutHeight});
+      EXPECT_EQ(table.deep, deep);
+      // The image reader says the same, whether or not OpenEXR reads the header; it hands no
+      // deep file whose tables do not hold to OpenEXR, which keeps what it allocated for it.
+      if (c.state != ExrChunkState::kCut) continue;
+      const fs::path path = dir / "layout.exr";
+      test_support::write_file_bytes(path, c.bytes);
+      const auto refusal = image_source_refusal(path);
+      ASSERT_TRUE(refusal.has_value());
+      EXPECT_EQ(refusal->type, ImageSourceType::kOpenEXR);
+      EXPECT_TRUE(refusal->truncated);
+      EXPECT_EQ(refusal->needed_bytes, c.needed_bytes);
+      EXPECT_EQ(refusal->needed_at_least, c.needed_bytes != 0 && !c.needed_bytes_whole);
+    }
   }
 }
 
