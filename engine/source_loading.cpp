@@ -147,7 +147,7 @@ bool QVImageProcessor::loadInterpolatedImageFromCache() {
   // Only a demosaic made with the method the driver would run now is taken: the settings may
   // have changed the method since the copy was made.
   _QVImageInfo wanted = info;
-  wanted.demosaicType = demosaicCode();
+  wanted.demosaicType = demosaicCode(parametersNow());
   if (!entry->checkForMatchAndCopyInterpolatedData(&wanted)) return false;
   info.demosaicType = wanted.demosaicType;
   setupSourceBitmap(buffer, size.width, size.height);
