@@ -16,7 +16,7 @@ class BenchServices : public ProcessorServices {
   explicit BenchServices(const std::filesystem::path& preferences);
   foundation::UserDefaults& userDefaults() override { return defaults_; }
   const IccProfile* internalUltraGamutRGB_Profile() override { return internal_.get(); }
-  const IccProfile* globalOutputProfile() override { return srgb_.get(); }
+  IccProfileHandle globalOutputProfile() override { return icc_profile_retain(srgb_.get()); }
   const IccProfile* sRGB_Profile() override { return srgb_.get(); }
 
  private:

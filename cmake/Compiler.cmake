@@ -33,6 +33,18 @@ if(OR_SANITIZE)
   add_link_options(${OR_SANITIZER_FLAGS})
 endif()
 
+# ThreadSanitizer cannot share a program with AddressSanitizer.
+if(OR_TSAN)
+  if(OR_SANITIZE)
+    message(FATAL_ERROR "OR_TSAN and OR_SANITIZE exclude each other")
+  endif()
+  # GCC 12's flow warnings misread the instrumented code (bounds and uninitialised members in
+  # inlined std::string, std::variant and std::map copies); the other builds keep them.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-array-bounds
+                      -Wno-stringop-overflow -Wno-stringop-overread -Wno-maybe-uninitialized)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Coverage for libFuzzer reaches into every library, not only the fuzz targets' own files.
 if(OR_LIBFUZZER)
   add_compile_options(-fsanitize=fuzzer-no-link)

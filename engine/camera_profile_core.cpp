@@ -24,8 +24,8 @@ constexpr double kShadowFineTuneStep = 20.0;
 }  // namespace
 
 int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitmap& destination,
-                                            core_strip_job job, float white, float black) {
-  const ProcessingParameters& p = params_;
+                                            const ProcessingParameters& p, core_strip_job job,
+                                            float white, float black) {
   const uint64_t width = source.width;
   const uint64_t height = source.height;
   auto failed = [&] {

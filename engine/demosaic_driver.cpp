@@ -36,14 +36,14 @@ DngOpcodeStatus applyDemosaicedImageOpcodes(const _QVImageInfo& info, uint16_t* 
 
 }  // namespace
 
-int32_t QVImageProcessor::demosaicCode() const {
+int32_t QVImageProcessor::demosaicCode(const ProcessingParameters& p) const {
   const _QVImageInfo& info = imageDocumentInfo_;
-  if (info.filters == kFiltersXTrans && params_.noiseReduction.nrSoftLookEnabled)
+  if (info.filters == kFiltersXTrans && p.noiseReduction.nrSoftLookEnabled)
     return kDemosaicSoftLook;
-  return params_.demosaic.demosaicType;
+  return p.demosaic.demosaicType;
 }
 
-int32_t QVImageProcessor::interpolateDCRawImage() {
+int32_t QVImageProcessor::interpolateDCRawImage(const ProcessingParameters& p) {
   _QVImageInfo& info = imageDocumentInfo_;
   info.interpolatedImageCacheIsInvalid = true;
   // Trims that leave nothing (or more than the image) are a broken record, not an empty image.
@@ -86,18 +86,18 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
     info.img_pix = out;
     info.img_pix_size = width * height * 6;
     const int status =
-        demosaic_dispatch_mirrored(&info, demosaicCode(), out, grown_width * grown_height);
+        demosaic_dispatch_mirrored(&info, demosaicCode(p), out, grown_width * grown_height);
     if (status != 0) return status;
   } else if (info.use_bag_interpolation) {
     if (source_buffer() == nullptr) return -1;
-    const int status = demosaic_dispatch(&info, demosaicCode());
+    const int status = demosaic_dispatch(&info, demosaicCode(p));
     if (status != 0) return status;
     if (info.fuji.fuji_width != 0) {
       const int32_t cut = cutSuperCcdPicture(current);
       if (cut != 0) return cut;
     }
   } else if (info.sigma.is_foveon) {
-    if (source_buffer() == nullptr || foveonDevelop(&info, info.img_pix, params_) != 0) return -1;
+    if (source_buffer() == nullptr || foveonDevelop(&info, info.img_pix, p) != 0) return -1;
   } else {
     if (info.image == nullptr) return status_code(kStatusOutOfMemory);
     const int status = demosaic_dispatch(&info, 0);
@@ -132,7 +132,7 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
                   from + static_cast<uint64_t>(begin) * row_bytes,
                   static_cast<uint64_t>(end - begin) * row_bytes);
     });
-    if (params_.scanDecodedToLinear && isDisplayCodedScan(info) &&
+    if (p.scanDecodedToLinear && isDisplayCodedScan(info) &&
         !decodeScanToLinear(info, rendered, current.width * current.height))
       return status_code(kProcessingFailed);
   }

@@ -94,7 +94,8 @@ void QVImageProcessor::cacheOutgoingDocument() {
     if (!entry) return;
   }
   const _QVImageInfo& info = imageDocumentInfo_;
-  const bool demosaicKept = !params_.imageInterpolationNeeded && info.dng.is_dng_full_image == 0 &&
+  const bool demosaicKept = !parametersNow().imageInterpolationNeeded &&
+                            info.dng.is_dng_full_image == 0 &&
                             info.canon.canon_sraw_type == 0 &&
                             (info.use_bag_interpolation != 0 || info.sigma.is_foveon != 0);
   // The demosaiced image is the one kept beside the lens-corrected source, when there is one.

@@ -8,9 +8,12 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 
+#include "engine/lens_blocks.h"
 #include "engine/lens_warp_record.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
@@ -50,13 +53,24 @@ void scaleForTeleconverter(const _QVImageInfo& info, const ImageBuffer& image,
 
 uint16_t level16(float level) { return static_cast<uint16_t>(std::clamp(level, 0.0f, 65535.0f)); }
 
+// The black level the vignette corrections subtract.
+uint16_t lensBlack(const ProcessingParameters& p) {
+  return p.black > 0.0f && p.black < 65535.0f ? static_cast<uint16_t>(p.black) : uint16_t{0};
+}
+
 }  // namespace
 
 // One preparation's lens corrections: the demosaiced image they start from and the latest
-// complete image, each correction reading the one and writing a fresh block.
+// complete image, each correction reading the one and writing a fresh block, and one copy of
+// the settings they follow, which the settings' thread may change meanwhile.
 class QVImageProcessor::LensPass {
  public:
   LensPass(QVImageProcessor& processor, const ImageBuffer& source) : processor_(processor) {
+    {
+      std::lock_guard lock(processor.colorWorldMutex_);
+      settings_ = processor.params_;
+      blocks_ = processor.lensBlocks_;
+    }
     imageBytes_ = static_cast<uint64_t>(source.height * source.row_bytes);
     std::shared_ptr<PixelBlock>& kept = processor.srcBufferUncorrected_;
     // The old corrected image goes at once.
@@ -74,6 +88,16 @@ class QVImageProcessor::LensPass {
   const ImageBuffer& plainImage() const { return plainImage_; }
   const ImageBuffer& current() const { return current_; }
   bool corrected() const { return lensStatus_ == kLensCorrected; }
+  const ProcessingParameters& settings() const { return settings_; }
+  const LensCorrectionStage& lens() const { return settings_.lensCorrection; }
+  const LensBlocks& blocks() const { return blocks_; }
+
+  // A vignette correction subtracted the black level: the later ones and the render know.
+  void markBlackSubtracted() {
+    settings_.blackSubtractedForVignette = true;
+    std::lock_guard lock(processor_.colorWorldMutex_);
+    processor_.params_.blackSubtractedForVignette = true;
+  }
 
   // One correction's end: the lens's own result, and the processing status that ends the
   // corrections (kProcessingOK to go on).
@@ -141,6 +165,8 @@ class QVImageProcessor::LensPass {
 
  private:
   QVImageProcessor& processor_;
+  ProcessingParameters settings_;
+  LensBlocks blocks_;
   uint64_t imageBytes_ = 0;
   bool copyKept_ = false;
   std::shared_ptr<PixelBlock> plain_;
@@ -158,7 +184,10 @@ constexpr std::string_view kDistortionFailure = "Lens distortion correction fail
 }  // namespace
 
 int32_t QVImageProcessor::prepLensCorrections() {
-  params_.blackSubtractedForVignette = false;
+  {
+    std::lock_guard lock(colorWorldMutex_);
+    params_.blackSubtractedForVignette = false;
+  }
   const std::optional<ImageBuffer> source = sourceImage();
   if (!imageDocument_ || !source) {
     srcBufferUncorrected_.reset();
@@ -191,44 +220,40 @@ int32_t QVImageProcessor::prepLensCorrections() {
   return status_code(kProcessingOK);
 }
 
-uint16_t QVImageProcessor::lensBlack() const {
-  return params_.black > 0.0f && params_.black < 65535.0f ? static_cast<uint16_t>(params_.black)
-                                                          : uint16_t{0};
-}
-
 int32_t QVImageProcessor::correctProfileVignette(LensPass& pass) {
-  const LensCorrectionStage& lens = params_.lensCorrection;
+  const LensCorrectionStage& lens = pass.lens();
+  const std::optional<_LCP_VignetteParams>& profile = pass.blocks().profileVignette();
   const _QVImageInfo& info = imageDocumentInfo_;
   const bool fromFile = lens.lensProfileType == kLensProfileFromFile;
   if (!lens.lensProfileEnabled || !lens.lensProfileApplyVignetting ||
-      !((fromFile && lensBlocks_.profileVignette()) || info.dng.dng_vignette_data))
+      !((fromFile && profile) || info.dng.dng_vignette_data))
     return status_code(kProcessingOK);
-  _LCP_VignetteParams vignette = fromFile && lensBlocks_.profileVignette()
-                                     ? *lensBlocks_.profileVignette()
-                                     : fromCamera(*info.dng.dng_vignette_data);
+  _LCP_VignetteParams vignette =
+      fromFile && profile ? *profile : fromCamera(*info.dng.dng_vignette_data);
   scaleForTeleconverter(info, pass.current(), vignette);
   const LensPass::Step r =
-      pass.run([&, black = lensBlack()](const ImageBuffer& s, const ImageBuffer& d) {
+      pass.run([&, black = lensBlack(pass.settings())](const ImageBuffer& s, const ImageBuffer& d) {
         return apply_lens_profile_vignette(s, d, &vignette, black, &cancelProcessing_);
       });
   if (const int32_t status = pass.ending(r); status != kProcessingOK) return status;
-  if (r.lens == kLensCorrected) params_.blackSubtractedForVignette = true;
+  if (r.lens == kLensCorrected) pass.markBlackSubtracted();
   return status_code(kProcessingOK);
 }
 
 int32_t QVImageProcessor::correctManualVignette(LensPass& pass) {
-  const LensCorrectionStage& lens = params_.lensCorrection;
+  const LensCorrectionStage& lens = pass.lens();
   if (!lens.vignettingEnabled || lens.vignettingAmount == 0) return status_code(kProcessingOK);
   const _LCP_VignetteParams manual{{double(lens.vignettingAmount), double(lens.vignettingMidpoint),
                                     double(lens.vignettingRadius), kManualVignetteThird, 0.0},
                                    {lens.vignettingXOffset / kVignetteOffsetRange + 0.5,
                                     lens.vignettingYOffset / kVignetteOffsetRange + 0.5}};
-  const uint16_t black = params_.blackSubtractedForVignette ? uint16_t{0} : lensBlack();
+  const uint16_t black =
+      pass.settings().blackSubtractedForVignette ? uint16_t{0} : lensBlack(pass.settings());
   const LensPass::Step r = pass.run([&](const ImageBuffer& s, const ImageBuffer& d) {
     return apply_manual_vignette(s, d, &manual, black, &cancelProcessing_);
   });
   if (const int32_t status = pass.ending(r); status != kProcessingOK) return status;
-  if (r.lens == kLensCorrected) params_.blackSubtractedForVignette = true;
+  if (r.lens == kLensCorrected) pass.markBlackSubtracted();
   return status_code(kProcessingOK);
 }
 
@@ -239,7 +264,7 @@ bool QVImageProcessor::lensImageMonochrome() const {
 }
 
 int32_t QVImageProcessor::tcaScales(const LensPass& pass, TcaScales& scales) {
-  const ProcessingParameters& p = params_;
+  const ProcessingParameters& p = pass.settings();
   const LensCorrectionStage& lens = p.lensCorrection;
   if (lensImageMonochrome() || !lens.tcaEnabled ||
       demosaicMakesMonochrome(p.demosaic.demosaicType))
@@ -266,16 +291,17 @@ int32_t QVImageProcessor::tcaScales(const LensPass& pass, TcaScales& scales) {
 }
 
 int32_t QVImageProcessor::correctWarps(LensPass& pass) {
-  const LensCorrectionStage& lens = params_.lensCorrection;
+  const LensCorrectionStage& lens = pass.lens();
   TcaScales scales;
   if (const int32_t status = tcaScales(pass, scales); status != kProcessingOK) return status;
   const _LCP_DistortParams* profileData = nullptr;
   const _DNG_WarpData* cameraData = nullptr;
   if (lens.lensProfileEnabled && (lens.lensProfileApplyTCA || lens.lensProfileApplyDistortion)) {
-    if (lens.lensProfileType == kLensProfileFromFile && lensBlocks_.profileWarp())
-      profileData = &*lensBlocks_.profileWarp();
-    if (lens.lensProfileType == kLensProfileFromCamera && lensBlocks_.cameraWarp())
-      cameraData = &*lensBlocks_.cameraWarp();
+    const LensBlocks& blocks = pass.blocks();
+    if (lens.lensProfileType == kLensProfileFromFile && blocks.profileWarp())
+      profileData = &*blocks.profileWarp();
+    if (lens.lensProfileType == kLensProfileFromCamera && blocks.cameraWarp())
+      cameraData = &*blocks.cameraWarp();
   }
   if (!profileData && !cameraData) {
     if (!scales.active()) return status_code(kProcessingOK);
@@ -309,7 +335,7 @@ int32_t QVImageProcessor::correctWarps(LensPass& pass) {
 }
 
 int32_t QVImageProcessor::correctManualDistortion(LensPass& pass) {
-  const LensCorrectionStage& lens = params_.lensCorrection;
+  const LensCorrectionStage& lens = pass.lens();
   if (!lens.distortionEnabled || lens.distortionAmount == 0) return status_code(kProcessingOK);
   const double amount = lens.distortionAmount * kManualDistortionScale;
   const LensPass::Step r = pass.run([&](const ImageBuffer& s, const ImageBuffer& d) {

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <mutex>
 
 #include "engine/processor.h"
 
@@ -45,10 +46,13 @@ void QVImageProcessor::runPreviewPass(bool& lastPassSucceeded) {
   }
   if (window) window->startProgressBar();
   // A new image or a new demosaic changes the whole source, so the previews are cut again.
-  if (imageDocumentHasChanged_ || params_.imageInterpolationNeeded ||
-      params_.lensCorrectionChanged) {
-    previewBuffers_.wholeChanged();
+  bool sourceChanges = imageDocumentHasChanged_;
+  {
+    std::lock_guard lock(colorWorldMutex_);
+    sourceChanges =
+        sourceChanges || params_.imageInterpolationNeeded || params_.lensCorrectionChanged;
   }
+  if (sourceChanges) previewBuffers_.wholeChanged();
   doImageViewRectChanged();
   const bool visOnly = previewBuffers_.visibleOnly();
   auto ok = [](int32_t status) { return (status & 0xffff) == 0; };

@@ -22,7 +22,8 @@
 // preparation, the pipeline and the kernels read instead of the settings, and the parameters
 // of the develop/ stages, each made by its stage from the settings. Profiles and the
 // colour-engine options live in the processor's ColorWorld, curve tables and lens blocks
-// beside it. The values at creation are those of a new processor.
+// beside it. The values at creation are those of a new processor. Which thread reads and writes
+// them, and under which lock, is the processor's rule (QVImageProcessor::colorWorldMutex_).
 
 // clang-format off
 #define QV_PROCESSING_PARAMETERS(X) \

@@ -1,6 +1,6 @@
-#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "color/transform_builders.h"
@@ -14,9 +14,6 @@
 #include "rawdecoder/loaders/sony_pixel_shift_merge.h"
 
 namespace {
-
-// The flag argument of the last preparation, shared by every processor.
-std::atomic<bool> lastPrepFlag{false};
 
 bool isSet(float value) { return value != 0.0f; }
 
@@ -37,6 +34,11 @@ void QVImageProcessor::noteSkipped(SkippedStage stage) {
 bool QVImageProcessor::prepCancelled() {
   int32_t expected = 1;
   return cancelProcessing_.compare_exchange_strong(expected, 1);
+}
+
+ProcessingParameters QVImageProcessor::parametersNow() const {
+  std::lock_guard lock(colorWorldMutex_);
+  return params_;
 }
 
 bool QVImageProcessor::takeRequest(bool& request) {
@@ -79,7 +81,7 @@ int32_t QVImageProcessor::prepLoad() {
 
 int32_t QVImageProcessor::prepDemosaic(bool flag) {
   updateStatus("Interpolating image...", -1.0);
-  ProcessingParameters& p = params_;
+  const ProcessingParameters p = parametersNow();
   const NoiseReductionStage& nr = p.noiseReduction;
   if (!imageDocument_) return 0;
   _QVImageInfo& info = imageDocumentInfo_;
@@ -102,9 +104,9 @@ int32_t QVImageProcessor::prepDemosaic(bool flag) {
       cfa_pattern_filter(&info, static_cast<uint16_t>(static_cast<int64_t>(p.src_max)));
     if (flag && nr.nrSoftLookEnabled) cfa_soft_look_filter(&info);
   }
-  raiseRequest(p.lensCorrectionChanged);
+  raiseRequest(params_.lensCorrectionChanged);
   srcBufferUncorrected_.reset();
-  const int32_t status = interpolateDCRawImage();
+  const int32_t status = interpolateDCRawImage(p);
   info.filtered_cfa_pix = nullptr;
   info.cfa_pix = kept;
   if (status != 0) {
@@ -226,7 +228,7 @@ int32_t QVImageProcessor::processImagePrep(bool flag) {
     skipped_.clear();
   }
   ProcessingParameters& p = params_;
-  if (lastPrepFlag.exchange(flag) != flag) p.colorMatchingChanged = true;
+  if (std::exchange(lastPrepFlag_, flag) != flag) raiseRequest(p.colorMatchingChanged);
   updateStatus("Loading image data...", -1.0);
   auto finish = [&](int32_t status) {
     return prepCancelled() ? status_code(kProcessingCancelled) : status;
@@ -236,7 +238,10 @@ int32_t QVImageProcessor::processImagePrep(bool flag) {
     if (const int32_t status = prepLoad(); status != 0) return finish(status);
   }
   if (prepCancelled()) return status_code(kProcessingCancelled);
-  if (imageDocument_) resolveLevels();
+  if (imageDocument_) {
+    std::lock_guard lock(colorWorldMutex_);
+    resolveLevels();
+  }
   if (takeRequest(p.imageInterpolationNeeded)) {
     if (const int32_t status = prepDemosaic(flag); status != 0) {
       raiseRequest(p.imageInterpolationNeeded);

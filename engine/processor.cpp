@@ -236,8 +236,7 @@ void QVImageProcessor::setImageDocument(std::shared_ptr<ProcessorDocument> docum
     } else {
       params_.inputProfileChoice.reset();
     }
-    params_.grayWorldRed = params_.grayWorldBlue = -99.0f;
-    params_.whitePatchRed = params_.whitePatchBlue = -99.0f;
+    forgetWhiteMeasurements();
   }
   imageDocumentHasChanged_ = true;
 }

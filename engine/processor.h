@@ -31,6 +31,7 @@
 #include "engine/settings_stages.h"
 #include "engine/skipped_stages.h"
 #include "engine/source_size.h"
+#include "engine/white_balance.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/imaging/image_buffer.h"
 #include "rawdecoder/record/image_info.h"
@@ -321,7 +322,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // the method the driver would use now, copied into a new source.
   bool loadImageFromCache(_QVImageInfo& info);
   bool loadInterpolatedImageFromCache();
-  int32_t interpolateDCRawImage();
+  int32_t interpolateDCRawImage(const ProcessingParameters& p);
   // Brings the demosaiced image (`pixels`, `current`) to `target` by `route` in a new source
   // buffer and describes it: 0, or -1 when a buffer cannot be had.
   int32_t resampleSource(const uint16_t* pixels, SourceSize current, SourceSize target,
@@ -330,8 +331,8 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // picture into a new source buffer, which `current` then describes: 0, kSuperCcdWidthUnknown,
   // kStatusOutOfMemory or -1.
   int32_t cutSuperCcdPicture(SourceSize& current);
-  // The demosaic method the driver runs for the record.
-  int32_t demosaicCode() const;
+  // The demosaic method the driver runs for the record with those parameters.
+  int32_t demosaicCode(const ProcessingParameters& p) const;
   // The source buffer for an image of that size (one spare row), kept when it is near enough
   // in size, else made afresh (contents undefined); null when memory runs out.
   void* getSourceBufferForWidth(uint64_t width, uint64_t height, uint32_t samplesPerPixel,
@@ -339,6 +340,8 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void setupSourceBitmap(void* buffer, uint64_t width, uint64_t height);
   // Preparation steps.
   bool prepCancelled();
+  // A copy of the parameters taken under their lock, which a step outside it reads.
+  ProcessingParameters parametersNow() const;
   // The preview thread takes a request the settings' changes raise (a recompute flag of the
   // parameters), clearing it under their lock as it reads it: one raised while the work it
   // asks for runs asks again. A step that could not finish raises its request again.
@@ -361,7 +364,6 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // The red and blue scales of the chromatic aberration correction: measured (and kept on the
   // document) when asked, then the user's own; 0 or the cancel status.
   int32_t tcaScales(const LensPass& pass, TcaScales& scales);
-  uint16_t lensBlack() const;  // the black level the vignette corrections subtract
   bool lensImageMonochrome() const;
   void prepColorTransforms(bool flag);
   // The plan the renders after this preparation run: built from the parameters, the tone
@@ -369,24 +371,34 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void buildRenderPlan();
   struct RenderStep;
   class RenderStepList;
+  // What a render reads of the shared settings, copied under the colour-world lock as it starts.
+  struct RenderSettings {
+    ProcessingParameters params;
+    int32_t bwType = 0;
+  };
   // The steps of a render: the core, the stages before colour matching, the colour chain of
   // the plan's pipeline with the stages at each of its places.
-  std::vector<RenderStep> renderSteps(const RenderPlan& plan, const QVBitmap& source,
-                                      const QVBitmap& destination, bool applySharpNR);
-  RenderFacts renderFacts(const RenderPlan& plan, bool applySharpNR) const;
+  std::vector<RenderStep> renderSteps(const RenderPlan& plan, const RenderSettings& settings,
+                                      const QVBitmap& source, const QVBitmap& destination,
+                                      bool applySharpNR);
+  RenderFacts renderFacts(const RenderPlan& plan, bool applySharpNR, int32_t bwType) const;
   // The scratch bytes a full-size render with the current parameters takes a source pixel.
   uint64_t renderScratchPerPixel() const;
   // Refuses a develop of the current record that the machine's memory cannot hold, with the
   // refusal in the record: true when refused.
   bool refuseDevelopBeyondMemory(_QVImageInfo& info);
-  void addCoreSteps(RenderStepList& steps, const RenderPlan& plan, const QVBitmap& source,
+  void addCoreSteps(RenderStepList& steps, const RenderPlan& plan,
+                    const ProcessingParameters& params, const QVBitmap& source,
                     const QVBitmap& destination);
-  void addColorChainSteps(RenderStepList& steps, const RenderPlan& plan, const RenderFacts& facts);
+  void addColorChainSteps(RenderStepList& steps, const RenderPlan& plan, const RenderFacts& facts,
+                          const ProcessingParameters& params);
   void noteSkipped(SkippedStage stage);
-  // Core processing through the DNG camera profile: `job` holds the tone values of the usual
-  // core pass; `white` and `black` are the source levels. 0, -1 or the cancel status.
-  int32_t cameraProfileCore(const QVBitmap& source, const QVBitmap& destination, core_strip_job job,
-                            float white, float black);
+  // Core processing through the DNG camera profile with the render's parameters: `job` holds
+  // the tone values of the usual core pass; `white` and `black` are the source levels. 0, -1
+  // or the cancel status.
+  int32_t cameraProfileCore(const QVBitmap& source, const QVBitmap& destination,
+                            const ProcessingParameters& params, core_strip_job job, float white,
+                            float black);
 
   // White-balance steps.
   bool recordTriple(float red, float green, float blue, float* r, float* g, float* b) const;
@@ -394,6 +406,24 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   bool presetMultipliers(int32_t preset, float* r, float* g, float* b);
   std::optional<ImageBuffer> sourceImage() const;
   int64_t measurementBlack() const;
+  // The measurements run outside the lock. A change that forgets them (under the lock) starts
+  // a new generation; a measurement is kept only for the generation it was made in.
+  void forgetWhiteMeasurements();
+  enum class WhiteMeasurement : uint8_t { GrayWorld, WhitePatch };
+  // What a measurement starts from, read under the lock: the one kept, if any, else the
+  // generation and the levels to measure with.
+  struct WhiteMeasurementStart {
+    std::optional<WhiteBalanceScales> kept;
+    uint64_t generation = 0;
+    int64_t measurementBlack = 0;
+    float black = 0, white = 0;
+  };
+  WhiteMeasurementStart startWhiteMeasurement(WhiteMeasurement kind) const;
+  void keepWhiteMeasurement(uint64_t generation, const WhiteBalanceScales& scales,
+                            WhiteMeasurement kind);
+  // Runs on the measuring thread between a white measurement and its keeping; empty but in
+  // tests, which change the settings there.
+  std::function<void()> whiteMeasured_;
 
   // Curve steps.
   // Rebuilds one stage profile into `slot` when `wanted`, by `build` (a status, 0 for
@@ -428,9 +458,17 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   _QVImageInfo imageDocumentInfo_{};
   bool imageDocumentHasChanged_ = false;
 
-  // Parameters, colour world and what the setters build; guarded by colorWorldMutex_.
+  // Parameters, colour world and what the setters build. The rule for the threads: the
+  // settings' thread (the window's, or a job's worker) and the preview thread both write them
+  // only under colorWorldMutex_, the one for the settings, the other for what the preparation
+  // derives (levels, multipliers, exposure, measurements, the requests it takes and raises).
+  // The settings' thread reads them only under it. The preview thread reads them outside it
+  // only through a copy taken under it: a render, a lens correction, a demosaic and a white
+  // balance each work from one copy, and a white measurement made outside the lock is kept only
+  // if no change forgot the measurements meanwhile (whiteMeasurementGeneration_).
   mutable std::mutex colorWorldMutex_;
   ProcessingParameters params_;
+  uint64_t whiteMeasurementGeneration_ = 0;
   // The settings the input profile choice was resolved from, to resolve it again against an
   // image that comes after them (interactive).
   std::shared_ptr<const QVSettings> inputProfileSettings_;
@@ -441,6 +479,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   PipelineKind pipelineType_ = PipelineKind::None;
   std::shared_ptr<const RenderPlan> renderPlan_;
   bool lastImageLoadingFullyCompleted_ = false;
+  bool lastPrepFlag_ = false;  // the flag argument of this processor's last preparation
   mutable std::mutex skippedMutex_;
   SkippedStages skipped_;
   std::vector<std::string> notices_;  // under skippedMutex_

@@ -34,7 +34,7 @@ foundation::NotificationCenter& ProcessorServices::notificationCenter() {
 }
 
 const IccProfile* ProcessorServices::internalUltraGamutRGB_Profile() { return nullptr; }
-const IccProfile* ProcessorServices::globalOutputProfile() { return nullptr; }
+IccProfileHandle ProcessorServices::globalOutputProfile() { return nullptr; }
 const IccProfile* ProcessorServices::sRGB_Profile() { return nullptr; }
 ProcessorSettingsPanel* ProcessorServices::settingsController() { return nullptr; }
 

@@ -150,7 +150,8 @@ class ProcessorServices {
 
   // Profiles kept by the application (borrowed); null when missing.
   virtual const IccProfile* internalUltraGamutRGB_Profile();
-  virtual const IccProfile* globalOutputProfile();
+  // Retained: another choice of kind replaces it while a processor holds it.
+  virtual IccProfileHandle globalOutputProfile();
   virtual const IccProfile* sRGB_Profile();
 
   // The shared settings panel, or null when there is none.

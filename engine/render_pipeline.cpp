@@ -184,7 +184,8 @@ uint64_t QVImageProcessor::renderScratchPerPixel() const {
   return count.bytesPerPixel();
 }
 
-RenderFacts QVImageProcessor::renderFacts(const RenderPlan& plan, bool applySharpNR) const {
+RenderFacts QVImageProcessor::renderFacts(const RenderPlan& plan, bool applySharpNR,
+                                          int32_t bwType) const {
   RenderFacts facts;
   facts.info = &imageDocumentInfo_;
   const PostedViewState& view = imageView_.adopted();
@@ -195,7 +196,7 @@ RenderFacts QVImageProcessor::renderFacts(const RenderPlan& plan, bool applyShar
     window = imageWindowController_ != nullptr;
   }
   facts.viewFactor = noise_view_factor(window, facts.detailScale, view.backingScale);
-  facts.bwType = colors_.world.bwType;
+  facts.bwType = bwType;
   facts.foveon = imageDocument_ && imageDocumentInfo_.sigma.is_foveon;
   facts.monochromeOrder = plan.kind == PipelineKind::InternalRGBLab;
   // Only a window posts a backing scale, so above 1 it is a high-density display's.
@@ -206,13 +207,15 @@ RenderFacts QVImageProcessor::renderFacts(const RenderPlan& plan, bool applyShar
 }
 
 void QVImageProcessor::addCoreSteps(RenderStepList& steps, const RenderPlan& plan,
-                                    const QVBitmap& source, const QVBitmap& destination) {
+                                    const ProcessingParameters& params, const QVBitmap& source,
+                                    const QVBitmap& destination) {
   steps.status("Core processing...", kCoreProgress);
   if (plan.coreStatus != kProcessingOK) {
     steps.failWith(plan.coreFailure, plan.coreStatus);
   } else if (plan.core == CoreRoute::CameraProfile) {
-    steps.wholeImage([this, &plan, &source, &destination] {
-      return cameraProfileCore(source, destination, plan.coreSettings, plan.white, plan.black);
+    steps.wholeImage([this, &plan, &params, &source, &destination] {
+      return cameraProfileCore(source, destination, params, plan.coreSettings, plan.white,
+                               plan.black);
     });
   } else {
     steps.pixels([kernel = &*plan.kernel](const uint16_t* in, uint16_t* out, uint64_t count) {
@@ -222,8 +225,9 @@ void QVImageProcessor::addCoreSteps(RenderStepList& steps, const RenderPlan& pla
 }
 
 void QVImageProcessor::addColorChainSteps(RenderStepList& steps, const RenderPlan& plan,
-                                          const RenderFacts& facts) {
-  const auto stages = [&](RenderPlace place) { add_render_stages(place, params_, facts, steps); };
+                                          const RenderFacts& facts,
+                                          const ProcessingParameters& params) {
+  const auto stages = [&](RenderPlace place) { add_render_stages(place, params, facts, steps); };
   const auto output = [&](double progress) {
     steps.status("Color matching...", progress);
     steps.transform(colors_.outColorTransform, "Output color matching failed");
@@ -263,24 +267,30 @@ void QVImageProcessor::addColorChainSteps(RenderStepList& steps, const RenderPla
   }
 }
 
-std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const RenderPlan& plan,
-                                                                        const QVBitmap& source,
-                                                                        const QVBitmap& destination,
-                                                                        bool applySharpNR) {
+std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(
+    const RenderPlan& plan, const RenderSettings& settings, const QVBitmap& source,
+    const QVBitmap& destination, bool applySharpNR) {
   RenderStepList steps(*this, destination);
-  const RenderFacts facts = renderFacts(plan, applySharpNR);
-  addCoreSteps(steps, plan, source, destination);
-  add_render_stages(RenderPlace::Scene, params_, facts, steps);
+  const RenderFacts facts = renderFacts(plan, applySharpNR, settings.bwType);
+  addCoreSteps(steps, plan, settings.params, source, destination);
+  add_render_stages(RenderPlace::Scene, settings.params, facts, steps);
   steps.status("Color matching...", kColorMatchingProgress);
-  addColorChainSteps(steps, plan, facts);
+  addColorChainSteps(steps, plan, facts, settings.params);
   return steps.take();
 }
 
 int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& destination,
                                        bool applySharpNR, bool doStatus) {
-  // The exposure of this render; the next preparation reads it.
-  params_.useLuminanceForExposure = false;
-  params_.exposure = exposureFactor(params_);
+  // The settings' thread may change the parameters meanwhile: the render reads one copy of
+  // them, taken with its exposure, which the next preparation reads.
+  RenderSettings settings;
+  {
+    std::lock_guard lock(colorWorldMutex_);
+    params_.useLuminanceForExposure = false;
+    params_.exposure = exposureFactor(params_);
+    settings.params = params_;
+    settings.bwType = colors_.world.bwType;
+  }
   if (source.data == nullptr || destination.data == nullptr) return status_code(kProcessingOK);
   auto finish = [&](int32_t status) {
     return processingCancelled() ? status_code(kProcessingCancelled) : status;
@@ -289,7 +299,10 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
       source.rowBytes != source.width * 6 || destination.rowBytes != destination.width * 6)
     return finish(status_code(kProcessingFailed));
   if (processingCancelled()) return status_code(kProcessingCancelled);
-  if (!renderPlan_) buildRenderPlan();
+  if (!renderPlan_) {
+    std::lock_guard lock(colorWorldMutex_);
+    buildRenderPlan();
+  }
   const std::shared_ptr<const RenderPlan> plan = renderPlan_;
 
   std::vector<BandStage> pass;
@@ -301,7 +314,7 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
     pass.clear();
     passInput = &destination;
   };
-  for (const RenderStep& step : renderSteps(*plan, source, destination, applySharpNR)) {
+  for (const RenderStep& step : renderSteps(*plan, settings, source, destination, applySharpNR)) {
     if (doStatus && !step.status.empty()) updateStatus(step.status, step.progress);
     if (step.failureCode != kProcessingOK) {
       if (!step.failure.empty()) handleError(kImageProcessorErrorTitle, step.failure);

@@ -241,8 +241,7 @@ void QVImageProcessor::setColorMatrix(const QVSettings& s) {
   if (imageDocument_) resolveLevels();
   // The white measurements read the demosaiced image as well as the levels, so any call, not
   // only a changed row, has them measured again.
-  p.grayWorldRed = p.grayWorldBlue = -99.0f;
-  p.whitePatchRed = p.whitePatchBlue = -99.0f;
+  forgetWhiteMeasurements();
   p.whiteBalanceUpdateNeeded = true;
 }
 
@@ -284,14 +283,13 @@ void QVImageProcessor::setColorManagementGlobalOptions() {
   engine.lcmsQualityFlags = quality.lcmsFlags;
   engine.useLittleCMS = system == 1;
 
-  const IccProfile* output = nullptr;
+  IccProfileHandle output;
   {
     std::lock_guard lock(linksMutex_);
-    if (processingJob_) output = processingJob_->outputProfile();
+    if (processingJob_) output = icc_profile_retain(processingJob_->outputProfile());
   }
-  if (output == nullptr) output = services_->globalOutputProfile();
-  if (output != colors_.world.destProfile.get())
-    colors_.world.destProfile = icc_profile_retain(output);
+  if (!output) output = services_->globalOutputProfile();
+  if (output != colors_.world.destProfile) colors_.world.destProfile = std::move(output);
   params_.colorMatchingChanged = true;
 }
 

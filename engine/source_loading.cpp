@@ -1,4 +1,5 @@
 #include <cstring>
+#include <mutex>
 
 #include "demosaic/pixel_shift_finishing.h"
 #include "engine/develop_memory.h"
@@ -93,8 +94,13 @@ int32_t QVImageProcessor::loadRecord(_QVImageInfo& info, const std::string& path
   lastImageLoadingFullyCompleted_ = true;
   if (interactive_ && imageDocument_) {
     // The document keeps what the load found (levels, tables), so a later visit that takes its
-    // pixels from the cache has them too; the pixel buffers stay the processor's.
-    _QVImageInfo loaded = info;
+    // pixels from the cache has them too; the pixel buffers stay the processor's. A switch may
+    // ask the load to stop meanwhile, through its cancel flag, under the switch's lock.
+    _QVImageInfo loaded;
+    {
+      std::lock_guard lock(documentSwitch_.mutex);
+      loaded = info;
+    }
     loaded.cfa_pix = nullptr;
     loaded.cfa_pix_canon_dual_pixel = nullptr;
     loaded.cfa_pix_size = 0;
@@ -147,7 +153,7 @@ bool QVImageProcessor::loadInterpolatedImageFromCache() {
   // Only a demosaic made with the method the driver would run now is taken: the settings may
   // have changed the method since the copy was made.
   _QVImageInfo wanted = info;
-  wanted.demosaicType = demosaicCode();
+  wanted.demosaicType = demosaicCode(parametersNow());
   if (!entry->checkForMatchAndCopyInterpolatedData(&wanted)) return false;
   info.demosaicType = wanted.demosaicType;
   setupSourceBitmap(buffer, size.width, size.height);

@@ -20,6 +20,12 @@ uint16_t bound(double value) {
   return whole >= 65535.0 ? 65535 : static_cast<uint16_t>(whole);
 }
 
+void giveScales(const WhiteBalanceScales& scales, float* red, float* green, float* blue) {
+  *red = scales.red;
+  *green = scales.green;
+  *blue = scales.blue;
+}
+
 // A multiplier the kernel can use: positive and finite, else no change of the channel.
 float usableMultiplier(float value) { return value > 0.0f && std::isfinite(value) ? value : 1.0f; }
 
@@ -86,8 +92,14 @@ bool QVImageProcessor::presetMultipliers(int32_t preset, float* r, float* g, flo
 
 void QVImageProcessor::updateWhiteBalanceValues() {
   if (!imageDocument_) return;
-  resolveLevels();
-  ProcessingParameters& p = params_;
+  // The balance is worked out from one copy of the parameters, which the settings' thread may
+  // change meanwhile, and stored under their lock.
+  ProcessingParameters p;
+  {
+    std::lock_guard lock(colorWorldMutex_);
+    resolveLevels();
+    p = params_;
+  }
   const _QVImageInfo& info = imageDocumentInfo_;
   float r = 0.0f, g = 0.0f, b = 0.0f;
   const uint16_t lo = bound(p.black * 1.02 + 0.5);
@@ -168,18 +180,19 @@ void QVImageProcessor::updateWhiteBalanceValues() {
     }
   }
 
+  if (p.demosaic.demosaicType >= 400 && p.demosaic.demosaicType <= 999) r = g = b = 1.0f;
+  std::lock_guard lock(colorWorldMutex_);
+  ProcessingParameters& stored = params_;
   // A white level at or below the black level leaves no range; one level keeps it finite.
-  p.baseMultiplier = 65535.0f / std::max(p.src_max - p.black, 1.0f);
-  p.redMultiplier = r;
-  p.greenMultiplier = g;
-  p.blueMultiplier = b;
-  if (p.demosaic.demosaicType >= 400 && p.demosaic.demosaicType <= 999) {
-    p.redMultiplier = p.greenMultiplier = p.blueMultiplier = 1.0f;
-  }
-  p.exposure = std::exp2(info.levels.camera_base_exp + p.exposureControls.set_exp_comp);
-  p.camera_baseline_exp_comp = info.levels.camera_base_exp;
-  p.camera_iso_exp_comp = info.levels.camera_iso_exp;
-  p.camera_edr_exp_comp = info.levels.camera_edr_exp;
+  stored.baseMultiplier = 65535.0f / std::max(p.src_max - p.black, 1.0f);
+  stored.redMultiplier = r;
+  stored.greenMultiplier = g;
+  stored.blueMultiplier = b;
+  stored.exposure =
+      std::exp2(info.levels.camera_base_exp + stored.exposureControls.set_exp_comp);
+  stored.camera_baseline_exp_comp = info.levels.camera_base_exp;
+  stored.camera_iso_exp_comp = info.levels.camera_iso_exp;
+  stored.camera_edr_exp_comp = info.levels.camera_edr_exp;
 }
 
 std::optional<ImageBuffer> QVImageProcessor::sourceImage() const {
@@ -203,45 +216,73 @@ int64_t QVImageProcessor::measurementBlack() const {
   return params_.blackSubtractedForVignette ? 0 : static_cast<int64_t>(params_.black);
 }
 
+void QVImageProcessor::forgetWhiteMeasurements() {
+  params_.grayWorldRed = params_.grayWorldBlue = kNotMeasured;
+  params_.whitePatchRed = params_.whitePatchBlue = kNotMeasured;
+  ++whiteMeasurementGeneration_;
+}
+
+QVImageProcessor::WhiteMeasurementStart QVImageProcessor::startWhiteMeasurement(
+    WhiteMeasurement kind) const {
+  std::lock_guard lock(colorWorldMutex_);
+  const ProcessingParameters& p = params_;
+  WhiteMeasurementStart start;
+  if (kind == WhiteMeasurement::GrayWorld && p.grayWorldRed != kNotMeasured)
+    start.kept = WhiteBalanceScales{p.grayWorldRed, p.grayWorldGreen, p.grayWorldBlue};
+  if (kind == WhiteMeasurement::WhitePatch && p.whitePatchRed != kNotMeasured)
+    start.kept = WhiteBalanceScales{p.whitePatchRed, p.whitePatchGreen, p.whitePatchBlue};
+  start.generation = whiteMeasurementGeneration_;
+  start.measurementBlack = measurementBlack();
+  start.black = p.black;
+  start.white = p.src_max;
+  return start;
+}
+
+void QVImageProcessor::keepWhiteMeasurement(uint64_t generation, const WhiteBalanceScales& scales,
+                                            WhiteMeasurement kind) {
+  if (whiteMeasured_) whiteMeasured_();
+  std::lock_guard lock(colorWorldMutex_);
+  // Settings changed meanwhile forgot the measurements: this one is of the settings before.
+  if (generation != whiteMeasurementGeneration_) return;
+  ProcessingParameters& p = params_;
+  if (kind == WhiteMeasurement::GrayWorld) {
+    p.grayWorldRed = scales.red;
+    p.grayWorldGreen = scales.green;
+    p.grayWorldBlue = scales.blue;
+  } else {
+    p.whitePatchRed = scales.red;
+    p.whitePatchGreen = scales.green;
+    p.whitePatchBlue = scales.blue;
+  }
+}
+
 void QVImageProcessor::grayWorldBalanceWithMinVal(uint16_t minVal, uint16_t maxVal, float* redScale,
                                                   float* greenScale, float* blueScale) {
-  ProcessingParameters& p = params_;
   const auto source = sourceImage();
   if (!source || !imageDocument_) return;
-  if (p.grayWorldRed != kNotMeasured) {
-    *redScale = p.grayWorldRed;
-    *greenScale = p.grayWorldGreen;
-    *blueScale = p.grayWorldBlue;
-    return;
-  }
-  const int64_t b0 = measurementBlack();
+  const WhiteMeasurementStart start = startWhiteMeasurement(WhiteMeasurement::GrayWorld);
+  if (start.kept) return giveScales(*start.kept, redScale, greenScale, blueScale);
+  const int64_t b0 = start.measurementBlack;
   if (minVal == 0 && maxVal == 0) {
     minVal = bound(static_cast<double>(b0) * 1.02 + 0.5);
-    maxVal = bound((p.src_max - std::trunc(p.black)) * 0.98 + 0.5);
+    maxVal = bound((start.white - std::trunc(start.black)) * 0.98 + 0.5);
   }
   const auto lower =
       static_cast<uint16_t>(std::clamp<int64_t>(std::max<int64_t>(minVal, b0), 0, 65535));
   const WhiteBalanceScales scales = grayWorldScales(*source, b0, lower, maxVal);
-  p.grayWorldRed = *redScale = scales.red;
-  p.grayWorldGreen = *greenScale = scales.green;
-  p.grayWorldBlue = *blueScale = scales.blue;
+  giveScales(scales, redScale, greenScale, blueScale);
+  keepWhiteMeasurement(start.generation, scales, WhiteMeasurement::GrayWorld);
 }
 
 void QVImageProcessor::whitePatchBalanceWithMaxVal(double maxVal, float* redScale,
                                                    float* greenScale, float* blueScale) {
-  ProcessingParameters& p = params_;
   const auto source = sourceImage();
   if (!source) return;
-  if (p.whitePatchRed != kNotMeasured) {
-    *redScale = p.whitePatchRed;
-    *greenScale = p.whitePatchGreen;
-    *blueScale = p.whitePatchBlue;
-    return;
-  }
+  const WhiteMeasurementStart start = startWhiteMeasurement(WhiteMeasurement::WhitePatch);
+  if (start.kept) return giveScales(*start.kept, redScale, greenScale, blueScale);
   // No qualifying pixel: the outputs stay, so the as-shot chain decides.
-  const auto scales = whitePatchScales(*source, measurementBlack(), maxVal);
+  const auto scales = whitePatchScales(*source, start.measurementBlack, maxVal);
   if (!scales) return;
-  p.whitePatchRed = *redScale = scales->red;
-  p.whitePatchGreen = *greenScale = scales->green;
-  p.whitePatchBlue = *blueScale = scales->blue;
+  giveScales(*scales, redScale, greenScale, blueScale);
+  keepWhiteMeasurement(start.generation, *scales, WhiteMeasurement::WhitePatch);
 }

@@ -33,7 +33,7 @@ std::shared_ptr<JobImageDocument> ExportServices::openImageDocument(const std::f
 
 const IccProfile* ExportServices::displayP3_Profile() { return nullptr; }
 
-const IccProfile* ExportServices::globalOutputProfile() { return nullptr; }
+IccProfileHandle ExportServices::globalOutputProfile() { return nullptr; }
 
 const IccProfile* ExportServices::sRGB_Profile() { return nullptr; }
 

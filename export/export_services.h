@@ -6,9 +6,9 @@
 #include <string>
 
 #include "export/export_formats.h"
+#include "platform/icc/icc_profile.h"
 
 struct _QVImageInfo;
-struct IccProfile;
 class ExportMetadata;
 class JobImageProcessor;
 class QVJobQueueItem;
@@ -62,8 +62,9 @@ class ExportServices {
   // The application's Display P3 profile, kept by the application (borrowed); null when it is
   // missing. This base has none.
   virtual const IccProfile* displayP3_Profile();
-  // The application's global output profile and its sRGB profile, likewise.
-  virtual const IccProfile* globalOutputProfile();
+  // The application's global output profile, retained (another choice of kind replaces it while
+  // a job holds it), and its sRGB profile, borrowed; null when missing.
+  virtual IccProfileHandle globalOutputProfile();
   virtual const IccProfile* sRGB_Profile();
 
   // The metadata steps of the writers (owned by the services), or null while none is

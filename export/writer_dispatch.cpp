@@ -36,7 +36,7 @@ ExportMetadataRequest metadataRequest(const ImageBuffer& buffer, const QVJobQueu
   request.path = path;
   request.width = buffer.width;
   request.height = buffer.height;
-  request.exifColorSpace = exifColorSpaceFor(exportOutputProfile(job));
+  request.exifColorSpace = exifColorSpaceFor(exportOutputProfile(job).get());
   request.exportMoment = std::chrono::system_clock::now();
   return request;
 }
@@ -74,10 +74,10 @@ int psdResult(int code) {
 
 }  // namespace
 
-const IccProfile* exportOutputProfile(const QVJobQueueItem& job) {
+IccProfileHandle exportOutputProfile(const QVJobQueueItem& job) {
   if (job.settings() && job.settings()->processingDisabled()) return nullptr;
   const IccProfile* profile = job.outputProfile();
-  return profile != nullptr ? profile : job.services()->globalOutputProfile();
+  return profile != nullptr ? icc_profile_retain(profile) : job.services()->globalOutputProfile();
 }
 
 int exifColorSpaceFor(const IccProfile* profile) {
@@ -108,7 +108,8 @@ int exportImageWithImageIO(const ImageBuffer& buffer, const QVJobQueueItem& job,
 
 int exportImageWithNativeLib(const ImageBuffer& buffer, const QVJobQueueItem& job,
                              const std::filesystem::path& path, int bitsPerPixel) {
-  const IccProfile* profile = exportOutputProfile(job);
+  const IccProfileHandle kept = exportOutputProfile(job);
+  const IccProfile* profile = kept.get();
   int result = 0;
   switch (job.fileType()) {
     case kExportTiff:
@@ -142,7 +143,7 @@ int exportImageWithNativeLib(const ImageBuffer& buffer, const QVJobQueueItem& jo
 
 int exportImageWithJxlLib(const ImageBuffer& buffer, const QVJobQueueItem& job,
                           const std::filesystem::path& path, int bitsPerPixel) {
-  const IccProfile* profile = exportOutputProfile(job);
+  const IccProfileHandle profile = exportOutputProfile(job);
   const int compression = jxlCompressionTypeFor(job.fileType());
   MetadataBlocks blocks;
   if (wantsMetadata(job)) {
@@ -151,7 +152,7 @@ int exportImageWithJxlLib(const ImageBuffer& buffer, const QVJobQueueItem& job,
       if (prepared != 0) return prepared;
     }
   }
-  if (const int written = exportImageWithJPEG_XL(buffer, job, path, bitsPerPixel, profile,
+  if (const int written = exportImageWithJPEG_XL(buffer, job, path, bitsPerPixel, profile.get(),
                                                  compression, blocks.exif, {}, blocks.xmp);
       written != 0) {
     return writerResult(written);
@@ -166,19 +167,15 @@ int exportImageWithPlatformWriter(const ImageBuffer& buffer, const QVJobQueueIte
   if (type != kExportPhotoshop && type != kExportHeic && type != kExportJpeg2000) {
     return status_code(kWriterNoWriter);
   }
-  const IccProfile* profile = exportOutputProfile(job);
+  IccProfileHandle profile = exportOutputProfile(job);
   // JPEG 2000 jobs are rendered in sRGB whatever their output profile: the file is tagged with
   // the profile its pixels are in.
-  IccProfileHandle srgb;
-  if (type == kExportJpeg2000 && profile != nullptr) {
-    profile = job.services()->sRGB_Profile();
-    if (profile == nullptr) {
-      srgb = icc_profile_create_srgb();
-      profile = srgb.get();
-    }
+  if (type == kExportJpeg2000 && profile) {
+    profile = icc_profile_retain(job.services()->sRGB_Profile());
+    if (!profile) profile = icc_profile_create_srgb();
   }
   const std::optional<ExportImage> image =
-      cgImageForExportFromBuffer(&buffer, profile, bitsPerPixel);
+      cgImageForExportFromBuffer(&buffer, profile.get(), bitsPerPixel);
   if (!image || !encodable_image(image->pixels, image->bits_per_pixel))
     return status_code(kWriterImageFailed);
 

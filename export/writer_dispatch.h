@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "export/writer_status.h"
+#include "platform/icc/icc_profile.h"
 #include "platform/imaging/image_buffer.h"
 
 class QVJobQueueItem;
-struct IccProfile;
 
 // The export step of a job: the finished image goes to the writer of the job's file type with
 // the output profile and the metadata, and the result is a status code. Three routes: the
@@ -25,7 +25,7 @@ inline constexpr std::string_view kMetadataSkippedStatus =
 
 // The profile to write: none when the job's settings have processing disabled, else the job's
 // output profile, else the application's global output profile.
-const IccProfile* exportOutputProfile(const QVJobQueueItem& job);
+IccProfileHandle exportOutputProfile(const QVJobQueueItem& job);
 // 1 (sRGB) when the profile's description is longer than 4 characters and starts with "sRGB",
 // else 65535 (uncalibrated), also without a profile.
 int exifColorSpaceFor(const IccProfile* profile);

@@ -100,15 +100,20 @@ const IccProfile* QVGlobalProfiles::standardForType(int32_t type) {
   }
 }
 
-const IccProfile* QVGlobalProfiles::globalOutputProfile() {
-  if (outputType_ >= 1 && outputType_ <= 4) return standardForType(outputType_);
+IccProfileHandle QVGlobalProfiles::globalOutputProfile() {
   std::lock_guard lock(mutex_);
+  if (outputType_ >= 1 && outputType_ <= 4) return icc_profile_retain(standardForType(outputType_));
   if (!output_ && hooks_.storedOutputProfileName) {
     std::string stored = hooks_.storedOutputProfileName();
     if (!stored.empty()) setGlobalOutputProfileByName(stored);
   }
   if (!output_) setGlobalOutputProfileByName(kInternalRGBName);
-  return output_.get();
+  return icc_profile_retain(output_.get());
+}
+
+int32_t QVGlobalProfiles::globalOutputProfileType() const {
+  std::lock_guard lock(mutex_);
+  return outputType_;
 }
 
 int QVGlobalProfiles::setGlobalOutputProfileByType(int32_t type) {
@@ -134,10 +139,16 @@ int QVGlobalProfiles::setGlobalOutputProfileByName(const std::string& name) {
   return -1920;
 }
 
-const IccProfile* QVGlobalProfiles::globalWorkingProfile() {
-  if (workingType_ >= 1 && workingType_ <= 4) return standardForType(workingType_);
+IccProfileHandle QVGlobalProfiles::globalWorkingProfile() {
   std::lock_guard lock(mutex_);
-  return working_ ? working_.get() : output_.get();
+  if (workingType_ >= 1 && workingType_ <= 4)
+    return icc_profile_retain(standardForType(workingType_));
+  return icc_profile_retain(working_ ? working_.get() : output_.get());
+}
+
+int32_t QVGlobalProfiles::globalWorkingProfileType() const {
+  std::lock_guard lock(mutex_);
+  return workingType_;
 }
 
 int QVGlobalProfiles::setGlobalWorkingProfileByType(int32_t type) {

@@ -10,7 +10,9 @@
 // The process-wide colour profiles: the standard RGB spaces among the resources, Rec. 2020,
 // the two internal wide-gamut profiles, and the global output and working profiles chosen
 // by kind (1 sRGB, 2 Adobe RGB, 3 ProPhoto, 4 Melissa RGB, others a named profile).
-// Profiles are made on first request and kept; accessors hand out borrowed pointers.
+// Profiles are made on first request and kept; accessors hand out borrowed pointers, but for
+// the global output and working profiles, which a choice of another kind replaces from any
+// thread: those are handed out retained, under the lock that guards them and their kinds.
 class QVGlobalProfiles {
  public:
   static constexpr const char* kInternalRGBName = "Ostravel Internal RGB (ACES with sRGB TRC)";
@@ -34,13 +36,13 @@ class QVGlobalProfiles {
   const IccProfile* internalUltraGamutRGB_Profile();
   const IccProfile* internalUltraGamutRGB_sRGB_TRC_Profile();
 
-  const IccProfile* globalOutputProfile();
-  int32_t globalOutputProfileType() const { return outputType_; }
+  IccProfileHandle globalOutputProfile();
+  int32_t globalOutputProfileType() const;
   int setGlobalOutputProfileByType(int32_t type);
   int setGlobalOutputProfileByName(const std::string& name);
 
-  const IccProfile* globalWorkingProfile();
-  int32_t globalWorkingProfileType() const { return workingType_; }
+  IccProfileHandle globalWorkingProfile();
+  int32_t globalWorkingProfileType() const;
   int setGlobalWorkingProfileByType(int32_t type);
   int setGlobalWorkingProfileByName(const std::string& name);
 
@@ -52,7 +54,7 @@ class QVGlobalProfiles {
   const IccProfile* standardForType(int32_t type);
 
   Hooks hooks_;
-  std::recursive_mutex mutex_;  // first use may come from processing threads
+  mutable std::recursive_mutex mutex_;  // first use may come from processing threads
   IccProfileHandle srgb_, displayP3_, adobe_, proPhoto_, rec2020_, melissa_, ultra_, ultraSrgb_;
   int32_t outputType_ = 100;
   int32_t workingType_ = 0;

@@ -128,15 +128,16 @@ ImageReadOptions imageReadOptionsFromDefaults(const foundation::UserDefaults& de
   return options;
 }
 
-QVImageDocument::QVImageDocument()
-    : info_(std::make_unique<_QVImageInfo>()), imageOrderNumber_(g_nextOrderNumber++) {
-  clear_image_info(info_.get());
+QVImageDocument::QVImageDocument() : imageOrderNumber_(g_nextOrderNumber++) {
+  records_.push_back(std::make_unique<_QVImageInfo>());
+  info_.store(records_.back().get(), std::memory_order_release);
+  clear_image_info(&record());
   const foundation::UserDefaults& defaults = foundation::UserDefaults::standard();
   if (defaults.object(kSavedUndoLevelsKey))
     settingsUndoManager_.setLevelsOfUndo(defaults.integer_for_key(kSavedUndoLevelsKey));
 }
 
-QVImageDocument::~QVImageDocument() { release_image_info(info_.get()); }
+QVImageDocument::~QVImageDocument() { release_image_info(&record()); }
 
 std::shared_ptr<QVImageDocument> QVImageDocument::initWithContentsOfURL(
     const fs::path& path, const ImageReadOptions& options, OpenFailure* failure) {
@@ -148,14 +149,14 @@ std::shared_ptr<QVImageDocument> QVImageDocument::initWithContentsOfURL(
 
 bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& options) {
   openFailure_ = OpenFailure::Unsupported;
-  reset_image_info(info_.get());
+  reset_image_info(&record());
   takeRawFile();
   if (path.empty()) return false;
   // Kept absolute: a relative path would name another file once the working folder changes.
   std::error_code ec;
   path_ = fs::absolute(path, ec);
   if (ec) return false;
-  if (options.combinePixelShift) info_->do_combine_pixel_shift = 1;
+  if (options.combinePixelShift) record().do_combine_pixel_shift = 1;
   int mode = static_cast<int>(options.rawImageSizeOption);
   int left = 0, right = 0, top = 0, bottom = 0;
   if (options.rawImageSizeOption == 10) {
@@ -167,67 +168,67 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
   std::string extension = path.extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const auto opened = [&](int result) {
-    return result == kStatusSuccess && info_->geometry.raw_width != 0 &&
-           info_->geometry.raw_height != 0 && info_->geometry.width != 0 &&
-           info_->geometry.height != 0;
+    return result == kStatusSuccess && record().geometry.raw_width != 0 &&
+           record().geometry.raw_height != 0 && record().geometry.width != 0 &&
+           record().geometry.height != 0;
   };
   int status = status_code(kStatusNotIdentified);
   std::optional<FileBytes> rawFile;
   if (options.useAppleRawOption != kImageReaderOnly) {
     status = extension == ".eip"
-                 ? open_eip_package(path.c_str(), info_.get(), mode, left, right, top, bottom)
-                 : open_raw_file(path.c_str(), info_.get(),
+                 ? open_eip_package(path.c_str(), &record(), mode, left, right, top, bottom)
+                 : open_raw_file(path.c_str(), &record(),
                                  {mode, options.teleconverterCrop, left, right, top, bottom},
                                  rawFile);
     // A DNG the raw decoder rejects is not read any other way.
-    if (!opened(status) && info_->dng.is_dng) return false;
+    if (!opened(status) && record().dng.is_dng) return false;
   }
   if (!opened(status) && isRawFileName(path)) {
     // Our image reader decodes no camera raws: a raw the decoder rejects would otherwise show
     // as the small TIFF preview it may carry.
     // A file whose format was recognised but refused (cut short, say) is still a camera raw.
     if (options.useAppleRawOption != kImageReaderOnly && status == kStatusNotIdentified &&
-        info_->refusal.reason == RefusalReason::kNone && info_->metadata.make[0] == '\0' &&
-        info_->metadata.model[0] == '\0')
+        record().refusal.reason == RefusalReason::kNone && record().metadata.make[0] == '\0' &&
+        record().metadata.model[0] == '\0')
       openFailure_ = OpenFailure::NotRawFile;
     return false;
   }
   if (!opened(status)) {
     // A failed Phase One file of the newer formats is never shown as a standard image.
     const bool raw_only =
-        options.loadRawImagesOnly || info_->phase_one.ph1_format >= kNewerPhaseOneFormat;
-    reset_image_info(info_.get());
+        options.loadRawImagesOnly || record().phase_one.ph1_format >= kNewerPhaseOneFormat;
+    reset_image_info(&record());
     // The image reader reads the file itself; the raw decoder's copy is not held beside it.
     rawFile.reset();
     status = identify_standard_image(
-        path.c_str(), info_.get(), options.useAppleRawOption != kNoRawThroughImageReader, raw_only,
+        path.c_str(), &record(), options.useAppleRawOption != kNoRawThroughImageReader, raw_only,
         options.loadTimeThumbnail ? StandardImagePixels::kDecodedForThumbnail
                                   : StandardImagePixels::kNotRead);
     if (!opened(status)) return false;
   }
 
-  if (rawFile && options.keepRawFileForLoad && !info_->is_standard_image) {
+  if (rawFile && options.keepRawFileForLoad && !record().is_standard_image) {
     std::lock_guard lock(rawFileLock_);
     rawFile_ = KeptFileBytes::shared().keep(std::move(*rawFile));
   }
   rawFile.reset();
-  buildMakerMatrixProfiles(info_.get());
-  originalStarRating_ = read_star_rating(*info_, path);
+  buildMakerMatrixProfiles(&record());
+  originalStarRating_ = read_star_rating(record(), path);
   takeDNGWhiteBalancePresets();
   if (auto saved = DocumentSettingsFiles(path_).read(&settingsFileProblem_)) {
     currentSettings_ = saved;
     settingsType_ = kSettingsImage;
     takeMarksFrom(*saved);
   }
-  Orientation orientation = orientationForCode(info_->metadata.orientation);
+  Orientation orientation = orientationForCode(record().metadata.orientation);
   rotationDegrees_ = orientation.rotationDegrees;
   flipHorizontal_ = orientation.flipHorizontal;
   flipVertical_ = orientation.flipVertical;
   std::shared_ptr<const DisplayImage> thumbnail;
   if (options.loadTimeThumbnail)
-    thumbnail = document_thumbnail::loadTimeThumbnail(*info_);
+    thumbnail = document_thumbnail::loadTimeThumbnail(record());
   else
-    document_thumbnail::releaseEmbeddedThumbnail(*info_);
+    document_thumbnail::releaseEmbeddedThumbnail(record());
   thumbImageSerialQ_.sync([&] { thumbImage_ = std::move(thumbnail); });
   return true;
 }
@@ -253,26 +254,26 @@ QVImageDocument::Orientation QVImageDocument::orientationForCode(uint16_t code) 
   }
 }
 
-std::string QVImageDocument::getCameraMakeString() const { return trimmed(info_->metadata.make); }
+std::string QVImageDocument::getCameraMakeString() const { return trimmed(record().metadata.make); }
 
 std::string QVImageDocument::getCameraModelString() const {
-  return trimmed(info_->metadata.model) + model_suffix(*info_);
+  return trimmed(record().metadata.model) + model_suffix(record());
 }
 
 std::string QVImageDocument::getCameraModelForSettingsString() const {
-  std::string model = info_->metadata.model_for_settings && info_->metadata.model_for_settings[0]
-                          ? trimmed_text(info_->metadata.model_for_settings)
-                          : trimmed(info_->metadata.model);
-  return model + model_suffix(*info_);
+  std::string model = record().metadata.model_for_settings && record().metadata.model_for_settings[0]
+                          ? trimmed_text(record().metadata.model_for_settings)
+                          : trimmed(record().metadata.model);
+  return model + model_suffix(record());
 }
 
 std::optional<double> QVImageDocument::isoSpeed() const {
-  return document_metadata::isoSpeedValue(*info_);
+  return document_metadata::isoSpeedValue(record());
 }
 
 QVSize QVImageDocument::imageSize() const {
-  return {static_cast<double>(info_->geometry.final_image_width),
-          static_cast<double>(info_->geometry.final_image_height)};
+  return {static_cast<double>(record().geometry.final_image_width),
+          static_cast<double>(record().geometry.final_image_height)};
 }
 
 float QVImageDocument::rotationDegrees() const {
@@ -341,11 +342,11 @@ void QVImageDocument::updateChangeCount(ChangeKind kind) {
 }
 
 void QVImageDocument::cancelLoading() {
-  cancelLoadingQ_.sync([this] { request_cancel_loading(info_.get()); });
+  cancelLoadingQ_.sync([this] { request_cancel_loading(&record()); });
 }
 
 void QVImageDocument::clearCancelLoading() {
-  cancelLoadingQ_.sync([this] { clear_cancel_loading(info_.get()); });
+  cancelLoadingQ_.sync([this] { clear_cancel_loading(&record()); });
 }
 
 std::shared_ptr<const FileBytes> QVImageDocument::takeRawFile() {
@@ -355,13 +356,17 @@ std::shared_ptr<const FileBytes> QVImageDocument::takeRawFile() {
 
 void QVImageDocument::setInfo(const _QVImageInfo& loaded) {
   cancelLoadingQ_.sync([&] {
-    const bool cancelled = loading_cancelled(info_.get());
-    *info_ = loaded;
-    if (cancelled) {
-      request_cancel_loading(info_.get());
+    _QVImageInfo& current = record();
+    auto next = std::make_unique<_QVImageInfo>(loaded);
+    if (loading_cancelled(&current)) {
+      request_cancel_loading(next.get());
     } else {
-      clear_cancel_loading(info_.get());
+      clear_cancel_loading(next.get());
     }
+    // A load that found nothing new leaves the record, so visits add no copies.
+    if (std::memcmp(next.get(), &current, sizeof current) == 0) return;
+    info_.store(next.get(), std::memory_order_release);
+    records_.push_back(std::move(next));
   });
 }
 
@@ -412,16 +417,16 @@ double QVImageDocument::autoTCABlueForDemosaicType(int32_t demosaicType) const {
   return demosaicType == autoTCA_demosaicType_ ? autoTCABlue_ : 0;
 }
 
-bool QVImageDocument::isRAW() const { return !info_->is_standard_image || info_->is_apple_cg_raw; }
+bool QVImageDocument::isRAW() const { return !record().is_standard_image || record().is_apple_cg_raw; }
 
 // The date of the original shot, read in local time; else the record's timestamp; else the
 // file's creation date.
 std::time_t QVImageDocument::shotDate() const {
   if (std::optional<std::tm> local = document_metadata::exifDateFields(
-          {info_->metadata.date_time_org,
-           strnlen(info_->metadata.date_time_org, sizeof info_->metadata.date_time_org)}))
+          {record().metadata.date_time_org,
+           strnlen(record().metadata.date_time_org, sizeof record().metadata.date_time_org)}))
     return std::mktime(&*local);
-  if (const std::optional<int64_t> capture = recordCaptureTime(*info_)) {
+  if (const std::optional<int64_t> capture = recordCaptureTime(record())) {
     std::time_t stamp = static_cast<std::time_t>(*capture);
     std::tm utc{};
     if (gmtime_r(&stamp, &utc)) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/base/display_transform.h"
 #include "app/base/file_transaction.h"
@@ -107,7 +108,9 @@ class QVImageDocument : public BatchImageDocument,
   OpenFailure openFailure() const { return openFailure_; }
 
   // ----- job and batch questions
-  const _QVImageInfo* info() const override { return info_.get(); }
+  // The current record, borrowed: it never changes once handed out (but for the cancel flag)
+  // and lives as long as the document.
+  const _QVImageInfo* info() const override { return info_.load(std::memory_order_acquire); }
   std::string getCameraMakeString() const override;
   std::string getCameraModelString() const override;
   std::string getCameraModelForSettingsString() const override;
@@ -205,8 +208,9 @@ class QVImageDocument : public BatchImageDocument,
   // The raw file's bytes kept from the open for the load, handed over once; null when none were
   // kept or they were taken already.
   std::shared_ptr<const FileBytes> takeRawFile();
-  // An interactive load's finished record (no pixel buffers) replaces the document's, keeping
-  // the cancel flag; it shares the document's heap members, so ownership stays here.
+  // An interactive load's finished record (no pixel buffers) replaces the document's whole,
+  // keeping the cancel flag; it shares the document's heap members, so ownership stays here.
+  // The preview thread calls it while other threads read info().
   void setInfo(const _QVImageInfo& loaded);
 
   // ----- the image window and the document's end
@@ -291,7 +295,14 @@ class QVImageDocument : public BatchImageDocument,
   // The document follows its image to `path` after a file operation; false without one.
   bool followImageTo(const std::optional<std::filesystem::path>& path);
 
-  std::unique_ptr<_QVImageInfo> info_;
+  // The record the opening fills in place, before any other thread sees the document. After
+  // that a finished load replaces it whole and nothing writes it in place but the cancel flag,
+  // so a reader on any thread sees the old record or the new one, never a mix; the ones
+  // replaced stay until the document ends, for readers still holding them. All share the heap
+  // members, which the document releases once.
+  _QVImageInfo& record() const { return *info_.load(std::memory_order_acquire); }
+  std::atomic<_QVImageInfo*> info_{nullptr};
+  std::vector<std::unique_ptr<_QVImageInfo>> records_;  // every record made; under cancelLoadingQ_
   OpenFailure openFailure_ = OpenFailure::Unsupported;
   mutable SerialExecutor thumbImageSerialQ_;  // guards the two thumbnails
   std::shared_ptr<const DisplayImage> thumbImage_;

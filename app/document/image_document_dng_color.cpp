@@ -34,15 +34,15 @@ constexpr DngPreset kDngPresets[] = {
 
 std::shared_ptr<QVDNGColorSpec> QVImageDocument::dngColorSpec() {
   std::lock_guard guard(dngColorSpecLock_);
-  if (!dngColorSpec_ && info_->dng.dng_img_data)
+  if (!dngColorSpec_ && record().dng.dng_img_data)
     dngColorSpec_ = QVDNGColorSpec::initWithDNGImageData(
-        info_->dng.dng_img_data, info_->samples_per_pixel, info_->bits_per_sample);
+        record().dng.dng_img_data, record().samples_per_pixel, record().bits_per_sample);
   return dngColorSpec_;
 }
 
 std::shared_ptr<QVDNGCameraProfile> QVImageDocument::dngCameraProfile() {
   std::lock_guard guard(dngCameraProfileLock_);
-  if (!dngCameraProfileRead_ && document_metadata::isDNG(*info_)) {
+  if (!dngCameraProfileRead_ && document_metadata::isDNG(record())) {
     dngCameraProfileRead_ = true;
     dngCameraProfile_ = QVDNGCameraProfile::initWithFileAtPath(path_.c_str());
     attachGainTableMap();
@@ -53,7 +53,7 @@ std::shared_ptr<QVDNGCameraProfile> QVImageDocument::dngCameraProfile() {
 // The image's ProfileGainTableMap goes with the profile read from the same file, with the
 // image's baseline exposure.
 void QVImageDocument::attachGainTableMap() {
-  const _QVImageInfo& info = *info_;
+  const _QVImageInfo& info = record();
   if (!dngCameraProfile_ || info.dng.dng_profile_gain_table_map == nullptr ||
       info.dng.dng_profile_gain_table_map_length == 0) {
     return;
@@ -70,7 +70,7 @@ void QVImageDocument::attachGainTableMap() {
 // A DNG without maker presets gets them from its colour specification; multipliers are the
 // reciprocals of the camera-neutral whites.
 void QVImageDocument::takeDNGWhiteBalancePresets() {
-  _QVImageInfo& info = *info_;
+  _QVImageInfo& info = record();
   if (info.dng.is_dng == 0 || info.colour.daylight_red != 0 || info.colour.tungsten_red != 0)
     return;
   const std::shared_ptr<QVDNGColorSpec> spec = dngColorSpec();

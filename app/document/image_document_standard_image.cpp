@@ -42,10 +42,10 @@ StandardImageSource QVImageDocument::standardImage() const {
   StandardImageSource own;
   own.path = standardImagePath();
   if (!own.path.empty()) own.colorSpace = embeddedProfile(own.path);
-  own.type = info_->standard_image_type;
-  own.depth = info_->standard_image_bps;
-  own.dpi = info_->standard_image_dpi;
-  own.tiffCompression = info_->standard_image_tiff_compression;
+  own.type = record().standard_image_type;
+  own.depth = record().standard_image_bps;
+  own.dpi = record().standard_image_dpi;
+  own.tiffCompression = record().standard_image_tiff_compression;
   return own;
 }
 
@@ -54,6 +54,6 @@ bool QVImageDocument::supportsOverwrite() const {
     return !openedFrom_.path.empty() && openedFrom_.type != kStandardImageOther &&
            writableDepth(openedFrom_.depth);
   }
-  return info_->standard_image_type != kStandardImageOther &&
-         writableDepth(info_->standard_image_bps);
+  return record().standard_image_type != kStandardImageOther &&
+         writableDepth(record().standard_image_bps);
 }

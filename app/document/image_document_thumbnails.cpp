@@ -45,21 +45,21 @@ void QVImageDocument::redisplayThumbImage(DisplayTransform& display) {
 uint16_t QVImageDocument::thumbImageOrientationLive() const {
   const uint16_t code =
       document_thumbnail::orientationCode(rotationDegrees(), flipHorizontal(), flipVertical());
-  return code != 0 ? code : info_->metadata.orientation;
+  return code != 0 ? code : record().metadata.orientation;
 }
 
 uint16_t QVImageDocument::thumbImageOrientation() const {
   if (thumbImageLive()) return thumbImageOrientationLive();
   // These backs store their previews upright.
-  if (std::strncmp(info_->metadata.make, "Creo", 4) == 0 ||
-      std::strncmp(info_->metadata.make, "Leaf", 4) == 0)
+  if (std::strncmp(record().metadata.make, "Creo", 4) == 0 ||
+      std::strncmp(record().metadata.make, "Leaf", 4) == 0)
     return 0;
-  return info_->thumbnail.thumb_orientation != 0 ? info_->thumbnail.thumb_orientation
-                                                 : info_->metadata.orientation;
+  return record().thumbnail.thumb_orientation != 0 ? record().thumbnail.thumb_orientation
+                                                 : record().metadata.orientation;
 }
 
 float QVImageDocument::mainImageAspectRatio() const {
-  if (info_->geometry.final_image_height == 0) return 0;
-  return static_cast<float>(info_->geometry.final_image_width) /
-         static_cast<float>(info_->geometry.final_image_height);
+  if (record().geometry.final_image_height == 0) return 0;
+  return static_cast<float>(record().geometry.final_image_width) /
+         static_cast<float>(record().geometry.final_image_height);
 }

@@ -36,7 +36,7 @@ class QVAppExportServices : public ExportServices {
 
   std::shared_ptr<JobImageDocument> openImageDocument(const std::filesystem::path& path) override;
   const IccProfile* displayP3_Profile() override { return profiles_->displayP3_Profile(); }
-  const IccProfile* globalOutputProfile() override { return profiles_->globalOutputProfile(); }
+  IccProfileHandle globalOutputProfile() override { return profiles_->globalOutputProfile(); }
   const IccProfile* sRGB_Profile() override { return profiles_->sRGB_Profile(); }
   ExportMetadata* exportMetadata() override { return &metadata_; }
   std::shared_ptr<JobImageProcessor> makeBatchProcessor() override;
@@ -66,7 +66,7 @@ class QVAppProcessorServices : public ProcessorServices {
   const IccProfile* internalUltraGamutRGB_Profile() override {
     return profiles_->internalUltraGamutRGB_Profile();
   }
-  const IccProfile* globalOutputProfile() override { return profiles_->globalOutputProfile(); }
+  IccProfileHandle globalOutputProfile() override { return profiles_->globalOutputProfile(); }
   const IccProfile* sRGB_Profile() override { return profiles_->sRGB_Profile(); }
   // The user's presets for the camera; the engine falls back to the file's own.
   bool loadWBPreset(int32_t preset, const std::string& cameraID, float* red, float* green,

@@ -81,7 +81,7 @@ class BatchRunServices : public ExportServices {
     return document;
   }
   const IccProfile* displayP3_Profile() override { return app_->displayP3_Profile(); }
-  const IccProfile* globalOutputProfile() override { return app_->globalOutputProfile(); }
+  IccProfileHandle globalOutputProfile() override { return app_->globalOutputProfile(); }
   const IccProfile* sRGB_Profile() override { return app_->sRGB_Profile(); }
   ExportMetadata* exportMetadata() override { return app_->exportMetadata(); }
   std::shared_ptr<JobImageProcessor> makeBatchProcessor() override {

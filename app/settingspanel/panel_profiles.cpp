@@ -39,6 +39,6 @@ const IccProfile* AppPanelProfiles::standardProfile(StandardColorSpace space) {
   return profiles_->rec2020_Profile();
 }
 
-const IccProfile* AppPanelProfiles::globalOutputProfile() {
+IccProfileHandle AppPanelProfiles::globalOutputProfile() {
   return profiles_->globalOutputProfile();
 }

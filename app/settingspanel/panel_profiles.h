@@ -24,7 +24,7 @@ class PanelProfiles {
   virtual IccProfileHandle loadInputProfile(const std::string& name) = 0;
   virtual IccProfileHandle loadWorkingProfile(const std::string& name) = 0;
   virtual const IccProfile* standardProfile(StandardColorSpace space) = 0;
-  virtual const IccProfile* globalOutputProfile() = 0;
+  virtual IccProfileHandle globalOutputProfile() = 0;
 };
 
 // The application's catalogue and colour spaces behind the panel's port.
@@ -38,7 +38,7 @@ class AppPanelProfiles : public PanelProfiles {
   IccProfileHandle loadInputProfile(const std::string& name) override;
   IccProfileHandle loadWorkingProfile(const std::string& name) override;
   const IccProfile* standardProfile(StandardColorSpace space) override;
-  const IccProfile* globalOutputProfile() override;
+  IccProfileHandle globalOutputProfile() override;
 
  private:
   QVProfilesList& list_;

@@ -156,7 +156,7 @@ PresetsControls::SaveOutcome PresetsControls::confirmSaveSheet(bool profilesBesi
                                  fs::path(base->filename()).replace_extension().string());
   if (profilesBeside) {
     writeProfilesBesidePreset(*settings, *base,
-                              controller_.panelProfiles().globalOutputProfile());
+                              controller_.panelProfiles().globalOutputProfile().get());
   }
   settingsListModified();
   return SaveOutcome::Written;

@@ -30,6 +30,15 @@
 // pixel buffers to it and never frees anything. Heap members are malloc/calloc blocks (see
 // record_heap.h); a writer that replaces one releases the earlier block. Profiles are
 // IccProfile handles, dictionaries libplist dictionaries, the user comment a heap text.
+//
+// Threads: a record is written by one thread at a time and read by others only once it is
+// done. The opening fills the document's record before any other thread sees the document;
+// after that only cancel_loading is written in place (atomically, below), and a finished load
+// replaces the document's record whole with a new one, so a reader sees the one or the other,
+// never a mix (QVImageDocument::setInfo). The processor's copy belongs to its preview thread
+// (or job worker), which replaces it whole under the colour-world lock and writes in place only
+// its pixel and demosaic fields; the settings' thread reads its other fields, under that lock,
+// and the pixel probes read it between passes.
 
 struct DecompressInfo;  // the lossless-JPEG decoder's state
 struct _QVImageInfo;

@@ -132,7 +132,7 @@ class FakeServices : public ProcessorServices {
   foundation::UserDefaults& userDefaults() override { return *defaults; }
   foundation::NotificationCenter& notificationCenter() override { return center; }
   const IccProfile* internalUltraGamutRGB_Profile() override { return internal.get(); }
-  const IccProfile* globalOutputProfile() override { return output.get(); }
+  IccProfileHandle globalOutputProfile() override { return icc_profile_retain(output.get()); }
   const IccProfile* sRGB_Profile() override { return srgb.get(); }
   ProcessorSettingsPanel* settingsController() override { return panel.get(); }
   bool loadWBPreset(int32_t preset, const std::string& cameraID, float* red, float* green,
@@ -214,6 +214,10 @@ struct ImageProcessorTestPeer {
   // the document. Set while no switch is posted.
   static void onSwitchTakenOver(QVImageProcessor& p, std::function<void()> hook) {
     p.switchTakenOver_ = std::move(hook);
+  }
+  // `hook` runs on the measuring thread between each white measurement and its keeping.
+  static void onWhiteMeasured(QVImageProcessor& p, std::function<void()> hook) {
+    p.whiteMeasured_ = std::move(hook);
   }
   // True once the preview thread has carried out every posted switch and shows `document`.
   static bool switchedTo(QVImageProcessor& p, const std::shared_ptr<ProcessorDocument>& document) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dispatch/cpu_count.h"
+#include "settings/white_balance_modes.h"
 #include "tests/engine/processor_fixture.h"
 
 namespace {
@@ -230,6 +231,31 @@ TEST_F(WhiteBalanceModes, MeasurementsRunOnTheSourceAndAreCached) {
 
   Peer::setSource(*p, 40, 25, image_of(1000, 15, {4000, 2000, 1000}, {100, 100, 100}));
   expect(run(*p, 2), 0.5f, 1.0f, 2.0f);
+}
+
+// The settings' thread changes the colour matrix while the preview thread measures: the change
+// wins. The pass under way uses its measurement, but it is not kept, and the next pass
+// measures the image again.
+TEST_F(WhiteBalanceModes, AMeasurementMadeBeforeAColourMatrixChangeIsNotKept) {
+  _QVImageInfo& info = document_->record;
+  info.colour.camera_red = info.colour.camera_blue = 0.0f;
+  const std::vector<uint16_t> cast = image_of(1000, 15, {4000, 2000, 1000}, {1000, 2000, 4000});
+  const std::vector<uint16_t> neutral = image_of(1000, 15, {4000, 4000, 4000}, {100, 100, 100});
+  for (const int32_t mode : {kWhiteBalanceAutomatic, kWhiteBalanceWhitePatch}) {
+    SCOPED_TRACE(mode);
+    auto p = processor();
+    Peer::setSource(*p, 40, 25, cast);
+    Peer::onWhiteMeasured(*p, [&] {
+      Peer::setSource(*p, 40, 25, neutral);
+      p->setColorMatrix(QVSettings());
+    });
+    const Multipliers measured = run(*p, mode);
+    EXPECT_NE(measured.red, 1.0f);
+    EXPECT_EQ(p->parameters().grayWorldRed, -99.0f);
+    EXPECT_EQ(p->parameters().whitePatchRed, -99.0f);
+    Peer::onWhiteMeasured(*p, {});
+    expect(run(*p, mode), 1.0f, 1.0f, 1.0f);
+  }
 }
 
 TEST_F(WhiteBalanceModes, NothingToMeasureLeavesNeutralMultipliers) {

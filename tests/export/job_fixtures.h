@@ -31,7 +31,7 @@ IccProfileHandle linear_profile(const std::string& description);
 
 class RecordingServices : public FakeServices {
  public:
-  const IccProfile* globalOutputProfile() override { return global.get(); }
+  IccProfileHandle globalOutputProfile() override { return icc_profile_retain(global.get()); }
   const IccProfile* sRGB_Profile() override { return srgb.get(); }
   ExportMetadata* exportMetadata() override { return metadata; }
   void removeJob(const std::shared_ptr<QVJobQueueItem>& job) override;

@@ -78,14 +78,14 @@ class WriterDispatch : public ::testing::Test {
 
 TEST_F(WriterDispatch, OutputProfileRule) {
   auto j = job(kExportTiff);
-  EXPECT_EQ(exportOutputProfile(*j), j->outputProfile());
+  EXPECT_EQ(exportOutputProfile(*j).get(), j->outputProfile());
   j->setOutputProfile(nullptr);
-  EXPECT_EQ(exportOutputProfile(*j), services->global.get());
+  EXPECT_EQ(exportOutputProfile(*j).get(), services->global.get());
   export_test::settings_of(*j).setProcessingDisabled(true);
   EXPECT_EQ(exportOutputProfile(*j), nullptr);
   export_test::settings_of(*j).setProcessingDisabled(false);
   j->setFileType(kExportJxlLossy);
-  EXPECT_EQ(exportOutputProfile(*j), services->display_p3.get());
+  EXPECT_EQ(exportOutputProfile(*j).get(), services->display_p3.get());
 }
 
 TEST_F(WriterDispatch, ExifColourSpaceFromTheProfileDescription) {

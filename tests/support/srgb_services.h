@@ -8,7 +8,7 @@ namespace test_support {
 // Processor services whose output and sRGB profiles are both sRGB.
 class SrgbServices : public ProcessorServices {
  public:
-  const IccProfile* globalOutputProfile() override { return srgb_.get(); }
+  IccProfileHandle globalOutputProfile() override { return icc_profile_retain(srgb_.get()); }
   const IccProfile* sRGB_Profile() override { return srgb_.get(); }
 
  private:

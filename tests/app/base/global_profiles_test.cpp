@@ -59,14 +59,14 @@ TEST_F(GlobalProfilesTest, StandardProfilesAreMadeOnceAndKept) {
 TEST_F(GlobalProfilesTest, OutputProfileByKindAndByName) {
   QVGlobalProfiles profiles = make();
   profiles.setGlobalOutputProfileByType(3);
-  EXPECT_EQ(profiles.globalOutputProfile(), profiles.proPhotoRGB_Profile());
+  EXPECT_EQ(profiles.globalOutputProfile().get(), profiles.proPhotoRGB_Profile());
   EXPECT_TRUE(loads.empty());
 
   stored = "Known";
   profiles.setGlobalOutputProfileByType(100);
   ASSERT_TRUE(profiles.globalOutputProfile());
   EXPECT_EQ(loads, (std::vector<std::string>{"Known"}));
-  const IccProfile* loaded = profiles.globalOutputProfile();
+  const IccProfileHandle loaded = profiles.globalOutputProfile();
   profiles.setGlobalOutputProfileByType(100);  // same kind keeps the profile
   EXPECT_EQ(profiles.globalOutputProfile(), loaded);
 
@@ -90,7 +90,23 @@ TEST_F(GlobalProfilesTest, WorkingProfileFallsBackToTheOutputOne) {
   profiles.setGlobalOutputProfileByName("Known");
   EXPECT_EQ(profiles.globalWorkingProfile(), profiles.globalOutputProfile());
   profiles.setGlobalWorkingProfileByType(1);
-  EXPECT_EQ(profiles.globalWorkingProfile(), profiles.sRGB_Profile());
+  EXPECT_EQ(profiles.globalWorkingProfile().get(), profiles.sRGB_Profile());
+}
+
+// A develop or an export that took the output or working profile keeps it when another kind is
+// chosen meanwhile, which drops the list's own reference.
+TEST_F(GlobalProfilesTest, AHandedOutProfileOutlivesAChangeOfKind) {
+  QVGlobalProfiles profiles = make();
+  profiles.setGlobalOutputProfileByName("Known");
+  profiles.setGlobalWorkingProfileByName("Known");
+  const IccProfileHandle output = profiles.globalOutputProfile();
+  const IccProfileHandle working = profiles.globalWorkingProfile();
+  profiles.setGlobalOutputProfileByType(1);
+  profiles.setGlobalWorkingProfileByType(1);
+  for (const IccProfile* held : {output.get(), working.get()}) {
+    ASSERT_TRUE(held);
+    EXPECT_EQ(icc_profile_description(held), "sRGB built-in");
+  }
 }
 
 }  // namespace

@@ -276,4 +276,27 @@ TEST_F(ImageDocumentTest, AFinishedLoadsLevelsReplaceTheDocumentsKeepingItsCance
   EXPECT_FALSE(loading_cancelled(const_cast<_QVImageInfo*>(doc->info())));
 }
 
+// The preview thread's load replaces the record while the window reads it: a record handed out
+// before keeps every field as it was, the next reader gets the load's whole, and a load that
+// found nothing new makes no new record.
+TEST_F(ImageDocumentTest, ALoadReplacesTheRecordWholeAndLeavesOneHandedOutAsItWas) {
+  test_support::RgbImage chart{64, 48, 255, std::vector<uint16_t>(64 * 48 * 3, 128)};
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, {}), ".dng");
+  auto doc = QVImageDocument::initWithContentsOfURL(file.path(), {});
+  ASSERT_TRUE(doc);
+  const _QVImageInfo* before = doc->info();
+  const LevelFields opened = before->levels;
+  _QVImageInfo loaded = *before;
+  loaded.levels.final_black = opened.final_black + 17;
+  loaded.levels.final_maximum = opened.final_maximum - 100;
+  doc->setInfo(loaded);
+  EXPECT_EQ(before->levels.final_black, opened.final_black);
+  EXPECT_EQ(before->levels.final_maximum, opened.final_maximum);
+  const _QVImageInfo* after = doc->info();
+  EXPECT_EQ(after->levels.final_black, loaded.levels.final_black);
+  EXPECT_EQ(after->levels.final_maximum, loaded.levels.final_maximum);
+  doc->setInfo(loaded);
+  EXPECT_EQ(doc->info(), after);
+}
+
 }  // namespace

@@ -94,9 +94,9 @@ TEST_F(WindowDevelopMatch, TheWindowShowsTheBatchRoadsColours) {
   auto document = QVImageDocument::initWithContentsOfURL(paths.front(), {});
   ASSERT_TRUE(document);
   ASSERT_EQ(document->currentSettings()->srcProfileType(), kGenericRawProfile);
-  const IccProfile* output = profiles_->globalOutputProfile();
+  const IccProfileHandle output = profiles_->globalOutputProfile();
   ASSERT_TRUE(output);
-  EXPECT_EQ(icc_profile_description(output), QVGlobalProfiles::kInternalRGBName);
+  EXPECT_EQ(icc_profile_description(output.get()), QVGlobalProfiles::kInternalRGBName);
   const std::shared_ptr<const DisplayImage> shown = shownInWindow(document);
   ASSERT_TRUE(shown);
   const RenderedImage batch =

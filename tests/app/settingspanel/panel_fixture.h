@@ -40,7 +40,7 @@ class NoPanelProfiles : public PanelProfiles {
   IccProfileHandle loadInputProfile(const std::string&) override { return nullptr; }
   IccProfileHandle loadWorkingProfile(const std::string&) override { return nullptr; }
   const IccProfile* standardProfile(StandardColorSpace) override { return nullptr; }
-  const IccProfile* globalOutputProfile() override { return nullptr; }
+  IccProfileHandle globalOutputProfile() override { return nullptr; }
 };
 
 // A controller with every pane's controls, as the application makes it.

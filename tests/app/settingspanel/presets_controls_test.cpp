@@ -108,7 +108,7 @@ TEST_F(PresetsControlsTest, TheSaveSheetWritesAsksBeforeReplacingAndRemembers) {
 // Only the application's output profile: a stand-in profile of its own.
 class OutputOnlyProfiles : public panel_test::NoPanelProfiles {
  public:
-  const IccProfile* globalOutputProfile() override { return output.get(); }
+  IccProfileHandle globalOutputProfile() override { return icc_profile_retain(output.get()); }
   IccProfileHandle output = icc_profile_create_srgb();
 };
 
