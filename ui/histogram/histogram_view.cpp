@@ -33,18 +33,29 @@ void QVHistogramView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const bool dark = palette().color(QPalette::Window).lightness() < 128;
   const QRectF frame(0.5, 0.5, width() - 1, height() - 1);
-  painter.fillRect(rect(), dark ? QColor::fromRgbF(0.28f, 0.28f, 0.28f)
-                                : QColor::fromRgbF(0.98f, 0.98f, 0.98f));
+  const QColor fill =
+      dark ? QColor::fromRgbF(0.28f, 0.28f, 0.28f) : QColor::fromRgbF(0.98f, 0.98f, 0.98f);
+  painter.fillRect(rect(), fill);
+  // Halfway between the fill and the palette's text: lighter than the text, as a bar should
+  // read, yet standing out from the fill in a light and in a dark appearance.
+  const QColor text = palette().color(QPalette::WindowText);
+  const QColor luminance =
+      QColor::fromRgbF((fill.redF() + text.redF()) / 2, (fill.greenF() + text.greenF()) / 2,
+                       (fill.blueF() + text.blueF()) / 2);
   const int type = panel_.counter().histogramType();
   std::vector<Stroke> strokes;
   if (type == kHistogramColors || type == kHistogramColorsPlusRGB) {
     strokes = {{1, QColor::fromRgbF(0.85f, 0, 0, 0.8f)},
                {2, QColor::fromRgbF(0, 0.85f, 0, 0.7f)},
                {3, QColor::fromRgbF(0, 0, 0.85f, 0.6f)}};
-    if (type == kHistogramColorsPlusRGB) strokes.push_back({4, QColor::fromRgbF(0.6f, 0.6f, 0.6f, 0.7f)});
+    if (type == kHistogramColorsPlusRGB) {
+      QColor overlaid = luminance;
+      overlaid.setAlphaF(0.7f);
+      strokes.push_back({4, overlaid});
+    }
   } else {
     const float alpha = dark ? 0.5f : 1.0f;
-    QColor colour = QColor::fromRgbF(0.6f, 0.6f, 0.6f);
+    QColor colour = luminance;
     if (type == kHistogramRed) colour = QColor::fromRgbF(0.85f, 0, 0, alpha);
     if (type == kHistogramGreen) colour = QColor::fromRgbF(0, 0.85f, 0, alpha);
     if (type == kHistogramBlue) colour = QColor::fromRgbF(0, 0, 0.85f, alpha);
@@ -65,15 +76,15 @@ void QVHistogramView::paintEvent(QPaintEvent*) {
     const float scale = histogram_panel::barScale(arrays[s], yScaleAdjust_);
     painter.setPen(QPen(strokes[s].colour, 1.0));
     for (size_t j = 0; j < shared; ++j) {
-      const double h = std::min(double(arrays[s][j]) * scale,
-                                double(histogram_panel::kTallestBarPoints));
+      const double h =
+          std::min(double(arrays[s][j]) * scale, double(histogram_panel::kTallestBarPoints));
       if (h <= 0) continue;
       const double x = 1 + double(j) + 0.5;
       painter.drawLine(QPointF(x, base), QPointF(x, base - h - 0.5));
     }
   }
   painter.setClipping(false);
-  painter.setPen(QPen(Qt::black, 1.0));
+  painter.setPen(QPen(text, 1.0));
   painter.drawRect(frame);
 }
 

@@ -1,11 +1,15 @@
 #include "ui/jobqueue/job_row_view.h"
 
+#include <QColor>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSizePolicy>
+#include <QString>
 #include <QStyle>
 
 #include "export/job_queue_item.h"
@@ -31,6 +35,16 @@ class ElidedLabel : public QLabel {
                           foregroundRole());
   }
 };
+
+// An error's red, dark on a light window and light on a dark one, so that it reads as text on
+// either.
+QString errorStyle(const QPalette& palette) {
+  constexpr int kDarkRedLightness = 72;
+  constexpr int kLightRedLightness = 212;
+  const bool dark = palette.color(QPalette::Window).lightness() < 128;
+  return "color: " + QColor::fromHsl(0, 255, dark ? kLightRedLightness : kDarkRedLightness).name() +
+         ";";
+}
 
 }  // namespace
 
@@ -79,7 +93,8 @@ void QVJobRowView::showStatus(const JobStatusRow& row) {
   statusText_->setText(QString::fromStdString(row.statusText));
   // The whole text, however much of it the row shows.
   statusText_->setToolTip(statusText_->text());
-  statusText_->setStyleSheet(row.statusIsError ? "color: red;" : "");
+  statusIsError_ = row.statusIsError;
+  showStatusColour();
   progressBar_->setVisible(row.progressBarShown);
   if (row.indeterminate && row.animating) {
     progressBar_->setRange(0, 0);
@@ -88,4 +103,13 @@ void QVJobRowView::showStatus(const JobStatusRow& row) {
     progressBar_->setValue(static_cast<int>(row.progress));
   }
   if (statusShown_) statusShown_();
+}
+
+void QVJobRowView::showStatusColour() {
+  statusText_->setStyleSheet(statusIsError_ ? errorStyle(palette()) : "");
+}
+
+void QVJobRowView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) showStatusColour();
 }

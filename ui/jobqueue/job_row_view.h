@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class QEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -28,8 +29,13 @@ class QVJobRowView : public QWidget {
   QLabel* statusText() const { return statusText_; }
   QProgressBar* progressBar() const { return progressBar_; }
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void showStatus(const JobStatusRow& row);
+  // The status text in the colour of its kind, as the row's palette shows it.
+  void showStatusColour();
 
   std::shared_ptr<QVJobQueueItem> job_;
   std::function<void()> stop_;
@@ -37,4 +43,5 @@ class QVJobRowView : public QWidget {
   QLabel* statusText_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
   QPushButton* stopButton_ = nullptr;
+  bool statusIsError_ = false;
 };

@@ -134,7 +134,7 @@ void QVCurveViewWidget::paintEvent(QPaintEvent*) {
   painter.setPen(diagonal);
   painter.drawLine(QPointF(0, 0), QPointF(w, h));
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(QPen(Qt::black, 1));
+  painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(QRectF(0, 0, width() - 1, height() - 1));
 

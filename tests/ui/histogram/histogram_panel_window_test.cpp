@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPalette>
+#include <QRect>
 #include <QTest>
 
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
+#include "tests/support/qt/desktop_appearances.h"
+#include "tests/support/qt/ink_contrast.h"
 #include "tests/support/scratch_dir.h"
 #include "ui/histogram/histogram_view.h"
 
@@ -127,6 +132,31 @@ TEST_F(HistogramPanelWindowTest, NoPreviewEmptiesTheFields) {
   settle();
   EXPECT_EQ(text("meanText"), "");
   EXPECT_EQ(barHeight(viewPixels(), 0), 0);
+}
+
+// The frame and the grey bars stand out from the view's fill as much in a dark appearance as in a
+// light one.
+TEST_F(HistogramPanelWindowTest, TheFrameAndTheBarsFollowTheAppearance) {
+  panel_->updateHistogram(kitPreview(), nullptr);
+  panel_->showPanel();
+  settle();
+  QWidget* view = panel_->histogramView();
+  const int w = view->width(), h = view->height();
+  struct Mark {
+    const char* name;
+    QRect mark, around;
+  };
+  // The black bin's bar is in column 1, the next filled bin 128 columns away.
+  const Mark marks[] = {{"frame", QRect(0, 0, w, 1), QRect(0, 0, w, 8)},
+                        {"bar", QRect(1, h - 100, 1, 90), QRect(1, h - 100, 60, 90)}};
+  for (const auto& appearance : test_support::kDesktopAppearances) {
+    view->setPalette(appearance.palette);
+    const QImage shot = viewPixels();
+    for (const Mark& mark : marks) {
+      SCOPED_TRACE(std::string(appearance.name) + " " + mark.name);
+      EXPECT_GE(test_support::inkContrast(shot, mark.around, mark.mark), 3.0);
+    }
+  }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -19,6 +21,8 @@
 #include "settings/qv_settings.h"
 #include "tests/app/kit_raws.h"
 #include "tests/app/program_profiles.h"
+#include "tests/support/qt/desktop_appearances.h"
+#include "tests/support/qt/ink_contrast.h"
 #include "tests/support/qt/main_queue_pump.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/synthetic_dng.h"
@@ -190,6 +194,26 @@ TEST_F(JobQueueWindowTest, AWrittenJobKeepsItsRowWithWhatItsDevelopSaid) {
   settle();
   EXPECT_FALSE(window_.rowView(jobs[0]));
   EXPECT_EQ(total(), "Total jobs: 0");
+}
+
+// An error's text reads on the window in a dark appearance as in a light one, and follows a
+// change of appearance while it is shown.
+TEST_F(JobQueueWindowTest, AnErrorReadsInEveryAppearance) {
+  const Jobs jobs = makeJobs({"failed.dng"});
+  ASSERT_EQ(jobs.size(), 1u);
+  QVJobRowView row(jobs[0], {}, {}, nullptr);
+  row.resize(400, QVJobRowView::kRowHeight);
+  jobs[0]->setStatus("Image file export failed, disk is full.", 0, true);
+  settle();
+  for (const auto& appearance : test_support::kDesktopAppearances) {
+    SCOPED_TRACE(appearance.name);
+    row.setPalette(appearance.palette);
+    QImage shot(row.size(), QImage::Format_ARGB32);
+    shot.fill(appearance.palette.color(QPalette::Window));
+    row.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRect text = row.statusText()->geometry();
+    EXPECT_GE(test_support::inkContrast(shot, text, text), 4.5);
+  }
 }
 
 TEST_F(JobQueueWindowTest, MenuItemFollowsTheWindow) {

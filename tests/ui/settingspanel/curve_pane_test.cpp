@@ -4,15 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QRect>
 #include <QTest>
 
 #include "tests/app/settingspanel/curve_panel_fixture.h"
+#include "tests/support/qt/desktop_appearances.h"
+#include "tests/support/qt/ink_contrast.h"
 #include "ui/settingspanel/curve_view_widget.h"
 
 namespace {
@@ -89,6 +94,24 @@ TEST_F(CurvePaneTest, TheEditorPaintsTheShownChannelAndItsKnots) {
   const QColor faint = image.pixelColor(pixel(200, 40));
   EXPECT_GT(faint.green(), faint.red());
   EXPECT_LT(faint.red(), 255);
+}
+
+// The frame stands out from the editor's ground as much in a dark appearance as in a light one.
+TEST_F(CurvePaneTest, TheFrameFollowsTheAppearance) {
+  struct Edge {
+    const char* name;
+    QRect mark, around;
+  };
+  const Edge edges[] = {{"top", QRect(0, 0, 200, 2), QRect(0, 0, 200, 8)},
+                        {"left", QRect(0, 20, 1, 200), QRect(0, 20, 8, 200)}};
+  for (const auto& appearance : test_support::kDesktopAppearances) {
+    view->setPalette(appearance.palette);
+    const QImage shot = view->grab().toImage();
+    for (const Edge& edge : edges) {
+      SCOPED_TRACE(std::string(appearance.name) + " " + edge.name);
+      EXPECT_GE(test_support::inkContrast(shot, edge.around, edge.mark), 3.0);
+    }
+  }
 }
 
 TEST_F(CurvePaneTest, DropperBoxesFollowTheChannel) {
