@@ -162,7 +162,9 @@ ExrChunkTable read_exr_chunk_table(std::span<const uint8_t> bytes) {
     ExrPartLayout layout;
     ExrChunkGrid grid;
     if (!read_part(in, file, layout, grid) || (file.multi_part && in.remaining() == 0)) {
-      table.header_cut = in.remaining() == 0;
+      table.header_misread = layout.misread;
+      table.header_cut = !layout.misread && in.remaining() == 0;
+      if (table.header_misread) table.state = ExrChunkState::kDamaged;
       if (table.header_cut) table.state = ExrChunkState::kCut;
       return table;
     }

@@ -29,6 +29,9 @@ struct ExrChunkTable {
   uint64_t width = 0, height = 0;
   // The file ends inside its headers: an attribute declares more bytes than are left.
   bool header_cut = false;
+  // An attribute's value is not the size OpenEXR's reader of its type takes, which would read on
+  // past it and take what follows for further attributes: the headers are damaged.
+  bool header_misread = false;
   // The first part holds deep samples.
   bool deep = false;
 };

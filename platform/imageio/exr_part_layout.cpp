@@ -39,6 +39,23 @@ constexpr struct {
     {"deeptile", ExrPartKind::kDeepTiles},
 };
 
+// The bytes OpenEXR reads for a value of each type whose size is fixed, whatever the attribute
+// declares: a value of another size leaves it reading on into what follows.
+constexpr struct {
+  std::string_view type;
+  uint32_t bytes;
+} kFixedValueBytes[] = {
+    {"box2i", 16},   {"box2f", 16},  {"chromaticities", 32}, {"compression", 1},
+    {"double", 8},   {"envmap", 1},  {"float", 4},           {"int", 4},
+    {"keycode", 28}, {"lineOrder", 1}, {"m33f", 36},         {"m33d", 72},
+    {"m44f", 64},    {"m44d", 128},  {"rational", 8},        {"tiledesc", 9},
+    {"timecode", 8}, {"v2i", 8},     {"v2f", 8},             {"v2d", 16},
+    {"v3i", 12},     {"v3f", 12},    {"v3d", 24},            {"deepImageState", 1},
+};
+// A preview image's width and height, then four bytes a pixel.
+constexpr uint64_t kPreviewSizeBytes = 8;
+constexpr uint64_t kPreviewPixelBytes = 4;
+
 ExrPartKind part_kind(std::string_view type) {
   for (const auto& known : kPartTypes)
     if (known.type == type) return known.kind;
@@ -58,12 +75,13 @@ bool read_text(ByteReader& in, std::string& text) {
   return false;
 }
 
-// The bytes a pixel takes in all the channels of a channel list; 0 when the list is unreadable.
+// The bytes a pixel takes in all the channels of a channel list; 0 when the list is unreadable
+// or does not end where its attribute does.
 uint64_t channel_list_pixel_bytes(ByteReader list) {
   uint64_t total = 0;
   std::string name;
   while (read_text(list, name)) {
-    if (name.empty()) return total;
+    if (name.empty()) return list.remaining() == 0 ? total : 0;
     const uint32_t type = list.u32();
     list.skip(kChannelFieldsAfterType);
     if (list.overrun() || type >= std::size(kSampleBytes)) return 0;
@@ -164,6 +182,20 @@ uint64_t tile_count(const ExrPartLayout& layout) {
   return count;
 }
 
+// Whether OpenEXR's reader of `type` takes exactly the value's bytes.
+bool value_read_whole(std::string_view type, ByteReader value) {
+  for (const auto& fixed : kFixedValueBytes)
+    if (fixed.type == type) return value.size() == fixed.bytes;
+  if (type == "chlist") return channel_list_pixel_bytes(value) != 0;
+  if (type == "preview") {
+    const uint64_t width = value.u32(), height = value.u32();
+    return value.size() >= kPreviewSizeBytes &&
+           value.size() - kPreviewSizeBytes ==
+               saturated_product(saturated_product(width, height), kPreviewPixelBytes);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool read_exr_part_layout(ByteReader& in, ExrPartLayout& layout) {
@@ -174,6 +206,10 @@ bool read_exr_part_layout(ByteReader& in, ExrPartLayout& layout) {
     const uint32_t size = in.u32();
     ByteReader value = in.sub_reader(size);
     if (in.overrun()) return false;
+    if (!value_read_whole(type, value)) {
+      layout.misread = true;
+      return false;
+    }
     if (name == "compression" && size == 1) {
       layout.compression = value.u8();
     } else if (name == "dataWindow" && size == 16) {

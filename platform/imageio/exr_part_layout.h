@@ -17,10 +17,13 @@ struct ExrPartLayout {
   uint8_t level_mode = 0;
   uint8_t level_rounding = 0;
   uint64_t pixel_bytes = 0;  // a sample of every channel, as if none were subsampled
+  // An attribute's value is not the size OpenEXR's reader of its type takes: the library would
+  // read on past it, taking what follows for further attributes.
+  bool misread = false;
 };
 
 // The attributes up to the header's end, keeping those that place and size the chunks; false
-// when the bytes or a name's allowed length end first.
+// when the bytes or a name's allowed length end first, or a value is misread.
 bool read_exr_part_layout(ByteReader& in, ExrPartLayout& layout);
 
 // a + b and a * b, or the largest value when that does not fit: sizes the file declares.

@@ -38,8 +38,9 @@ std::optional<ImageSourceProperties> exr_properties(const SourceFile& file,
   if (exr == nullptr) return std::nullopt;
   const ExrChunkTable table = read_exr_chunk_table(file.bytes);
   // The library allocates what an attribute declares before it reads its bytes: a few bytes
-  // may declare gigabytes. A file that ends inside its header is told from its layout alone.
-  if (table.header_cut) {
+  // may declare gigabytes. A file that ends inside its header, or whose attribute values would
+  // lead the library to read sizes out of other bytes, is told from its layout alone.
+  if (table.header_cut || table.header_misread) {
     note_chunk_table(table, seen);
     return std::nullopt;
   }

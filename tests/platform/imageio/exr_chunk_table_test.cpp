@@ -98,11 +98,15 @@ Bytes cut(Bytes bytes, size_t keep) {
   return bytes;
 }
 
+// Where the first attribute's size field lies.
+size_t first_attribute_size_at(const Bytes& bytes) {
+  const auto name_end = std::find(bytes.begin() + 8, bytes.end(), 0);
+  return size_t(std::find(name_end + 1, bytes.end(), 0) - bytes.begin()) + 1;
+}
+
 // The first attribute's size field set to `size`.
 Bytes with_first_attribute_size(Bytes bytes, uint32_t size) {
-  const auto name_end = std::find(bytes.begin() + 8, bytes.end(), 0);
-  const auto type_end = std::find(name_end + 1, bytes.end(), 0);
-  std::memcpy(&*(type_end + 1), &size, sizeof size);
+  std::memcpy(bytes.data() + first_attribute_size_at(bytes), &size, sizeof size);
   return bytes;
 }
 
@@ -244,6 +248,40 @@ TEST(ExrChunkTable, AHeaderTheFileEndsInsideIsToldApart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(read_exr_chunk_table(c.bytes).header_cut, c.header_cut);
+  }
+}
+
+// A value OpenEXR would read past its attribute's end (its reader of a channel list reads to the
+// list's end, whatever the attribute declares) would have it take what follows for further
+// attributes, whose sizes it allocates: such a header is damaged, and never handed to it.
+TEST(ExrChunkTable, AHeaderOpenExrWouldMisreadIsDamaged) {
+  const Bytes lines = exr_bytes();
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(lines.data()) + 8), "channels");
+  const uint32_t list_bytes = u32_at(lines, first_attribute_size_at(lines));
+  const struct {
+    const char* name;
+    Bytes bytes;
+    bool misread;
+  } cases[] = {
+      {"whole", lines, false},
+      {"a channel list past its attribute", with_first_attribute_size(lines, list_bytes - 1), true},
+      {"a channel list short of its attribute", with_first_attribute_size(lines, list_bytes + 1),
+       true},
+  };
+  test_support::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ExrChunkTable table = read_exr_chunk_table(c.bytes);
+    EXPECT_EQ(table.header_misread, c.misread);
+    EXPECT_FALSE(table.header_cut);
+    if (!c.misread) continue;
+    EXPECT_EQ(table.state, ExrChunkState::kDamaged);
+    const fs::path path = dir / "scene.exr";
+    test_support::write_file_bytes(path, c.bytes);
+    const auto refusal = image_source_refusal(path);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_FALSE(refusal->truncated);
+    EXPECT_EQ(refusal->defect, ImageSourceDefect::kUnreadableData);
   }
 }
 
