@@ -17,6 +17,7 @@
 #include "platform/imaging/row_bands.h"
 #include "rawdecoder/record/bayer_layouts.h"
 #include "rawdecoder/record/dng_image_data.h"
+#include "rawdecoder/record/image_info_copy.h"
 
 namespace {
 
@@ -219,7 +220,8 @@ int demosaic_dispatch_mirrored(_QVImageInfo* info, int code, uint16_t* out, uint
     if (info->cfa_pix_canon_dual_pixel != nullptr)
       dual_pixel =
           mirrored_plane(info->cfa_pix_canon_dual_pixel, info->geometry.width, image, wanted);
-    _QVImageInfo view = *info;  // borrows the record's buffers; never released
+    // Borrows the record's buffers; never released.
+    _QVImageInfo view = copy_of_image_info(*info);
     view.cfa_pix = plane.samples.get();
     view.cfa_pix_size = plane.size * sizeof(uint16_t);
     if (dual_pixel.samples) view.cfa_pix_canon_dual_pixel = dual_pixel.samples.get();
