@@ -158,6 +158,9 @@ ExrChunkTable read_exr_chunk_table(std::span<const uint8_t> bytes) {
   ByteReader headers = in;
   ExrChunkTable table;
   TablesExtent extent;
+  // Every header is read, also past a part whose chunks are not counted here: the library reads
+  // them all.
+  bool counted = true;
   do {
     ExrPartLayout layout;
     ExrChunkGrid grid;
@@ -174,13 +177,14 @@ ExrChunkTable read_exr_chunk_table(std::span<const uint8_t> bytes) {
       table.deep =
           layout.kind == ExrPartKind::kDeepScanLines || layout.kind == ExrPartKind::kDeepTiles;
     }
-    if (grid.count == 0) return table;
+    counted = counted && grid.count != 0;
     ++extent.parts;
     extent.chunks = saturated_sum(extent.chunks, grid.count);
     extent.data_limit = saturated_sum(
         extent.data_limit,
         saturated_product(grid.count, saturated_sum(grid.header_bytes, grid.most_bytes)));
   } while (file.multi_part && !at_headers_end(in));
+  if (!counted) return table;
   const uint64_t table_start = in.position();
   extent.data_limit = saturated_sum(
       saturated_sum(table_start, saturated_product(extent.chunks, kOffsetBytes)),

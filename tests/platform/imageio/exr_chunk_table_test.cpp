@@ -234,12 +234,22 @@ TEST(ExrChunkTable, TheTablesOfEveryLayoutAreHeldToTheFile) {
 // attribute declares before it reads the attribute's bytes.
 TEST(ExrChunkTable, AHeaderTheFileEndsInsideIsToldApart) {
   const Bytes lines = exr_bytes();
+  // Two parts: the first of a type not read here, the second's first attribute of 2 GB.
+  Bytes parts = layout_bytes(test_support::ExrFileLayout::kTwoParts);
+  const std::string type = "scanlineimage", list = std::string("channels") + '\0' + "chlist";
+  std::search(parts.begin(), parts.end(), type.begin(), type.end())[12] = 'X';
+  const auto second_list = std::search(
+      std::search(parts.begin(), parts.end(), list.begin(), list.end()) + 1, parts.end(),
+      list.begin(), list.end());
+  constexpr uint32_t kTwoGigabytes = 0x7FFFFFF0;
+  std::memcpy(&*(second_list + int64_t(list.size()) + 1), &kTwoGigabytes, sizeof kTwoGigabytes);
   const struct {
     const char* name;
     Bytes bytes;
     bool header_cut;
   } cases[] = {
       {"whole", lines, false},
+      {"a second part's attribute of 2 GB after a part not read here", parts, true},
       {"cut inside the header", cut(lines, 40), true},
       {"cut inside the version", cut(lines, 6), true},
       {"an attribute of 2 GB", with_first_attribute_size(lines, 0x7FFFFFF0), true},
