@@ -70,7 +70,7 @@ struct Family {
 
 void PrintTo(const Family& family, std::ostream* out) { *out << family.name; }
 
-// A kit file of a 96 x 64 frame from the spec of `write`.
+// A kit file of a 96 x 64 frame, as `write` describes it.
 template <typename Spec>
 std::function<Bytes()> kit(Bytes (*write)(const Spec&)) {
   return [write] {

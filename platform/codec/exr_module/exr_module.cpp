@@ -8,10 +8,12 @@
 #include <ImfThreading.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <optional>
-#include <iterator>
 #include <string>
 #include <vector>
 
