@@ -93,6 +93,8 @@ std::optional<std::string> refusalOf(uintmax_t size, const RefusalFields& refusa
       return "it holds no image data: " + format + " " + detail;
     case RefusalReason::kNoDecoder:
       return detail + ": " + format;
+    case RefusalReason::kFormNotDecoded:
+      return "the file is in a form this program does not decode: " + detail;
     case RefusalReason::kTooLarge:
       return "the image is too large: " + format + " " + detail;
     case RefusalReason::kBeyondData:
@@ -153,6 +155,7 @@ const char* defectDetail(ImageSourceDefect defect) {
       return "starts inside one of its directories";
     case ImageSourceDefect::kCodedDataEndEarly:
       return "whose coded data end before its frame is whole";
+    case ImageSourceDefect::kFormNotDecoded:
     case ImageSourceDefect::kNone:
       break;
   }
@@ -178,6 +181,8 @@ RefusalReason refusalReason(ImageSourceDefect defect) {
       return RefusalReason::kTooLarge;
     case ImageSourceDefect::kFrameBeyondItsData:
       return RefusalReason::kBeyondData;
+    case ImageSourceDefect::kFormNotDecoded:
+      return RefusalReason::kFormNotDecoded;
     case ImageSourceDefect::kFrameSmallerThanItsPicture:
     case ImageSourceDefect::kUnreadableData:
     case ImageSourceDefect::kBlockInsideHeader:
@@ -204,6 +209,8 @@ std::optional<RefusalFields> standardImageRefusal(const ImageSourceProperties& s
         seen.needed_at_least ? RefusalReason::kTruncatedAtLeast : RefusalReason::kTruncated, format,
         "whose image data stops short of what its header declares", seen.needed_bytes};
   if (seen.defect == ImageSourceDefect::kNone) return std::nullopt;
+  if (seen.defect == ImageSourceDefect::kFormNotDecoded)
+    return RefusalFields(RefusalReason::kFormNotDecoded, format, seen.undecoded_form, 0);
   return RefusalFields(refusalReason(seen.defect), format, defectDetail(seen.defect), 0,
                        blockName(seen.defective_block), seen.defective_block_index);
 }

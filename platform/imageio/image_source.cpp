@@ -213,6 +213,11 @@ bool image_source_refused(const ImageSourceProperties& seen) {
   return seen.truncated || seen.defect != ImageSourceDefect::kNone;
 }
 
+void refuse_undecoded_form(ImageSourceProperties& seen, const char* form) {
+  seen.defect = ImageSourceDefect::kFormNotDecoded;
+  seen.undecoded_form = form;
+}
+
 std::optional<ImageSourceProperties> image_source_refusal(const std::filesystem::path& path) {
   ImageSourceProperties seen;
   // Kinds without a decoding step here tell it from their properties.

@@ -42,6 +42,7 @@ enum class ImageSourceDefect : uint8_t {
   kBlockInsideHeader,           // a block of its data starts inside its header
   kBlockInsideDirectory,        // a block of its data starts inside a directory or its values
   kCodedDataEndEarly,           // its coded data end at the whole file's end marker before its frame
+  kFormNotDecoded,              // a valid form of its format that no reader here decodes
 };
 
 // A stored block of image data that a defect names.
@@ -77,6 +78,8 @@ struct ImageSourceProperties {
   // The block the defect is found in, and its index; kNone for a defect of the whole file.
   ImageDataBlock defective_block = ImageDataBlock::kNone;
   uint32_t defective_block_index = 0;
+  // With kFormNotDecoded, the form with its article ("a HEIF image sequence"): a static text.
+  const char* undecoded_form = nullptr;
 
   // The TIFF dictionary: only TIFF files have one here.
   bool has_tiff_dictionary = false;
@@ -161,6 +164,10 @@ std::optional<DecodedImage> decode_image_source_thumbnail(const std::filesystem:
 
 // True when what a reader saw keeps the pixels from being decoded: a cut or a defect.
 bool image_source_refused(const ImageSourceProperties& seen);
+
+// Records that the file is a valid form no reader here decodes; `form` is a static text with
+// its article ("a HEIF image sequence").
+void refuse_undecoded_form(ImageSourceProperties& seen, const char* form);
 
 // What reading a standard image as its pixels are read found to keep them from being decoded
 // (its kind, a cut with the bytes its data needs, or a defect); nullopt for a file that decodes

@@ -15,6 +15,7 @@ enum class RefusalReason : uint8_t {
   kDamaged,      // its data contradicts its header or its coding
   kBeyondData,   // its header declares a frame larger than its coded data can make
   kOutOfMemory,  // its develop needs more memory than the machine gives (a load's refusal)
+  kFormNotDecoded,  // a valid form of its format that nothing here decodes
 };
 
 struct RefusalFields {
@@ -32,7 +33,8 @@ struct RefusalFields {
 
   RefusalReason reason;
   // Static texts: the format with its article ("a Canon CRW file"), and what of it is wrong
-  // ("whose directory ... is cut off"); for kNoDecoder the detail is the whole reason.
+  // ("whose directory ... is cut off"); for kNoDecoder the detail is the whole reason, for
+  // kFormNotDecoded the form with its article ("a HEIF image sequence").
   const char* format;
   const char* detail;
   // The bytes the declared data needs, when a reader knows them (for kOutOfMemory, the memory

@@ -153,6 +153,9 @@ TEST(LoadFailureReason, ARecordedRefusalNamesTheFormat) {
       {{RefusalReason::kNoDecoder, "a Kodak KDC file", "JPEG-coded images have no decoder", 0},
        0,
        "JPEG-coded images have no decoder: a Kodak KDC file"},
+      {{RefusalReason::kFormNotDecoded, "a HEIF file", "a HEIF image sequence", 0},
+       0,
+       "the file is in a form this program does not decode: a HEIF image sequence"},
       {{RefusalReason::kDamaged, "a DNG file", "whose data is too small for its frame", 4000},
        0,
        "the file is damaged: a DNG file whose data is too small for its frame (it needs at least "
@@ -227,6 +230,21 @@ TEST(LoadFailureReason, AStandardImageNamesItsOwnCut) {
       "the file is truncated: a TIFF file whose data ends at byte 1,000 of the 4,000 it needs";
   EXPECT_EQ(pixelRefusalReason(file.path(), info), reason);
   EXPECT_EQ(loadFailureReason(file.path(), -1, info), reason);
+}
+
+// A valid form that no reader here decodes is named as that form, never as damage.
+TEST(LoadFailureReason, AStandardImageOfAFormNotDecodedNamesTheForm) {
+  test_support::TempFile file(std::vector<uint8_t>(1000, 0), ".heic");
+  _QVImageInfo info;
+  clear_image_info(&info);
+  info.load_raw = &dummy_loader;
+  info.is_standard_image = true;
+  ImageSourceProperties seen;
+  seen.type = ImageSourceType::kHEIF;
+  refuse_undecoded_form(seen, "a HEIF image sequence");
+  info.refusal = standardImageRefusal(seen).value();
+  EXPECT_EQ(loadFailureReason(file.path(), -1, info),
+            "the file is in a form this program does not decode: a HEIF image sequence");
 }
 
 // Strips far past the end of a large file: the furthest strip, with thousands grouped, on one
