@@ -155,6 +155,8 @@ const char* defectDetail(ImageSourceDefect defect) {
       return "starts inside one of its directories";
     case ImageSourceDefect::kCodedDataEndEarly:
       return "whose coded data end before its frame is whole";
+    case ImageSourceDefect::kIndexPastPalette:
+      return "whose pixels name colours past the end of its palette";
     case ImageSourceDefect::kFormNotDecoded:
     case ImageSourceDefect::kNone:
       break;
@@ -188,6 +190,7 @@ RefusalReason refusalReason(ImageSourceDefect defect) {
     case ImageSourceDefect::kBlockInsideHeader:
     case ImageSourceDefect::kBlockInsideDirectory:
     case ImageSourceDefect::kCodedDataEndEarly:
+    case ImageSourceDefect::kIndexPastPalette:
     case ImageSourceDefect::kNone:
       break;
   }

@@ -43,6 +43,7 @@ enum class ImageSourceDefect : uint8_t {
   kBlockInsideDirectory,        // a block of its data starts inside a directory or its values
   kCodedDataEndEarly,           // its coded data end at the whole file's end marker before its frame
   kFormNotDecoded,              // a valid form of its format that no reader here decodes
+  kIndexPastPalette,            // a pixel names a colour past the end of its palette
 };
 
 // A stored block of image data that a defect names.
