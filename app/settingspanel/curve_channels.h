@@ -27,6 +27,10 @@ inline constexpr int32_t kCurveChannelCount = 12;
 // Which processor change method an edit of a channel's knots or gamma ends in.
 enum class CurveGroup : uint8_t { RGB, Lab, Chroma, Tone };
 
+struct CurveHue {
+  float red, green, blue;
+};
+
 struct CurveChannel {
   CurveChannelType type;
   CurveId id;
@@ -35,7 +39,8 @@ struct CurveChannel {
   // Read-outs show (v + offset) x scale, v in curve units.
   double readoutOffset;
   double readoutScale;
-  float red, green, blue;  // the curve's colour
+  // The curve's hue; none for a master curve, which is drawn in the text's colour.
+  std::optional<CurveHue> hue;
 };
 
 // The row of `type`; nullopt outside 0 to 11.

@@ -14,6 +14,25 @@ struct Stroke {
   QColor colour;
 };
 
+// The channels' bars, each standing at least 3 : 1 apart from the view's fill alone and
+// overlaid: a darker green over the light fill, lighter tints of each hue over the dark one.
+struct ChannelInks {
+  QColor red, green, blue;
+};
+const ChannelInks kLightInks{QColor::fromRgbF(0.85f, 0, 0), QColor::fromRgbF(0, 0.55f, 0),
+                             QColor::fromRgbF(0, 0, 0.85f)};
+const ChannelInks kDarkInks{QColor::fromRgbF(1, 0.55f, 0.55f),
+                            QColor::fromRgbF(0.45f, 0.95f, 0.45f),
+                            QColor::fromRgbF(0.65f, 0.75f, 1)};
+// Overlaid, each bar lets those under it show through.
+constexpr float kRedOverlaid = 0.85f, kGreenOverlaid = 0.8f, kBlueOverlaid = 0.7f,
+                kLuminanceOverlaid = 0.9f;
+
+QColor overlaid(QColor ink, float alpha) {
+  ink.setAlphaF(alpha);
+  return ink;
+}
+
 }  // namespace
 
 QVHistogramView::QVHistogramView(QVHistogramController& panel, QWidget* parent)
@@ -42,23 +61,20 @@ void QVHistogramView::paintEvent(QPaintEvent*) {
   const QColor luminance =
       QColor::fromRgbF((fill.redF() + text.redF()) / 2, (fill.greenF() + text.greenF()) / 2,
                        (fill.blueF() + text.blueF()) / 2);
+  const ChannelInks& inks = dark ? kDarkInks : kLightInks;
   const int type = panel_.counter().histogramType();
   std::vector<Stroke> strokes;
   if (type == kHistogramColors || type == kHistogramColorsPlusRGB) {
-    strokes = {{1, QColor::fromRgbF(0.85f, 0, 0, 0.8f)},
-               {2, QColor::fromRgbF(0, 0.85f, 0, 0.7f)},
-               {3, QColor::fromRgbF(0, 0, 0.85f, 0.6f)}};
-    if (type == kHistogramColorsPlusRGB) {
-      QColor overlaid = luminance;
-      overlaid.setAlphaF(0.7f);
-      strokes.push_back({4, overlaid});
-    }
+    strokes = {{1, overlaid(inks.red, kRedOverlaid)},
+               {2, overlaid(inks.green, kGreenOverlaid)},
+               {3, overlaid(inks.blue, kBlueOverlaid)}};
+    if (type == kHistogramColorsPlusRGB)
+      strokes.push_back({4, overlaid(luminance, kLuminanceOverlaid)});
   } else {
-    const float alpha = dark ? 0.5f : 1.0f;
     QColor colour = luminance;
-    if (type == kHistogramRed) colour = QColor::fromRgbF(0.85f, 0, 0, alpha);
-    if (type == kHistogramGreen) colour = QColor::fromRgbF(0, 0.85f, 0, alpha);
-    if (type == kHistogramBlue) colour = QColor::fromRgbF(0, 0, 0.85f, alpha);
+    if (type == kHistogramRed) colour = inks.red;
+    if (type == kHistogramGreen) colour = inks.green;
+    if (type == kHistogramBlue) colour = inks.blue;
     strokes = {{1, colour}};
   }
   std::vector<QVHistogram::Bins> arrays;

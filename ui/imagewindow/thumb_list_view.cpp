@@ -27,7 +27,9 @@ constexpr double kHighlightWhite = 0.93;
 // How far the ring darkens toward black: the current cell, another selected cell.
 constexpr double kCurrentDarkening = 0.0, kOtherSelectedDarkening = 0.12;
 constexpr double kDarkCurrentDarkening = 0.25, kDarkOtherSelectedDarkening = 0.5;
-constexpr double kStarAlpha = 0.5;
+// Stars are ink on the strip: black over its light grey, white over its dark one, strong
+// enough to read at a glance.
+constexpr double kLightStarAlpha = 0.75, kDarkStarAlpha = 0.5;
 constexpr double kLabelShadowBlur = 3;
 constexpr std::array<double, 3> kLightStripGreys = {0.66, 0.68, 0.72};
 constexpr std::array<double, 3> kDarkStripGreys = {0.12, 0.15, 0.2};
@@ -184,7 +186,8 @@ void QVThumbListView::drawCell(QPainter& painter, int64_t index) {
   const geometry::StarRow stars = geometry::starRow(parts, document.starRating());
   painter.setPen(Qt::NoPen);
   const float starWhite = dark ? 1.0f : 0.0f;
-  painter.setBrush(QColor::fromRgbF(starWhite, starWhite, starWhite, float(kStarAlpha)));
+  const double starAlpha = dark ? kDarkStarAlpha : kLightStarAlpha;
+  painter.setBrush(QColor::fromRgbF(starWhite, starWhite, starWhite, float(starAlpha)));
   for (int i = 0; i < stars.count; ++i) {
     const auto points = geometry::starPoints(stars.stars[static_cast<size_t>(i)]);
     QPainterPath star;

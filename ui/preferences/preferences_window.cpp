@@ -8,10 +8,13 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -38,9 +41,15 @@ QColor toQColor(const OverlayColor& color) {
                           float(color.alpha));
 }
 
-void showSwatch(QPushButton* well, const OverlayColor& color) {
+// Framed in the buttons' text colour, so that a colour close to the button's own still shows
+// its edge in a light and in a dark appearance.
+void showSwatch(QPushButton* well, const OverlayColor& color, const QColor& frame) {
   QPixmap swatch(kSwatchSize, kSwatchSize);
   swatch.fill(toQColor(color));
+  QPainter painter(&swatch);
+  painter.setPen(frame);
+  painter.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+  painter.end();
   well->setIcon(QIcon(swatch));
 }
 
@@ -118,6 +127,17 @@ QPushButton* QVPreferencesWindow::colorWell(const char* name, std::string_view k
     refresh();
   });
   return well;
+}
+
+void QVPreferencesWindow::showSwatches() {
+  for (const auto& [well, key] : colorWells_)
+    showSwatch(well, std::get<OverlayColor>(core_.shown(key)),
+               palette().color(QPalette::ButtonText));
+}
+
+void QVPreferencesWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) showSwatches();
+  QWidget::changeEvent(event);
 }
 
 QSpinBox* QVPreferencesWindow::gridNumber(const char* name, std::string_view key) {
@@ -343,8 +363,7 @@ void QVPreferencesWindow::refresh() {
     const QSignalBlocker block(combo);
     combo->setCurrentIndex(combo->findData(int(core_.shownInteger(key))));
   }
-  for (const auto& [well, key] : colorWells_)
-    showSwatch(well, std::get<OverlayColor>(core_.shown(key)));
+  showSwatches();
   for (const auto& [number, key] : gridNumbers_) {
     const QSignalBlocker block(number);
     number->setValue(int(core_.shownInteger(key)));

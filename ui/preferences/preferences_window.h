@@ -34,6 +34,8 @@ class QVPreferencesWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The swatches' frames follow the palette.
+  void changeEvent(QEvent* event) override;
 
  private:
   QWidget* makeGeneralPage();
@@ -48,6 +50,7 @@ class QVPreferencesWindow : public QWidget {
   void colorManagementChanged();
   // After every action: the controls follow the core, the title the edited mark.
   void refresh();
+  void showSwatches();
 
   QVPreferencesController core_;
   std::vector<std::pair<QCheckBox*, std::string_view>> boxes_;

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/settingspanel/curve_inks.h"
+
 namespace {
 
 struct Palette {
@@ -12,7 +14,9 @@ struct Palette {
 };
 constexpr Palette kLight{1.0, 0.92, 0.72};
 constexpr Palette kDark{0.28, 0.36, 0.46};
-constexpr qreal kOtherChannelAlpha = 0.3;
+// A curve reads as a line of text does; the other channels stay faint yet visibly present.
+constexpr double kCurveContrast = 4.5;
+constexpr double kOtherChannelContrast = 2.2;
 constexpr qreal kKnotRadius = 4.0;
 constexpr qreal kKnotGray = 0.7;
 constexpr qreal kSelectedKnotGray = 0.4;
@@ -70,9 +74,11 @@ QPainterPath path_of(const std::vector<CurvePoint>& points) {
   return path;
 }
 
-QColor channel_colour(int32_t type, qreal alpha) {
-  std::optional<CurveChannel> channel = curve_channel(type);
-  return QColor::fromRgbF(channel->red, channel->green, channel->blue, alpha);
+// The channel's hue, or the palette's text for a master curve.
+QColor channel_hue(int32_t type, const QPalette& palette) {
+  const std::optional<CurveHue> hue = curve_channel(type)->hue;
+  if (!hue) return palette.color(QPalette::WindowText);
+  return QColor::fromRgbF(hue->red, hue->green, hue->blue);
 }
 
 }  // namespace
@@ -111,7 +117,8 @@ void QVCurveViewWidget::paintEvent(QPaintEvent*) {
   painter.translate(0, height());
   painter.scale(1, -1);
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.fillRect(rect(), gray(colours.background));
+  const QColor ground = gray(colours.background);
+  painter.fillRect(rect(), ground);
 
   QPainterPath minor;
   add_grid_lines(minor, w, h, kMinorGridStart);
@@ -144,12 +151,17 @@ void QVCurveViewWidget::paintEvent(QPaintEvent*) {
     painter.setClipRect(QRectF(1, 1, w, h));
     painter.translate(1, 1);
     painter.setRenderHint(QPainter::Antialiasing, true);
+    // One-pixel lines through the middle of the pixels: a flat curve stays one crisp row
+    // instead of two half-toned ones.
+    painter.translate(0.5, -0.5);
     for (int32_t type : core_.otherChannelsToDraw()) {
-      painter.strokePath(path_of(curve_path(*core_.getKnotsForChannelType(type))),
-                         QPen(channel_colour(type, kOtherChannelAlpha), 1));
+      const QColor faint = faintInk(channel_hue(type, palette()), ground, kOtherChannelContrast);
+      painter.strokePath(path_of(curve_path(*core_.getKnotsForChannelType(type))), QPen(faint, 1));
     }
-    const int32_t shown = core_.currentCurveChannelType();
-    painter.strokePath(path_of(curve_path(*knots)), QPen(channel_colour(shown, 1.0), 2));
+    painter.translate(-0.5, 0.5);
+    const QColor ink =
+        legibleInk(channel_hue(core_.currentCurveChannelType(), palette()), ground, kCurveContrast);
+    painter.strokePath(path_of(curve_path(*knots)), QPen(ink, 2));
     painter.setPen(Qt::NoPen);
     for (size_t i = 0; i + 1 < knots->size(); i += 2) {
       const bool selected = i == core_.selectedKnotIndex();

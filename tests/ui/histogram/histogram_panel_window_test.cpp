@@ -35,6 +35,22 @@ std::shared_ptr<const PreviewImage> kitPreview() {
   return image;
 }
 
+// 60 pixels: 30 of (0, mid grey, white), which fill bins 0, 128 and 255 of the red, green and
+// blue channels alone, and 30 of a dark grey, which fill bin 64 of all three.
+std::shared_ptr<const PreviewImage> channelsApartPreview() {
+  auto image = std::make_shared<PreviewImage>();
+  image->width = 6;
+  image->height = 10;
+  for (int i = 0; i < 60; ++i) {
+    if (i < 30) {
+      image->pixels.insert(image->pixels.end(), {0, 32768, 65535});
+    } else {
+      image->pixels.insert(image->pixels.end(), {16384, 16384, 16384});
+    }
+  }
+  return image;
+}
+
 class HistogramPanelWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -155,6 +171,42 @@ TEST_F(HistogramPanelWindowTest, TheFrameAndTheBarsFollowTheAppearance) {
     for (const Mark& mark : marks) {
       SCOPED_TRACE(std::string(appearance.name) + " " + mark.name);
       EXPECT_GE(test_support::inkContrast(shot, mark.around, mark.mark), 3.0);
+    }
+  }
+}
+
+// Each colour's bars, alone and overlaid, stand out from the view's fill in a light and in a dark
+// appearance.
+TEST_F(HistogramPanelWindowTest, TheColourBarsFollowTheAppearance) {
+  panel_->updateHistogram(channelsApartPreview(), nullptr);
+  panel_->showPanel();
+  settle();
+  QWidget* view = panel_->histogramView();
+  const int top = view->height() - 80;
+  struct Bar {
+    const char* name;
+    QVHistogramType kind;
+    int bin;
+  };
+  const Bar bars[] = {{"red", kHistogramRed, 0},
+                      {"green", kHistogramGreen, 128},
+                      {"blue", kHistogramBlue, 255},
+                      {"colours: red", kHistogramColors, 0},
+                      {"colours: green", kHistogramColors, 128},
+                      {"colours: blue", kHistogramColors, 255},
+                      {"colours: all three", kHistogramColors, 64},
+                      {"colours and RGB: all", kHistogramColorsPlusRGB, 64}};
+  for (const Bar& bar : bars) {
+    panel_->typePopup()->setCurrentIndex(bar.kind - 1);
+    emit panel_->typePopup()->activated(bar.kind - 1);
+    settle();
+    const int column = bar.bin + 1;
+    for (const auto& appearance : test_support::kDesktopAppearances) {
+      SCOPED_TRACE(std::string(appearance.name) + " " + bar.name);
+      view->setPalette(appearance.palette);
+      EXPECT_GE(test_support::inkContrast(viewPixels(), QRect(column - 30, top, 61, 60),
+                                          QRect(column, top, 1, 60)),
+                3.0);
     }
   }
 }

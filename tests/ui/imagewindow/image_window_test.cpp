@@ -41,6 +41,8 @@
 #include "tests/app/program_profiles.h"
 #include "tests/app/screen_profile_table.h"
 #include "tests/platform/imageio/decoded_images.h"
+#include "tests/support/qt/desktop_appearances.h"
+#include "tests/support/qt/ink_contrast.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/srgb_services.h"
 #include "tests/support/test_paths.h"
@@ -1001,7 +1003,7 @@ TEST_F(ImageWindowTest, CellsShowTheirBadgePlaceholderAndAppearance) {
   EXPECT_EQ(strip->grab().toImage().pixelColor(inBox), strip->palette().color(QPalette::Window));
 
   // The current cell's ring: the highlight white, a quarter darker in a dark appearance; the
-  // stars black at half strength, white in the dark.
+  // stars black, white in the dark.
   documents_[0]->setStarRating(1);
   settle();
   const QRect first = strip->cellRect(0);
@@ -1021,6 +1023,28 @@ TEST_F(ImageWindowTest, CellsShowTheirBadgePlaceholderAndAppearance) {
   const QPoint beside = starCentre - QPoint(int(2 * star.stars[0].width), 0);
   EXPECT_LT(light.pixelColor(starCentre).red(), light.pixelColor(beside).red() - 40);
   EXPECT_GT(darkImage.pixelColor(starCentre).red(), darkImage.pixelColor(beside).red() + 40);
+}
+
+// A cell's stars stand out from the strip's grey as much in a light appearance as in a dark one.
+TEST_F(ImageWindowTest, StarsStandOutFromTheStrip) {
+  window_->show();
+  documents_[0]->setStarRating(3);
+  settle();
+  QVThumbListView* strip = window_->thumbListView();
+  const QRect cell = strip->cellRect(0);
+  const thumb_cell_geometry::StarRow stars = thumb_cell_geometry::starRow(
+      thumb_cell_geometry::layout(
+          {double(cell.x()), double(cell.y()), double(cell.width()), double(cell.height())}),
+      3);
+  const auto& first = stars.stars[0];
+  const QRect star(int(first.x), int(first.y), int(first.width), int(first.height));
+  // The strip's band of stars, from the cell's left edge to its right.
+  const QRect band(cell.x(), star.y(), cell.width(), star.height());
+  for (const auto& appearance : test_support::kDesktopAppearances) {
+    SCOPED_TRACE(appearance.name);
+    strip->setPalette(appearance.palette);
+    EXPECT_GE(test_support::inkContrast(strip->grab().toImage(), band, star), 3.0);
+  }
 }
 
 TEST_F(ImageWindowTest, HomeEndAndPageKeysScrollThePreview) {

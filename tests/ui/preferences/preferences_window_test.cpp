@@ -5,17 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTest>
 
 #include "platform/foundation/user_defaults.h"
 #include "tests/app/scripted_prompt.h"
+#include "tests/support/qt/desktop_appearances.h"
+#include "tests/support/qt/ink_contrast.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -113,6 +120,25 @@ TEST_F(PreferencesWindowTest, ClosingAnEditedWindowAsksAndCancelKeepsItOpen) {
   window_.showWindow();
   EXPECT_FALSE(find<QCheckBox>("previewOutlineBorderCheckbox")->isChecked());
   EXPECT_FALSE(find<QLineEdit>("imageSettingsFolderText")->isEnabled());
+}
+
+// A swatch's edge stands out from its button in a light and in a dark appearance, whatever its
+// colour: the grid's black and the shadow warning's blue are darker than a dark button's face.
+TEST_F(PreferencesWindowTest, SwatchesStandOutFromTheirButtons) {
+  window_.findChild<QTabWidget*>()->setCurrentIndex(2);  // Grid and Warnings
+  const char* wells[] = {"gridColorWell", "shadowWarningColorWell"};
+  for (const auto& appearance : test_support::kDesktopAppearances) {
+    window_.setPalette(appearance.palette);
+    for (const char* name : wells) {
+      SCOPED_TRACE(std::string(appearance.name) + " " + name);
+      auto* well = find<QPushButton>(name);
+      const QImage shot = well->grab().toImage();
+      const QSize icon = well->iconSize() + QSize(4, 4);
+      QRect swatch(QPoint(), icon);
+      swatch.moveCenter(well->rect().center());
+      EXPECT_GE(test_support::inkContrast(shot, well->rect(), swatch), 3.0);
+    }
+  }
 }
 
 }  // namespace

@@ -114,6 +114,39 @@ TEST_F(CurvePaneTest, TheFrameFollowsTheAppearance) {
   }
 }
 
+// The curves keep their hues yet stand out from the editor's ground in a light and in a dark
+// appearance: the shown curve as text does, the other channels' faint ones still visibly.
+TEST_F(CurvePaneTest, TheCurvesFollowTheAppearance) {
+  settings().rgbCurve() = {0, 110, 255, 110};
+  settings().redCurve() = {0, 140, 255, 140};
+  settings().greenCurve() = {0, 180, 255, 180};
+  settings().blueCurve() = {0, 200, 255, 255};
+  struct Curve {
+    const char* name;
+    CurveChannelType shown;
+    const SettingsCurve& knots;
+    double least;
+  };
+  const Curve shown[] = {{"master", kCurveRGBMaster, settings().rgbCurve(), 3.0},
+                         {"red", kCurveRed, settings().redCurve(), 3.0},
+                         {"faint flat green beside red", kCurveRed, settings().greenCurve(), 1.5},
+                         {"faint sloping blue beside red", kCurveRed, settings().blueCurve(), 1.5}};
+  for (const Curve& curve : shown) {
+    choose(kCurveChannelPopup, kDoCurveChannelChange, curve.shown);
+    // From u = 40 to 60, between the grid's lines at u = 32 and 64.
+    const QPoint middle =
+        pixel(50, static_cast<int>(std::lround(interpolated_curve_y(curve.knots, 50))));
+    const QRect mark(middle.x() - 10, middle.y() - 4, 20, 9);
+    const QRect around(middle.x() - 10, middle.y() - 16, 20, 33);
+    for (const auto& appearance : test_support::kDesktopAppearances) {
+      SCOPED_TRACE(std::string(appearance.name) + " " + curve.name);
+      view->setPalette(appearance.palette);
+      const QImage shot = view->grab().toImage();
+      EXPECT_GE(test_support::inkContrast(shot, around, mark), curve.least);
+    }
+  }
+}
+
 TEST_F(CurvePaneTest, DropperBoxesFollowTheChannel) {
   auto* gray = pane->findChild<QCheckBox*>("curveGrayPtButton");
   ASSERT_TRUE(gray);
