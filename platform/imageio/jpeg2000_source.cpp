@@ -1,7 +1,8 @@
-// JPEG 2000 over OpenJPEG: a JP2 file or a bare codestream with one, two (grey and alpha),
-// three or four components of one size and precision. The EXIF block comes from the JP2
-// file's EXIF box, which this reader finds itself. The codestream's layout is read first: a
-// frame above the pixel limit or data the codestream lacks never reach OpenJPEG.
+// JPEG 2000 over OpenJPEG: a JP2 file or a bare codestream. Its colours are those the decode
+// reports (a palette applied, an enumerated space or a profile), its colour channels the first
+// components, then an alpha. The EXIF block comes from the JP2 file's EXIF box, which this
+// reader finds itself. The codestream's layout is read first: a frame above the pixel limit or
+// data the codestream lacks never reach OpenJPEG.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -11,13 +12,13 @@
 #include "platform/codec/openjpeg_library.h"
 #include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
+#include "platform/imageio/jp2_colour.h"
 #include "platform/imageio/jpeg2000_codestream.h"
+#include "platform/imageio/jpeg2000_samples.h"
 
 namespace image_source_formats {
 namespace {
 
-constexpr uint32_t kMaxComponents = 4;
-constexpr uint32_t kMaxPrecision = 16;
 constexpr std::string_view kExifUuid = "JpgTiffExif->JP2";
 // A codestream has at most 33 resolution levels: 32 halvings.
 constexpr uint32_t kMaxResolutionFactor = 32;
@@ -69,65 +70,157 @@ std::vector<uint8_t> jp2_exif(std::span<const uint8_t> bytes) {
   return exif;
 }
 
-// Without a colour space named, the count tells: grey, grey and alpha, RGB, RGB and alpha.
-ImageColorModel color_model_of_count(uint32_t components) {
-  if (components == 0 || components > kMaxComponents) return ImageColorModel::kUnsupported;
-  return components >= 3 ? ImageColorModel::kRGB : ImageColorModel::kGray;
-}
+// The components the decode gives, as the choice of their colours needs them.
+struct ComponentSummary {
+  uint32_t count = 0;
+  bool chroma_subsampled = false;  // the second and third sampled more coarsely than the first
+  uint32_t first_alpha = 0;        // the first component marked as alpha; `count` for none
+  bool over_eight_bits = false;
+};
 
-ImageColorModel jpeg2000_color_model(const opj_image_t& image) {
-  const ImageColorModel by_count = color_model_of_count(image.numcomps);
-  if (by_count == ImageColorModel::kUnsupported) return by_count;
-  switch (image.color_space) {
-    case OPJ_CLRSPC_SYCC:
-    case OPJ_CLRSPC_EYCC:
-    case OPJ_CLRSPC_CMYK:
-      return ImageColorModel::kUnsupported;
-    case OPJ_CLRSPC_GRAY:
-      return ImageColorModel::kGray;
-    case OPJ_CLRSPC_SRGB:
-      return image.numcomps >= 3 ? ImageColorModel::kRGB : ImageColorModel::kUnsupported;
-    default:
-      return by_count;
-  }
-}
-
-// Every component full size, of one precision the decoded images can hold.
-bool plain_components(const opj_image_t& image, uint32_t width, uint32_t height) {
+ComponentSummary summary_of(const opj_image_t& image) {
+  ComponentSummary summary{image.numcomps, false, image.numcomps, false};
+  if (image.comps == nullptr) return {};
   for (uint32_t c = 0; c < image.numcomps; ++c) {
     const opj_image_comp_t& component = image.comps[c];
-    if (component.dx != 1 || component.dy != 1 || component.w != width || component.h != height ||
-        component.prec == 0 || component.prec > kMaxPrecision ||
-        component.prec != image.comps[0].prec || component.sgnd != 0)
-      return false;
+    if (component.alpha != 0 && summary.first_alpha == image.numcomps) summary.first_alpha = c;
+    summary.over_eight_bits = summary.over_eight_bits || component.prec > 8;
   }
-  return true;
+  summary.chroma_subsampled = image.numcomps >= 3 && image.comps[0].dx == 1 &&
+                              image.comps[0].dy == 1 &&
+                              (image.comps[1].dx > 1 || image.comps[1].dy > 1 ||
+                               image.comps[2].dx > 1 || image.comps[2].dy > 1);
+  return summary;
 }
 
-bool place_samples(const opj_image_t& source, DecodedRows& rows, uint32_t bits) {
-  const uint32_t precision = source.comps[0].prec;
-  const uint32_t largest = (1u << precision) - 1;
-  const uint32_t target = bits == 8 ? 255 : 65535;
-  for (uint32_t c = 0; c < source.numcomps; ++c) {
-    const OPJ_INT32* data = source.comps[c].data;
-    if (data == nullptr) return false;
-    for (uint64_t y = 0; y < rows.height(); ++y) {
-      if (!rows.keeps(y)) continue;
-      uint8_t* row = rows.row(y);
-      for (uint64_t x = 0; x < rows.width(); ++x) {
-        const int64_t stored = std::clamp<int64_t>(data[y * rows.width() + x], 0, largest);
-        const auto value = static_cast<uint32_t>((stored * target + largest / 2) / largest);
-        const uint64_t at = x * source.numcomps + c;
-        if (bits == 8) {
-          row[at] = static_cast<uint8_t>(value);
-        } else {
-          const auto sample = static_cast<uint16_t>(value);
-          std::memcpy(row + at * 2, &sample, sizeof sample);
-        }
-      }
-    }
+// What the decoded components become; `undecoded_form` names a form that keeps them from it.
+struct Jpeg2000Picture {
+  ImageColorModel model = ImageColorModel::kUnsupported;
+  Jpeg2000Placement placement;
+  const char* undecoded_form = nullptr;
+};
+
+constexpr const char* kFewerComponentsThanColours =
+    "a JPEG 2000 file of fewer components than its colour space has";
+constexpr const char* kOtherProfileSpace =
+    "a JPEG 2000 file whose ICC profile is of a colour space other than grey, RGB or CMYK";
+constexpr const char* kWideSamples = "a JPEG 2000 file of samples above 31 bits";
+
+// An ICC profile names its data's colour space at byte 16.
+constexpr size_t kProfileSpaceAt = 16;
+constexpr std::string_view kProfileGrey = "GRAY";
+constexpr std::string_view kProfileRgb = "RGB ";
+constexpr std::string_view kProfileCmyk = "CMYK";
+
+// The colour model and the count of colour channels the colours name for `count` components.
+struct ColourChannels {
+  ImageColorModel model = ImageColorModel::kUnsupported;
+  uint32_t channels = 0;
+  Jpeg2000Pixels pixels = Jpeg2000Pixels::kAsStored;
+};
+
+ColourChannels profile_channels(const std::vector<uint8_t>& icc) {
+  if (icc.size() < kProfileSpaceAt + 4) return {};
+  const std::string_view space(reinterpret_cast<const char*>(icc.data() + kProfileSpaceAt), 4);
+  if (space == kProfileGrey) return {ImageColorModel::kGray, 1};
+  if (space == kProfileRgb) return {ImageColorModel::kRGB, 3};
+  if (space == kProfileCmyk) return {ImageColorModel::kCMYK, 4};
+  return {};
+}
+
+ColourChannels colour_channels(const Jp2Colour& colour, const ComponentSummary& components) {
+  if (!colour.icc.empty()) return profile_channels(colour.icc);
+  const bool three = components.count >= 3;
+  const ColourChannels grey{ImageColorModel::kGray, 1};
+  const ColourChannels rgb{ImageColorModel::kRGB, 3};
+  const ColourChannels ycc{ImageColorModel::kRGB, 3, Jpeg2000Pixels::kYccToRgb};
+  switch (colour.space) {
+    case Jp2ColourSpace::kGrey:
+      return grey;
+    case Jp2ColourSpace::kSRGB:
+      return three ? rgb : grey;
+    case Jp2ColourSpace::kSYCC:
+    case Jp2ColourSpace::kEYCC:
+      return three ? ycc : grey;
+    case Jp2ColourSpace::kCMYK:
+      return {ImageColorModel::kCMYK, 4};
+    case Jp2ColourSpace::kLab:
+      return {ImageColorModel::kLab, 3, Jpeg2000Pixels::kLabToLayout};
+    case Jp2ColourSpace::kUnnamed:
+      break;
   }
-  return true;
+  // Unnamed, the count tells; chroma sampled more coarsely than luma is YCC.
+  if (!three) return grey;
+  return components.chroma_subsampled ? ycc : rgb;
+}
+
+Jpeg2000Picture picture_of(const Jp2Colour& colour, const ComponentSummary& components) {
+  Jpeg2000Picture picture;
+  const ColourChannels chosen = colour_channels(colour, components);
+  if (chosen.channels == 0) {
+    picture.undecoded_form = kOtherProfileSpace;
+    return picture;
+  }
+  if (components.count < chosen.channels) {
+    picture.undecoded_form = kFewerComponentsThanColours;
+    return picture;
+  }
+  picture.model = chosen.model;
+  // An alpha follows the colours: one marked so, or the only component after them.
+  const bool alpha =
+      components.count > chosen.channels &&
+      (components.first_alpha == chosen.channels || components.count == chosen.channels + 1);
+  picture.placement.components = chosen.channels + (alpha ? 1 : 0);
+  picture.placement.pixels = chosen.pixels;
+  picture.placement.lab = colour.lab;
+  picture.placement.bits =
+      chosen.pixels == Jpeg2000Pixels::kLabToLayout || components.over_eight_bits ? 16 : 8;
+  return picture;
+}
+
+// The colours as the decode reports them. OpenJPEG hands CIELab over as nine 32-bit words in
+// place of a profile: the space's code, a mark for default ranges, the ranges and offsets of L,
+// a and b, and the illuminant. A profile it passes by (of any kind) is the file's own.
+constexpr size_t kLabWords = 9;
+constexpr uint32_t kLabDefaultRanges = 0x44454600;  // "DEF"
+
+Jp2Colour decoded_colour(const opj_image_t& image, const Jp2Colour& parsed) {
+  Jp2Colour colour;
+  colour.palette_channels = parsed.palette_channels;
+  switch (image.color_space) {
+    case OPJ_CLRSPC_SRGB:
+      colour.space = Jp2ColourSpace::kSRGB;
+      break;
+    case OPJ_CLRSPC_GRAY:
+      colour.space = Jp2ColourSpace::kGrey;
+      break;
+    case OPJ_CLRSPC_SYCC:
+      colour.space = Jp2ColourSpace::kSYCC;
+      break;
+    case OPJ_CLRSPC_EYCC:
+      colour.space = Jp2ColourSpace::kEYCC;
+      break;
+    case OPJ_CLRSPC_CMYK:
+      colour.space = Jp2ColourSpace::kCMYK;
+      break;
+    default:
+      break;
+  }
+  if (image.icc_profile_buf != nullptr && image.icc_profile_len > 0) {
+    colour.icc.assign(image.icc_profile_buf, image.icc_profile_buf + image.icc_profile_len);
+  } else if (image.icc_profile_buf != nullptr) {
+    uint32_t words[kLabWords];
+    std::memcpy(words, image.icc_profile_buf, sizeof words);
+    colour.space = Jp2ColourSpace::kLab;
+    colour.lab.given = words[1] != kLabDefaultRanges;
+    for (size_t c = 0; c < 3; ++c) {
+      colour.lab.range[c] = words[2 + 2 * c];
+      colour.lab.offset[c] = words[3 + 2 * c];
+    }
+  } else if (colour.space == Jp2ColourSpace::kUnnamed) {
+    colour.icc = parsed.icc;
+  }
+  return colour;
 }
 
 // The extent from `start` to `end` at `factor` halvings of the resolution.
@@ -152,12 +245,37 @@ uint32_t choose_resolution_factor(const OpenJpegLibrary& openjpeg, opj_codec_t* 
 // How one reading of the file ended.
 enum class CodestreamRead : uint8_t {
   kRead,
-  kFailed,          // the header, the form or the memory kept it from being decoded
+  kFailed,          // the header or the memory kept it from being decoded
   kDataUnreadable,  // OpenJPEG read the header but not the data after it
+  kFormNotDecoded,  // the properties name the valid form that is not decoded
 };
 
+// The components the header declares, counting a palette's channels in place of its index.
+ComponentSummary declared_components(const opj_image_t& header, const Jp2Colour& colour) {
+  ComponentSummary summary = summary_of(header);
+  if (colour.palette_channels > 0) summary = {colour.palette_channels, false, 0, false};
+  summary.first_alpha = summary.count;
+  return summary;
+}
+
+void describe_picture(const Jpeg2000Picture& picture, const Jp2Colour& colour,
+                      ImageSourceProperties& properties) {
+  properties.color_model = picture.model;
+  properties.icc = colour.icc;
+  if (picture.undecoded_form != nullptr) refuse_undecoded_form(properties, picture.undecoded_form);
+}
+
+// Whether a component placed has more bits than a sample here holds.
+bool wider_than_placed(const opj_image_t& image, uint32_t count) {
+  for (uint32_t c = 0; c < count && c < image.numcomps; ++c)
+    if (image.comps[c].prec > kMaxJpeg2000Precision) return true;
+  return false;
+}
+
 // One decoding of the file; `reduce` lets OpenJPEG decode a lower resolution for a reduced
-// picture, and `reduced` says whether it did.
+// picture, and `reduced` says whether it did. Everything placed is taken from the image the
+// decode gives, and checked against the frame first: a palette or the channel definitions
+// change the components during the decode.
 CodestreamRead read_codestream(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
                                DecodedRows* rows, bool reduce, bool& reduced) {
   const OpenJpegLibrary* openjpeg = openjpeg_library();
@@ -184,43 +302,47 @@ CodestreamRead read_codestream(std::span<const uint8_t> bytes, ImageSourceProper
   opj_image_t* header = nullptr;
   const bool read = openjpeg->read_header(stream.get(), codec.get(), &header);
   OpjImageOwner owned(header);
-  if (!read || header == nullptr || header->x1 <= header->x0 || header->y1 <= header->y0)
+  if (!read || header == nullptr || header->x1 <= header->x0 || header->y1 <= header->y0 ||
+      header->numcomps == 0)
     return CodestreamRead::kFailed;
   const uint32_t width = header->x1 - header->x0;
   const uint32_t height = header->y1 - header->y0;
   properties.type = ImageSourceType::kJPEG2000;
   properties.width = width;
   properties.height = height;
-  properties.depth = header->numcomps > 0 ? header->comps[0].prec : 0;
-  properties.color_model = jpeg2000_color_model(*header);
-  if (header->icc_profile_buf != nullptr && header->icc_profile_len > 0)
-    properties.icc.assign(header->icc_profile_buf,
-                          header->icc_profile_buf + header->icc_profile_len);
+  properties.depth = header->comps[0].prec;
+  const Jp2Colour colour = codestream ? Jp2Colour{} : read_jp2_colour(bytes);
+  const Jpeg2000Picture declared = picture_of(colour, declared_components(*header, colour));
+  describe_picture(declared, colour, properties);
   if (!codestream) properties.exif = jp2_exif(bytes);
   if (rows == nullptr) return CodestreamRead::kRead;
-  if (properties.color_model == ImageColorModel::kUnsupported ||
-      !plain_components(*header, width, height))
-    return CodestreamRead::kFailed;
-  const uint32_t bits = header->comps[0].prec <= 8 ? 8 : 16;
-  // OpenJPEG holds every sample as 32 bits while it decodes.
-  if (!decoded_size_fits(uint64_t{width} * header->numcomps * 4, height))
-    return CodestreamRead::kFailed;
+  if (declared.undecoded_form != nullptr) return CodestreamRead::kFormNotDecoded;
+  // OpenJPEG holds every sample as 32 bits while it decodes, the palette's beside the index.
+  const uint64_t planes = uint64_t{header->numcomps} + colour.palette_channels;
+  if (!decoded_size_fits(uint64_t{width} * planes * 4, height)) return CodestreamRead::kFailed;
   const uint32_t factor =
       reduce && rows->reduces()
           ? choose_resolution_factor(*openjpeg, codec.get(), *header, rows->end_size(width, height))
           : 0;
   reduced = factor > 0;
-  const ImageSize decoded{reduced_extent(header->x0, header->x1, factor),
-                          reduced_extent(header->y0, header->y1, factor)};
-  if (!rows->allocate_delivered(width, height, header->numcomps, bits, false,
-                                RowsStart::kWrittenByDecoder, decoded))
-    return CodestreamRead::kFailed;
-  // The decoder keeps the header's sizes; a codestream that decodes to others is damaged.
+  const Jpeg2000Frame frame{header->x0, header->y0, header->x1, header->y1, factor};
   if (!openjpeg->decode(codec.get(), stream.get(), header) ||
-      !openjpeg->end_decompress(codec.get(), stream.get()) ||
-      !plain_components(*header, decoded.width, decoded.height) ||
-      !place_samples(*header, *rows, bits))
+      !openjpeg->end_decompress(codec.get(), stream.get()))
     return CodestreamRead::kDataUnreadable;
+  const Jp2Colour decoded = decoded_colour(*header, colour);
+  const Jpeg2000Picture picture = picture_of(decoded, summary_of(*header));
+  describe_picture(picture, decoded, properties);
+  if (picture.undecoded_form == nullptr && wider_than_placed(*header, picture.placement.components))
+    refuse_undecoded_form(properties, kWideSamples);
+  if (properties.defect == ImageSourceDefect::kFormNotDecoded)
+    return CodestreamRead::kFormNotDecoded;
+  // The decoder keeps the header's frame; components of other sizes are never placed.
+  if (!jpeg2000_components_fit(*header, frame, picture.placement.components))
+    return CodestreamRead::kDataUnreadable;
+  if (!rows->allocate_delivered(width, height, picture.placement.components, picture.placement.bits,
+                                false, RowsStart::kWrittenByDecoder, frame.delivered()))
+    return CodestreamRead::kFailed;
+  place_jpeg2000_pixels(*header, frame, picture.placement, *rows);
   return CodestreamRead::kRead;
 }
 
@@ -236,7 +358,7 @@ void describe_refused(const Jpeg2000Layout& layout, ImageSourceProperties& prope
   properties.width = layout.width;
   properties.height = layout.height;
   properties.depth = layout.depth;
-  properties.color_model = color_model_of_count(layout.components);
+  properties.color_model = layout.components >= 3 ? ImageColorModel::kRGB : ImageColorModel::kGray;
   // The data of a frame above the pixel limit are not looked into.
   if (!frame_pixels_read(layout.width, layout.height)) return;
   properties.truncated = layout.data == Jpeg2000Data::kCut;
@@ -259,7 +381,7 @@ bool read_jpeg2000(std::span<const uint8_t> bytes, ImageSourceProperties& proper
   bool reduced = false;
   CodestreamRead read = read_codestream(bytes, properties, rows, true, reduced);
   // A tile may have fewer resolution levels than the first: such a file is decoded whole.
-  if (read != CodestreamRead::kRead && reduced)
+  if ((read == CodestreamRead::kDataUnreadable || read == CodestreamRead::kFailed) && reduced)
     read = read_codestream(bytes, properties, rows, false, reduced);
   // Its header read, a codestream whose data OpenJPEG refuses is named as such.
   if (read == CodestreamRead::kDataUnreadable)
