@@ -73,8 +73,9 @@ std::vector<uint8_t> jp2_exif(std::span<const uint8_t> bytes) {
 // The components the decode gives, as the choice of their colours needs them.
 struct ComponentSummary {
   uint32_t count = 0;
-  bool chroma_subsampled = false;  // the second and third sampled more coarsely than the first
-  uint32_t first_alpha = 0;        // the first component marked as alpha; `count` for none
+  // The first full, the second and third every 2 x 2 or 2 x 1, as chroma is sampled.
+  bool chroma_subsampled = false;
+  uint32_t first_alpha = 0;  // the first component marked as alpha; `count` for none
   bool over_eight_bits = false;
 };
 
@@ -86,10 +87,11 @@ ComponentSummary summary_of(const opj_image_t& image) {
     if (component.alpha != 0 && summary.first_alpha == image.numcomps) summary.first_alpha = c;
     summary.over_eight_bits = summary.over_eight_bits || component.prec > 8;
   }
+  const auto chroma = [&](uint32_t c) {
+    return image.comps[c].dx == 2 && (image.comps[c].dy == 2 || image.comps[c].dy == 1);
+  };
   summary.chroma_subsampled = image.numcomps >= 3 && image.comps[0].dx == 1 &&
-                              image.comps[0].dy == 1 &&
-                              (image.comps[1].dx > 1 || image.comps[1].dy > 1 ||
-                               image.comps[2].dx > 1 || image.comps[2].dy > 1);
+                              image.comps[0].dy == 1 && chroma(1) && chroma(2);
   return summary;
 }
 
@@ -149,7 +151,7 @@ ColourChannels colour_channels(const Jp2Colour& colour, const ComponentSummary& 
     case Jp2ColourSpace::kUnnamed:
       break;
   }
-  // Unnamed, the count tells; chroma sampled more coarsely than luma is YCC.
+  // Unnamed, the count tells; chroma sampled as in 4:2:0 or 4:2:2 is YCC.
   if (!three) return grey;
   return components.chroma_subsampled ? ycc : rgb;
 }

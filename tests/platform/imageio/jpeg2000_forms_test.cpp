@@ -253,8 +253,12 @@ TEST_F(Jpeg2000Forms, ComponentsOfAnySamplingSignAndPrecisionArePlaced) {
     };
     cases.push_back({std::string("sampled_") + s.name, picture, enumerated(kEnumeratedSRGB),
                      ImageColorModel::kRGB, 3, 8, expected});
+    // Unnamed, components sampled otherwise than chroma is are taken as they are.
+    if (s.dx == 5)
+      cases.push_back({std::string("unnamed_") + s.name, picture, std::nullopt,
+                       ImageColorModel::kRGB, 3, 8, expected});
   }
-  // Unnamed, chroma sampled more coarsely than luma is YCC: neutral chroma gives grey.
+  // Unnamed, chroma sampled as in 4:2:0 is YCC: neutral chroma gives grey.
   cases.push_back({"unnamed_420",
                    Jpeg2000Picture{0,
                                    0,
