@@ -180,9 +180,10 @@ Jpeg2000Picture picture_of(const Jp2Colour& colour, const ComponentSummary& comp
   return picture;
 }
 
-// The colours as the decode reports them. OpenJPEG hands CIELab over as nine 32-bit words in
-// place of a profile: the space's code, a mark for default ranges, the ranges and offsets of L,
-// a and b, and the illuminant. A profile it passes by (of any kind) is the file's own.
+// The colours as the decode reports them. For the CIELab its header names, OpenJPEG hands over
+// nine 32-bit words in place of a profile: the space's code, a mark for default ranges, the ranges
+// and offsets of L, a and b, and the illuminant. A profile it passes by (of any kind) is the file's
+// own.
 constexpr size_t kLabWords = 9;
 constexpr uint32_t kLabDefaultRanges = 0x44454600;  // "DEF"
 
@@ -210,7 +211,7 @@ Jp2Colour decoded_colour(const opj_image_t& image, const Jp2Colour& parsed) {
   }
   if (image.icc_profile_buf != nullptr && image.icc_profile_len > 0) {
     colour.icc.assign(image.icc_profile_buf, image.icc_profile_buf + image.icc_profile_len);
-  } else if (image.icc_profile_buf != nullptr) {
+  } else if (image.icc_profile_buf != nullptr && parsed.space == Jp2ColourSpace::kLab) {
     uint32_t words[kLabWords];
     std::memcpy(words, image.icc_profile_buf, sizeof words);
     colour.space = Jp2ColourSpace::kLab;
