@@ -21,8 +21,6 @@ constexpr uint32_t kEnumeratedLab = 14;
 // CIELab with its ranges given: the code, then range and offset of L, a and b and the
 // illuminant, each 32 bits.
 constexpr uint64_t kLabWithRangesBytes = kColourSpecHeadBytes + 4 + 7 * 4;
-// A palette's entry count (16 bits), then its channel count (8 bits).
-constexpr uint64_t kPaletteChannelsAt = 2;
 
 // What one colour specification box says, when its method is one read here.
 struct ColourSpec {
@@ -59,11 +57,6 @@ std::optional<ColourSpec> read_colour_spec(std::span<const uint8_t> payload) {
   return std::nullopt;
 }
 
-// The channel count of a palette box; 0 when it cannot be read.
-uint32_t palette_channel_count(std::span<const uint8_t> payload) {
-  return payload.size() > kPaletteChannelsAt ? payload[kPaletteChannelsAt] : 0;
-}
-
 }  // namespace
 
 Jp2ColourSpace jp2_enumerated_space(uint32_t code) {
@@ -88,13 +81,12 @@ Jp2ColourSpace jp2_enumerated_space(uint32_t code) {
 Jp2Colour read_jp2_colour(std::span<const uint8_t> file) {
   std::optional<Jp2Colour> first;  // of an enumerated space or a restricted profile
   std::optional<Jp2Colour> any_profile;
-  uint32_t palette = 0;
-  bool mapped = false;
+  std::optional<std::span<const uint8_t>> palette, mapping;
   for_each_jp2_box(file, [&](const Jp2Box& header) {
     if (header.type != "jp2h") return header.type != "jp2c";
     for_each_jp2_box(header.payload, [&](const Jp2Box& box) {
-      if (box.type == "pclr") palette = palette_channel_count(box.payload);
-      if (box.type == "cmap") mapped = true;
+      if (box.type == "pclr") palette = box.payload;
+      if (box.type == "cmap") mapping = box.payload;
       if (box.type != "colr") return true;
       std::optional<ColourSpec> spec = read_colour_spec(box.payload);
       if (!spec) return true;
@@ -108,7 +100,12 @@ Jp2Colour read_jp2_colour(std::span<const uint8_t> file) {
   Jp2Colour colour = first         ? std::move(*first)
                      : any_profile ? std::move(*any_profile)
                                    : Jp2Colour{};
-  colour.palette_channels = mapped ? palette : 0;
+  if (palette && mapping) {
+    colour.palette = read_jp2_palette(*palette, *mapping);
+    colour.palette_unreadable = !colour.palette;
+    if (colour.palette)
+      colour.palette_channels = static_cast<uint32_t>(colour.palette->mapping.size());
+  }
   return colour;
 }
 

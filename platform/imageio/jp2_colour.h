@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
+
+#include "platform/imageio/jp2_palette.h"
 
 // How a JPEG 2000 file names the colours of its components: a JP2 file's colour specification
 // (an enumerated space or an ICC profile) and its palette, read from the boxes of its header.
@@ -33,6 +36,8 @@ struct Jp2Colour {
   Jp2LabRanges lab;
   // The channels a palette maps the components to; 0 without a palette and its mapping.
   uint32_t palette_channels = 0;
+  std::optional<Jp2Palette> palette;
+  bool palette_unreadable = false;  // a palette and its mapping that cannot be read whole
 };
 
 // The colours of a JP2 file as its decoder takes them: the first colour specification of an

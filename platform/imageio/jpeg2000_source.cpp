@@ -13,6 +13,7 @@
 #include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
 #include "platform/imageio/jp2_colour.h"
+#include "platform/imageio/jp2_palette.h"
 #include "platform/imageio/jpeg2000_codestream.h"
 #include "platform/imageio/jpeg2000_samples.h"
 
@@ -250,7 +251,7 @@ enum class CodestreamRead : uint8_t {
   kRead,
   kFailed,          // the header or the memory kept it from being decoded
   kDataUnreadable,  // OpenJPEG read the header but not the data after it
-  kFormNotDecoded,  // the properties name the valid form that is not decoded
+  kRefused,         // the properties name the form or the defect that keeps it from being decoded
 };
 
 // The components the header declares, counting a palette's channels in place of its index.
@@ -275,6 +276,45 @@ bool wider_than_placed(const opj_image_t& image, uint32_t count) {
   return false;
 }
 
+// Places the decoded components, through the palette when the header has one, in the colours
+// the header names; without a palette, those the decode reports.
+CodestreamRead place_decoded(const opj_image_t& decoded, const Jp2Colour& colour,
+                             const Jpeg2000Frame& frame, ImageSourceProperties& properties,
+                             DecodedRows& rows) {
+  MappedComponents mapped;
+  opj_image_t image = decoded;
+  Jp2Colour named = colour;
+  if (colour.palette) {
+    switch (map_through_palette(decoded, *colour.palette, mapped)) {
+      case PaletteMapping::kIndexPastPalette:
+        properties.defect = ImageSourceDefect::kIndexPastPalette;
+        return CodestreamRead::kRefused;
+      case PaletteMapping::kMappingRefused:
+        return CodestreamRead::kDataUnreadable;
+      case PaletteMapping::kMapped:
+        break;
+    }
+    image.numcomps = static_cast<OPJ_UINT32>(mapped.components.size());
+    image.comps = mapped.components.data();
+  } else {
+    named = decoded_colour(decoded, colour);
+  }
+  const Jpeg2000Picture picture = picture_of(named, summary_of(image));
+  describe_picture(picture, named, properties);
+  if (picture.undecoded_form == nullptr && wider_than_placed(image, picture.placement.components))
+    refuse_undecoded_form(properties, kWideSamples);
+  if (properties.defect == ImageSourceDefect::kFormNotDecoded) return CodestreamRead::kRefused;
+  // The decoder keeps the header's frame; components of other sizes are never placed.
+  if (!jpeg2000_components_fit(image, frame, picture.placement.components))
+    return CodestreamRead::kDataUnreadable;
+  if (!rows.allocate_delivered(frame.x1 - frame.x0, frame.y1 - frame.y0,
+                               picture.placement.components, picture.placement.bits, false,
+                               RowsStart::kWrittenByDecoder, frame.delivered()))
+    return CodestreamRead::kFailed;
+  place_jpeg2000_pixels(image, frame, picture.placement, rows);
+  return CodestreamRead::kRead;
+}
+
 // One decoding of the file; `reduce` lets OpenJPEG decode a lower resolution for a reduced
 // picture, and `reduced` says whether it did. Everything placed is taken from the image the
 // decode gives, and checked against the frame first: a palette or the channel definitions
@@ -290,6 +330,9 @@ CodestreamRead read_codestream(std::span<const uint8_t> bytes, ImageSourceProper
   openjpeg->set_warning_handler(codec.get(), stay_quiet, nullptr);
   opj_dparameters_t parameters;
   openjpeg->set_default_decoder_parameters(&parameters);
+  const Jp2Colour colour = codestream ? Jp2Colour{} : read_jp2_colour(bytes);
+  // A palette is applied here, where an index past its end is seen.
+  if (colour.palette) parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
   // Strict decoding refuses a tile whose packets stop short instead of decoding what is there.
   if (!openjpeg->setup_decoder(codec.get(), &parameters) ||
       !openjpeg->decoder_set_strict_mode(codec.get(), OPJ_TRUE))
@@ -314,17 +357,18 @@ CodestreamRead read_codestream(std::span<const uint8_t> bytes, ImageSourceProper
   properties.width = width;
   properties.height = height;
   properties.depth = header->comps[0].prec;
-  const Jp2Colour colour = codestream ? Jp2Colour{} : read_jp2_colour(bytes);
   const Jpeg2000Picture declared = picture_of(colour, declared_components(*header, colour));
   describe_picture(declared, colour, properties);
   if (!codestream) properties.exif = jp2_exif(bytes);
   if (rows == nullptr) return CodestreamRead::kRead;
-  if (declared.undecoded_form != nullptr) return CodestreamRead::kFormNotDecoded;
+  if (declared.undecoded_form != nullptr) return CodestreamRead::kRefused;
+  if (colour.palette_unreadable) return CodestreamRead::kDataUnreadable;
   // OpenJPEG holds every sample as 32 bits while it decodes, the palette's beside the index.
   const uint64_t planes = uint64_t{header->numcomps} + colour.palette_channels;
   if (!decoded_size_fits(uint64_t{width} * planes * 4, height)) return CodestreamRead::kFailed;
+  // A palette's indices are looked up at full resolution: a lower one's are blends of them.
   const uint32_t factor =
-      reduce && rows->reduces()
+      reduce && rows->reduces() && !colour.palette
           ? choose_resolution_factor(*openjpeg, codec.get(), *header, rows->end_size(width, height))
           : 0;
   reduced = factor > 0;
@@ -332,21 +376,7 @@ CodestreamRead read_codestream(std::span<const uint8_t> bytes, ImageSourceProper
   if (!openjpeg->decode(codec.get(), stream.get(), header) ||
       !openjpeg->end_decompress(codec.get(), stream.get()))
     return CodestreamRead::kDataUnreadable;
-  const Jp2Colour decoded = decoded_colour(*header, colour);
-  const Jpeg2000Picture picture = picture_of(decoded, summary_of(*header));
-  describe_picture(picture, decoded, properties);
-  if (picture.undecoded_form == nullptr && wider_than_placed(*header, picture.placement.components))
-    refuse_undecoded_form(properties, kWideSamples);
-  if (properties.defect == ImageSourceDefect::kFormNotDecoded)
-    return CodestreamRead::kFormNotDecoded;
-  // The decoder keeps the header's frame; components of other sizes are never placed.
-  if (!jpeg2000_components_fit(*header, frame, picture.placement.components))
-    return CodestreamRead::kDataUnreadable;
-  if (!rows->allocate_delivered(width, height, picture.placement.components, picture.placement.bits,
-                                false, RowsStart::kWrittenByDecoder, frame.delivered()))
-    return CodestreamRead::kFailed;
-  place_jpeg2000_pixels(*header, frame, picture.placement, *rows);
-  return CodestreamRead::kRead;
+  return place_decoded(*header, colour, frame, properties, *rows);
 }
 
 // A layout whose frame is too large or whose data the codestream does not hold is refused from

@@ -167,6 +167,39 @@ TEST_F(Jpeg2000Forms, APaletteGivesItsColours) {
   }
 }
 
+// An index past the palette's end is damage, whole or reduced: the decoder would paint it in
+// the palette's last colour.
+TEST_F(Jpeg2000Forms, AnIndexPastThePaletteIsDamage) {
+  constexpr uint32_t kEntries = 10;
+  const std::vector<std::vector<uint8_t>> entries(kEntries, std::vector<uint8_t>{10, 20, 30});
+  // Index 10 at (47, 31) only.
+  const Bytes bytes = test_support::jp2_around(
+      test_support::jpeg2000_codestream(picture_of(48, 32, plain(1),
+                                                   [](uint32_t, uint32_t x, uint32_t y) {
+                                                     return x == 47 && y == 31
+                                                                ? static_cast<int32_t>(kEntries)
+                                                                : static_cast<int32_t>(x % 7);
+                                                   })),
+      48, 32, 1, 8,
+      {test_support::jp2_enumerated_colour(kEnumeratedSRGB, {}), test_support::jp2_palette(entries),
+       test_support::jp2_palette_mapping(3)});
+  const fs::path path = dir_ / "past_palette.jp2";
+  test_support::write_file_bytes(path, bytes);
+  ImageSourceProperties seen, thumbnail_seen;
+  EXPECT_FALSE(decode_image_source(path, &seen));
+  EXPECT_FALSE(decode_image_source_thumbnail(path, kThumbnailSide, &thumbnail_seen));
+  const std::optional<ImageSourceProperties> refusal = image_source_refusal(path);
+  ASSERT_TRUE(refusal);
+  for (const ImageSourceProperties& told : {seen, thumbnail_seen, *refusal}) {
+    EXPECT_EQ(told.type, ImageSourceType::kJPEG2000);
+    EXPECT_EQ(told.defect, ImageSourceDefect::kIndexPastPalette);
+    EXPECT_FALSE(told.truncated);
+  }
+  const std::optional<ImageSourceProperties> properties = read_image_source_properties(path);
+  ASSERT_TRUE(properties);
+  EXPECT_EQ(properties->color_model, ImageColorModel::kRGB);
+}
+
 // The colour space named by the colour specification, or the profile it carries, describes
 // the decoded samples: YCC is turned into RGB, CIELab into the decoded images' Lab layout with
 // the file's ranges, CMYK stays inks.
