@@ -1,8 +1,8 @@
 #include "platform/imageio/jpeg2000_codestream.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
-#include <utility>
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
@@ -54,25 +54,42 @@ uint64_t tiles_along(uint32_t end, uint32_t tile_offset, uint32_t tile_size) {
   return jpeg2000_grid_ceil(uint64_t{end} - tile_offset, tile_size);
 }
 
-// The image area and tile grid on the reference grid, and the sampling steps of the
-// components, each pair once.
+// A component's sampling step along an axis is 1 to 255.
+constexpr uint32_t kSamplingSteps = 256;
+using StepSet = std::bitset<kSamplingSteps>;
+
+// The image area and tile grid on the reference grid, and the sampling steps of the components:
+// for each horizontal step, the vertical steps it is paired with.
 struct TileGrid {
   uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   uint32_t tile_left = 0, tile_top = 0, tile_width = 1, tile_height = 1;
   uint64_t tiles_across = 0;
-  std::vector<std::pair<uint8_t, uint8_t>> steps;
+  std::array<StepSet, kSamplingSteps> steps{};
+  StepSet vertical_steps;
+  bool zero_step = false;
+
+  void add_step(uint8_t dx, uint8_t dy) {
+    zero_step = zero_step || dx == 0 || dy == 0;
+    steps[dx].set(dy);
+    vertical_steps.set(dy);
+  }
 
   // Whether any component has a sample in tile `index`: a tile smaller than a component's
-  // step may hold none of its samples, and a tile holding no samples has no tile-parts.
+  // step may hold none of its samples, and a tile holding no samples has no tile-parts. At most
+  // a pass over each axis's steps, whatever the count of components.
   bool holds_samples(uint64_t index) const {
     const uint64_t column = index % tiles_across, row = index / tiles_across;
     const uint64_t left = std::max<uint64_t>(x0, tile_left + column * tile_width);
     const uint64_t right = std::min<uint64_t>(x1, tile_left + (column + 1) * tile_width);
     const uint64_t top = std::max<uint64_t>(y0, tile_top + row * tile_height);
     const uint64_t bottom = std::min<uint64_t>(y1, tile_top + (row + 1) * tile_height);
-    for (const auto& [dx, dy] : steps)
-      if (jpeg2000_grid_ceil(right, dx) > jpeg2000_grid_ceil(left, dx) &&
-          jpeg2000_grid_ceil(bottom, dy) > jpeg2000_grid_ceil(top, dy))
+    StepSet rows_held;
+    for (uint32_t dy = 1; dy < kSamplingSteps; ++dy)
+      if (vertical_steps.test(dy) && jpeg2000_grid_ceil(bottom, dy) > jpeg2000_grid_ceil(top, dy))
+        rows_held.set(dy);
+    for (uint32_t dx = 1; dx < kSamplingSteps; ++dx)
+      if ((steps[dx] & rows_held).any() &&
+          jpeg2000_grid_ceil(right, dx) > jpeg2000_grid_ceil(left, dx))
         return true;
     return false;
   }
@@ -105,14 +122,11 @@ SegmentRead read_size_segment(ByteReader& in, Jpeg2000Layout& layout, TileGrid& 
   const uint32_t tile_left = in.u32(), tile_top = in.u32();
   const uint16_t components = in.u16();
   uint8_t first_precision = 0;
-  std::bitset<65536> step_seen;
   for (uint32_t c = 0; c < components && !in.overrun(); ++c) {
     const uint8_t precision = in.u8();
     if (c == 0) first_precision = precision;
     const uint8_t dx = in.u8(), dy = in.u8();
-    if (step_seen.test(dx * 256u + dy)) continue;
-    step_seen.set(dx * 256u + dy);
-    grid.steps.emplace_back(dx, dy);
+    grid.add_step(dx, dy);
   }
   in.seek(segment_end);
   if (in.overrun()) return SegmentRead::kCut;
@@ -120,8 +134,7 @@ SegmentRead read_size_segment(ByteReader& in, Jpeg2000Layout& layout, TileGrid& 
       length != kSizeFixedLength + uint32_t{kSizeComponentBytes} * components || width <= left ||
       height <= top || tile_width == 0 || tile_height == 0 || tile_left > left || tile_top > top ||
       uint64_t{tile_left} + tile_width <= left || uint64_t{tile_top} + tile_height <= top ||
-      std::any_of(grid.steps.begin(), grid.steps.end(),
-                  [](const auto& step) { return step.first == 0 || step.second == 0; }))
+      grid.zero_step)
     return SegmentRead::kRefused;
   grid.x0 = left;
   grid.y0 = top;
