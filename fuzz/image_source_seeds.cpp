@@ -6,7 +6,7 @@
 // two parts, deep scan lines and deep tiles), Photoshop, Radiance, GIF (one with a profile), WebP
 // (one in a VP8X canvas), BMP and JPEG 2000 files (in tiles: a bare codestream, one listing its
 // tile-part lengths and a JP2 file; cut before the codestream box, inside the SIZ segment and in
-// the tile-parts).
+// the tile-parts; a palette, YCC, CMYK, CIELab, a profile, subsampled and signed components).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -84,8 +84,7 @@ int main(int argc, char** argv) {
   declare_heif_frame_size(narrow, tile, 32, 24);
   write_file_bytes(*folder / "narrow.heic", narrow);
   write_jxl(*folder / "float.jxl", image(3, 32, true));
-  write_file_bytes(*folder / "boxed.jxl",
-                   jxl_in_container(read_file_bytes(*folder / "float.jxl")));
+  write_file_bytes(*folder / "boxed.jxl", jxl_in_container(read_file_bytes(*folder / "float.jxl")));
   const auto scene = [](int x, int y, int c) { return (x + y + c) / 8.0f; };
   write_exr(*folder / "scene.exr", 12, 9, scene);
   ExrOptions tiled_exr;
@@ -177,6 +176,42 @@ int main(int argc, char** argv) {
   constexpr size_t kInsideSizeSegment = 40;
   write_file_bytes(*folder / "size_cut.j2c", first(listed, kInsideSizeSegment));
   write_file_bytes(*folder / "tiles_cut.j2c", first(listed, listed.size() * 7 / 10));
+  // A palette, YCC, CMYK, CIELab and a profile in JP2 files; components subsampled with an
+  // offset area, and signed ones, in bare codestreams.
+  const auto wave = [](uint32_t c, uint32_t x, uint32_t y) {
+    return static_cast<int32_t>((x * 20 + y * 7 + c * 30) % 200);
+  };
+  const auto plain = [&](uint32_t count) {
+    return Jpeg2000Picture{0, 0, 12, 9, std::vector<Jpeg2000ComponentForm>(count), wave};
+  };
+  const auto jp2 = [&](const Jpeg2000Picture& picture, const Jp2HeaderBoxes& boxes) {
+    return jp2_around(jpeg2000_codestream(picture), 12, 9,
+                      static_cast<uint32_t>(picture.forms.size()), 8, boxes);
+  };
+  const std::vector<std::vector<uint8_t>> entries = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}};
+  write_file_bytes(*folder / "palette.jp2",
+                   jp2(Jpeg2000Picture{0,
+                                       0,
+                                       12,
+                                       9,
+                                       {{}},
+                                       [](uint32_t, uint32_t x, uint32_t y) {
+                                         return static_cast<int32_t>((x + y) % 3);
+                                       }},
+                       {jp2_enumerated_colour(16), jp2_palette(entries), jp2_palette_mapping(3)}));
+  write_file_bytes(*folder / "sycc.jp2", jp2(plain(3), {jp2_enumerated_colour(18), {}, {}}));
+  write_file_bytes(*folder / "cmyk.jp2", jp2(plain(4), {jp2_enumerated_colour(12), {}, {}}));
+  write_file_bytes(
+      *folder / "lab.jp2",
+      jp2(plain(3), {jp2_enumerated_colour(14, {100, 0, 255, 128, 255, 128}), {}, {}}));
+  write_file_bytes(*folder / "icc.jp2",
+                   jp2(plain(3), {jp2_profile_colour(srgb_profile_bytes(), 2), {}, {}}));
+  write_file_bytes(
+      *folder / "subsampled.j2c",
+      jpeg2000_codestream(
+          {3, 1, 15, 10, {{1, 1, 8, false}, {2, 2, 8, false}, {5, 3, 8, false}}, wave}));
+  write_file_bytes(*folder / "signed.j2c",
+                   jpeg2000_codestream({0, 0, 12, 9, {{1, 1, 12, true}, {1, 1, 5, true}}, wave}));
   PsdOptions lab_psd;
   lab_psd.mode = 9;
   write_file_bytes(*folder / "lab.psd", psd_bytes(image(3, 8), lab_psd));

@@ -1,6 +1,7 @@
 #include "platform/imageio/jpeg2000_codestream.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <vector>
 
@@ -21,6 +22,9 @@ constexpr uint16_t kTilePartLengths = 0xFF55;
 constexpr uint16_t kStartOfTile = 0xFF90;
 constexpr uint16_t kEndOfCodestream = 0xFFD9;
 constexpr uint16_t kMarkerPrefix = 0xFF00;
+// Markers 0xFF30 to 0xFF3F stand alone: no segment follows them.
+constexpr uint16_t kFirstLoneMarker = 0xFF30;
+constexpr uint16_t kLastLoneMarker = 0xFF3F;
 constexpr uint64_t kMarkerBytes = 2;
 // A marker segment's length counts its own two bytes.
 constexpr uint16_t kSmallestSegmentLength = 2;
@@ -47,8 +51,49 @@ constexpr uint32_t kTilePartToEnd = 0;
 constexpr uint64_t kMaxIndexedTiles = 65535;
 
 uint64_t tiles_along(uint32_t end, uint32_t tile_offset, uint32_t tile_size) {
-  return (uint64_t{end} - tile_offset + tile_size - 1) / tile_size;
+  return jpeg2000_grid_ceil(uint64_t{end} - tile_offset, tile_size);
 }
+
+// A component's sampling step along an axis is 1 to 255.
+constexpr uint32_t kSamplingSteps = 256;
+using StepSet = std::bitset<kSamplingSteps>;
+
+// The image area and tile grid on the reference grid, and the sampling steps of the components:
+// for each horizontal step, the vertical steps it is paired with.
+struct TileGrid {
+  uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  uint32_t tile_left = 0, tile_top = 0, tile_width = 1, tile_height = 1;
+  uint64_t tiles_across = 0;
+  std::array<StepSet, kSamplingSteps> steps{};
+  StepSet vertical_steps;
+  bool zero_step = false;
+
+  void add_step(uint8_t dx, uint8_t dy) {
+    zero_step = zero_step || dx == 0 || dy == 0;
+    steps[dx].set(dy);
+    vertical_steps.set(dy);
+  }
+
+  // Whether any component has a sample in tile `index`: a tile smaller than a component's
+  // step may hold none of its samples, and a tile holding no samples has no tile-parts. At most
+  // a pass over each axis's steps, whatever the count of components.
+  bool holds_samples(uint64_t index) const {
+    const uint64_t column = index % tiles_across, row = index / tiles_across;
+    const uint64_t left = std::max<uint64_t>(x0, tile_left + column * tile_width);
+    const uint64_t right = std::min<uint64_t>(x1, tile_left + (column + 1) * tile_width);
+    const uint64_t top = std::max<uint64_t>(y0, tile_top + row * tile_height);
+    const uint64_t bottom = std::min<uint64_t>(y1, tile_top + (row + 1) * tile_height);
+    StepSet rows_held;
+    for (uint32_t dy = 1; dy < kSamplingSteps; ++dy)
+      if (vertical_steps.test(dy) && jpeg2000_grid_ceil(bottom, dy) > jpeg2000_grid_ceil(top, dy))
+        rows_held.set(dy);
+    for (uint32_t dx = 1; dx < kSamplingSteps; ++dx)
+      if ((steps[dx] & rows_held).any() &&
+          jpeg2000_grid_ceil(right, dx) > jpeg2000_grid_ceil(left, dx))
+        return true;
+    return false;
+  }
+};
 
 // How reading a segment ended.
 enum class SegmentRead : uint8_t {
@@ -60,7 +105,8 @@ enum class SegmentRead : uint8_t {
 // The SIZ segment after the SOC marker, into `layout`; `segment_end` gets where the segment
 // ends, once its length is read. A codestream too short to hold the two markers is cut when it
 // holds the start of them.
-SegmentRead read_size_segment(ByteReader& in, Jpeg2000Layout& layout, uint64_t& segment_end) {
+SegmentRead read_size_segment(ByteReader& in, Jpeg2000Layout& layout, TileGrid& grid,
+                              uint64_t& segment_end) {
   const uint64_t held = std::min<uint64_t>(in.size(), sizeof kCodestreamStart);
   if (!std::equal(in.data(), in.data() + held, kCodestreamStart)) return SegmentRead::kRefused;
   in.skip(sizeof kCodestreamStart);
@@ -75,14 +121,30 @@ SegmentRead read_size_segment(ByteReader& in, Jpeg2000Layout& layout, uint64_t& 
   const uint32_t tile_width = in.u32(), tile_height = in.u32();
   const uint32_t tile_left = in.u32(), tile_top = in.u32();
   const uint16_t components = in.u16();
-  const uint8_t first_precision = in.u8();
+  uint8_t first_precision = 0;
+  for (uint32_t c = 0; c < components && !in.overrun(); ++c) {
+    const uint8_t precision = in.u8();
+    if (c == 0) first_precision = precision;
+    const uint8_t dx = in.u8(), dy = in.u8();
+    grid.add_step(dx, dy);
+  }
   in.seek(segment_end);
   if (in.overrun()) return SegmentRead::kCut;
   if (components == 0 || components > kMaxCodestreamComponents ||
       length != kSizeFixedLength + uint32_t{kSizeComponentBytes} * components || width <= left ||
       height <= top || tile_width == 0 || tile_height == 0 || tile_left > left || tile_top > top ||
-      uint64_t{tile_left} + tile_width <= left || uint64_t{tile_top} + tile_height <= top)
+      uint64_t{tile_left} + tile_width <= left || uint64_t{tile_top} + tile_height <= top ||
+      grid.zero_step)
     return SegmentRead::kRefused;
+  grid.x0 = left;
+  grid.y0 = top;
+  grid.x1 = width;
+  grid.y1 = height;
+  grid.tile_left = tile_left;
+  grid.tile_top = tile_top;
+  grid.tile_width = tile_width;
+  grid.tile_height = tile_height;
+  grid.tiles_across = tiles_along(width, tile_left, tile_width);
   layout.width = width - left;
   layout.height = height - top;
   layout.components = components;
@@ -139,6 +201,7 @@ std::optional<Jpeg2000Data> pass_main_header(ByteReader& in, TileLengths& tile_l
     if (in.overrun()) return Jpeg2000Data::kCut;
     if (marker == kStartOfTile) return std::nullopt;
     if ((marker & kMarkerPrefix) != kMarkerPrefix) return Jpeg2000Data::kUnexplored;
+    if (marker >= kFirstLoneMarker && marker <= kLastLoneMarker) continue;
     const uint16_t length = in.u16();
     if (in.overrun()) return Jpeg2000Data::kCut;
     if (length < kSmallestSegmentLength) return Jpeg2000Data::kUnexplored;
@@ -157,17 +220,29 @@ struct TileParts {
   std::vector<uint16_t> seen;
   std::vector<uint8_t> declared;
 
-  bool every_tile_whole() const {
+  bool every_tile_whole(const TileGrid& grid) const {
     for (size_t tile = 0; tile < seen.size(); ++tile)
-      if (seen[tile] == 0 || seen[tile] < declared[tile]) return false;
+      if ((seen[tile] == 0 && grid.holds_samples(tile)) || seen[tile] < declared[tile])
+        return false;
     return true;
   }
 };
 
+// Whether an EOC marker lies after the reader's position. Coded data never hold one: a byte
+// 0xFF in them is followed by one below 0x90.
+bool last_end_marker_after(const ByteReader& in) {
+  for (uint64_t at = in.size(); at >= in.position() + kMarkerBytes; --at)
+    if (in.data()[at - 2] == (kEndOfCodestream >> 8) &&
+        in.data()[at - 1] == (kEndOfCodestream & 0xFF))
+      return true;
+  return false;
+}
+
 // Walks the tile-parts from the first SOT marker, which `in` has just read, and tells what they
 // say of the data. A tile-part running past the codestream's end sets `needed_end`, the end of
 // the codestream it declares.
-Jpeg2000Data walk_tile_parts(ByteReader& in, uint64_t declared_tiles, uint64_t& needed_end) {
+Jpeg2000Data walk_tile_parts(ByteReader& in, uint64_t declared_tiles, const TileGrid& grid,
+                             uint64_t& needed_end) {
   TileParts parts{std::vector<uint16_t>(declared_tiles), std::vector<uint8_t>(declared_tiles)};
   for (uint64_t start = in.position() - kMarkerBytes;;) {
     const uint16_t length = in.u16();
@@ -186,16 +261,20 @@ Jpeg2000Data walk_tile_parts(ByteReader& in, uint64_t declared_tiles, uint64_t& 
     }
     parts.seen[tile] = static_cast<uint16_t>(std::min<uint32_t>(parts.seen[tile] + 1u, UINT16_MAX));
     parts.declared[tile] = std::max(parts.declared[tile], declared);
-    // A tile-part running to the end is the last: the EOC is the codestream's last two bytes.
-    in.seek(tile_part_bytes == kTilePartToEnd ? in.size() - kMarkerBytes : end);
+    // A tile-part running to the end is the last: it ends at the codestream's last EOC, which
+    // bytes may follow.
+    if (tile_part_bytes == kTilePartToEnd) {
+      if (!last_end_marker_after(in)) return Jpeg2000Data::kCut;
+      break;
+    }
+    in.seek(end);
     const uint16_t marker = in.u16();
     if (in.overrun()) return Jpeg2000Data::kCut;
     if (marker == kEndOfCodestream) break;
-    if (tile_part_bytes == kTilePartToEnd) return Jpeg2000Data::kCut;
     if (marker != kStartOfTile) return Jpeg2000Data::kUnexplored;
     start = end;
   }
-  return parts.every_tile_whole() ? Jpeg2000Data::kWhole : Jpeg2000Data::kCut;
+  return parts.every_tile_whole(grid) ? Jpeg2000Data::kWhole : Jpeg2000Data::kCut;
 }
 
 // Where the codestream lies in the file.
@@ -277,7 +356,8 @@ std::optional<Jpeg2000Layout> scan_jpeg2000(std::span<const uint8_t> file) {
   // Where, in the file, the structure a cut falls in ends; 0 when unknown.
   const auto end_in_file = [&](uint64_t end) { return end > 0 ? place->start + end : 0; };
   uint64_t size_end = 0;
-  switch (read_size_segment(in, layout, size_end)) {
+  TileGrid grid;
+  switch (read_size_segment(in, layout, grid, size_end)) {
     case SegmentRead::kRefused:
       return std::nullopt;
     case SegmentRead::kCut:
@@ -302,7 +382,7 @@ std::optional<Jpeg2000Layout> scan_jpeg2000(std::span<const uint8_t> file) {
   }
   const uint64_t first_tile_part = in.position() - kMarkerBytes;
   uint64_t needed_end = 0;
-  layout.data = walk_tile_parts(in, layout.declared_tiles, needed_end);
+  layout.data = walk_tile_parts(in, layout.declared_tiles, grid, needed_end);
   if (layout.data == Jpeg2000Data::kCut) {
     const uint64_t declared = place->cut_box_end > 0
                                   ? place->cut_box_end

@@ -12,6 +12,12 @@
 // few bytes declaring a huge frame, or a file cut short, are judged here first.
 namespace image_source_formats {
 
+// Positions on the reference grid of a component sampled every `step` are multiples of it:
+// the index of the first at or after `position`.
+inline uint64_t jpeg2000_grid_ceil(uint64_t position, uint64_t step) {
+  return (position + step - 1) / step;
+}
+
 // A top-level box of a JP2 file: its four-letter type and the payload the file holds of it.
 struct Jp2Box {
   std::string_view type;

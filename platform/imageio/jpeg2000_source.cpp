@@ -1,7 +1,8 @@
-// JPEG 2000 over OpenJPEG: a JP2 file or a bare codestream with one, two (grey and alpha),
-// three or four components of one size and precision. The EXIF block comes from the JP2
-// file's EXIF box, which this reader finds itself. The codestream's layout is read first: a
-// frame above the pixel limit or data the codestream lacks never reach OpenJPEG.
+// JPEG 2000 over OpenJPEG: a JP2 file or a bare codestream. Its colours are those the decode
+// reports (a palette applied, an enumerated space or a profile), its colour channels the first
+// components, then an alpha. The EXIF block comes from the JP2 file's EXIF box, which this
+// reader finds itself. The codestream's layout is read first: a frame above the pixel limit or
+// data the codestream lacks never reach OpenJPEG.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -11,13 +12,15 @@
 #include "platform/codec/openjpeg_library.h"
 #include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
+#include "platform/imageio/jp2_colour.h"
+#include "platform/imageio/jp2_palette.h"
 #include "platform/imageio/jpeg2000_codestream.h"
+#include "platform/imageio/jpeg2000_picture.h"
+#include "platform/imageio/jpeg2000_samples.h"
 
 namespace image_source_formats {
 namespace {
 
-constexpr uint32_t kMaxComponents = 4;
-constexpr uint32_t kMaxPrecision = 16;
 constexpr std::string_view kExifUuid = "JpgTiffExif->JP2";
 // A codestream has at most 33 resolution levels: 32 halvings.
 constexpr uint32_t kMaxResolutionFactor = 32;
@@ -69,67 +72,6 @@ std::vector<uint8_t> jp2_exif(std::span<const uint8_t> bytes) {
   return exif;
 }
 
-// Without a colour space named, the count tells: grey, grey and alpha, RGB, RGB and alpha.
-ImageColorModel color_model_of_count(uint32_t components) {
-  if (components == 0 || components > kMaxComponents) return ImageColorModel::kUnsupported;
-  return components >= 3 ? ImageColorModel::kRGB : ImageColorModel::kGray;
-}
-
-ImageColorModel jpeg2000_color_model(const opj_image_t& image) {
-  const ImageColorModel by_count = color_model_of_count(image.numcomps);
-  if (by_count == ImageColorModel::kUnsupported) return by_count;
-  switch (image.color_space) {
-    case OPJ_CLRSPC_SYCC:
-    case OPJ_CLRSPC_EYCC:
-    case OPJ_CLRSPC_CMYK:
-      return ImageColorModel::kUnsupported;
-    case OPJ_CLRSPC_GRAY:
-      return ImageColorModel::kGray;
-    case OPJ_CLRSPC_SRGB:
-      return image.numcomps >= 3 ? ImageColorModel::kRGB : ImageColorModel::kUnsupported;
-    default:
-      return by_count;
-  }
-}
-
-// Every component full size, of one precision the decoded images can hold.
-bool plain_components(const opj_image_t& image, uint32_t width, uint32_t height) {
-  for (uint32_t c = 0; c < image.numcomps; ++c) {
-    const opj_image_comp_t& component = image.comps[c];
-    if (component.dx != 1 || component.dy != 1 || component.w != width || component.h != height ||
-        component.prec == 0 || component.prec > kMaxPrecision ||
-        component.prec != image.comps[0].prec || component.sgnd != 0)
-      return false;
-  }
-  return true;
-}
-
-bool place_samples(const opj_image_t& source, DecodedRows& rows, uint32_t bits) {
-  const uint32_t precision = source.comps[0].prec;
-  const uint32_t largest = (1u << precision) - 1;
-  const uint32_t target = bits == 8 ? 255 : 65535;
-  for (uint32_t c = 0; c < source.numcomps; ++c) {
-    const OPJ_INT32* data = source.comps[c].data;
-    if (data == nullptr) return false;
-    for (uint64_t y = 0; y < rows.height(); ++y) {
-      if (!rows.keeps(y)) continue;
-      uint8_t* row = rows.row(y);
-      for (uint64_t x = 0; x < rows.width(); ++x) {
-        const int64_t stored = std::clamp<int64_t>(data[y * rows.width() + x], 0, largest);
-        const auto value = static_cast<uint32_t>((stored * target + largest / 2) / largest);
-        const uint64_t at = x * source.numcomps + c;
-        if (bits == 8) {
-          row[at] = static_cast<uint8_t>(value);
-        } else {
-          const auto sample = static_cast<uint16_t>(value);
-          std::memcpy(row + at * 2, &sample, sizeof sample);
-        }
-      }
-    }
-  }
-  return true;
-}
-
 // The extent from `start` to `end` at `factor` halvings of the resolution.
 uint32_t reduced_extent(uint32_t start, uint32_t end, uint32_t factor) {
   const uint64_t step = uint64_t{1} << factor;
@@ -152,12 +94,60 @@ uint32_t choose_resolution_factor(const OpenJpegLibrary& openjpeg, opj_codec_t* 
 // How one reading of the file ended.
 enum class CodestreamRead : uint8_t {
   kRead,
-  kFailed,          // the header, the form or the memory kept it from being decoded
+  kFailed,          // the header or the memory kept it from being decoded
   kDataUnreadable,  // OpenJPEG read the header but not the data after it
+  kRefused,         // the properties name the form or the defect that keeps it from being decoded
 };
 
+// The picture's colours, and the form that keeps it from being decoded.
+void describe_picture(const Jpeg2000Picture& picture, const Jp2Colour& colour,
+                      ImageSourceProperties& properties) {
+  properties.color_model = picture.model;
+  properties.icc = colour.icc;
+  if (picture.undecoded_form != nullptr) refuse_undecoded_form(properties, picture.undecoded_form);
+}
+
+// Places the decoded components, through the palette when the header has one, in the colours
+// the header names; without a palette, those the decode reports.
+CodestreamRead place_decoded(const opj_image_t& decoded, const Jp2Colour& colour,
+                             const Jpeg2000Frame& frame, ImageSourceProperties& properties,
+                             DecodedRows& rows) {
+  MappedComponents mapped;
+  opj_image_t image = decoded;
+  Jp2Colour named = colour;
+  if (colour.palette) {
+    switch (map_through_palette(decoded, *colour.palette, mapped)) {
+      case PaletteMapping::kIndexPastPalette:
+        properties.defect = ImageSourceDefect::kIndexPastPalette;
+        return CodestreamRead::kRefused;
+      case PaletteMapping::kMappingRefused:
+        return CodestreamRead::kDataUnreadable;
+      case PaletteMapping::kMapped:
+        break;
+    }
+    image.numcomps = static_cast<OPJ_UINT32>(mapped.components.size());
+    image.comps = mapped.components.data();
+  } else {
+    named = decoded_colour(decoded, colour);
+  }
+  const Jpeg2000Picture picture = picture_of(named, summary_of(image));
+  describe_picture(picture, named, properties);
+  if (picture.undecoded_form != nullptr) return CodestreamRead::kRefused;
+  // The decoder keeps the header's frame; components of other sizes are never placed.
+  if (!jpeg2000_components_fit(image, frame, picture.placement.components))
+    return CodestreamRead::kDataUnreadable;
+  if (!rows.allocate_delivered(frame.x1 - frame.x0, frame.y1 - frame.y0,
+                               picture.placement.components, picture.placement.bits, false,
+                               RowsStart::kWrittenByDecoder, frame.delivered()))
+    return CodestreamRead::kFailed;
+  place_jpeg2000_pixels(image, frame, picture.placement, rows);
+  return CodestreamRead::kRead;
+}
+
 // One decoding of the file; `reduce` lets OpenJPEG decode a lower resolution for a reduced
-// picture, and `reduced` says whether it did.
+// picture, and `reduced` says whether it did. Everything placed is taken from the image the
+// decode gives, and checked against the frame first: a palette or the channel definitions
+// change the components during the decode.
 CodestreamRead read_codestream(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
                                DecodedRows* rows, bool reduce, bool& reduced) {
   const OpenJpegLibrary* openjpeg = openjpeg_library();
@@ -169,6 +159,9 @@ CodestreamRead read_codestream(std::span<const uint8_t> bytes, ImageSourceProper
   openjpeg->set_warning_handler(codec.get(), stay_quiet, nullptr);
   opj_dparameters_t parameters;
   openjpeg->set_default_decoder_parameters(&parameters);
+  const Jp2Colour colour = codestream ? Jp2Colour{} : read_jp2_colour(bytes);
+  // A palette is applied here, where an index past its end is seen.
+  if (colour.palette) parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
   // Strict decoding refuses a tile whose packets stop short instead of decoding what is there.
   if (!openjpeg->setup_decoder(codec.get(), &parameters) ||
       !openjpeg->decoder_set_strict_mode(codec.get(), OPJ_TRUE))
@@ -184,44 +177,35 @@ CodestreamRead read_codestream(std::span<const uint8_t> bytes, ImageSourceProper
   opj_image_t* header = nullptr;
   const bool read = openjpeg->read_header(stream.get(), codec.get(), &header);
   OpjImageOwner owned(header);
-  if (!read || header == nullptr || header->x1 <= header->x0 || header->y1 <= header->y0)
+  if (!read || header == nullptr || header->x1 <= header->x0 || header->y1 <= header->y0 ||
+      header->numcomps == 0)
     return CodestreamRead::kFailed;
   const uint32_t width = header->x1 - header->x0;
   const uint32_t height = header->y1 - header->y0;
   properties.type = ImageSourceType::kJPEG2000;
   properties.width = width;
   properties.height = height;
-  properties.depth = header->numcomps > 0 ? header->comps[0].prec : 0;
-  properties.color_model = jpeg2000_color_model(*header);
-  if (header->icc_profile_buf != nullptr && header->icc_profile_len > 0)
-    properties.icc.assign(header->icc_profile_buf,
-                          header->icc_profile_buf + header->icc_profile_len);
+  properties.depth = header->comps[0].prec;
+  const Jpeg2000Picture declared = picture_of(colour, declared_components(*header, colour));
+  describe_picture(declared, colour, properties);
   if (!codestream) properties.exif = jp2_exif(bytes);
   if (rows == nullptr) return CodestreamRead::kRead;
-  if (properties.color_model == ImageColorModel::kUnsupported ||
-      !plain_components(*header, width, height))
-    return CodestreamRead::kFailed;
-  const uint32_t bits = header->comps[0].prec <= 8 ? 8 : 16;
-  // OpenJPEG holds every sample as 32 bits while it decodes.
-  if (!decoded_size_fits(uint64_t{width} * header->numcomps * 4, height))
-    return CodestreamRead::kFailed;
+  if (declared.undecoded_form != nullptr) return CodestreamRead::kRefused;
+  if (colour.palette_unreadable) return CodestreamRead::kDataUnreadable;
+  // OpenJPEG holds every sample as 32 bits while it decodes, the palette's beside the index.
+  const uint64_t planes = uint64_t{header->numcomps} + colour.palette_channels;
+  if (!decoded_size_fits(uint64_t{width} * planes * 4, height)) return CodestreamRead::kFailed;
+  // A palette's indices are looked up at full resolution: a lower one's are blends of them.
   const uint32_t factor =
-      reduce && rows->reduces()
+      reduce && rows->reduces() && !colour.palette
           ? choose_resolution_factor(*openjpeg, codec.get(), *header, rows->end_size(width, height))
           : 0;
   reduced = factor > 0;
-  const ImageSize decoded{reduced_extent(header->x0, header->x1, factor),
-                          reduced_extent(header->y0, header->y1, factor)};
-  if (!rows->allocate_delivered(width, height, header->numcomps, bits, false,
-                                RowsStart::kWrittenByDecoder, decoded))
-    return CodestreamRead::kFailed;
-  // The decoder keeps the header's sizes; a codestream that decodes to others is damaged.
+  const Jpeg2000Frame frame{header->x0, header->y0, header->x1, header->y1, factor};
   if (!openjpeg->decode(codec.get(), stream.get(), header) ||
-      !openjpeg->end_decompress(codec.get(), stream.get()) ||
-      !plain_components(*header, decoded.width, decoded.height) ||
-      !place_samples(*header, *rows, bits))
+      !openjpeg->end_decompress(codec.get(), stream.get()))
     return CodestreamRead::kDataUnreadable;
-  return CodestreamRead::kRead;
+  return place_decoded(*header, colour, frame, properties, *rows);
 }
 
 // A layout whose frame is too large or whose data the codestream does not hold is refused from
@@ -236,7 +220,7 @@ void describe_refused(const Jpeg2000Layout& layout, ImageSourceProperties& prope
   properties.width = layout.width;
   properties.height = layout.height;
   properties.depth = layout.depth;
-  properties.color_model = color_model_of_count(layout.components);
+  properties.color_model = layout.components >= 3 ? ImageColorModel::kRGB : ImageColorModel::kGray;
   // The data of a frame above the pixel limit are not looked into.
   if (!frame_pixels_read(layout.width, layout.height)) return;
   properties.truncated = layout.data == Jpeg2000Data::kCut;
@@ -259,7 +243,7 @@ bool read_jpeg2000(std::span<const uint8_t> bytes, ImageSourceProperties& proper
   bool reduced = false;
   CodestreamRead read = read_codestream(bytes, properties, rows, true, reduced);
   // A tile may have fewer resolution levels than the first: such a file is decoded whole.
-  if (read != CodestreamRead::kRead && reduced)
+  if ((read == CodestreamRead::kDataUnreadable || read == CodestreamRead::kFailed) && reduced)
     read = read_codestream(bytes, properties, rows, false, reduced);
   // Its header read, a codestream whose data OpenJPEG refuses is named as such.
   if (read == CodestreamRead::kDataUnreadable)

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/imageio/big_endian_bytes.h"
+#include "platform/imageio/jpeg2000_codestream.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"
 
@@ -27,6 +29,43 @@ size_t find_marker(const std::vector<uint8_t>& bytes, uint8_t code, size_t from)
   for (size_t at = from; at + 1 < bytes.size(); ++at)
     if (bytes[at] == kMarker && bytes[at + 1] == code) return at;
   return bytes.size();
+}
+
+using ImageOwner = std::unique_ptr<opj_image_t, void (*)(opj_image_t*)>;
+
+// Encodes the image losslessly in one quality layer into a file and gives its bytes.
+std::vector<uint8_t> encoded(opj_image_t* image, opj_cparameters_t& settings,
+                             OPJ_CODEC_FORMAT format, bool listed_lengths = false) {
+  settings.tcp_numlayers = 1;
+  settings.cp_disto_alloc = 1;
+  std::unique_ptr<opj_codec_t, void (*)(opj_codec_t*)> codec(opj_create_compress(format),
+                                                             opj_destroy_codec);
+  EXPECT_TRUE(opj_setup_encoder(codec.get(), &settings, image));
+  if (listed_lengths) {
+    const char* const listed[] = {"TLM=YES", nullptr};
+    EXPECT_TRUE(opj_encoder_set_extra_options(codec.get(), listed));
+  }
+  ScratchDir dir;
+  const std::filesystem::path path = dir / "encoded";
+  {
+    std::unique_ptr<opj_stream_t, void (*)(opj_stream_t*)> stream(
+        opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE), opj_stream_destroy);
+    EXPECT_TRUE(opj_start_compress(codec.get(), image, stream.get()) &&
+                opj_encode(codec.get(), stream.get()) &&
+                opj_end_compress(codec.get(), stream.get()));
+  }
+  return read_file_bytes(path);
+}
+
+// A box of the four-letter `type` around `payload`.
+void put_box(BigEndianBytes& out, std::string_view type, const std::vector<uint8_t>& payload) {
+  out.u32(static_cast<uint32_t>(payload.size() + 8));
+  out.text(type);
+  out.append(payload);
+}
+
+uint32_t grid_ceil(uint32_t position, uint32_t step) {
+  return static_cast<uint32_t>(image_source_formats::jpeg2000_grid_ceil(position, step));
 }
 
 }  // namespace
@@ -51,30 +90,137 @@ std::vector<uint8_t> tiled_jpeg2000(const SampleImage& image, uint32_t tile_side
       picture->comps[c].data[i] = image.bytes[i * 3 + c];
   opj_cparameters_t settings;
   opj_set_default_encoder_parameters(&settings);
-  settings.tcp_numlayers = 1;
-  settings.cp_disto_alloc = 1;
   settings.tcp_mct = 1;
   settings.numresolution = 3;
   settings.tile_size_on = OPJ_TRUE;
   settings.cp_tdx = settings.cp_tdy = static_cast<int>(tile_side);
-  std::unique_ptr<opj_codec_t, void (*)(opj_codec_t*)> codec(
-      opj_create_compress(wrapping == Jpeg2000Wrapping::kJp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K),
-      opj_destroy_codec);
-  EXPECT_TRUE(opj_setup_encoder(codec.get(), &settings, picture.get()));
-  if (lengths == Jpeg2000TileLengths::kListed) {
-    const char* const listed[] = {"TLM=YES", nullptr};
-    EXPECT_TRUE(opj_encoder_set_extra_options(codec.get(), listed));
+  return encoded(picture.get(), settings,
+                 wrapping == Jpeg2000Wrapping::kJp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K,
+                 lengths == Jpeg2000TileLengths::kListed);
+}
+
+uint32_t jpeg2000_sample_count(uint32_t start, uint32_t end, uint32_t step) {
+  return grid_ceil(end, step) - grid_ceil(start, step);
+}
+
+std::vector<uint8_t> jpeg2000_codestream(const Jpeg2000Picture& picture) {
+  const auto count = static_cast<uint32_t>(picture.forms.size());
+  std::vector<opj_image_cmptparm_t> parameters(count);
+  uint32_t smallest = UINT32_MAX;
+  for (uint32_t c = 0; c < count; ++c) {
+    const Jpeg2000ComponentForm& form = picture.forms[c];
+    opj_image_cmptparm_t& component = parameters[c];
+    component.dx = form.dx;
+    component.dy = form.dy;
+    component.x0 = grid_ceil(picture.x0, form.dx);
+    component.y0 = grid_ceil(picture.y0, form.dy);
+    component.w = jpeg2000_sample_count(picture.x0, picture.x1, form.dx);
+    component.h = jpeg2000_sample_count(picture.y0, picture.y1, form.dy);
+    component.prec = form.precision;
+    component.sgnd = form.is_signed ? 1 : 0;
+    smallest = std::min({smallest, component.w, component.h});
   }
-  ScratchDir dir;
-  const std::filesystem::path path = dir / "tiled";
+  ImageOwner image(opj_image_create(count, parameters.data(), OPJ_CLRSPC_UNSPECIFIED),
+                   opj_image_destroy);
+  image->x0 = picture.x0;
+  image->y0 = picture.y0;
+  image->x1 = picture.x1;
+  image->y1 = picture.y1;
+  for (uint32_t c = 0; c < count; ++c) {
+    const opj_image_comp_t& component = image->comps[c];
+    for (uint32_t y = 0; y < component.h; ++y)
+      for (uint32_t x = 0; x < component.w; ++x)
+        component.data[size_t{y} * component.w + x] = picture.sample(c, x, y);
+  }
+  opj_cparameters_t settings;
+  opj_set_default_encoder_parameters(&settings);
+  settings.tcp_mct = 0;
+  settings.image_offset_x0 = static_cast<int>(picture.x0);
+  settings.image_offset_y0 = static_cast<int>(picture.y0);
+  settings.numresolution = 1;
+  if (picture.tile_width > 0) {
+    settings.tile_size_on = OPJ_TRUE;
+    settings.cp_tdx = static_cast<int>(picture.tile_width);
+    settings.cp_tdy = static_cast<int>(picture.tile_height);
+  } else {
+    // Lower resolutions for the thumbnails to decode, each keeping samples.
+    while (settings.numresolution < 3 && (smallest >> settings.numresolution) > 1)
+      ++settings.numresolution;
+  }
+  return encoded(image.get(), settings, OPJ_CODEC_J2K);
+}
+
+std::vector<uint8_t> jp2_around(const std::vector<uint8_t>& codestream, uint32_t width,
+                                uint32_t height, uint32_t components, uint32_t bits,
+                                const Jp2HeaderBoxes& boxes) {
+  BigEndianBytes header;
   {
-    std::unique_ptr<opj_stream_t, void (*)(opj_stream_t*)> stream(
-        opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE), opj_stream_destroy);
-    EXPECT_TRUE(opj_start_compress(codec.get(), picture.get(), stream.get()) &&
-                opj_encode(codec.get(), stream.get()) &&
-                opj_end_compress(codec.get(), stream.get()));
+    BigEndianBytes image_header;
+    image_header.u32(height);
+    image_header.u32(width);
+    image_header.u16(static_cast<uint16_t>(components));
+    image_header.u8(static_cast<uint8_t>(bits - 1));
+    image_header.u8(7);  // JPEG 2000 coding
+    image_header.u8(0);  // the colour space is known
+    image_header.u8(0);  // no intellectual-property box
+    put_box(header, "ihdr", image_header.bytes());
   }
-  return read_file_bytes(path);
+  if (!boxes.colour.empty()) put_box(header, "colr", boxes.colour);
+  if (!boxes.palette.empty()) put_box(header, "pclr", boxes.palette);
+  if (!boxes.mapping.empty()) put_box(header, "cmap", boxes.mapping);
+  BigEndianBytes out;
+  out.u32(12);
+  out.text("jP  ");
+  out.u32(0x0D0A870A);
+  out.u32(20);
+  out.text("ftyp");
+  out.text("jp2 ");
+  out.u32(0);
+  out.text("jp2 ");
+  put_box(out, "jp2h", header.bytes());
+  put_box(out, "jp2c", codestream);
+  return std::move(out.bytes());
+}
+
+std::vector<uint8_t> jp2_enumerated_colour(uint32_t code, const std::vector<uint32_t>& lab) {
+  constexpr uint32_t kD50 = 0x00443530;
+  BigEndianBytes out;
+  out.u8(1);  // enumerated
+  out.u8(0);
+  out.u8(0);
+  out.u32(code);
+  for (uint32_t value : lab) out.u32(value);
+  if (!lab.empty()) out.u32(kD50);
+  return std::move(out.bytes());
+}
+
+std::vector<uint8_t> jp2_profile_colour(const std::vector<uint8_t>& icc, uint8_t method) {
+  BigEndianBytes out;
+  out.u8(method);
+  out.u8(0);
+  out.u8(0);
+  out.append(icc);
+  return std::move(out.bytes());
+}
+
+std::vector<uint8_t> jp2_palette(const std::vector<std::vector<uint8_t>>& entries) {
+  BigEndianBytes out;
+  const size_t channels = entries.front().size();
+  out.u16(static_cast<uint16_t>(entries.size()));
+  out.u8(static_cast<uint8_t>(channels));
+  for (size_t c = 0; c < channels; ++c) out.u8(7);  // 8 bits, unsigned
+  for (const std::vector<uint8_t>& entry : entries) out.append(entry);
+  return std::move(out.bytes());
+}
+
+std::vector<uint8_t> jp2_palette_mapping(uint32_t channels) {
+  BigEndianBytes out;
+  for (uint32_t c = 0; c < channels; ++c) {
+    out.u16(0);  // component 0
+    out.u8(1);   // through the palette
+    out.u8(static_cast<uint8_t>(c));
+  }
+  return std::move(out.bytes());
 }
 
 std::vector<uint8_t> jpeg2000_declaring(std::vector<uint8_t> bytes, uint32_t width,
@@ -90,6 +236,27 @@ std::vector<uint8_t> jpeg2000_declaring(std::vector<uint8_t> bytes, uint32_t wid
     put_be32(bytes, at, height);
     put_be32(bytes, at + 4, width);
   }
+  return bytes;
+}
+
+std::vector<uint8_t> jpeg2000_with_area(std::vector<uint8_t> bytes, uint32_t x0, uint32_t y0,
+                                        uint32_t x1, uint32_t y1) {
+  // XOsiz and YOsiz follow Xsiz and Ysiz.
+  constexpr size_t kSizeLeftAt = kSizeWidthAt + 8;
+  const size_t size = find_marker(bytes, kSizeCode, 0);
+  EXPECT_LT(size + kSizeLeftAt + 8, bytes.size());
+  put_be32(bytes, size + kSizeWidthAt, x1);
+  put_be32(bytes, size + kSizeWidthAt + 4, y1);
+  put_be32(bytes, size + kSizeLeftAt, x0);
+  put_be32(bytes, size + kSizeLeftAt + 4, y0);
+  return bytes;
+}
+
+std::vector<uint8_t> jpeg2000_renumbered(std::vector<uint8_t> bytes, size_t start, uint16_t tile) {
+  // Isot follows the marker and Lsot.
+  constexpr size_t kTileIndexAt = 4;
+  bytes[start + kTileIndexAt] = static_cast<uint8_t>(tile >> 8);
+  bytes[start + kTileIndexAt + 1] = static_cast<uint8_t>(tile);
   return bytes;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -35,10 +36,67 @@ Jp2BoxExtent jp2_box_extent(const std::vector<uint8_t>& bytes, std::string_view 
 std::vector<uint8_t> jpeg2000_declaring(std::vector<uint8_t> bytes, uint32_t width,
                                         uint32_t height);
 
+// The bytes with their SIZ segment declaring the image area from (x0, y0) to (x1, y1); the
+// tile grid and the tile-parts stay.
+std::vector<uint8_t> jpeg2000_with_area(std::vector<uint8_t> bytes, uint32_t x0, uint32_t y0,
+                                        uint32_t x1, uint32_t y1);
+
+// The bytes with the tile-part beginning at `start` naming tile `tile`.
+std::vector<uint8_t> jpeg2000_renumbered(std::vector<uint8_t> bytes, size_t start, uint16_t tile);
+
 // The offset of each SOT marker in the bytes, in order.
 std::vector<size_t> jpeg2000_tile_part_starts(const std::vector<uint8_t>& bytes);
 
 // Where the tile-part holding byte `at` ends: the next SOT marker, or the EOC.
 size_t jpeg2000_tile_part_end(const std::vector<uint8_t>& bytes, size_t at);
+
+// A component's form: its sampling steps on the reference grid, precision and sign.
+struct Jpeg2000ComponentForm {
+  uint32_t dx = 1;
+  uint32_t dy = 1;
+  uint32_t precision = 8;
+  bool is_signed = false;
+};
+
+// A picture of any components: the image area from (x0, y0) to (x1, y1) on the reference grid;
+// component c's sample at (x, y) of its own grid (counted from its first sample) is
+// sample(c, x, y).
+struct Jpeg2000Picture {
+  uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::vector<Jpeg2000ComponentForm> forms;
+  std::function<int32_t(uint32_t, uint32_t, uint32_t)> sample;
+  // Tiles of this size when not 0, one tile-part each.
+  uint32_t tile_width = 0;
+  uint32_t tile_height = 0;
+};
+
+// How many samples a component of sampling `step` has along an axis from `start` to `end`.
+uint32_t jpeg2000_sample_count(uint32_t start, uint32_t end, uint32_t step);
+
+// The picture as a bare codestream, lossless and without a component transform.
+std::vector<uint8_t> jpeg2000_codestream(const Jpeg2000Picture& picture);
+
+// The boxes of a JP2 header besides its image header, each a payload; empty ones are left out.
+struct Jp2HeaderBoxes {
+  std::vector<uint8_t> colour;   // colr
+  std::vector<uint8_t> palette;  // pclr
+  std::vector<uint8_t> mapping;  // cmap
+};
+
+// A JP2 file around `codestream` of a picture `width` x `height` of `components` components
+// of `bits` bits.
+std::vector<uint8_t> jp2_around(const std::vector<uint8_t>& codestream, uint32_t width,
+                                uint32_t height, uint32_t components, uint32_t bits,
+                                const Jp2HeaderBoxes& boxes);
+
+// Colour specifications: an enumerated space (with CIELab's ranges and offsets of L, a and b
+// when given: six numbers) or an ICC profile by method 2 or 3.
+std::vector<uint8_t> jp2_enumerated_colour(uint32_t code, const std::vector<uint32_t>& lab = {});
+std::vector<uint8_t> jp2_profile_colour(const std::vector<uint8_t>& icc, uint8_t method);
+
+// A palette of 8-bit entries, each of the same count of channels, and the mapping that sends
+// component 0 through each of its channels.
+std::vector<uint8_t> jp2_palette(const std::vector<std::vector<uint8_t>>& entries);
+std::vector<uint8_t> jp2_palette_mapping(uint32_t channels);
 
 }  // namespace test_support

@@ -56,6 +56,13 @@ Bytes without(Bytes bytes, size_t from, size_t to) {
   return bytes;
 }
 
+// Where the first marker of `code` begins.
+size_t first_marker(const Bytes& bytes, uint8_t code) {
+  for (size_t at = 0; at + 1 < bytes.size(); ++at)
+    if (bytes[at] == 0xFF && bytes[at + 1] == code) return at;
+  return bytes.size();
+}
+
 Bytes first(const Bytes& bytes, size_t count) {
   return Bytes(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(count));
 }
@@ -132,6 +139,91 @@ TEST_F(Jpeg2000Source, ALastTilePartRunningToTheEndIsWhole) {
   ASSERT_TRUE(layout);
   EXPECT_EQ(layout->data, Jpeg2000Data::kWhole);
   EXPECT_EQ(scan_jpeg2000(first(bytes, bytes.size() - 1))->data, Jpeg2000Data::kCut);
+}
+
+// The bytes with `inserted` put at `at`, inside a JP2 file's codestream box, whose length grows.
+Bytes with_inserted(Bytes bytes, size_t at, const Bytes& inserted) {
+  const test_support::Jp2BoxExtent box = test_support::jp2_box_extent(bytes, "jp2c");
+  if (box.start < bytes.size()) {
+    const size_t length = box.end - box.start + inserted.size();
+    for (size_t b = 0; b < 4; ++b)
+      bytes[box.start + b] = static_cast<uint8_t>(length >> (24 - 8 * b));
+  }
+  bytes.insert(bytes.begin() + static_cast<ptrdiff_t>(at), inserted.begin(), inserted.end());
+  return bytes;
+}
+
+// The last tile-part declaring that it runs to the EOC, and `trailing` bytes after the EOC.
+Bytes last_running_to_end(Bytes bytes, size_t trailing) {
+  constexpr size_t kLengthInSot = 6;
+  const size_t last = test_support::jpeg2000_tile_part_starts(bytes).back();
+  for (size_t b = 0; b < 4; ++b) bytes[last + kLengthInSot + b] = 0;
+  Bytes tail(trailing);
+  for (size_t b = 0; b < trailing; ++b) tail[b] = static_cast<uint8_t>(b * 7);
+  const size_t end = bytes.size();
+  return with_inserted(std::move(bytes), end, tail);
+}
+
+// Valid codestreams whose structure the scan once took for a cut: a marker that carries no
+// segment (0xFF30 to 0xFF3F), a last tile-part running to an EOC that bytes follow, tiles that
+// hold no samples of any component and so no tile-parts.
+TEST_F(Jpeg2000Source, ValidStructuresAreWholeAndDecode) {
+  const SampleImage image = pattern(kSide, kSide);
+  for (const Wrapping& w : kWrappings) {
+    const Bytes whole = four_tiles(w.wrapping);
+    const size_t size_segment = first_marker(whole, 0x51);
+    const size_t after_size =
+        size_segment + 2 + (size_t{whole[size_segment + 2]} << 8 | whole[size_segment + 3]);
+    const struct {
+      const char* name;
+      Bytes bytes;
+    } cases[] = {
+        {"lone_marker", with_inserted(whole, after_size, {0xFF, 0x30})},
+        {"to_end_then_1_byte", last_running_to_end(whole, 1)},
+        {"to_end_then_37_bytes", last_running_to_end(whole, 37)},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + w.extension);
+      EXPECT_EQ(scan_jpeg2000(c.bytes)->data, Jpeg2000Data::kWhole);
+      const fs::path path = write(std::string(c.name) + w.extension, c.bytes);
+      ImageSourceProperties seen;
+      const auto decoded = decode_image_source(path, &seen);
+      EXPECT_FALSE(image_source_refused(seen));
+      EXPECT_TRUE(decoded && std::vector<uint8_t>(decoded->pixels.begin(), decoded->pixels.end()) ==
+                                 image.bytes);
+    }
+  }
+}
+
+// A 10 x 6 picture sampled every 5 x 3 in four tiles of 5 x 3, one sample each, moved to the
+// area from (1, 1) to (11, 7): the grid gains a column and a row of tiles that hold no sample
+// (x 1 to 4, y 1 to 2) and so no tile-parts; the tiles that hold the samples are renumbered.
+TEST_F(Jpeg2000Source, TilesWithoutSamplesNeedNoTileParts) {
+  constexpr uint32_t kDx = 5, kDy = 3;
+  const auto sample = [](uint32_t c, uint32_t x, uint32_t y) {
+    return static_cast<int32_t>(x * 100 + y * 40 + c * 20);
+  };
+  const test_support::Jpeg2000Picture picture{
+      0,      0,   10, 6, std::vector<test_support::Jpeg2000ComponentForm>(3, {kDx, kDy, 8, false}),
+      sample, kDx, kDy};
+  Bytes bytes =
+      test_support::jpeg2000_with_area(test_support::jpeg2000_codestream(picture), 1, 1, 11, 7);
+  const std::vector<size_t> starts = test_support::jpeg2000_tile_part_starts(bytes);
+  ASSERT_EQ(starts.size(), 4u);
+  for (size_t tile = 0; tile < starts.size(); ++tile)
+    bytes = test_support::jpeg2000_renumbered(
+        bytes, starts[tile], static_cast<uint16_t>((tile / 2 + 1) * 3 + tile % 2 + 1));
+  const auto layout = scan_jpeg2000(bytes);
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout->declared_tiles, 9u);
+  EXPECT_EQ(layout->data, Jpeg2000Data::kWhole);
+  ImageSourceProperties seen;
+  const auto decoded = decode_image_source(write("sample_less_tiles.j2c", bytes), &seen);
+  ASSERT_TRUE(decoded);
+  EXPECT_FALSE(image_source_refused(seen));
+  // Pixel (9, 5), at (10, 6) on the grid, takes the samples at (1, 1).
+  for (uint32_t c = 0; c < 3; ++c)
+    EXPECT_EQ(decoded->pixels[(5 * 10 + 9) * 3 + c], sample(c, 1, 1));
 }
 
 // Tiles the header declares and the codestream lacks are never made up: the file is refused as
