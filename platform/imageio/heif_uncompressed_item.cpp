@@ -95,7 +95,7 @@ uint64_t sample_bytes(const HeifUncompressedItem& item) { return item.bits / 8; 
 // The bytes the samples take; 0 for a frame above the pixel limit, which is refused unread.
 uint64_t needed_bytes(const HeifUncompressedItem& item) {
   const uint64_t pixels = item.extent.width * item.extent.height;
-  if (item.extent.width > kMaxStandardImagePixels || pixels > kMaxStandardImagePixels) return 0;
+  if (pixels > kMaxStandardImagePixels) return 0;
   return pixels * item.components * sample_bytes(item);
 }
 
@@ -135,6 +135,10 @@ std::optional<ImageSourceProperties> heif_uncompressed_item_properties(
   seen.depth = item.bits;
   seen.color_model = item.color_model;
   seen.icc = item.icc;
+  if (seen.width == 0 || seen.height == 0) {
+    seen.defect = ImageSourceDefect::kUnreadableData;
+    return std::nullopt;
+  }
   // Samples short of the frame are cut where the boxes run past the file's end.
   if (item.data.size() < needed_bytes(item)) {
     const uint64_t declared_end = declared_boxes_end(file);
@@ -149,7 +153,7 @@ std::optional<DecodedImage> heif_uncompressed_item_decode(std::span<const uint8_
                                                           const HeifUncompressedItem& item,
                                                           ImageSourceProperties& seen,
                                                           uint32_t max_long_side) {
-  heif_uncompressed_item_properties(file, item, seen);
+  if (!heif_uncompressed_item_properties(file, item, seen)) return std::nullopt;
   const uint64_t needed = needed_bytes(item);
   if (seen.truncated || seen.defect != ImageSourceDefect::kNone || needed == 0) return std::nullopt;
   DecodedImage image;

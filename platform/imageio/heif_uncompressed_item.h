@@ -29,8 +29,9 @@ struct HeifUncompressedItem {
 // nullopt otherwise.
 std::optional<HeifUncompressedItem> heif_uncompressed_item(std::span<const uint8_t> file);
 
-// The item's properties, as the HEIF file's; samples short of its frame are a cut where the
-// file's boxes run past its end, a frame beyond its data otherwise.
+// The item's properties, as the HEIF file's; nullopt, marked as damage, for a frame of no
+// pixels. Samples short of its frame are a cut where the file's boxes run past its end, a frame
+// beyond its data otherwise.
 std::optional<ImageSourceProperties> heif_uncompressed_item_properties(
     std::span<const uint8_t> file, const HeifUncompressedItem& item, ImageSourceProperties& seen);
 std::optional<DecodedImage> heif_uncompressed_item_decode(std::span<const uint8_t> file,
