@@ -1,6 +1,7 @@
 #include "tests/platform/imageio/heif_item_files.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 
 #include "platform/imageio/big_endian_bytes.h"
@@ -168,22 +169,24 @@ HeifItemsSpec with_picture_properties(const CodedPicture& picture, uint32_t side
   return spec;
 }
 
-// An 'uncC' layout of three 8-bit components in planes, one tile, no padding; a 'cmpd' that
-// names them red, green and blue.
-std::vector<Bytes> plain_layout() {
+// An 'uncC' layout of components of `bits` each, in planes or pixel by pixel, one tile, no
+// padding; a 'cmpd' that names them by `types`.
+std::vector<Bytes> plain_layout(std::initializer_list<uint16_t> types, uint8_t bits, bool planes) {
   BigEndianBytes layout, components;
   layout.u32(0);  // no profile
-  layout.u32(3);
-  for (uint16_t c = 0; c < 3; ++c) {
+  layout.u32(static_cast<uint32_t>(types.size()));
+  for (uint16_t c = 0; c < types.size(); ++c) {
     layout.u16(c);
-    layout.u8(7);  // 8 bits
+    layout.u8(static_cast<uint8_t>(bits - 1));
     layout.u8(0);  // unsigned integers
     layout.u8(0);  // no alignment
   }
-  layout.zeros(4);      // no subsampling, planes, no blocks, no flags
+  layout.u8(0);  // no subsampling
+  layout.u8(planes ? 0 : 1);
+  layout.zeros(2);      // no blocks, no flags (big-endian samples)
   layout.zeros(5 * 4);  // pixel size, row and tile alignment, one tile column and row
-  components.u32(3);
-  for (const uint16_t type : {4, 5, 6}) components.u16(type);
+  components.u32(static_cast<uint32_t>(types.size()));
+  for (const uint16_t type : types) components.u16(type);
   return {iso_full_box("uncC", 0, layout.bytes()), iso_box("cmpd", components.bytes())};
 }
 
@@ -194,6 +197,13 @@ Bytes in_planes(const Bytes& rgb) {
   for (size_t p = 0; p < pixels; ++p)
     for (size_t c = 0; c < 3; ++c) planes[c * pixels + p] = rgb[p * 3 + c];
   return planes;
+}
+
+// The red samples of `rgb` as 16-bit grey ones (v x 257), big-endian.
+Bytes red_as_grey16(const Bytes& rgb) {
+  BigEndianBytes grey;
+  for (size_t p = 0; p < rgb.size() / 3; ++p) grey.u16(static_cast<uint16_t>(rgb[p * 3] * 257));
+  return grey.bytes();
 }
 
 // An AVC decoder configuration of profile High, level 3.1, 4-byte lengths, no parameter sets.
@@ -247,7 +257,8 @@ Bytes heif_of_kind(HeifItemKind kind, const CodedPicture& picture, const Bytes& 
     case HeifItemKind::kUncompressed:
     case HeifItemKind::kCompressedSamples: {
       // Properties 5 and 6: the layout and the components; 7 a deflate compression.
-      for (const Bytes& property : plain_layout()) spec.properties.push_back(property);
+      for (const Bytes& property : plain_layout({4, 5, 6}, 8, true))
+        spec.properties.push_back(property);
       BigEndianBytes deflated;
       deflated.text("defl");
       deflated.u8(0);  // the whole item is one compressed unit
@@ -257,6 +268,11 @@ Bytes heif_of_kind(HeifItemKind kind, const CodedPicture& picture, const Bytes& 
       spec.items = {{1, "unci", in_planes(rgb), true, properties}};
       break;
     }
+    case HeifItemKind::kUncompressedGrey16:
+      for (const Bytes& property : plain_layout({0}, 16, false))
+        spec.properties.push_back(property);
+      spec.items = {{1, "unci", red_as_grey16(rgb), true, {kExtent, 0x85, 0x86}}};
+      break;
     case HeifItemKind::kJpeg: {
       // The header up to its first scan in 'jpgC', the scans as the item's data.
       const uint8_t start_of_scan[] = {0xFF, 0xDA};

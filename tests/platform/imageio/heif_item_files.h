@@ -57,6 +57,7 @@ enum class HeifItemKind {
   kAvcBaseLayer,        // an AVC-coded base item with an HEVC layer over it
   kUncompressed,        // 'unci': plain 8-bit RGB samples in three planes
   kCompressedSamples,   // 'unci' whose samples its 'cmpC' says are deflated
+  kUncompressedGrey16,  // 'unci': the red samples x 257 as 16-bit grey, pixel by pixel
   kJpeg,                // a 'jpeg' item, its stream's header in its 'jpgC' property
   kTurnedJpeg,          // a 'jpeg' item turned a quarter by its 'irot'
   kGridOfAvcTiles,      // a grid whose tiles are AVC-coded

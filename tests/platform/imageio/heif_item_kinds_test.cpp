@@ -34,11 +34,15 @@ using SourcePixel = std::function<std::pair<uint32_t, uint32_t>(uint32_t x, uint
 
 const SourcePixel kAsCoded = [](uint32_t x, uint32_t y) { return std::pair{x, y}; };
 // Turned a quarter anticlockwise: the coded top-right corner comes to the top left.
-const SourcePixel kQuarterTurn = [](uint32_t x, uint32_t y) { return std::pair{kSquare - 1 - y, x}; };
+const SourcePixel kQuarterTurn = [](uint32_t x, uint32_t y) {
+  return std::pair{kSquare - 1 - y, x};
+};
 const SourcePixel kHalfTurn = [](uint32_t x, uint32_t y) {
   return std::pair{kSquare - 1 - x, kSquare - 1 - y};
 };
-const SourcePixel kTwiceSideBySide = [](uint32_t x, uint32_t y) { return std::pair{x % kSquare, y}; };
+const SourcePixel kTwiceSideBySide = [](uint32_t x, uint32_t y) {
+  return std::pair{x % kSquare, y};
+};
 
 // Each pixel of `developed` is the coded square's pixel `source` names.
 void expect_pixels(const DecodedImage& developed, const DecodedImage& coded,
@@ -72,6 +76,16 @@ TEST(HeifItemKinds, EachKindDevelopsAsItsItemsGiveOrIsRefusedByName) {
   samples.bits_per_component = 8;
   samples.row_bytes = kSquare * 3;
   samples.pixels.assign(square.bytes.begin(), square.bytes.end());
+  // Their red samples as 16-bit grey ones, in host order.
+  DecodedImage grey = samples;
+  grey.components = 1;
+  grey.bits_per_component = 16;
+  grey.row_bytes = kSquare * 2;
+  grey.pixels.resize(kSquare * kSquare * 2);
+  for (size_t p = 0; p < kSquare * kSquare; ++p) {
+    const auto value = static_cast<uint16_t>(square.bytes[p * 3] * 257);
+    std::memcpy(grey.pixels.data() + p * 2, &value, sizeof value);
+  }
   const std::optional<DecodedImage> coded = decode_image_source(dir / "coded.heic");
   const std::optional<DecodedImage> coded_jpeg = decode_image_source(dir / "coded.jpg");
   ASSERT_TRUE(coded && coded_jpeg);
@@ -94,6 +108,7 @@ TEST(HeifItemKinds, EachKindDevelopsAsItsItemsGiveOrIsRefusedByName) {
       {"sequence.heic", HeifItemKind::kSequence, "a HEIF image sequence"},
       {"avc_base.heic", HeifItemKind::kAvcBaseLayer, "a HEIF file of an AVC-coded image"},
       {"uncompressed.heic", HeifItemKind::kUncompressed, nullptr, kAsCoded, kSquare, &samples},
+      {"grey16.heic", HeifItemKind::kUncompressedGrey16, nullptr, kAsCoded, kSquare, &grey},
       {"deflated.heic", HeifItemKind::kCompressedSamples,
        "a HEIF file of an uncompressed image whose sample layout or compression is not read here"},
       {"jpeg.heic", HeifItemKind::kJpeg, nullptr, kAsCoded, kSquare, &*coded_jpeg},
@@ -104,8 +119,8 @@ TEST(HeifItemKinds, EachKindDevelopsAsItsItemsGiveOrIsRefusedByName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path path = dir / c.name;
-    test_support::write_file_bytes(
-        path, test_support::heif_of_kind(c.kind, picture, jpeg, square.bytes));
+    test_support::write_file_bytes(path,
+                                   test_support::heif_of_kind(c.kind, picture, jpeg, square.bytes));
     ImageSourceProperties seen;
     const std::optional<DecodedImage> developed = decode_image_source(path, &seen);
     EXPECT_EQ(seen.type, ImageSourceType::kHEIF);
