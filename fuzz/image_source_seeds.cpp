@@ -1,7 +1,8 @@
 // Writes the image_source fuzz seeds into the folder named: small TIFF (strips and tiles,
 // grey, CMYK, float, palette, 1-bit, min-is-white, YCbCr JPEG, CIELAB, BigTIFF, and strips or
 // tiles placed in the header or the directory), JPEG (one progressive with restart markers, one
-// with zeroed coded data), PNG, HEIF (HEIC, AVIF, grids of both and files whose 'ispe' lies),
+// with zeroed coded data), PNG, HEIF (HEIC, AVIF, grids of both, files whose 'ispe' lies and
+// files of each kind of picture item, derived, predicted, sequenced or of other codings),
 // JPEG XL (a codestream and a container), OpenEXR (scan lines, tiles, mipmap and ripmap levels,
 // two parts, deep scan lines and deep tiles), Photoshop, Radiance, GIF (one with a profile), WebP
 // (one in a VP8X canvas), BMP and JPEG 2000 files (in tiles: a bare codestream, one listing its
@@ -19,6 +20,7 @@
 #include "fuzz/seed_folder.h"
 #include "tests/platform/imageio/exr_layout_files.h"
 #include "tests/platform/imageio/heif_grid_files.h"
+#include "tests/platform/imageio/heif_item_files.h"
 #include "tests/platform/imageio/jpeg2000_files.h"
 #include "tests/platform/imageio/large_picture_files.h"
 #include "tests/platform/imageio/other_format_files.h"
@@ -83,6 +85,24 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> narrow = coded_tile(tile, HeifCoding::kHevc);
   declare_heif_frame_size(narrow, tile, 32, 24);
   write_file_bytes(*folder / "narrow.heic", narrow);
+  // A HEIF file of each kind of picture item, made of a 64 x 64 HEVC-coded square.
+  const SampleImage square =
+      make_sample_image(64, 64, 3, 8, false,
+                        [](uint32_t x, uint32_t y, uint32_t c) { return (x * 5 + y + c) % 255; });
+  const CodedPicture picture = coded_picture(coded_tile(square, HeifCoding::kHevc));
+  write_jpeg(*folder / "square.jpg", square);
+  const std::vector<uint8_t> square_jpeg = read_file_bytes(*folder / "square.jpg");
+  for (const auto& [kind, name] :
+       {std::pair{HeifItemKind::kPredicted, "predicted.heic"},
+        std::pair{HeifItemKind::kIdentityOfIdentity, "identity_of_identity.heic"},
+        std::pair{HeifItemKind::kGridOfIdentities, "grid_of_identities.heic"},
+        std::pair{HeifItemKind::kUnlocatedIdentity, "unlocated_identity.heic"},
+        std::pair{HeifItemKind::kSequence, "sequence.heic"},
+        std::pair{HeifItemKind::kAvcBaseLayer, "avc_base.heic"},
+        std::pair{HeifItemKind::kJpeg, "jpeg_item.heic"},
+        std::pair{HeifItemKind::kUncompressed, "uncompressed.heic"},
+        std::pair{HeifItemKind::kGridOfAvcTiles, "avc_tiles.heic"}})
+    write_file_bytes(*folder / name, heif_of_kind(kind, picture, square_jpeg, square.bytes));
   write_jxl(*folder / "float.jxl", image(3, 32, true));
   write_file_bytes(*folder / "boxed.jxl", jxl_in_container(read_file_bytes(*folder / "float.jxl")));
   const auto scene = [](int x, int y, int c) { return (x + y + c) / 8.0f; };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/imageio/heif_coded_size.h"
 #include "platform/imageio/image_source.h"
 
 // What a HEIF file's boxes and its primary image's parameter sets tell of its frame, before
@@ -23,5 +24,10 @@ namespace image_source_formats {
 // files whose boxes do not tell (libheif refuses those itself) and for pictures whose parameter
 // sets do not.
 ImageSourceDefect heif_frame_defect(std::span<const uint8_t> bytes);
+
+// A picture that falls short of its declared frame either way cannot fill it
+// (kFrameBeyondItsData); one that overreaches it is not the picture declared either
+// (kFrameSmallerThanItsPicture).
+ImageSourceDefect heif_picture_defect(const PictureSize& declared, const PictureSize& made);
 
 }  // namespace image_source_formats

@@ -7,6 +7,9 @@
 #include "platform/codec/heif_library.h"
 #include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/heif_frame_check.h"
+#include "platform/imageio/heif_item_kinds.h"
+#include "platform/imageio/heif_jpeg_item.h"
+#include "platform/imageio/heif_uncompressed_item.h"
 #include "platform/imageio/image_source_formats.h"
 #include "platform/imageio/iso_boxes.h"
 
@@ -27,13 +30,17 @@ bool beyond_the_library(const heif_error& error) {
 }
 
 // What libheif's failure tells of the file: a cut when its boxes run past the file's end or its
-// data end early, damage otherwise. The boxes give the bytes the file needs, where they tell it.
+// data end early; the form, where its boxes name one libheif does not decode (it reads items of
+// codings it lacks as missing); damage otherwise. The boxes give the bytes the file needs, where
+// they tell it.
 void note_failure(std::span<const uint8_t> bytes, const heif_error& error,
                   ImageSourceProperties& seen) {
   const uint64_t declared_end = declared_boxes_end(bytes);
   if (declared_end > bytes.size() || error.subcode == heif_suberror_End_of_data) {
     seen.truncated = true;
     seen.needed_bytes = declared_end > bytes.size() ? declared_end : 0;
+  } else if (const char* form = heif_undecoded_form(bytes)) {
+    refuse_undecoded_form(seen, form);
   } else if (!beyond_the_library(error)) {
     seen.defect = ImageSourceDefect::kUnreadableData;
   }
@@ -69,9 +76,15 @@ std::vector<uint8_t> embedded_profile(heif_image_handle* handle) {
 }
 
 // The primary image's properties into `seen`; false, marked as damage, when it declares no size
-// or depth. A frame its coded picture or its grid's tiles do not fill exactly is marked too.
+// or depth, and marked by its form when its items' coding or derivation is one libheif does not
+// decode to the picture it stands for. A frame its coded picture or its grid's tiles do not fill
+// exactly is marked too.
 bool read_properties(std::span<const uint8_t> bytes, heif_image_handle* handle,
                      ImageSourceProperties& seen) {
+  if (const char* form = heif_undecoded_form(bytes)) {
+    refuse_undecoded_form(seen, form);
+    return false;
+  }
   const HeifLibrary* heif = heif_library();
   const int width = heif->image_handle_get_width(handle);
   const int height = heif->image_handle_get_height(handle);
@@ -132,6 +145,10 @@ ImageSourceDefect decoded_size_defect(ImageSize decoded, ImageSize declared) {
 
 std::optional<ImageSourceProperties> heif_properties(const SourceFile& file,
                                                      ImageSourceProperties& seen) {
+  if (const std::optional<HeifJpegItem> jpeg = heif_jpeg_item(file.bytes))
+    return heif_jpeg_item_properties(file.bytes, *jpeg, seen);
+  if (const std::optional<HeifUncompressedItem> plain = heif_uncompressed_item(file.bytes))
+    return heif_uncompressed_item_properties(file.bytes, *plain, seen);
   HeifHandleOwner handle = primary_image(file.bytes, seen);
   if (!handle || !read_properties(file.bytes, handle.get(), seen)) return std::nullopt;
   return seen;
@@ -142,6 +159,10 @@ std::optional<ImageSourceProperties> heif_properties(const SourceFile& file,
 // pixels, or one its tiles leave gaps in, is not decoded.
 std::optional<DecodedImage> heif_decode(const SourceFile& file, ImageSourceProperties& seen,
                                         uint32_t max_long_side) {
+  if (const std::optional<HeifJpegItem> jpeg = heif_jpeg_item(file.bytes))
+    return heif_jpeg_item_decode(file.bytes, *jpeg, seen, max_long_side);
+  if (const std::optional<HeifUncompressedItem> plain = heif_uncompressed_item(file.bytes))
+    return heif_uncompressed_item_decode(file.bytes, *plain, seen, max_long_side);
   HeifHandleOwner handle = primary_image(file.bytes, seen);
   if (!handle || !read_properties(file.bytes, handle.get(), seen) ||
       seen.defect != ImageSourceDefect::kNone || !frame_pixels_read(seen.width, seen.height))

@@ -22,6 +22,7 @@
 #include "tests/app/quillmark_fixture.h"
 #include "tests/platform/imageio/exr_layout_files.h"
 #include "tests/platform/imageio/heif_grid_files.h"
+#include "tests/platform/imageio/heif_item_files.h"
 #include "tests/platform/imageio/jpeg2000_files.h"
 #include "tests/platform/imageio/large_picture_files.h"
 #include "tests/platform/imageio/other_format_files.h"
@@ -912,6 +913,33 @@ TEST_F(FailureLinesTest, ARecognisedKindIsNamedWithItsTrueReason) {
        "the file is damaged: a HEIF file " + damaged, false},
       {"garbage.exr", garbageAfter("\x76\x2F\x31\x01\x02\0\0\0"sv),
        "the file is damaged: an OpenEXR file " + damaged, false},
+  };
+  expectRefusals(cases);
+}
+
+// A valid HEIF file of a form no decoder here makes is named by that form, never damaged, and
+// does not open: a predictively coded picture, a sequence without an image item and an
+// AVC-coded base item.
+TEST_F(FailureLinesTest, AHeifFormNotDecodedIsNamed) {
+  const test_support::CodedPicture square =
+      test_support::coded_picture(writtenBy([](const fs::path& p) {
+        test_support::write_heif(
+            p, {test_support::make_sample_image(64, 64, 3, 8, false,
+                                                [](uint32_t x, uint32_t y, uint32_t c) {
+                                                  return double((x * 5 + y * 3 + c * 40) % 256);
+                                                })});
+      }));
+  const auto of = [&](test_support::HeifItemKind kind) {
+    return test_support::heif_of_kind(kind, square, {}, {});
+  };
+  const std::string form = "the file is in a form this program does not decode: ";
+  const Refusal cases[] = {
+      {"predicted.heic", of(test_support::HeifItemKind::kPredicted),
+       form + "a HEIF file of a predictively coded image", false},
+      {"sequence.heic", of(test_support::HeifItemKind::kSequence), form + "a HEIF image sequence",
+       false},
+      {"avc.heic", of(test_support::HeifItemKind::kAvcBaseLayer),
+       form + "a HEIF file of an AVC-coded image", false},
   };
   expectRefusals(cases);
 }

@@ -2,95 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <initializer_list>
-#include <string_view>
-
 #include "platform/imageio/big_endian_bytes.h"
+#include "tests/platform/imageio/heif_box_bytes.h"
 
 namespace test_support {
-namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes concatenated(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
-// ISO base-media boxes.
-Bytes box(std::string_view type, const Bytes& payload) {
-  BigEndianBytes out;
-  out.u32(static_cast<uint32_t>(8 + payload.size()));
-  out.text(type);
-  out.append(payload);
-  return out.bytes();
-}
-
-Bytes full_box(std::string_view type, uint8_t version, const Bytes& payload) {
-  Bytes versioned = {version, 0, 0, 0};
-  versioned.insert(versioned.end(), payload.begin(), payload.end());
-  return box(type, versioned);
-}
-
-// The first box of `type` anywhere in `bytes`, with its header; empty when there is none.
-Bytes find_box(const Bytes& bytes, std::string_view type) {
-  for (size_t at = 4; at + 4 <= bytes.size(); ++at) {
-    if (std::memcmp(bytes.data() + at, type.data(), 4) != 0) continue;
-    const size_t size = size_t{bytes[at - 4]} << 24 | size_t{bytes[at - 3]} << 16 |
-                        size_t{bytes[at - 2]} << 8 | bytes[at - 1];
-    if (size >= 8 && at - 4 + size <= bytes.size())
-      return Bytes(bytes.begin() + static_cast<ptrdiff_t>(at - 4),
-                   bytes.begin() + static_cast<ptrdiff_t>(at - 4 + size));
-  }
-  return {};
-}
-
-// What a grid takes of a tile's file: libheif writes the tile alone, so its decoder
-// configuration is the file's only one and its coded data the only item in its media data.
-struct CodedTile {
-  Bytes configuration;
-  Bytes data;
-  bool av1 = false;
-};
-
-CodedTile coded_tile(const Bytes& file) {
-  CodedTile tile;
-  tile.configuration = find_box(file, "hvcC");
-  if (tile.configuration.empty()) {
-    tile.configuration = find_box(file, "av1C");
-    tile.av1 = true;
-  }
-  const Bytes media = find_box(file, "mdat");
-  EXPECT_FALSE(tile.configuration.empty());
-  EXPECT_GT(media.size(), 8u);
-  if (media.size() > 8) tile.data.assign(media.begin() + 8, media.end());
-  return tile;
-}
-
-Bytes spatial_extent(uint32_t width, uint32_t height) {
-  BigEndianBytes size;
-  size.u32(width);
-  size.u32(height);
-  return full_box("ispe", 0, size.bytes());
-}
-
-Bytes item_entry(uint16_t id, std::string_view type) {
-  BigEndianBytes entry;
-  entry.u16(id);
-  entry.u16(0);  // protection
-  entry.text(type);
-  entry.u8(0);  // an empty name
-  return full_box("infe", 2, entry.bytes());
-}
-
-}  // namespace
-
 std::vector<uint8_t> heif_grid(const HeifGridLayout& layout, const std::vector<HeifGridTile>& tiles,
                                const std::vector<size_t>& cells) {
-  std::vector<CodedTile> coded;
-  for (const HeifGridTile& tile : tiles) coded.push_back(coded_tile(tile.file));
+  std::vector<CodedPicture> coded;
+  for (const HeifGridTile& tile : tiles) coded.push_back(coded_picture(tile.file));
   EXPECT_FALSE(coded.empty());
   EXPECT_LE(coded.size(), 63u) << "property indices of 7 bits";
   EXPECT_EQ(cells.size(), size_t{layout.rows} * layout.columns);
@@ -131,8 +53,9 @@ std::vector<uint8_t> heif_grid(const HeifGridLayout& layout, const std::vector<H
   handler.text("pict");
   handler.zeros(13);  // reserved words and an empty name
   primary.u16(kGridItem);
-  const Bytes item_properties = box(
-      "iprp", concatenated({box("ipco", properties), full_box("ipma", 0, associations.bytes())}));
+  const Bytes item_properties = iso_box(
+      "iprp",
+      concatenated({iso_box("ipco", properties), iso_full_box("ipma", 0, associations.bytes())}));
   // The media data: the grid's description, then each tile's coded bytes.
   BigEndianBytes media;
   media.u8(0);  // version
@@ -143,7 +66,7 @@ std::vector<uint8_t> heif_grid(const HeifGridLayout& layout, const std::vector<H
   media.u16(static_cast<uint16_t>(layout.height));
   constexpr uint32_t kGridBytes = 8;
   std::vector<uint32_t> tile_at;
-  for (const CodedTile& tile : coded) {
+  for (const CodedPicture& tile : coded) {
     tile_at.push_back(static_cast<uint32_t>(media.bytes().size()));
     media.append(tile.data);
   }
@@ -163,20 +86,21 @@ std::vector<uint8_t> heif_grid(const HeifGridLayout& layout, const std::vector<H
     for (uint16_t c = 0; c < cell_count; ++c)
       locate(static_cast<uint16_t>(kFirstTile + c), media_start + tile_at[cells[c]],
              static_cast<uint32_t>(coded[cells[c]].data.size()));
-    return full_box(
+    return iso_full_box(
         "meta", 0,
-        concatenated({full_box("hdlr", 0, handler.bytes()), full_box("pitm", 0, primary.bytes()),
-                      full_box("iinf", 0, items.bytes()),
-                      full_box("iref", 0, box("dimg", references.bytes())), item_properties,
-                      full_box("iloc", 0, locations.bytes())}));
+        concatenated({iso_full_box("hdlr", 0, handler.bytes()),
+                      iso_full_box("pitm", 0, primary.bytes()),
+                      iso_full_box("iinf", 0, items.bytes()),
+                      iso_full_box("iref", 0, iso_box("dimg", references.bytes())), item_properties,
+                      iso_full_box("iloc", 0, locations.bytes())}));
   };
   BigEndianBytes brands;
   brands.text(av1 ? "avif" : "heic");
   brands.u32(0);
   brands.text(av1 ? "mif1avif" : "mif1heic");
-  const Bytes file_type = box("ftyp", brands.bytes());
+  const Bytes file_type = iso_box("ftyp", brands.bytes());
   const auto media_start = static_cast<uint32_t>(file_type.size() + meta(0).size() + 8);
-  return concatenated({file_type, meta(media_start), box("mdat", media.bytes())});
+  return concatenated({file_type, meta(media_start), iso_box("mdat", media.bytes())});
 }
 
 }  // namespace test_support

@@ -1,0 +1,148 @@
+// A HEIF file's picture is what its items' codings and derivations give: an identity-derived
+// item is its source with its own transforms, and a form no decoder here makes is refused by
+// name, never shown and never called damaged.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/imageio/image_source.h"
+#include "tests/platform/imageio/heif_item_files.h"
+#include "tests/platform/imageio/standard_image_files.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using test_support::HeifItemKind;
+
+constexpr uint32_t kSquare = 64;
+
+test_support::SampleImage patterned() {
+  return test_support::make_sample_image(
+      kSquare, kSquare, 3, 8, false,
+      [](uint32_t x, uint32_t y, uint32_t c) { return double((x * 7 + y * 13 + c * 29) % 251); });
+}
+
+// Where the developed picture's pixel (x, y) lies in the coded square.
+using SourcePixel = std::function<std::pair<uint32_t, uint32_t>(uint32_t x, uint32_t y)>;
+
+const SourcePixel kAsCoded = [](uint32_t x, uint32_t y) { return std::pair{x, y}; };
+// Turned a quarter anticlockwise: the coded top-right corner comes to the top left.
+const SourcePixel kQuarterTurn = [](uint32_t x, uint32_t y) {
+  return std::pair{kSquare - 1 - y, x};
+};
+const SourcePixel kHalfTurn = [](uint32_t x, uint32_t y) {
+  return std::pair{kSquare - 1 - x, kSquare - 1 - y};
+};
+const SourcePixel kTwiceSideBySide = [](uint32_t x, uint32_t y) {
+  return std::pair{x % kSquare, y};
+};
+
+// Each pixel of `developed` is the coded square's pixel `source` names.
+void expect_pixels(const DecodedImage& developed, const DecodedImage& coded,
+                   const SourcePixel& source) {
+  ASSERT_EQ(developed.components, coded.components);
+  ASSERT_EQ(developed.bits_per_component, coded.bits_per_component);
+  const uint64_t pixel_bytes = uint64_t{coded.components} * coded.bits_per_component / 8;
+  uint64_t differing = 0;
+  for (uint32_t y = 0; y < developed.height; ++y)
+    for (uint32_t x = 0; x < developed.width; ++x) {
+      const auto [sx, sy] = source(x, y);
+      differing += std::memcmp(developed.pixels.data() + y * developed.row_bytes + x * pixel_bytes,
+                               coded.pixels.data() + sy * coded.row_bytes + sx * pixel_bytes,
+                               pixel_bytes) != 0;
+    }
+  EXPECT_EQ(differing, 0u);
+}
+
+TEST(HeifItemKinds, EachKindDevelopsAsItsItemsGiveOrIsRefusedByName) {
+  const test_support::SampleImage square = patterned();
+  test_support::ScratchDir dir;
+  test_support::write_heif(dir / "coded.heic", {square});
+  test_support::write_jpeg(dir / "coded.jpg", square);
+  const Bytes heic = test_support::read_file_bytes(dir / "coded.heic");
+  const Bytes jpeg = test_support::read_file_bytes(dir / "coded.jpg");
+  const test_support::CodedPicture picture = test_support::coded_picture(heic);
+  // The square's samples as a decoded picture of their own.
+  DecodedImage samples;
+  samples.width = samples.height = kSquare;
+  samples.components = 3;
+  samples.bits_per_component = 8;
+  samples.row_bytes = kSquare * 3;
+  samples.pixels.assign(square.bytes.begin(), square.bytes.end());
+  // Their red samples as 16-bit grey ones, in host order.
+  DecodedImage grey = samples;
+  grey.components = 1;
+  grey.bits_per_component = 16;
+  grey.row_bytes = kSquare * 2;
+  grey.pixels.resize(kSquare * kSquare * 2);
+  for (size_t p = 0; p < kSquare * kSquare; ++p) {
+    const auto value = static_cast<uint16_t>(square.bytes[p * 3] * 257);
+    std::memcpy(grey.pixels.data() + p * 2, &value, sizeof value);
+  }
+  const std::optional<DecodedImage> coded = decode_image_source(dir / "coded.heic");
+  const std::optional<DecodedImage> coded_jpeg = decode_image_source(dir / "coded.jpg");
+  ASSERT_TRUE(coded && coded_jpeg);
+  ASSERT_EQ(coded->width, kSquare);
+  const struct {
+    const char* name;
+    HeifItemKind kind;
+    const char* form;  // null: it develops
+    SourcePixel source = nullptr;
+    uint32_t width = kSquare;
+    const DecodedImage* reference = nullptr;  // the HEVC-coded square's decode when null
+  } cases[] = {
+      {"predicted.heic", HeifItemKind::kPredicted, "a HEIF file of a predictively coded image"},
+      {"identity.heic", HeifItemKind::kIdentity, nullptr, kQuarterTurn},
+      {"identity_of_identity.heic", HeifItemKind::kIdentityOfIdentity, nullptr, kHalfTurn},
+      {"grid_of_identities.heic", HeifItemKind::kGridOfIdentities, nullptr, kTwiceSideBySide,
+       2 * kSquare},
+      {"unlocated_identity.heic", HeifItemKind::kUnlocatedIdentity,
+       "a HEIF file of an identity-derived image without an item location"},
+      {"sequence.heic", HeifItemKind::kSequence, "a HEIF image sequence"},
+      {"avc_base.heic", HeifItemKind::kAvcBaseLayer, "a HEIF file of an AVC-coded image"},
+      {"uncompressed.heic", HeifItemKind::kUncompressed, nullptr, kAsCoded, kSquare, &samples},
+      {"grey16.heic", HeifItemKind::kUncompressedGrey16, nullptr, kAsCoded, kSquare, &grey},
+      {"deflated.heic", HeifItemKind::kCompressedSamples,
+       "a HEIF file of an uncompressed image whose sample layout or compression is not read here"},
+      {"jpeg.heic", HeifItemKind::kJpeg, nullptr, kAsCoded, kSquare, &*coded_jpeg},
+      {"turned_jpeg.heic", HeifItemKind::kTurnedJpeg,
+       "a HEIF file of a JPEG-coded image turned, mirrored or cropped by its properties"},
+      {"avc_tiles.heic", HeifItemKind::kGridOfAvcTiles, "a HEIF file of an AVC-coded image"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / c.name;
+    test_support::write_file_bytes(path,
+                                   test_support::heif_of_kind(c.kind, picture, jpeg, square.bytes));
+    ImageSourceProperties seen;
+    const std::optional<DecodedImage> developed = decode_image_source(path, &seen);
+    EXPECT_EQ(seen.type, ImageSourceType::kHEIF);
+    EXPECT_FALSE(seen.truncated);
+    const std::optional<ImageSourceProperties> refusal = image_source_refusal(path);
+    if (c.form == nullptr) {
+      ASSERT_TRUE(developed);
+      EXPECT_FALSE(refusal);
+      EXPECT_EQ(developed->width, c.width);
+      EXPECT_EQ(developed->height, kSquare);
+      expect_pixels(*developed, c.reference ? *c.reference : *coded, c.source);
+      continue;
+    }
+    EXPECT_FALSE(developed);
+    EXPECT_EQ(seen.defect, ImageSourceDefect::kFormNotDecoded);
+    EXPECT_STREQ(seen.undecoded_form, c.form);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->defect, ImageSourceDefect::kFormNotDecoded);
+    EXPECT_STREQ(refusal->undecoded_form, c.form);
+    // No size or depth is told of a picture that is not decoded.
+    EXPECT_FALSE(read_image_source_properties(path));
+  }
+}
+
+}  // namespace
