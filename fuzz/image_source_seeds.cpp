@@ -204,9 +204,9 @@ int main(int argc, char** argv) {
   const auto plain = [&](uint32_t count) {
     return Jpeg2000Picture{0, 0, 12, 9, std::vector<Jpeg2000ComponentForm>(count), wave};
   };
-  const auto jp2 = [&](const Jpeg2000Picture& picture, const Jp2HeaderBoxes& boxes) {
-    return jp2_around(jpeg2000_codestream(picture), 12, 9,
-                      static_cast<uint32_t>(picture.forms.size()), 8, boxes);
+  const auto jp2 = [&](const Jpeg2000Picture& coded, const Jp2HeaderBoxes& boxes) {
+    return jp2_around(jpeg2000_codestream(coded), 12, 9,
+                      static_cast<uint32_t>(coded.forms.size()), 8, boxes);
   };
   const std::vector<std::vector<uint8_t>> entries = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}};
   write_file_bytes(*folder / "palette.jp2",
