@@ -34,8 +34,7 @@ bool find_decoder_entries(const SharedLibraryEntries& library, JxlLibrary& entri
          library.find("JxlDecoderGetExtraChannelInfo", &entries.decoder_get_extra_channel_info) &&
          library.find("JxlDecoderExtraChannelBufferSize",
                       &entries.decoder_extra_channel_buffer_size) &&
-         library.find("JxlDecoderSetExtraChannelBuffer",
-                      &entries.decoder_set_extra_channel_buffer);
+         library.find("JxlDecoderSetExtraChannelBuffer", &entries.decoder_set_extra_channel_buffer);
 }
 
 bool find_encoder_entries(const SharedLibraryEntries& library, JxlLibrary& entries) {

@@ -11,7 +11,9 @@ namespace {
 
 constexpr uint16_t kDoubleBits = 64;
 
-uint64_t packed_bytes(uint64_t pixels, uint64_t pixel_bits) { return (pixels * pixel_bits + 7) / 8; }
+uint64_t packed_bytes(uint64_t pixels, uint64_t pixel_bits) {
+  return (pixels * pixel_bits + 7) / 8;
+}
 
 bool read_strip_rows(TIFF* tiff, const TiffLayout& layout, uint16_t plane, uint64_t row_bytes,
                      const RowSink& sink) {
@@ -97,8 +99,8 @@ bool read_direct_samples(TIFF* tiff, const TiffLayout& layout, DecodedRows& rows
                            });
   }
   for (uint16_t s = 0; s < layout.samples; ++s) {
-    const bool read = read_plane_rows(
-        tiff, layout, s, layout.bits, [&](uint32_t y, const uint8_t* row) {
+    const bool read =
+        read_plane_rows(tiff, layout, s, layout.bits, [&](uint32_t y, const uint8_t* row) {
           if (rows.keeps(y))
             put_samples(row, layout.width, layout, layout.samples,
                         rows.row(y) + s * out_sample_bytes);

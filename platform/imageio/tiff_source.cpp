@@ -179,14 +179,16 @@ bool read_direct(TIFF* tiff, const TiffLayout& layout, DecodedRows& rows) {
 }
 
 // The bits of a packed pixel of a one-sample layout (grey or palette indices).
-uint64_t packed_pixel_bits(const TiffLayout& layout) { return uint64_t{layout.samples} * layout.bits; }
+uint64_t packed_pixel_bits(const TiffLayout& layout) {
+  return uint64_t{layout.samples} * layout.bits;
+}
 
 bool read_expanded_gray(TIFF* tiff, const TiffLayout& layout, DecodedRows& rows) {
   return rows.allocate(layout.width, layout.height, 1, 8, false, RowsStart::kWrittenByDecoder) &&
          read_plane_rows(tiff, layout, 0, packed_pixel_bits(layout),
                          [&](uint32_t y, const uint8_t* row) {
-                            if (rows.keeps(y)) expand_gray_row(row, layout, rows.row(y));
-                          });
+                           if (rows.keeps(y)) expand_gray_row(row, layout, rows.row(y));
+                         });
 }
 
 bool read_palette(TIFF* tiff, const TiffLayout& layout, DecodedRows& rows) {

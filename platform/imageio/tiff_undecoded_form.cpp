@@ -85,8 +85,7 @@ const char* sample_form(const TiffLayout& layout) {
     case SAMPLEFORMAT_IEEEFP:
       if (layout.photometric != PHOTOMETRIC_RGB && layout.photometric != PHOTOMETRIC_MINISBLACK)
         return "a TIFF file of floating-point samples in a colour space other than RGB or grey";
-      return layout.bits == kFloat24Bits ? "a TIFF file of 24-bit floating-point samples"
-                                         : nullptr;
+      return layout.bits == kFloat24Bits ? "a TIFF file of 24-bit floating-point samples" : nullptr;
     case SAMPLEFORMAT_UINT:
       if (layout.bits == 0 || layout.bits > kMostIntegerBits) return nullptr;
       if (layout.photometric == PHOTOMETRIC_YCBCR && layout.bits == 8)

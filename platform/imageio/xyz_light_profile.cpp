@@ -32,9 +32,8 @@ std::vector<uint8_t> make_profile() {
   // Each primary adapted from the equal-energy white to the connection space's D50.
   const cmsCIEXYZ equal_energy{1.0, 1.0, 1.0};
   const std::array<cmsCIEXYZ, 3> primaries = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-  const std::array<cmsTagSignature, 3> colorant_tags = {cmsSigRedColorantTag,
-                                                        cmsSigGreenColorantTag,
-                                                        cmsSigBlueColorantTag};
+  const std::array<cmsTagSignature, 3> colorant_tags = {
+      cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
   const std::array<cmsTagSignature, 3> curve_tags = {cmsSigRedTRCTag, cmsSigGreenTRCTag,
                                                      cmsSigBlueTRCTag};
   for (size_t i = 0; i < primaries.size(); ++i) {

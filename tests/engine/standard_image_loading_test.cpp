@@ -220,8 +220,8 @@ TEST(StandardImageLoading, FloatsUnderANonLinearProfileAreLinearisedBeforeTheHea
     ASSERT_EQ(load_standard_image((dir / c.name).c_str(), &record.info), 0);
     EXPECT_EQ(record.info.levels.camera_edr_exp, kFloatSourceExposure);
     for (uint32_t x = 0; x < 5; ++x) {
-      const double light = coded[x] <= 0.04045 ? coded[x] / 12.92
-                                               : std::pow((coded[x] + 0.055) / 1.055, 2.4);
+      const double light =
+          coded[x] <= 0.04045 ? coded[x] / 12.92 : std::pow((coded[x] + 0.055) / 1.055, 2.4);
       for (const uint16_t sample : record.pixel(x, 1))
         EXPECT_NEAR(sample, light * kFloatSampleScale, light * kFloatSampleScale * 0.015 + 2) << x;
     }
@@ -232,13 +232,13 @@ TEST(StandardImageLoading, FloatsUnderANonLinearProfileAreLinearisedBeforeTheHea
 // (black as an extra channel) as in a TIFF under the same profile, and colours stored multiplied
 // by alpha as stored straight.
 TEST(StandardImageLoading, JpegXlFormsDevelopAsTheirPlainTwins) {
-  const auto inks = test_support::make_sample_image(
-      8, 4, 4, 8, false, [](uint32_t x, uint32_t y, uint32_t c) {
+  const auto inks =
+      test_support::make_sample_image(8, 4, 4, 8, false, [](uint32_t x, uint32_t y, uint32_t c) {
         if (c == 3) return x < 2 ? 255.0 : 0.0;  // the first columns drawn in black alone
         return x < 2 ? 0.0 : ((x * 37 + y * 11 + c * 50) % 256) * 1.0;
       });
-  const auto straight = test_support::make_sample_image(
-      8, 4, 4, 16, false, [](uint32_t x, uint32_t y, uint32_t c) {
+  const auto straight =
+      test_support::make_sample_image(8, 4, 4, 16, false, [](uint32_t x, uint32_t y, uint32_t c) {
         if (c == 3) return 20000.0 + x * 6000.0;
         return ((x * 7 + y * 13 + c * 29) % 97) / 96.0 * 65535.0;
       });
@@ -296,7 +296,8 @@ TEST(StandardImageLoading, LogLuvLightDevelopsThroughTheFloatRoad) {
   ASSERT_EQ(load_standard_image((dir / "light.tif").c_str(), &record.info), 0);
   EXPECT_EQ(record.info.levels.camera_edr_exp, kFloatSourceExposure);
   for (const uint16_t sample : record.pixel(0, 0)) EXPECT_NEAR(sample, 0.2 * kFloatSampleScale, 40);
-  for (const uint16_t sample : record.pixel(5, 3)) EXPECT_NEAR(sample, 0.8 * kFloatSampleScale, 120);
+  for (const uint16_t sample : record.pixel(5, 3))
+    EXPECT_NEAR(sample, 0.8 * kFloatSampleScale, 120);
 }
 
 }  // namespace

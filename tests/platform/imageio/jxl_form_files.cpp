@@ -44,24 +44,6 @@ void put(const SampleImage& image, double value, std::vector<uint8_t>& out) {
   }
 }
 
-std::vector<uint8_t> encoded(JxlEncoder* encoder) {
-  JxlEncoderCloseInput(encoder);
-  std::vector<uint8_t> out(4096);
-  uint8_t* next = out.data();
-  size_t available = out.size();
-  JxlEncoderStatus status;
-  while ((status = JxlEncoderProcessOutput(encoder, &next, &available)) ==
-         JXL_ENC_NEED_MORE_OUTPUT) {
-    const size_t used = static_cast<size_t>(next - out.data());
-    out.resize(out.size() * 2);
-    next = out.data() + used;
-    available = out.size() - used;
-  }
-  EXPECT_EQ(status, JXL_ENC_SUCCESS);
-  out.resize(static_cast<size_t>(next - out.data()));
-  return out;
-}
-
 // The basic information a codestream's header gives; nullopt when it gives none.
 std::optional<JxlBasicInfo> basic_info(const std::vector<uint8_t>& codestream) {
   JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
@@ -101,21 +83,40 @@ std::vector<uint8_t> declare_alpha_premultiplied(const std::vector<uint8_t>& cod
 
 }  // namespace
 
+std::vector<uint8_t> jxl_encoder_output(JxlEncoder* encoder) {
+  JxlEncoderCloseInput(encoder);
+  std::vector<uint8_t> out(4096);
+  uint8_t* next = out.data();
+  size_t available = out.size();
+  JxlEncoderStatus status;
+  while ((status = JxlEncoderProcessOutput(encoder, &next, &available)) ==
+         JXL_ENC_NEED_MORE_OUTPUT) {
+    const size_t used = static_cast<size_t>(next - out.data());
+    out.resize(out.size() * 2);
+    next = out.data() + used;
+    available = out.size() - used;
+  }
+  EXPECT_EQ(status, JXL_ENC_SUCCESS);
+  out.resize(static_cast<size_t>(next - out.data()));
+  return out;
+}
+
 std::vector<uint8_t> cmyk_profile_bytes() {
   // Lab of each corner of the ink cube (2 points an ink): device inks off sRGB white.
   std::unique_ptr<void, decltype(&cmsCloseProfile)> srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
   std::unique_ptr<void, decltype(&cmsCloseProfile)> lab(cmsCreateLab4Profile(nullptr),
                                                         cmsCloseProfile);
   std::unique_ptr<void, decltype(&cmsDeleteTransform)> to_lab(
-      cmsCreateTransform(srgb.get(), TYPE_RGB_DBL, lab.get(), TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
-                         0),
+      cmsCreateTransform(srgb.get(), TYPE_RGB_DBL, lab.get(), TYPE_Lab_DBL,
+                         INTENT_RELATIVE_COLORIMETRIC, 0),
       cmsDeleteTransform);
   std::vector<cmsUInt16Number> table;
   for (int c = 0; c < 2; ++c)
     for (int m = 0; m < 2; ++m)
       for (int y = 0; y < 2; ++y)
         for (int k = 0; k < 2; ++k) {
-          const double rgb[3] = {(1.0 - c) * (1.0 - k), (1.0 - m) * (1.0 - k), (1.0 - y) * (1.0 - k)};
+          const double rgb[3] = {(1.0 - c) * (1.0 - k), (1.0 - m) * (1.0 - k),
+                                 (1.0 - y) * (1.0 - k)};
           cmsCIELab colour;
           cmsDoTransform(to_lab.get(), rgb, &colour, 1);
           cmsUInt16Number encoded_lab[3];
@@ -207,13 +208,13 @@ void write_jxl_form(const std::filesystem::path& path, const SampleImage& image,
   ASSERT_EQ(JxlEncoderAddImageFrame(settings, &format, colours.data(), colours.size()),
             JXL_ENC_SUCCESS);
   if (cmyk) {
-    ASSERT_EQ(JxlEncoderSetExtraChannelBuffer(settings, &format, black.data(), black.size(),
-                                              black_index),
-              JXL_ENC_SUCCESS);
+    ASSERT_EQ(
+        JxlEncoderSetExtraChannelBuffer(settings, &format, black.data(), black.size(), black_index),
+        JXL_ENC_SUCCESS);
   }
-  const std::vector<uint8_t> codestream = encoded(encoder.get());
-  write_file_bytes(path, form == JxlForm::kPremultiplied ? declare_alpha_premultiplied(codestream)
-                                                         : codestream);
+  const std::vector<uint8_t> codestream = jxl_encoder_output(encoder.get());
+  write_file_bytes(
+      path, form == JxlForm::kPremultiplied ? declare_alpha_premultiplied(codestream) : codestream);
 }
 
 }  // namespace test_support

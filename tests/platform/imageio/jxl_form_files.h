@@ -1,5 +1,7 @@
 #pragma once
 
+#include <jxl/encode.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -17,6 +19,9 @@ enum class JxlForm {
   kSrgbFloat,      // float RGB whose colour encoding names the sRGB curve
 };
 void write_jxl_form(const std::filesystem::path& path, const SampleImage& image, JxlForm form);
+
+// Closes the encoder's input and gives back all it writes.
+std::vector<uint8_t> jxl_encoder_output(JxlEncoder* encoder);
 
 // A small CMYK output profile of Little CMS's making: each ink takes its share off white, black
 // from every colour, as plain device inks do.

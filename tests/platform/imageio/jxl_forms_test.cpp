@@ -16,13 +16,7 @@ namespace jxl_forms_test {
 namespace fs = std::filesystem;
 using test_support::JxlForm;
 using test_support::SampleImage;
-
-SampleImage pattern(uint32_t width, uint32_t height, uint32_t components, uint32_t bits) {
-  return test_support::make_sample_image(
-      width, height, components, bits, false, [=](uint32_t x, uint32_t y, uint32_t c) {
-        return ((x * 7 + y * 13 + c * 29) % 97) / 96.0 * (bits == 16 ? 65535.0 : 255.0);
-      });
-}
+using test_support::varied_image;
 
 uint32_t sample_of(const DecodedImage& image, uint64_t index) {
   if (image.bits_per_component == 8) return image.pixels[index];
@@ -36,8 +30,8 @@ TEST(JxlForms, CmykComesWithItsBlackInkAndProfile) {
     std::string name;
     SampleImage image;
   } cases[] = {
-      {"8-bit CMYK with alpha", pattern(21, 13, 5, 8)},
-      {"16-bit CMYK", pattern(19, 11, 4, 16)},
+      {"8-bit CMYK with alpha", varied_image(21, 13, 5, 8)},
+      {"16-bit CMYK", varied_image(19, 11, 4, 16)},
   };
   test_support::ScratchDir dir;
   for (const auto& c : cases) {
@@ -72,8 +66,8 @@ TEST(JxlForms, CmykComesWithItsBlackInkAndProfile) {
 
 TEST(JxlForms, PremultipliedColoursComeDividedByAlpha) {
   // Alpha from a quarter to full: the stored products keep each colour to a few steps.
-  const SampleImage straight = test_support::make_sample_image(
-      17, 9, 4, 16, false, [](uint32_t x, uint32_t y, uint32_t c) {
+  const SampleImage straight =
+      test_support::make_sample_image(17, 9, 4, 16, false, [](uint32_t x, uint32_t y, uint32_t c) {
         if (c == 3) return 16384.0 + (x * 9 + y * 5) % 60 * 820.0;
         return ((x * 7 + y * 13 + c * 29) % 97) / 96.0 * 65535.0;
       });

@@ -15,16 +15,7 @@ namespace tiff_forms_test {
 namespace fs = std::filesystem;
 using test_support::SampleImage;
 using test_support::TiffFormOptions;
-
-SampleImage pattern(uint32_t width, uint32_t height, uint32_t components, uint32_t bits,
-                    bool floating = false) {
-  return test_support::make_sample_image(
-      width, height, components, bits, floating, [=](uint32_t x, uint32_t y, uint32_t c) {
-        const double unit = ((x * 7 + y * 13 + c * 29) % 97) / 96.0;
-        if (floating) return unit * 4.0 - 0.5;  // negatives and values above 1.0 too
-        return unit * (bits == 16 ? 65535.0 : 255.0);
-      });
-}
+using test_support::varied_image;
 
 TiffFormOptions form(bool separate, bool tiled, bool doubles, uint16_t compression = 1) {
   TiffFormOptions options;
@@ -45,15 +36,16 @@ struct FormCase {
 TEST(TiffForms, PlanesAndDoublesGiveBackTheirSamples) {
   constexpr uint16_t kDeflate = 8;
   const FormCase cases[] = {
-      {"planar tiles, partial at the edges", pattern(37, 21, 3, 8), form(true, true, false), 8},
-      {"planar tiles with alpha, Deflate", pattern(40, 33, 4, 16), form(true, true, false, kDeflate),
-       16},
-      {"planar tiles of floats", pattern(20, 17, 3, 32, true), form(true, true, false), 32},
-      {"doubles in strips", pattern(21, 13, 3, 32, true), form(false, false, true), 64},
-      {"grey doubles, predictor", pattern(21, 13, 1, 32, true), form(false, false, true, kDeflate),
-       64},
-      {"planar doubles in tiles", pattern(33, 18, 3, 32, true), form(true, true, true), 64},
-      {"planar doubles in strips", pattern(21, 13, 3, 32, true), form(true, false, true), 64},
+      {"planar tiles, partial at the edges", varied_image(37, 21, 3, 8), form(true, true, false),
+       8},
+      {"planar tiles with alpha, Deflate", varied_image(40, 33, 4, 16),
+       form(true, true, false, kDeflate), 16},
+      {"planar tiles of floats", varied_image(20, 17, 3, 32, true), form(true, true, false), 32},
+      {"doubles in strips", varied_image(21, 13, 3, 32, true), form(false, false, true), 64},
+      {"grey doubles, predictor", varied_image(21, 13, 1, 32, true),
+       form(false, false, true, kDeflate), 64},
+      {"planar doubles in tiles", varied_image(33, 18, 3, 32, true), form(true, true, true), 64},
+      {"planar doubles in strips", varied_image(21, 13, 3, 32, true), form(true, false, true), 64},
   };
   test_support::ScratchDir dir;
   for (const FormCase& c : cases) {
@@ -78,23 +70,22 @@ TEST(TiffForms, PlanesAndDoublesGiveBackTheirSamples) {
       for (uint64_t x = 0; x < reduced->width; ++x) {
         const uint64_t sx = nearest_source_index(x, reduced->width, decoded->width);
         const uint64_t sy = nearest_source_index(y, reduced->height, decoded->height);
-        ASSERT_TRUE(std::equal(reduced->pixels.begin() + y * reduced->row_bytes + x * pixel_bytes,
-                               reduced->pixels.begin() + y * reduced->row_bytes +
-                                   (x + 1) * pixel_bytes,
-                               decoded->pixels.begin() + sy * decoded->row_bytes + sx * pixel_bytes))
+        ASSERT_TRUE(
+            std::equal(reduced->pixels.begin() + y * reduced->row_bytes + x * pixel_bytes,
+                       reduced->pixels.begin() + y * reduced->row_bytes + (x + 1) * pixel_bytes,
+                       decoded->pixels.begin() + sy * decoded->row_bytes + sx * pixel_bytes))
             << x << "," << y;
       }
   }
 }
-
 
 // LogLuv keeps Y to about 0.3 % and the chromaticity to about 1/400 of u' and v'.
 constexpr double kLogLuvRelativeError = 0.02;
 
 TEST(TiffForms, LogLuvLightComesAsFloatXyzUnderAnXyzProfile) {
   // Neutral and coloured light, dim and above 1.
-  const SampleImage xyz = test_support::make_sample_image(
-      12, 10, 3, 32, true, [](uint32_t x, uint32_t y, uint32_t c) {
+  const SampleImage xyz =
+      test_support::make_sample_image(12, 10, 3, 32, true, [](uint32_t x, uint32_t y, uint32_t c) {
         const double level = 0.05 + (x + y * 12) / 40.0;
         const double tint[3] = {1.0, 1.0, 1.0 + 0.4 * ((x % 3) - 1.0)};
         return level * tint[c];
