@@ -114,6 +114,17 @@ bool convertRows(const IccProfile* source, cmsHPROFILE fallback_source, cmsUInt3
   return true;
 }
 
+// Whether the profile is a matrix and three curves that are straight lines.
+bool hasLinearCurves(const IccProfile* profile) {
+  const LcmsProfileHandle opened = icc_profile_open(profile, nullptr);
+  if (!opened || !cmsIsMatrixShaper(opened.get())) return false;
+  for (const cmsTagSignature tag : {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag}) {
+    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(opened.get(), tag));
+    if (curve == nullptr || !cmsIsToneCurveLinear(curve)) return false;
+  }
+  return true;
+}
+
 // Floating-point samples under a profile of their own, whose curve may not be linear: taken
 // through the profile into the linear standard profile first, then scaled into the float headroom.
 bool loadFloatRgbThroughProfile(const DecodedImage& image, const IccProfile* source,
@@ -139,8 +150,11 @@ bool loadFloatRgbThroughProfile(const DecodedImage& image, const IccProfile* sou
 // `in_source_primaries`: the samples stay in the image's own primaries, which the record's input
 // profile describes (Radiance pictures).
 bool loadRgb(const DecodedImage& image, _QVImageInfo* info, bool in_source_primaries) {
+  // Under straight-line curves the headroom's scale and the profile commute: such floats take
+  // the integer road below, as they always did.
   if (image.floating && !in_source_primaries)
-    if (const IccProfileHandle source = embeddedProfile(image, cmsSigRgbData))
+    if (const IccProfileHandle source = embeddedProfile(image, cmsSigRgbData);
+        source && !hasLinearCurves(source.get()))
       return loadFloatRgbThroughProfile(image, source.get(), info);
   const bool ten_bit_heif = info->standard_image_type == kStandardImageHEIF &&
                             info->standard_image_bps == kTenBitHeifDepth;
