@@ -79,19 +79,27 @@ IccProfileHandle embeddedProfile(const DecodedImage& image, uint32_t color_space
   return profile;
 }
 
-// Converts `height` rows of `width` pixels from `source` (layout `in_format`, rows `in_stride`
-// bytes apart) into 16-bit RGB in `destination`; in place when `in` is img_pix itself. Without
-// `source` the Little CMS profile `fallback_source` is taken (and closed).
-LcmsTransformHandle rgb16Transform(const IccProfile* source, cmsHPROFILE fallback_source,
-                                    cmsUInt32Number in_format, const IccProfile* destination) {
+// A transform from `source` (layout `in_format`) into `destination` (layout `out_format`);
+// without `source` the Little CMS profile `fallback_source` is taken (and closed).
+LcmsTransformHandle transformInto(const IccProfile* source, cmsHPROFILE fallback_source,
+                                  cmsUInt32Number in_format, const IccProfile* destination,
+                                  cmsUInt32Number out_format) {
   LcmsProfileHandle from =
       source != nullptr ? icc_profile_open(source, nullptr) : LcmsProfileHandle(fallback_source);
   LcmsProfileHandle to = icc_profile_open(destination, nullptr);
   if (!from || !to) return nullptr;
-  return LcmsTransformHandle(cmsCreateTransform(from.get(), in_format, to.get(), TYPE_RGB_16,
+  return LcmsTransformHandle(cmsCreateTransform(from.get(), in_format, to.get(), out_format,
                                                 INTENT_RELATIVE_COLORIMETRIC, kConversionFlags));
 }
 
+// Into 16-bit RGB.
+LcmsTransformHandle rgb16Transform(const IccProfile* source, cmsHPROFILE fallback_source,
+                                   cmsUInt32Number in_format, const IccProfile* destination) {
+  return transformInto(source, fallback_source, in_format, destination, TYPE_RGB_16);
+}
+
+// Converts `height` rows of `width` pixels from `in` (layout `in_format`, rows `in_stride` bytes
+// apart) into 16-bit RGB in `out`; in place when `in` is img_pix itself.
 bool convertRows(const IccProfile* source, cmsHPROFILE fallback_source, cmsUInt32Number in_format,
                   const void* in, uint64_t in_stride, const IccProfile* destination, uint16_t* out,
                   uint64_t width, uint64_t height) {
@@ -106,9 +114,48 @@ bool convertRows(const IccProfile* source, cmsHPROFILE fallback_source, cmsUInt3
   return true;
 }
 
+// Whether the profile is a matrix and three curves that are straight lines.
+bool hasLinearCurves(const IccProfile* profile) {
+  const LcmsProfileHandle opened = icc_profile_open(profile, nullptr);
+  if (!opened || !cmsIsMatrixShaper(opened.get())) return false;
+  for (const cmsTagSignature tag : {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag}) {
+    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(opened.get(), tag));
+    if (curve == nullptr || !cmsIsToneCurveLinear(curve)) return false;
+  }
+  return true;
+}
+
+// Floating-point samples under a profile of their own, whose curve may not be linear: taken
+// through the profile into the linear standard profile first, then scaled into the float headroom.
+bool loadFloatRgbThroughProfile(const DecodedImage& image, const IccProfile* source,
+                                _QVImageInfo* info) {
+  if (!convertible(image)) return false;
+  const IccProfileHandle destination = buildStandardImageProfile(kStandardImageProfileName);
+  if (!destination) return false;
+  // Float in and out: Little CMS then keeps values above 1 (the headroom) unclipped.
+  const LcmsTransformHandle transform = transformInto(
+      source, nullptr, lcmsFormat(image, PT_RGB, kRgbSamples), destination.get(), TYPE_RGB_FLT);
+  if (!transform) return false;
+  const uint64_t width = image.width;
+  std::vector<float> light(width * kRgbSamples);
+  for (uint64_t y = 0; y < image.height; ++y) {
+    cmsDoTransform(transform.get(), image.pixels.data() + y * image.row_bytes, light.data(),
+                   static_cast<cmsUInt32Number>(width));
+    uint16_t* out = info->img_pix + y * width * kRgbSamples;
+    for (uint64_t i = 0; i < light.size(); ++i) out[i] = floatSample16(light[i]);
+  }
+  return true;
+}
+
 // `in_source_primaries`: the samples stay in the image's own primaries, which the record's input
 // profile describes (Radiance pictures).
 bool loadRgb(const DecodedImage& image, _QVImageInfo* info, bool in_source_primaries) {
+  // Under straight-line curves the headroom's scale and the profile commute: such floats take
+  // the integer road below, as they always did.
+  if (image.floating && !in_source_primaries)
+    if (const IccProfileHandle source = embeddedProfile(image, cmsSigRgbData);
+        source && !hasLinearCurves(source.get()))
+      return loadFloatRgbThroughProfile(image, source.get(), info);
   const bool ten_bit_heif = info->standard_image_type == kStandardImageHEIF &&
                             info->standard_image_bps == kTenBitHeifDepth;
   const uint64_t width = image.width, height = image.height;

@@ -1,13 +1,15 @@
 // Writes the image_source fuzz seeds into the folder named: small TIFF (strips and tiles,
-// grey, CMYK, float, palette, 1-bit, min-is-white, YCbCr JPEG, CIELAB, BigTIFF, and strips or
-// tiles placed in the header or the directory), JPEG (one progressive with restart markers, one
-// with zeroed coded data), PNG, HEIF (HEIC, AVIF, grids of both, files whose 'ispe' lies and
-// files of each kind of picture item, derived, predicted, sequenced or of other codings),
-// JPEG XL (a codestream and a container), OpenEXR (scan lines, tiles, mipmap and ripmap levels,
-// two parts, deep scan lines and deep tiles), Photoshop, Radiance, GIF (one with a profile), WebP
-// (one in a VP8X canvas), BMP and JPEG 2000 files (in tiles: a bare codestream, one listing its
-// tile-part lengths and a JP2 file; cut before the codestream box, inside the SIZ segment and in
-// the tile-parts; a palette, YCC, CMYK, CIELab, a profile, subsampled and signed components).
+// grey, CMYK, float, planes in tiles, planar 64-bit floats, LogLuv and LogL, palette, 1-bit,
+// min-is-white, YCbCr JPEG, CIELAB, BigTIFF, and strips or tiles placed in the header or the
+// directory), JPEG (one progressive with restart markers, one with zeroed coded data), PNG, HEIF
+// (HEIC, AVIF, grids of both, files whose 'ispe' lies and files of each kind of picture item,
+// derived, predicted, sequenced or of other codings), JPEG XL (a codestream, a container,
+// CMYK with alpha, premultiplied alpha and floats under the sRGB curve), OpenEXR (scan lines,
+// tiles, mipmap and ripmap levels, two parts, deep scan lines and deep tiles), Photoshop,
+// Radiance, GIF (one with a profile), WebP (one in a VP8X canvas), BMP and JPEG 2000 files (in
+// tiles: a bare codestream, one listing its tile-part lengths and a JP2 file; cut before the
+// codestream box, inside the SIZ segment and in the tile-parts; a palette, YCC, CMYK, CIELab, a
+// profile, subsampled and signed components).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,11 +24,13 @@
 #include "tests/platform/imageio/heif_grid_files.h"
 #include "tests/platform/imageio/heif_item_files.h"
 #include "tests/platform/imageio/jpeg2000_files.h"
+#include "tests/platform/imageio/jxl_form_files.h"
 #include "tests/platform/imageio/large_picture_files.h"
 #include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/platform/imageio/tiff_block_edits.h"
+#include "tests/platform/imageio/tiff_form_files.h"
 #include "tests/support/temp_file.h"
 
 // libx265, which writes the HEIF seed, keeps blocks until the process ends.
@@ -53,6 +57,15 @@ int main(int argc, char** argv) {
   cmyk.photometric = 5;
   write_tiff(*folder / "cmyk.tif", image(4, 8), cmyk);
   write_tiff(*folder / "float.tif", image(3, 32, true));
+  TiffFormOptions planar_tiles;
+  planar_tiles.tiled = true;
+  write_tiff_form(*folder / "planar_tiles.tif", image(4, 16), planar_tiles);
+  TiffFormOptions doubles;
+  doubles.doubles = true;
+  doubles.compression = 8;
+  write_tiff_form(*folder / "planar_doubles.tif", image(3, 32, true), doubles);
+  write_logluv_tiff(*folder / "logluv.tif", image(3, 32, true));
+  write_logluv_tiff(*folder / "logl.tif", image(3, 32, true), true);
   write_jpeg(*folder / "rgb.jpg", image(3, 8));
   write_jpeg(*folder / "cmyk.jpg", image(4, 8));
   JpegOptions progressive;
@@ -104,7 +117,11 @@ int main(int argc, char** argv) {
         std::pair{HeifItemKind::kGridOfAvcTiles, "avc_tiles.heic"}})
     write_file_bytes(*folder / name, heif_of_kind(kind, picture, square_jpeg, square.bytes));
   write_jxl(*folder / "float.jxl", image(3, 32, true));
-  write_file_bytes(*folder / "boxed.jxl", jxl_in_container(read_file_bytes(*folder / "float.jxl")));
+  write_file_bytes(*folder / "boxed.jxl",
+                   jxl_in_container(read_file_bytes(*folder / "float.jxl")));
+  write_jxl_form(*folder / "cmyk.jxl", image(5, 8), JxlForm::kCmyk);
+  write_jxl_form(*folder / "premultiplied.jxl", image(4, 16), JxlForm::kPremultiplied);
+  write_jxl_form(*folder / "srgb_float.jxl", image(3, 32, true), JxlForm::kSrgbFloat);
   const auto scene = [](int x, int y, int c) { return (x + y + c) / 8.0f; };
   write_exr(*folder / "scene.exr", 12, 9, scene);
   ExrOptions tiled_exr;

@@ -28,7 +28,13 @@ bool find_decoder_entries(const SharedLibraryEntries& library, JxlLibrary& entri
                       &entries.decoder_get_color_as_icc_profile) &&
          library.find("JxlDecoderImageOutBufferSize", &entries.decoder_image_out_buffer_size) &&
          library.find("JxlDecoderSetImageOutBuffer", &entries.decoder_set_image_out_buffer) &&
-         library.find("JxlDecoderSetImageOutCallback", &entries.decoder_set_image_out_callback);
+         library.find("JxlDecoderSetImageOutCallback", &entries.decoder_set_image_out_callback) &&
+         library.find("JxlDecoderSetUnpremultiplyAlpha",
+                      &entries.decoder_set_unpremultiply_alpha) &&
+         library.find("JxlDecoderGetExtraChannelInfo", &entries.decoder_get_extra_channel_info) &&
+         library.find("JxlDecoderExtraChannelBufferSize",
+                      &entries.decoder_extra_channel_buffer_size) &&
+         library.find("JxlDecoderSetExtraChannelBuffer", &entries.decoder_set_extra_channel_buffer);
 }
 
 bool find_encoder_entries(const SharedLibraryEntries& library, JxlLibrary& entries) {

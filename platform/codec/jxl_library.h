@@ -22,6 +22,10 @@ struct JxlLibrary {
   decltype(&JxlDecoderImageOutBufferSize) decoder_image_out_buffer_size;
   decltype(&JxlDecoderSetImageOutBuffer) decoder_set_image_out_buffer;
   decltype(&JxlDecoderSetImageOutCallback) decoder_set_image_out_callback;
+  decltype(&JxlDecoderSetUnpremultiplyAlpha) decoder_set_unpremultiply_alpha;
+  decltype(&JxlDecoderGetExtraChannelInfo) decoder_get_extra_channel_info;
+  decltype(&JxlDecoderExtraChannelBufferSize) decoder_extra_channel_buffer_size;
+  decltype(&JxlDecoderSetExtraChannelBuffer) decoder_set_extra_channel_buffer;
 
   decltype(&JxlEncoderCreate) encoder_create;
   decltype(&JxlEncoderDestroy) encoder_destroy;

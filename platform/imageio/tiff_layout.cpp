@@ -9,6 +9,8 @@ namespace {
 
 constexpr uint16_t kRgbSamples = 3;
 constexpr uint16_t kCmykInks = 4;
+// libtiff hands LogLuv and LogL over as 32-bit floats when asked to.
+constexpr uint16_t kLogLightBits = 32;
 
 bool sub_byte(uint16_t bits) { return bits == 1 || bits == 2 || bits == 4; }
 
@@ -30,6 +32,10 @@ uint32_t packed_sample(const uint8_t* row, uint64_t index, uint16_t bits) {
 }
 
 }  // namespace
+
+bool is_log_light(uint16_t photometric) {
+  return photometric == PHOTOMETRIC_LOGLUV || photometric == PHOTOMETRIC_LOGL;
+}
 
 TiffLayout read_tiff_layout(TIFF* tiff) {
   TiffLayout layout;
@@ -62,6 +68,11 @@ ImageColorModel tiff_color_model(const TiffLayout& layout) {
     case PHOTOMETRIC_CIELAB:
     case PHOTOMETRIC_ICCLAB:
       return layout.samples >= kRgbSamples ? ImageColorModel::kLab : ImageColorModel::kUnsupported;
+    // Decoded as XYZ light under a profile whose primaries are X, Y and Z.
+    case PHOTOMETRIC_LOGLUV:
+      return layout.samples == kRgbSamples ? ImageColorModel::kRGB : ImageColorModel::kUnsupported;
+    case PHOTOMETRIC_LOGL:
+      return layout.samples == 1 ? ImageColorModel::kRGB : ImageColorModel::kUnsupported;
     default:
       return ImageColorModel::kUnsupported;
   }
@@ -70,11 +81,16 @@ ImageColorModel tiff_color_model(const TiffLayout& layout) {
 TiffDecoding tiff_decoding(const TiffLayout& layout) {
   if (tiff_color_model(layout) == ImageColorModel::kUnsupported) return TiffDecoding::kRefused;
   const bool contiguous = layout.planar == PLANARCONFIG_CONTIG || layout.samples == 1;
+  if (is_log_light(layout.photometric))
+    return layout.format == SAMPLEFORMAT_IEEEFP && layout.bits == kLogLightBits
+               ? TiffDecoding::kLogLuv
+               : TiffDecoding::kRefused;
   if (layout.format == SAMPLEFORMAT_IEEEFP) {
     const bool plain =
         layout.photometric == PHOTOMETRIC_RGB || layout.photometric == PHOTOMETRIC_MINISBLACK;
-    return plain && (layout.bits == 16 || layout.bits == 32) ? TiffDecoding::kDirect
-                                                             : TiffDecoding::kRefused;
+    return plain && (layout.bits == 16 || layout.bits == 32 || layout.bits == 64)
+               ? TiffDecoding::kDirect
+               : TiffDecoding::kRefused;
   }
   if (layout.format != SAMPLEFORMAT_UINT) return TiffDecoding::kRefused;
   if (layout.photometric == PHOTOMETRIC_YCBCR || layout.compression == COMPRESSION_OJPEG)

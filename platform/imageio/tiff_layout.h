@@ -28,11 +28,15 @@ TiffLayout read_tiff_layout(TIFF* tiff);
 // How the stored samples are turned into decoded ones.
 enum class TiffDecoding {
   kRefused,
-  kDirect,        // 8 or 16-bit integers or 16 or 32-bit floats, as stored
+  kDirect,        // 8 or 16-bit integers or 16, 32 or 64-bit floats, as stored
   kExpandedGray,  // 1, 2 or 4-bit grey, widened to 8 bits
   kPalette,       // indices into the colour map, which gives 16-bit RGB
   kRgba,          // YCbCr and old-style JPEG: libtiff's RGBA reader, 8-bit RGB
+  kLogLuv,        // LogLuv or LogL light as 32-bit float CIE XYZ (LogL's Y as a neutral X, Y, Z)
 };
+
+// Whether pixels are coded as LogLuv or LogL light.
+bool is_log_light(uint16_t photometric);
 
 ImageColorModel tiff_color_model(const TiffLayout& layout);
 TiffDecoding tiff_decoding(const TiffLayout& layout);

@@ -1,12 +1,12 @@
-// TIFF and BigTIFF over libtiff: direct samples, 1 to 4-bit grey, palettes, CIELAB, and
-// YCbCr and old-style JPEG through libtiff's RGBA reader. Before any pixel is read, every strip
+// TIFF and BigTIFF over libtiff: direct samples (planes stored apart or together), 1 to 4-bit
+// grey, palettes, CIELAB, LogLuv light as float XYZ, and YCbCr and old-style JPEG through
+// libtiff's RGBA reader. Before any pixel is read, every strip
 // or tile must lie inside the file, start outside its header and directories and, uncompressed,
 // hold the rows its declared size needs.
 #include <tiffio.h>
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -15,7 +15,10 @@
 #include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
 #include "platform/imageio/tiff_layout.h"
+#include "platform/imageio/tiff_rows.h"
 #include "platform/imageio/tiff_structure.h"
+#include "platform/imageio/tiff_undecoded_form.h"
+#include "platform/imageio/xyz_light_profile.h"
 
 namespace image_source_formats {
 namespace {
@@ -36,6 +39,12 @@ TiffHandle open_tiff(const std::filesystem::path& path) {
   // Read, not mapped: the file's bytes are in memory already, and a mapping would hold them twice.
   TiffHandle tiff(TIFFOpenExt(path.c_str(), "rm", options));
   TIFFOpenOptionsFree(options);
+  // LogLuv and LogL light comes as float CIE XYZ (Y alone for LogL) when asked for before any
+  // row is read; libtiff then gives its samples' size as such.
+  uint16_t photometric = 0;
+  if (tiff && TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric) == 1 &&
+      is_log_light(photometric))
+    TIFFSetField(tiff.get(), TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
   return tiff;
 }
 
@@ -49,6 +58,11 @@ std::vector<uint8_t> embedded_profile(TIFF* tiff) {
   const uint8_t* icc = nullptr;
   if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &length, &icc) != 1 || icc == nullptr) return {};
   return std::vector<uint8_t>(icc, icc + length);
+}
+
+// The profile the decoded samples are in: LogLuv's XYZ light is defined by its coding.
+std::vector<uint8_t> samples_profile(TIFF* tiff, const TiffLayout& layout) {
+  return is_log_light(layout.photometric) ? xyz_light_profile() : embedded_profile(tiff);
 }
 
 double dots_per_inch(float resolution, uint16_t unit) {
@@ -158,89 +172,23 @@ bool blocks_make_frame(TIFF* tiff, const TiffLayout& layout, const DataExtent& e
   return !per_byte || coding_can_make(decompressed_bytes(tiff, layout), extent.stored, *per_byte);
 }
 
-using RowSink = std::function<void(uint32_t y, const uint8_t* row)>;
-
-// Every row of a contiguous image as the file packs it (`row_bytes` bytes), top to bottom.
-bool read_packed_rows(TIFF* tiff, const TiffLayout& layout, uint64_t row_bytes,
-                      const RowSink& sink) {
-  if (!TIFFIsTiled(tiff)) {
-    if (static_cast<uint64_t>(TIFFScanlineSize64(tiff)) != row_bytes) return false;
-    std::vector<uint8_t> row(static_cast<size_t>(row_bytes));
-    for (uint32_t y = 0; y < layout.height; ++y) {
-      if (TIFFReadScanline(tiff, row.data(), y, 0) < 0) return false;
-      sink(y, row.data());
-    }
-    return true;
-  }
-  uint32_t tile_width = 0, tile_height = 0;
-  TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tile_width);
-  TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tile_height);
-  const uint64_t pixel_bits = uint64_t{layout.samples} * layout.bits;
-  if (tile_width == 0 || tile_height == 0 || (tile_width * pixel_bits) % 8 != 0) return false;
-  const uint64_t tile_row = tile_width * pixel_bits / 8;
-  // libtiff bounds a tile's size only by its own arithmetic.
-  if (!decoded_size_fits(tile_row, tile_height) || !decoded_size_fits(row_bytes, tile_height) ||
-      static_cast<uint64_t>(TIFFTileSize64(tiff)) != tile_row * tile_height)
-    return false;
-  std::vector<uint8_t> tile(static_cast<size_t>(tile_row * tile_height));
-  std::vector<uint8_t> band(static_cast<size_t>(row_bytes * tile_height));
-  for (uint32_t ty = 0; ty < layout.height; ty += tile_height) {
-    const uint64_t rows = std::min<uint64_t>(tile_height, layout.height - ty);
-    for (uint32_t tx = 0; tx < layout.width; tx += tile_width) {
-      if (TIFFReadTile(tiff, tile.data(), tx, ty, 0, 0) < 0) return false;
-      const uint64_t at = tx * pixel_bits / 8;
-      const uint64_t bytes = std::min(tile_row, row_bytes - at);
-      for (uint64_t r = 0; r < rows; ++r)
-        std::memcpy(band.data() + r * row_bytes + at, tile.data() + r * tile_row, bytes);
-    }
-    for (uint64_t r = 0; r < rows; ++r)
-      sink(static_cast<uint32_t>(ty + r), band.data() + r * row_bytes);
-  }
-  return true;
-}
-
-// One plane after another: each row of a plane is spread into every components-th sample.
-bool read_separate_planes(TIFF* tiff, const TiffLayout& layout, DecodedRows& rows) {
-  const uint64_t sample_bytes = layout.bits / 8u;
-  const uint64_t plane_row = static_cast<uint64_t>(layout.width) * sample_bytes;
-  if (TIFFIsTiled(tiff) || static_cast<uint64_t>(TIFFScanlineSize64(tiff)) != plane_row)
-    return false;
-  std::vector<uint8_t> row(static_cast<size_t>(plane_row));
-  for (uint16_t s = 0; s < layout.samples; ++s) {
-    for (uint32_t y = 0; y < layout.height; ++y) {
-      if (TIFFReadScanline(tiff, row.data(), y, s) < 0) return false;
-      if (!rows.keeps(y)) continue;
-      uint8_t* out = rows.row(y) + s * sample_bytes;
-      for (uint32_t x = 0; x < layout.width; ++x)
-        std::memcpy(out + x * layout.samples * sample_bytes, row.data() + x * sample_bytes,
-                    sample_bytes);
-    }
-  }
-  return true;
-}
-
 bool read_direct(TIFF* tiff, const TiffLayout& layout, DecodedRows& rows) {
-  if (!rows.allocate(layout.width, layout.height, layout.samples, layout.bits,
-                     layout.format == SAMPLEFORMAT_IEEEFP, RowsStart::kWrittenByDecoder))
-    return false;
-  return layout.planar == PLANARCONFIG_CONTIG || layout.samples == 1
-             ? read_packed_rows(tiff, layout, rows.row_bytes(),
-                                [&rows](uint32_t y, const uint8_t* row) {
-                                  if (rows.keeps(y)) std::memcpy(rows.row(y), row, rows.row_bytes());
-                                })
-             : read_separate_planes(tiff, layout, rows);
+  return rows.allocate(layout.width, layout.height, layout.samples, decoded_bits(layout),
+                       layout.format == SAMPLEFORMAT_IEEEFP, RowsStart::kWrittenByDecoder) &&
+         read_direct_samples(tiff, layout, rows);
 }
 
-uint64_t packed_row_bytes(const TiffLayout& layout) {
-  return (uint64_t{layout.width} * layout.samples * layout.bits + 7) / 8;
+// The bits of a packed pixel of a one-sample layout (grey or palette indices).
+uint64_t packed_pixel_bits(const TiffLayout& layout) {
+  return uint64_t{layout.samples} * layout.bits;
 }
 
 bool read_expanded_gray(TIFF* tiff, const TiffLayout& layout, DecodedRows& rows) {
   return rows.allocate(layout.width, layout.height, 1, 8, false, RowsStart::kWrittenByDecoder) &&
-         read_packed_rows(tiff, layout, packed_row_bytes(layout),
-                          [&](uint32_t y, const uint8_t* row) {
-                            if (rows.keeps(y)) expand_gray_row(row, layout, rows.row(y));
-                          });
+         read_plane_rows(tiff, layout, 0, packed_pixel_bits(layout),
+                         [&](uint32_t y, const uint8_t* row) {
+                           if (rows.keeps(y)) expand_gray_row(row, layout, rows.row(y));
+                         });
 }
 
 bool read_palette(TIFF* tiff, const TiffLayout& layout, DecodedRows& rows) {
@@ -249,10 +197,31 @@ bool read_palette(TIFF* tiff, const TiffLayout& layout, DecodedRows& rows) {
       !rows.allocate(layout.width, layout.height, kTiffDecodedRgb, 16, false,
                      RowsStart::kWrittenByDecoder))
     return false;
-  return read_packed_rows(
-      tiff, layout, packed_row_bytes(layout), [&](uint32_t y, const uint8_t* row) {
+  return read_plane_rows(
+      tiff, layout, 0, packed_pixel_bits(layout), [&](uint32_t y, const uint8_t* row) {
         if (rows.keeps(y))
           expand_palette_row(row, layout, palette, reinterpret_cast<uint16_t*>(rows.row(y)));
+      });
+}
+
+// LogLuv light as float X, Y and Z; LogL's Y as a neutral of the same light.
+bool read_log_light(TIFF* tiff, const TiffLayout& layout, DecodedRows& rows) {
+  constexpr uint32_t kXyz = 3;
+  if (!rows.allocate(layout.width, layout.height, kXyz, layout.bits, true,
+                     RowsStart::kWrittenByDecoder))
+    return false;
+  const uint64_t sample_bytes = layout.bits / 8u;
+  return read_plane_rows(
+      tiff, layout, 0, packed_pixel_bits(layout), [&](uint32_t y, const uint8_t* row) {
+        if (!rows.keeps(y)) return;
+        uint8_t* out = rows.row(y);
+        if (layout.samples == kXyz) {
+          std::memcpy(out, row, rows.row_bytes());
+          return;
+        }
+        for (uint64_t x = 0; x < layout.width; ++x)
+          for (uint32_t c = 0; c < kXyz; ++c)
+            std::memcpy(out + (x * kXyz + c) * sample_bytes, row + x * sample_bytes, sample_bytes);
       });
 }
 
@@ -360,7 +329,7 @@ std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file,
   uint16_t orientation = 0;
   if (TIFFGetField(tiff.get(), TIFFTAG_ORIENTATION, &orientation) == 1)
     properties.orientation = orientation;
-  properties.icc = embedded_profile(tiff.get());
+  properties.icc = samples_profile(tiff.get(), layout);
   properties.profile_cut = properties.icc.empty() && embedded_profile_cut(file.bytes);
   properties.has_tiff_dictionary = true;
   uint16_t compression = COMPRESSION_NONE;
@@ -382,18 +351,25 @@ std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourcePrope
   if (!tiff) return std::nullopt;
   const TiffLayout layout = read_tiff_layout(tiff.get());
   const TiffDecoding decoding = tiff_decoding(layout);
+  seen.type = ImageSourceType::kTIFF;
+  // A valid form read here by no decoder is named; a layout that contradicts itself is damage.
+  const char* form = tiff_undecoded_compression(layout.compression);
+  if (form == nullptr && decoding == TiffDecoding::kRefused) {
+    form = tiff_undecoded_form(layout);
+    if (form == nullptr) seen.defect = ImageSourceDefect::kUnreadableData;
+  }
+  if (form != nullptr) refuse_undecoded_form(seen, form);
+  if (image_source_refused(seen)) return std::nullopt;
   // A file cut short, or a size its data cannot hold, is refused before anything is allocated.
   const auto extent = data_extent(tiff.get(), layout, file.bytes);
-  if (decoding == TiffDecoding::kRefused || !extent) return std::nullopt;
+  if (!extent) return std::nullopt;
   // Whatever the coding, the header's or a directory's bytes are no picture.
   if (extent->misplaced) {
-    seen.type = ImageSourceType::kTIFF;
     see_misplaced(tiff.get(), *extent->misplaced, seen);
     return std::nullopt;
   }
   if (!extent->whole) return std::nullopt;
   if (!blocks_make_frame(tiff.get(), layout, *extent)) {
-    seen.type = ImageSourceType::kTIFF;
     seen.defect = ImageSourceDefect::kFrameBeyondItsData;
     return std::nullopt;
   }
@@ -413,6 +389,9 @@ std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourcePrope
     case TiffDecoding::kRgba:
       read = read_rgba(tiff.get(), layout, rows);
       break;
+    case TiffDecoding::kLogLuv:
+      read = read_log_light(tiff.get(), layout, rows);
+      break;
     case TiffDecoding::kRefused:
       break;
   }
@@ -420,7 +399,7 @@ std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourcePrope
   rows.finish();
   if (decoding == TiffDecoding::kDirect) normalize_tiff_samples(layout, image);
   image.color_model = tiff_color_model(layout);
-  image.icc = embedded_profile(tiff.get());
+  image.icc = samples_profile(tiff.get(), layout);
   return image;
 }
 

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/standard_image_profiles.h"
 #include "rawdecoder/load_buffers.h"
+#include "tests/platform/imageio/jxl_form_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
+#include "tests/platform/imageio/tiff_form_files.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -181,6 +185,119 @@ TEST(StandardImageLoading, RefusesWhatDoesNotFitTheRecord) {
     EXPECT_EQ(load_standard_image("", &fits.info), kLoadStepFailed);
     EXPECT_EQ(load_standard_image((dir / "missing.png").c_str(), &fits.info), kLoadStepFailed);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Floats whose profile gives them the sRGB curve are light only once linearised: the headroom's
+// scale applies to that light, as it does to floats stored linear.
+TEST(StandardImageLoading, FloatsUnderANonLinearProfileAreLinearisedBeforeTheHeadroom) {
+  const double coded[] = {0.1, 0.25, 0.5, 0.75, 1.0};
+  const auto image = test_support::make_sample_image(
+      5, 2, 3, 32, true, [&](uint32_t x, uint32_t, uint32_t) { return coded[x]; });
+  const struct {
+    std::string name;
+    std::function<void(const fs::path&)> write;
+  } cases[] = {
+      {"float.jxl",
+       [&](const fs::path& path) {
+         test_support::write_jxl_form(path, image, test_support::JxlForm::kSrgbFloat);
+       }},
+      {"float.tif",
+       [&](const fs::path& path) {
+         test_support::TiffOptions options;
+         options.icc = test_support::srgb_profile_bytes();
+         test_support::write_tiff(path, image, options);
+       }},
+  };
+  test_support::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadRecord record(5, 2);
+    c.write(dir / c.name);
+    ASSERT_EQ(load_standard_image((dir / c.name).c_str(), &record.info), 0);
+    EXPECT_EQ(record.info.levels.camera_edr_exp, kFloatSourceExposure);
+    for (uint32_t x = 0; x < 5; ++x) {
+      const double light =
+          coded[x] <= 0.04045 ? coded[x] / 12.92 : std::pow((coded[x] + 0.055) / 1.055, 2.4);
+      for (const uint16_t sample : record.pixel(x, 1))
+        EXPECT_NEAR(sample, light * kFloatSampleScale, light * kFloatSampleScale * 0.015 + 2) << x;
+    }
+  }
+}
+
+// The same picture develops the same however its file stores it: CMYK inks in a JPEG XL file
+// (black as an extra channel) as in a TIFF under the same profile, and colours stored multiplied
+// by alpha as stored straight.
+TEST(StandardImageLoading, JpegXlFormsDevelopAsTheirPlainTwins) {
+  const auto inks =
+      test_support::make_sample_image(8, 4, 4, 8, false, [](uint32_t x, uint32_t y, uint32_t c) {
+        if (c == 3) return x < 2 ? 255.0 : 0.0;  // the first columns drawn in black alone
+        return x < 2 ? 0.0 : ((x * 37 + y * 11 + c * 50) % 256) * 1.0;
+      });
+  const auto straight =
+      test_support::make_sample_image(8, 4, 4, 16, false, [](uint32_t x, uint32_t y, uint32_t c) {
+        if (c == 3) return 20000.0 + x * 6000.0;
+        return ((x * 7 + y * 13 + c * 29) % 97) / 96.0 * 65535.0;
+      });
+  const struct {
+    std::string name;
+    std::function<void(const fs::path&)> write, write_twin;
+    int tolerance;
+  } cases[] = {
+      {"cmyk",
+       [&](const fs::path& path) {
+         test_support::write_jxl_form(path, inks, test_support::JxlForm::kCmyk);
+       },
+       [&](const fs::path& path) {
+         test_support::TiffOptions options;
+         options.photometric = 5;
+         options.icc = test_support::cmyk_profile_bytes();
+         test_support::write_tiff(path, inks, options);
+       },
+       0},
+      {"premultiplied",
+       [&](const fs::path& path) {
+         test_support::write_jxl_form(path, straight, test_support::JxlForm::kPremultiplied);
+       },
+       // The stored products round each colour by up to 65535 / alpha / 2 steps before the curve.
+       [&](const fs::path& path) { test_support::write_png(path, straight); }, 48},
+  };
+  test_support::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / (c.name + ".jxl");
+    c.write(path);
+    c.write_twin(dir / "twin");
+    LoadRecord form(8, 4), twin(8, 4);
+    ASSERT_EQ(load_standard_image(path.c_str(), &form.info), 0);
+    ASSERT_EQ(load_standard_image((dir / "twin").c_str(), &twin.info), 0);
+    for (int64_t y = 0; y < 4; ++y)
+      for (int64_t x = 0; x < 8; ++x)
+        for (int ch = 0; ch < 3; ++ch)
+          ASSERT_NEAR(form.pixel(x, y)[ch], twin.pixel(x, y)[ch], c.tolerance)
+              << x << "," << y << " " << ch;
+  }
+  // Black ink alone is dark.
+  LoadRecord cmyk(8, 4);
+  ASSERT_EQ(load_standard_image((dir / "cmyk.jxl").c_str(), &cmyk.info), 0);
+  EXPECT_LT(cmyk.pixel(0, 0)[1], 2000);
+}
+
+TEST(StandardImageLoading, LogLuvLightDevelopsThroughTheFloatRoad) {
+  // Neutral light (X = Y = Z on the equal-energy white) of 0.2 and 0.8.
+  const auto xyz = test_support::make_sample_image(
+      6, 4, 3, 32, true, [](uint32_t x, uint32_t, uint32_t) { return x < 3 ? 0.2 : 0.8; });
+  test_support::ScratchDir dir;
+  test_support::write_logluv_tiff(dir / "light.tif", xyz);
+  LoadRecord record(6, 4);
+  ASSERT_EQ(load_standard_image((dir / "light.tif").c_str(), &record.info), 0);
+  EXPECT_EQ(record.info.levels.camera_edr_exp, kFloatSourceExposure);
+  for (const uint16_t sample : record.pixel(0, 0)) EXPECT_NEAR(sample, 0.2 * kFloatSampleScale, 40);
+  for (const uint16_t sample : record.pixel(5, 3))
+    EXPECT_NEAR(sample, 0.8 * kFloatSampleScale, 120);
 }
 
 }  // namespace

@@ -30,12 +30,7 @@ using test_support::SampleImage;
 // A pattern that differs from pixel to pixel and channel to channel, at the depth's scale.
 SampleImage pattern(uint32_t width, uint32_t height, uint32_t components, uint32_t bits,
                     bool floating = false) {
-  return test_support::make_sample_image(
-      width, height, components, bits, floating, [=](uint32_t x, uint32_t y, uint32_t c) {
-        const double unit = ((x * 7 + y * 13 + c * 29) % 97) / 96.0;
-        if (floating) return unit * 4.0;  // above 1.0 too
-        return unit * (bits == 16 ? 65535.0 : 255.0);
-      });
+  return test_support::varied_image(width, height, components, bits, floating);
 }
 
 struct LosslessCase {

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "platform/icc/icc_profile.h"
+#include "tests/platform/imageio/jxl_form_files.h"
 #include "tests/support/temp_file.h"
 
 namespace test_support {
@@ -53,6 +54,16 @@ SampleImage make_sample_image(uint32_t width, uint32_t height, uint32_t componen
         }
       }
   return image;
+}
+
+SampleImage varied_image(uint32_t width, uint32_t height, uint32_t components, uint32_t bits,
+                         bool floating) {
+  return make_sample_image(width, height, components, bits, floating,
+                           [=](uint32_t x, uint32_t y, uint32_t c) {
+                             const double unit = ((x * 7 + y * 13 + c * 29) % 97) / 96.0;
+                             if (floating) return unit * 4.0;
+                             return unit * (bits == 16 ? 65535.0 : 255.0);
+                           });
 }
 
 namespace {
@@ -381,21 +392,7 @@ void write_oriented_jxl(const std::filesystem::path& path, const SampleImage& im
   const JxlPixelFormat format{image.components, type, JXL_NATIVE_ENDIAN, 0};
   ASSERT_EQ(JxlEncoderAddImageFrame(settings, &format, image.bytes.data(), image.bytes.size()),
             JXL_ENC_SUCCESS);
-  JxlEncoderCloseInput(encoder.get());
-  std::vector<uint8_t> out(4096);
-  uint8_t* next = out.data();
-  size_t available = out.size();
-  JxlEncoderStatus status;
-  while ((status = JxlEncoderProcessOutput(encoder.get(), &next, &available)) ==
-         JXL_ENC_NEED_MORE_OUTPUT) {
-    const size_t used = static_cast<size_t>(next - out.data());
-    out.resize(out.size() * 2);
-    next = out.data() + used;
-    available = out.size() - used;
-  }
-  ASSERT_EQ(status, JXL_ENC_SUCCESS);
-  out.resize(static_cast<size_t>(next - out.data()));
-  write_file_bytes(path, out);
+  write_file_bytes(path, jxl_encoder_output(encoder.get()));
 }
 
 void write_jxl(const std::filesystem::path& path, const SampleImage& image) {

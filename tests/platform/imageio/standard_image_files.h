@@ -30,6 +30,11 @@ SampleImage make_sample_image(uint32_t width, uint32_t height, uint32_t componen
                               bool floating,
                               const std::function<double(uint32_t, uint32_t, uint32_t)>& value);
 
+// A picture whose samples differ from pixel to pixel and channel to channel over the depth's
+// range; floats run from 0 to 4, above 1.0 too.
+SampleImage varied_image(uint32_t width, uint32_t height, uint32_t components, uint32_t bits,
+                         bool floating = false);
+
 struct TiffOptions {
   uint16_t photometric = 2;  // RGB; 0 min-is-white, 1 grey, 5 separated (CMYK), 3 palette,
                              // 6 YCbCr, 8 CIELAB (a and b stored as two's complement)

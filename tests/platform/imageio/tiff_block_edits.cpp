@@ -2,6 +2,8 @@
 
 #include <tiffio.h>
 
+#include <utility>
+
 namespace test_support {
 namespace {
 
@@ -26,27 +28,34 @@ struct TiffFields {
   }
   uint64_t first_directory() const { return big ? read(8, 8) : read(4, 4); }
 
-  // Sets value `index` of the first directory's entry for `tag`; false without one.
-  bool set_value(uint16_t tag, uint32_t index, uint64_t value) {
+  // Where value `index` of the entry for `tag` in the directory at `directory` is, and its
+  // size; nullopt without one.
+  std::optional<std::pair<uint64_t, int>> value_place(uint64_t directory, uint16_t tag,
+                                                      uint32_t index) const {
     const int count_size = big ? 8 : 2, wide = big ? 8 : 4;
-    const uint64_t directory = first_directory();
     const uint64_t entries = read(directory, count_size);
     for (uint64_t e = 0; e < entries; ++e) {
       const uint64_t entry = directory + static_cast<uint64_t>(count_size) +
                              e * (big ? kBigTiffEntryBytes : kClassicEntryBytes);
       if (read(entry, 2) != tag) continue;
       const auto type = static_cast<uint16_t>(read(entry + 2, 2));
-      const int size = type == TIFF_SHORT ? 2 : type == TIFF_LONG ? 4 : 8;
+      const int size = type == TIFF_SHORT ? 2 : type == TIFF_LONG || type == TIFF_IFD ? 4 : 8;
       const uint64_t count = read(entry + 4, wide);
-      if (index >= count) return false;
+      if (index >= count) return std::nullopt;
       const uint64_t field = entry + 4 + static_cast<uint64_t>(wide);
       const uint64_t values = count * static_cast<uint64_t>(size) <= static_cast<uint64_t>(wide)
                                   ? field
                                   : read(field, wide);
-      write(values + uint64_t{index} * static_cast<uint64_t>(size), size, value);
-      return true;
+      return std::pair{values + uint64_t{index} * static_cast<uint64_t>(size), size};
     }
-    return false;
+    return std::nullopt;
+  }
+
+  // Sets value `index` of the first directory's entry for `tag`; false without one.
+  bool set_value(uint16_t tag, uint32_t index, uint64_t value) {
+    const auto place = value_place(first_directory(), tag, index);
+    if (place) write(place->first, place->second, value);
+    return place.has_value();
   }
 };
 
@@ -55,6 +64,15 @@ struct TiffFields {
 uint64_t tiff_first_directory(const std::vector<uint8_t>& tiff) {
   std::vector<uint8_t> copy = tiff;
   return TiffFields{copy}.first_directory();
+}
+
+std::optional<uint64_t> tiff_entry_value(const std::vector<uint8_t>& tiff, uint64_t directory,
+                                         uint16_t tag) {
+  std::vector<uint8_t> copy = tiff;
+  const TiffFields fields{copy};
+  const auto place = fields.value_place(directory, tag, 0);
+  if (!place) return std::nullopt;
+  return fields.read(place->first, place->second);
 }
 
 bool place_tiff_block(std::vector<uint8_t>& tiff, uint32_t index, uint64_t offset,

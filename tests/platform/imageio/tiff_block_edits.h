@@ -11,6 +11,11 @@ namespace test_support {
 // Where the header places the first directory.
 uint64_t tiff_first_directory(const std::vector<uint8_t>& tiff);
 
+// The first value of the entry for `tag` in the directory at `directory` (for the tags that
+// point at directories, where that directory is); nullopt without one.
+std::optional<uint64_t> tiff_entry_value(const std::vector<uint8_t>& tiff, uint64_t directory,
+                                         uint16_t tag);
+
 // Points strip or tile `index` of the first directory at `offset`, and makes it `byte_count`
 // bytes long when given; false when the directory lists no such block.
 bool place_tiff_block(std::vector<uint8_t>& tiff, uint32_t index, uint64_t offset,
