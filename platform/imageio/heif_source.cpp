@@ -14,6 +14,9 @@ namespace image_source_formats {
 namespace {
 
 constexpr uint32_t kRgbaComponents = 4;
+// libheif turns, mirrors and crops the pixels by the item's own transforms, which alone orient a
+// HEIF picture (its EXIF Orientation only tells what they did): they come upright.
+constexpr uint16_t kUpright = 1;
 // libheif refuses a frame of more than 32768 pixels a side before telling its size; the pixel
 // limit and the memory budget refuse large frames here, with their own reason, before decoding.
 constexpr int kHeifSideLimit = std::numeric_limits<int>::max();
@@ -85,6 +88,7 @@ bool read_properties(std::span<const uint8_t> bytes, heif_image_handle* handle,
   seen.height = static_cast<uint32_t>(height);
   seen.depth = static_cast<uint32_t>(depth);
   seen.color_model = ImageColorModel::kRGB;
+  seen.orientation = kUpright;
   seen.icc = embedded_profile(handle);
   if (const ImageSourceDefect frame = heif_frame_defect(bytes); frame != ImageSourceDefect::kNone)
     seen.defect = frame;
