@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -84,16 +85,18 @@ HeifColour heif_colour_of(const heif_image_handle* handle) {
   HeifColour colour;
   heif_color_profile_nclx* nclx = nullptr;
   const HeifLibrary* heif = heif_library();
-  if (heif->image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok ||
-      nclx == nullptr)
-    return colour;
+  const heif_error error = heif->image_handle_get_nclx_color_profile(handle, &nclx);
+  // libheif hands over the description also when it refuses its codes.
+  const std::unique_ptr<heif_color_profile_nclx, decltype(heif->nclx_color_profile_free)> owned(
+      nclx, heif->nclx_color_profile_free);
+  if (error.code != heif_error_Ok || nclx == nullptr) return colour;
   colour.described = true;
   colour.primaries = static_cast<uint16_t>(nclx->color_primaries);
   colour.transfer = static_cast<uint16_t>(nclx->transfer_characteristics);
-  colour.xy = {nclx->color_primary_red_x,   nclx->color_primary_red_y,  nclx->color_primary_green_x,
-               nclx->color_primary_green_y, nclx->color_primary_blue_x, nclx->color_primary_blue_y,
+  colour.xy = {nclx->color_primary_red_x,   nclx->color_primary_red_y,
+               nclx->color_primary_green_x, nclx->color_primary_green_y,
+               nclx->color_primary_blue_x,  nclx->color_primary_blue_y,
                nclx->color_primary_white_x, nclx->color_primary_white_y};
-  heif->nclx_color_profile_free(nclx);
   return colour;
 }
 
