@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/document/standard_image_identification.h"
+#include "app/document/standard_image_thumbnail.h"
 #include "platform/imageio/image_source.h"
 #include "tests/app/standard_image_record.h"
 #include "tests/platform/imageio/heif_described_files.h"
@@ -102,12 +103,19 @@ constexpr int kCodingError = 8;
 }
 
 // Red telling the column, green the row, each far from its neighbours' (a step of 37 or 53 of
-// 256), so that any turn, mirror or shift of a pixel shows.
-SampleImage stored_pattern() {
+// 256), so that any turn, mirror or shift of a pixel shows; `blue` tells pictures apart.
+SampleImage stored_pattern(uint32_t side = 64, uint32_t blue = 90) {
   return test_support::make_sample_image(
-      64, 64, 3, 8, false, [](uint32_t x, uint32_t y, uint32_t c) {
-        return c == 0 ? x * 37 % 256 : c == 1 ? y * 53 % 256 : 90;
+      side, side, 3, 8, false, [=](uint32_t x, uint32_t y, uint32_t c) {
+        return c == 0 ? x * 37 % 256 : c == 1 ? y * 53 % 256 : blue;
       });
+}
+
+// A picture larger than the strip's thumbnail, whose stored thumbnail is just as large.
+constexpr uint32_t kLargeSide = 512;
+const SampleImage& stored_thumbnail() {
+  static const SampleImage thumbnail = stored_pattern(kStandardThumbnailMaxPixels, 160);
+  return thumbnail;
 }
 
 // A clean aperture off the coded picture's centre, and the part of the picture it keeps.
@@ -127,9 +135,10 @@ enum class Format { kHeic, kAvif, kJpegXl };
 
 struct OrientationCase {
   Format format;
-  uint16_t orientation;       // the file's own: 'irot'/'imir', or the codestream's
-  uint16_t exif_orientation;  // 0: no EXIF
-  bool cropped;               // by a 'clap' (HEIF only)
+  uint16_t orientation;           // the file's own: 'irot'/'imir', or the codestream's
+  uint16_t exif_orientation;      // 0: no EXIF
+  bool cropped;                   // by a 'clap' (HEIF only)
+  bool stored_thumbnail = false;  // large, with a stored thumbnail item (HEIF only)
 };
 
 std::string name_of(const OrientationCase& c) {
@@ -137,7 +146,8 @@ std::string name_of(const OrientationCase& c) {
                        : c.format == Format::kAvif ? "avif"
                                                    : "jxl";
   return std::string(format) + " turned " + std::to_string(c.orientation) + " exif " +
-         std::to_string(c.exif_orientation) + (c.cropped ? " cropped" : "");
+         std::to_string(c.exif_orientation) + (c.cropped ? " cropped" : "") +
+         (c.stored_thumbnail ? " with a thumbnail" : "");
 }
 
 void write_case(const fs::path& path, const SampleImage& stored, const OrientationCase& c) {
@@ -154,6 +164,7 @@ void write_case(const fs::path& path, const SampleImage& stored, const Orientati
   description.orientation = c.orientation;
   description.exif_orientation = c.exif_orientation;
   if (c.cropped) description.crop = kCrop;
+  if (c.stored_thumbnail) description.thumbnail = stored_thumbnail();
   test_support::write_file_bytes(path, test_support::described_heif(stored, description));
 }
 
@@ -167,13 +178,16 @@ TEST(StandardImageOrientation, PicturesTurnedByTheirOwnTransformsAreTurnedOnce) 
   }
   cases.push_back({Format::kHeic, 6, 6, true});
   cases.push_back({Format::kAvif, 3, 0, false});
+  // A stored thumbnail item is turned by its own 'irot'/'imir', once too.
+  cases.push_back({Format::kHeic, 6, 6, false, true});
+  cases.push_back({Format::kAvif, 7, 7, false, true});
   // The file's own transforms orient it; an EXIF Orientation that says otherwise does not.
   cases.push_back({Format::kHeic, 1, 6, false});
   cases.push_back({Format::kJpegXl, 1, 8, false});
   test_support::ScratchDir dir;
   for (const OrientationCase& c : cases) {
     SCOPED_TRACE(name_of(c));
-    const SampleImage stored = stored_pattern();
+    const SampleImage stored = stored_pattern(c.stored_thumbnail ? kLargeSide : 64);
     const Picture kept = c.cropped ? cropped(picture_of(stored)) : picture_of(stored);
     const Picture upright = shown(kept, c.orientation);
     const fs::path path = dir / (name_of(c) + (c.format == Format::kJpegXl ? ".jxl" : ".heif"));
@@ -184,7 +198,8 @@ TEST(StandardImageOrientation, PicturesTurnedByTheirOwnTransformsAreTurnedOnce) 
     ASSERT_TRUE(decoded);
     EXPECT_TRUE(same_picture(shown(picture_of(*decoded), record.info.metadata.orientation), upright,
                              kCodingError));
-    // The strip's thumbnail: the whole picture, small enough to be kept as it is.
+    // The strip's thumbnail: the whole picture, small enough to be kept as it is, or the stored
+    // thumbnail.
     const auto& thumbnail = record.info.thumbnail;
     ASSERT_NE(thumbnail.thumb_data, nullptr);
     Picture thumb{static_cast<uint32_t>(thumbnail.thumb_width),
@@ -195,7 +210,10 @@ TEST(StandardImageOrientation, PicturesTurnedByTheirOwnTransformsAreTurnedOnce) 
         const auto p = record.thumbnail_pixel(static_cast<int>(x), static_cast<int>(y));
         thumb.rgb.insert(thumb.rgb.end(), p.begin(), p.end());
       }
-    EXPECT_TRUE(same_picture(shown(thumb, thumbnail.thumb_orientation), upright, kCodingError));
+    EXPECT_TRUE(same_picture(
+        shown(thumb, thumbnail.thumb_orientation),
+        c.stored_thumbnail ? shown(picture_of(stored_thumbnail()), c.orientation) : upright,
+        kCodingError));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "platform/imageio/big_endian_bytes.h"
@@ -117,6 +118,37 @@ Bytes clean_aperture(const HeifCrop& crop) {
   return box("clap", clap.bytes());
 }
 
+// A coded item as libheif's encoder makes it, laid out anew: its coded data, and its properties
+// with the essential ones marked, the transforms in the order they apply (the crop, then the
+// turn, then the mirror).
+struct CodedItem {
+  Bytes data;
+  std::vector<std::pair<Bytes, bool>> properties;
+};
+
+CodedItem coded_item(const SampleImage& image, const HeifDescription& description,
+                     const std::optional<HeifCrop>& crop) {
+  EXPECT_TRUE(image.width >= 64 && image.height >= 64 && image.width % 2 == 0 &&
+              image.height % 2 == 0);
+  const Bytes alone = encoded_alone(image, description);
+  const Bytes configuration =
+      find_box(alone, description.coding == HeifCoding::kAv1 ? "av1C" : "hvcC");
+  const Bytes media = find_box(alone, "mdat");
+  EXPECT_FALSE(configuration.empty());
+  EXPECT_GT(media.size(), 8u);
+  EXPECT_TRUE(find_box(alone, "clap").empty()) << "libheif cropped the picture itself";
+  CodedItem item;
+  if (media.size() > 8) item.data.assign(media.begin() + 8, media.end());
+  item.properties = {{configuration, true}, {spatial_extent(image.width, image.height), false}};
+  if (const Bytes colour = find_box(alone, "colr"); !colour.empty())
+    item.properties.emplace_back(colour, false);
+  if (crop) item.properties.emplace_back(clean_aperture(*crop), true);
+  for (const char* transform : {"irot", "imir"})
+    if (const Bytes found = find_box(alone, transform); !found.empty())
+      item.properties.emplace_back(found, true);
+  return item;
+}
+
 }  // namespace
 
 std::vector<uint8_t> exif_orientation_block(uint16_t orientation) {
@@ -135,74 +167,78 @@ std::vector<uint8_t> exif_orientation_block(uint16_t orientation) {
 }
 
 std::vector<uint8_t> described_heif(const SampleImage& image, const HeifDescription& description) {
-  EXPECT_TRUE(image.width >= 64 && image.height >= 64 && image.width % 2 == 0 &&
-              image.height % 2 == 0);
-  const Bytes alone = encoded_alone(image, description);
   const bool av1 = description.coding == HeifCoding::kAv1;
-  const Bytes configuration = find_box(alone, av1 ? "av1C" : "hvcC");
-  const Bytes media = find_box(alone, "mdat");
-  EXPECT_FALSE(configuration.empty());
-  EXPECT_GT(media.size(), 8u);
-  EXPECT_TRUE(find_box(alone, "clap").empty()) << "libheif cropped the picture itself";
-  const Bytes coded(media.begin() + 8, media.end());
-  // The properties, essential ones marked, the transforms in the order they apply: the crop,
-  // then the turn, then the mirror.
-  std::vector<std::pair<Bytes, bool>> properties = {
-      {configuration, true}, {spatial_extent(image.width, image.height), false}};
-  if (const Bytes colour = find_box(alone, "colr"); !colour.empty())
-    properties.emplace_back(colour, false);
-  if (description.crop) properties.emplace_back(clean_aperture(*description.crop), true);
-  for (const char* transform : {"irot", "imir"})
-    if (const Bytes found = find_box(alone, transform); !found.empty())
-      properties.emplace_back(found, true);
-  constexpr uint16_t kPicture = 1, kExif = 2;
-  const bool exif = description.exif_orientation != 0;
+  // The picture's item first, then its stored thumbnail's with the same transforms but the crop.
+  std::vector<CodedItem> coded = {coded_item(image, description, description.crop)};
+  if (description.thumbnail)
+    coded.push_back(coded_item(*description.thumbnail, description, std::nullopt));
   Bytes exif_data;
-  if (exif) {
+  if (description.exif_orientation != 0) {
     exif_data = {0, 0, 0, 0};  // the TIFF header's offset
     const Bytes block = exif_orientation_block(description.exif_orientation);
     exif_data.insert(exif_data.end(), block.begin(), block.end());
   }
-  BigEndianBytes items, associations, handler, primary, references;
-  items.u16(exif ? 2 : 1);
-  items.append(item_entry(kPicture, av1 ? "av01" : "hvc1"));
-  if (exif) items.append(item_entry(kExif, "Exif"));
-  associations.u32(1);
-  associations.u16(kPicture);
-  associations.u8(static_cast<uint8_t>(properties.size()));
-  for (size_t p = 0; p < properties.size(); ++p)
-    associations.u8(static_cast<uint8_t>((properties[p].second ? 0x80 : 0) | (p + 1)));
+  constexpr uint16_t kPicture = 1;
+  const auto thumbnail_item = static_cast<uint16_t>(kPicture + 1);
+  const auto exif_item = static_cast<uint16_t>(kPicture + coded.size());
+  const auto item_count = static_cast<uint16_t>(coded.size() + (exif_data.empty() ? 0 : 1));
+  BigEndianBytes items, associations, handler, primary;
+  items.u16(item_count);
+  Bytes property_boxes, references;
+  associations.u32(static_cast<uint32_t>(coded.size()));
+  size_t property_index = 1;
+  for (size_t i = 0; i < coded.size(); ++i) {
+    const auto id = static_cast<uint16_t>(kPicture + i);
+    items.append(item_entry(id, av1 ? "av01" : "hvc1"));
+    associations.u16(id);
+    associations.u8(static_cast<uint8_t>(coded[i].properties.size()));
+    for (const auto& [property, essential] : coded[i].properties) {
+      property_boxes = concatenated({property_boxes, property});
+      associations.u8(static_cast<uint8_t>((essential ? 0x80 : 0) | property_index++));
+    }
+  }
+  // Items that describe the picture: its thumbnail and its EXIF.
+  const auto refer = [&](std::string_view type, uint16_t from) {
+    BigEndianBytes reference;
+    reference.u16(from);
+    reference.u16(1);
+    reference.u16(kPicture);
+    references = concatenated({references, box(type, reference.bytes())});
+  };
+  if (coded.size() > 1) refer("thmb", thumbnail_item);
+  if (!exif_data.empty()) {
+    items.append(item_entry(exif_item, "Exif"));
+    refer("cdsc", exif_item);
+  }
   handler.u32(0);
   handler.text("pict");
   handler.zeros(13);  // reserved words and an empty name
   primary.u16(kPicture);
-  references.u16(kExif);
-  references.u16(1);
-  references.u16(kPicture);
-  Bytes property_boxes;
-  for (const auto& property : properties)
-    property_boxes = concatenated({property_boxes, property.first});
   const Bytes item_properties =
       box("iprp",
           concatenated({box("ipco", property_boxes), full_box("ipma", 0, associations.bytes())}));
+  Bytes media;
   const auto meta = [&](uint32_t media_start) {
     BigEndianBytes locations;
     locations.u8(0x44);  // 4-byte offsets and lengths
     locations.u8(0);
-    locations.u16(exif ? 2 : 1);
-    const auto locate = [&](uint16_t id, uint32_t offset, size_t length) {
+    locations.u16(item_count);
+    media.clear();
+    const auto locate = [&](uint16_t id, const Bytes& data) {
       locations.u16(id);
       locations.u16(0);  // in this file
       locations.u16(1);  // one extent
-      locations.u32(offset);
-      locations.u32(static_cast<uint32_t>(length));
+      locations.u32(media_start + static_cast<uint32_t>(media.size()));
+      locations.u32(static_cast<uint32_t>(data.size()));
+      media = concatenated({media, data});
     };
-    locate(kPicture, media_start, coded.size());
-    if (exif) locate(kExif, media_start + static_cast<uint32_t>(coded.size()), exif_data.size());
+    for (size_t i = 0; i < coded.size(); ++i)
+      locate(static_cast<uint16_t>(kPicture + i), coded[i].data);
+    if (!exif_data.empty()) locate(exif_item, exif_data);
     Bytes boxes =
         concatenated({full_box("hdlr", 0, handler.bytes()), full_box("pitm", 0, primary.bytes()),
                       full_box("iinf", 0, items.bytes())});
-    if (exif) boxes = concatenated({boxes, full_box("iref", 0, box("cdsc", references.bytes()))});
+    if (!references.empty()) boxes = concatenated({boxes, full_box("iref", 0, references)});
     return full_box("meta", 0,
                     concatenated({boxes, item_properties, full_box("iloc", 0, locations.bytes())}));
   };
@@ -212,8 +248,8 @@ std::vector<uint8_t> described_heif(const SampleImage& image, const HeifDescript
   brands.text(av1 ? "mif1avif" : "mif1heic");
   const Bytes file_type = box("ftyp", brands.bytes());
   const auto media_start = static_cast<uint32_t>(file_type.size() + meta(0).size() + 8);
-  return concatenated(
-      {file_type, meta(media_start), box("mdat", concatenated({coded, exif_data}))});
+  const Bytes meta_box = meta(media_start);
+  return concatenated({file_type, meta_box, box("mdat", media)});
 }
 
 }  // namespace test_support

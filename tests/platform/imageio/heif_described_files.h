@@ -10,7 +10,7 @@
 // data, decoder configuration and colour box libheif's encoder wrote for the picture: its 'ispe'
 // the coded picture's size, then the crop of a 'clap', the turn and mirror of 'irot'/'imir' (as
 // libheif's encoder writes them for an orientation), an 'nclx' colour description, an EXIF item
-// holding an Orientation, and 8, 10 or 12-bit samples.
+// holding an Orientation, a stored thumbnail item, and 8, 10 or 12-bit samples.
 namespace test_support {
 
 struct HeifColourDescription {
@@ -35,6 +35,8 @@ struct HeifDescription {
   // Without one libheif writes its own for AVIF (sRGB) and none for HEIC.
   std::optional<HeifColourDescription> colour = std::nullopt;
   std::optional<HeifCrop> crop = std::nullopt;
+  // A stored thumbnail item of the picture, coded and turned as it is, without its crop.
+  std::optional<SampleImage> thumbnail = std::nullopt;
 };
 
 // `image` is RGB of 8 bits, or of 16 bits scaled to the coded depth, at least 64 pixels a side
