@@ -156,13 +156,10 @@ bool loadRgb(const DecodedImage& image, _QVImageInfo* info, bool in_source_prima
     if (const IccProfileHandle source = embeddedProfile(image, cmsSigRgbData);
         source && !hasLinearCurves(source.get()))
       return loadFloatRgbThroughProfile(image, source.get(), info);
-  const bool ten_bit_heif = info->standard_image_type == kStandardImageHEIF &&
-                            info->standard_image_bps == kTenBitHeifDepth;
   const uint64_t width = image.width, height = image.height;
   for (uint64_t y = 0; y < height; ++y)
-    if (!standardImageRowToRgb16(image, y, ten_bit_heif, info->img_pix + y * width * 3))
+    if (!standardImageRowToRgb16(image, y, info->img_pix + y * width * 3))
       return false;
-  if (ten_bit_heif) info->levels.camera_edr_exp = kFloatSourceExposure;
   if (in_source_primaries) return true;
   IccProfileHandle source = embeddedProfile(image, cmsSigRgbData);
   // Floating-point samples are linear light.
@@ -295,8 +292,7 @@ uint16_t floatSample16(float value) {
   return static_cast<uint16_t>(std::lround(scaled));
 }
 
-bool standardImageRowToRgb16(const DecodedImage& image, uint64_t y, bool ten_bit_heif,
-                                 uint16_t* out) {
+bool standardImageRowToRgb16(const DecodedImage& image, uint64_t y, uint16_t* out) {
   if (!convertible(image) || y >= image.height) return false;
   const uint8_t* row = image.pixels.data() + y * image.row_bytes;
   if (image.color_model == ImageColorModel::kCMYK) {
@@ -311,14 +307,10 @@ bool standardImageRowToRgb16(const DecodedImage& image, uint64_t y, bool ten_bit
   }
   const uint32_t components = image.components;
   const bool gray = components < kRgbSamples;
-  const bool boost = ten_bit_heif && image.bits_per_component == 8 && components == 4;
   for (uint64_t x = 0; x < image.width; ++x) {
     const uint64_t at = x * components;
-    for (uint32_t c = 0; c < kRgbSamples; ++c) {
-      uint32_t value = sample16(image, row, gray ? at : at + c);
-      if (boost) value = std::min<uint32_t>(65535, value + value / 2);
-      out[x * 3 + c] = static_cast<uint16_t>(value);
-    }
+    for (uint32_t c = 0; c < kRgbSamples; ++c)
+      out[x * 3 + c] = sample16(image, row, gray ? at : at + c);
   }
   return true;
 }

@@ -21,9 +21,6 @@ enum StandardImageType : uint32_t {
   kStandardImageJPEGXL = 6,
 };
 
-// HEIF images of this depth are decoded as 8-bit RGBA and get their range back here.
-inline constexpr uint32_t kTenBitHeifDepth = 10;
-
 // Floating-point samples are scaled so that 1.0 lands here, leaving three stops above white;
 // the engine gives those stops back through camera_edr_exp.
 inline constexpr float kFloatSampleScale = 8188.0f;
@@ -35,14 +32,12 @@ uint16_t floatSample16(float value);
 // One row of a decoded image as 16-bit RGB (width x 3 samples at `out`), before any colour
 // conversion: 8-bit samples x 257, 16-bit integers as they are, floats x 8188 clamped to
 // 0..65535; grey is copied to red, green and blue, alpha is dropped; CMYK is taken as plain
-// device inks on sRGB white, Lab is converted to sRGB. With `ten_bit_heif` (a 10-bit HEIF decoded
-// as 8-bit RGBA) red, green and blue get half again, clamped. False for layouts that are not
-// converted (two-component half floats, floating-point CMYK, other depths). One row of decoded Lab
-// samples as L*, a*, b* floats (width x 3 at `out`).
+// device inks on sRGB white, Lab is converted to sRGB. False for layouts that are not converted
+// (two-component half floats, floating-point CMYK, other depths). One row of decoded Lab samples
+// as L*, a*, b* floats (width x 3 at `out`).
 void standardImageLabRow(const DecodedImage& image, uint64_t y, float* out);
 
-bool standardImageRowToRgb16(const DecodedImage& image, uint64_t y, bool ten_bit_heif,
-                                 uint16_t* out);
+bool standardImageRowToRgb16(const DecodedImage& image, uint64_t y, uint16_t* out);
 
 // The code load_standard_image leaves in error_code for an image it cannot load.
 enum class StandardImageLoadStatus : int32_t {

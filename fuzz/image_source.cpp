@@ -34,6 +34,10 @@ const std::filesystem::path& input_file() {
 
 }  // namespace
 
+// libheif's AV1 decoder plugin keeps dav1d's data reference when dav1d refuses an item of no
+// coded bytes (80 bytes for each such file); the refusal itself is the reader's answer.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdav1d\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path& path = input_file();
   if (!foundation::write_file_atomically(path, std::span<const uint8_t>(data, size))) return 0;

@@ -2,8 +2,9 @@
 // grey, CMYK, float, planes in tiles, planar 64-bit floats, LogLuv and LogL, palette, 1-bit,
 // min-is-white, YCbCr JPEG, CIELAB, BigTIFF, and strips or tiles placed in the header or the
 // directory), JPEG (one progressive with restart markers, one with zeroed coded data), PNG, HEIF
-// (HEIC, AVIF, grids of both, files whose 'ispe' lies and files of each kind of picture item,
-// derived, predicted, sequenced or of other codings), JPEG XL (a codestream, a container,
+// (HEIC, AVIF, grids of both, files whose 'ispe' lies, files of each kind of picture item,
+// derived, predicted, sequenced or of other codings; single pictures turned, cropped and with
+// EXIF, of 10 and 12 bits, PQ, HLG and described by 'nclx'), JPEG XL (a codestream, a container,
 // CMYK with alpha, premultiplied alpha and floats under the sRGB curve), OpenEXR (scan lines,
 // tiles, mipmap and ripmap levels, two parts, deep scan lines and deep tiles), Photoshop,
 // Radiance, GIF (one with a profile), WebP (one in a VP8X canvas), BMP and JPEG 2000 files (in
@@ -21,6 +22,7 @@
 
 #include "fuzz/seed_folder.h"
 #include "tests/platform/imageio/exr_layout_files.h"
+#include "tests/platform/imageio/heif_described_files.h"
 #include "tests/platform/imageio/heif_grid_files.h"
 #include "tests/platform/imageio/heif_item_files.h"
 #include "tests/platform/imageio/jpeg2000_files.h"
@@ -78,6 +80,22 @@ int main(int argc, char** argv) {
   write_heif(*folder / "two.heic", {image(3, 8), image(3, 8)}, 1);
   write_heif(*folder / "photo.avif", {image(3, 8)}, 0, HeifCoding::kAv1);
   write_file_bytes(*folder / "grid.heic", flat_heif_grid({600, 500, 1, 2}));
+  // Single HEIF pictures turned, mirrored and cropped, with EXIF, deeper, PQ, HLG and described.
+  const auto square = [](uint32_t bits) {
+    return make_sample_image(64, 64, 3, bits, false, [=](uint32_t x, uint32_t y, uint32_t c) {
+      return (x * 4 + y + c * 40) * (bits == 16 ? 250.0 : 1.0);
+    });
+  };
+  const HeifDescription described[] = {
+      {.orientation = 6, .exif_orientation = 6, .crop = HeifCrop{50, 40, -3, 2}},
+      {.coding = HeifCoding::kAv1, .bits = 12, .orientation = 7, .exif_orientation = 7},
+      {.bits = 10, .colour = HeifColourDescription{9, 16}},
+      {.coding = HeifCoding::kAv1, .bits = 12, .colour = HeifColourDescription{9, 18}},
+      {.colour = HeifColourDescription{12, 5}},
+  };
+  for (size_t i = 0; i < std::size(described); ++i)
+    write_file_bytes(*folder / ("described" + std::to_string(i) + ".heif"),
+                     described_heif(square(described[i].bits == 8 ? 8 : 16), described[i]));
   // An AVIF grid whose tiles fill their cells; a HEIC grid whose 'ispe' declares cells larger
   // than its 64 x 48 tiles' pictures.
   const auto coded_tile = [&](const SampleImage& tile, HeifCoding coding) {

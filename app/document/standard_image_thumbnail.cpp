@@ -28,7 +28,7 @@ void store_standard_image_thumbnail(const DecodedImage& image, _QVImageInfo* inf
   if (image.width == 0 || image.height == 0) return;
   std::vector<uint16_t> row(uint64_t{image.width} * kRgb);
   // Layouts the engine does not convert are not shown here either.
-  if (!standardImageRowToRgb16(image, 0, false, row.data())) return;
+  if (!standardImageRowToRgb16(image, 0, row.data())) return;
   const ImageSize size =
       reduced_image_size(image.width, image.height, kStandardThumbnailMaxPixels);
   const uint64_t width = size.width, height = size.height;
@@ -36,7 +36,7 @@ void store_standard_image_thumbnail(const DecodedImage& image, _QVImageInfo* inf
   if (!pixels) return;
   for (uint64_t y = 0; y < height; ++y) {
     const uint64_t source_y = nearest_source_index(y, height, image.height);
-    standardImageRowToRgb16(image, source_y, false, row.data());
+    standardImageRowToRgb16(image, source_y, row.data());
     for (uint64_t x = 0; x < width; ++x) {
       const uint64_t source_x = nearest_source_index(x, width, image.width);
       for (uint32_t c = 0; c < kRgb; ++c)

@@ -40,6 +40,9 @@ bool find_image_entries(const SharedLibraryEntries& library, HeifLibrary& entrie
                       &entries.image_handle_get_raw_color_profile_size) &&
          library.find("heif_image_handle_get_raw_color_profile",
                       &entries.image_handle_get_raw_color_profile) &&
+         library.find("heif_image_handle_get_nclx_color_profile",
+                      &entries.image_handle_get_nclx_color_profile) &&
+         library.find("heif_nclx_color_profile_free", &entries.nclx_color_profile_free) &&
          library.find("heif_image_handle_get_number_of_thumbnails",
                       &entries.image_handle_get_number_of_thumbnails) &&
          library.find("heif_image_handle_get_list_of_thumbnail_IDs",
@@ -53,6 +56,8 @@ bool find_image_entries(const SharedLibraryEntries& library, HeifLibrary& entrie
          library.find("heif_image_get_height", &entries.image_get_height) &&
          library.find("heif_image_get_plane", &entries.image_get_plane) &&
          library.find("heif_image_get_plane_readonly", &entries.image_get_plane_readonly) &&
+         library.find("heif_image_get_bits_per_pixel_range",
+                      &entries.image_get_bits_per_pixel_range) &&
          library.find("heif_image_set_raw_color_profile", &entries.image_set_raw_color_profile) &&
          library.find("heif_encoder_set_lossy_quality", &entries.encoder_set_lossy_quality) &&
          library.find("heif_encoder_release", &entries.encoder_release);

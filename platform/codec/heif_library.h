@@ -23,6 +23,8 @@ struct HeifLibrary {
   decltype(&heif_image_handle_get_luma_bits_per_pixel) image_handle_get_luma_bits_per_pixel;
   decltype(&heif_image_handle_get_raw_color_profile_size) image_handle_get_raw_color_profile_size;
   decltype(&heif_image_handle_get_raw_color_profile) image_handle_get_raw_color_profile;
+  decltype(&heif_image_handle_get_nclx_color_profile) image_handle_get_nclx_color_profile;
+  decltype(&heif_nclx_color_profile_free) nclx_color_profile_free;
   decltype(&heif_image_handle_get_number_of_thumbnails) image_handle_get_number_of_thumbnails;
   decltype(&heif_image_handle_get_list_of_thumbnail_IDs) image_handle_get_list_of_thumbnail_ids;
   decltype(&heif_image_handle_get_thumbnail) image_handle_get_thumbnail;
@@ -34,6 +36,7 @@ struct HeifLibrary {
   decltype(&heif_image_get_height) image_get_height;
   decltype(&heif_image_get_plane) image_get_plane;
   decltype(&heif_image_get_plane_readonly) image_get_plane_readonly;
+  decltype(&heif_image_get_bits_per_pixel_range) image_get_bits_per_pixel_range;
   decltype(&heif_image_set_raw_color_profile) image_set_raw_color_profile;
   decltype(&heif_encoder_set_lossy_quality) encoder_set_lossy_quality;
   decltype(&heif_encoder_release) encoder_release;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -6,6 +7,7 @@
 
 #include "platform/codec/heif_library.h"
 #include "platform/imageio/decoded_rows.h"
+#include "platform/imageio/heif_colour.h"
 #include "platform/imageio/heif_frame_check.h"
 #include "platform/imageio/heif_item_kinds.h"
 #include "platform/imageio/heif_jpeg_item.h"
@@ -17,6 +19,13 @@ namespace image_source_formats {
 namespace {
 
 constexpr uint32_t kRgbaComponents = 4;
+// libheif turns, mirrors and crops the pixels by the item's own transforms, which alone orient a
+// HEIF picture (its EXIF Orientation only tells what they did): they come upright.
+constexpr uint16_t kUpright = 1;
+// Deeper samples come 16 bits each in the host's order.
+constexpr heif_chroma kDeepRgba = std::endian::native == std::endian::little
+                                      ? heif_chroma_interleaved_RRGGBBAA_LE
+                                      : heif_chroma_interleaved_RRGGBBAA_BE;
 // libheif refuses a frame of more than 32768 pixels a side before telling its size; the pixel
 // limit and the memory budget refuse large frames here, with their own reason, before decoding.
 constexpr int kHeifSideLimit = std::numeric_limits<int>::max();
@@ -98,7 +107,9 @@ bool read_properties(std::span<const uint8_t> bytes, heif_image_handle* handle,
   seen.height = static_cast<uint32_t>(height);
   seen.depth = static_cast<uint32_t>(depth);
   seen.color_model = ImageColorModel::kRGB;
+  seen.orientation = kUpright;
   seen.icc = embedded_profile(handle);
+  if (seen.icc.empty()) seen.icc = heif_colour_profile(heif_colour_of(handle));
   if (const ImageSourceDefect frame = heif_frame_defect(bytes); frame != ImageSourceDefect::kNone)
     seen.defect = frame;
   return true;
@@ -154,7 +165,7 @@ std::optional<ImageSourceProperties> heif_properties(const SourceFile& file,
   return seen;
 }
 
-// The primary image as 8-bit RGBA, whatever its depth, as the platform's decoder gives it; a
+// The primary image as RGBA in the form heif_sample_form gives for its depth and colour; a
 // reduced one from the file's stored thumbnail when it has one large enough. A frame of too many
 // pixels, or one its tiles leave gaps in, is not decoded.
 std::optional<DecodedImage> heif_decode(const SourceFile& file, ImageSourceProperties& seen,
@@ -174,10 +185,17 @@ std::optional<DecodedImage> heif_decode(const SourceFile& file, ImageSourcePrope
   HeifHandleOwner thumbnail;
   if (rows.reduces())
     thumbnail = stored_thumbnail(handle.get(), rows.end_size(frame.width, frame.height));
+  heif_image_handle* decoding = thumbnail ? thumbnail.get() : handle.get();
+  // An embedded profile describes the samples as they are; the description is read otherwise.
+  HeifColour colour;
+  if (embedded_profile(handle.get()).empty()) colour = heif_colour_of(handle.get());
+  const HeifSampleForm form = heif_sample_form(colour, seen.depth);
+  const bool deep = form.bits_per_component > 8 &&
+                    heif->image_handle_get_luma_bits_per_pixel(decoding) > 8;
   heif_image* decoded = nullptr;
-  const heif_error error =
-      heif->decode_image(thumbnail ? thumbnail.get() : handle.get(), &decoded, heif_colorspace_RGB,
-                         heif_chroma_interleaved_RGBA, nullptr);
+  const heif_error error = heif->decode_image(decoding, &decoded, heif_colorspace_RGB,
+                                              deep ? kDeepRgba : heif_chroma_interleaved_RGBA,
+                                              nullptr);
   if (error.code != heif_error_Ok) {
     note_failure(file.bytes, error, seen);
     return std::nullopt;
@@ -185,20 +203,25 @@ std::optional<DecodedImage> heif_decode(const SourceFile& file, ImageSourcePrope
   HeifImageOwner owned(decoded);
   const int width = heif->image_get_width(decoded, heif_channel_interleaved);
   const int height = heif->image_get_height(decoded, heif_channel_interleaved);
+  const int range = heif->image_get_bits_per_pixel_range(decoded, heif_channel_interleaved);
   int stride = 0;
   const uint8_t* plane = heif->image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-  if (plane == nullptr || width <= 0 || height <= 0) return std::nullopt;
+  if (plane == nullptr || width <= 0 || height <= 0 || range <= 0 || range > 16 ||
+      (range > 8) != deep)
+    return std::nullopt;
   const ImageSize delivered{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
   if (!thumbnail) seen.defect = decoded_size_defect(delivered, frame);
   if (seen.defect != ImageSourceDefect::kNone) return std::nullopt;
+  const uint64_t decoded_row_bytes = delivered.width * uint64_t{kRgbaComponents} * (deep ? 2 : 1);
   // A thumbnail is checked at its frame's size.
-  if (!rows.allocate_delivered(frame.width, frame.height, kRgbaComponents, 8, false,
-                               RowsStart::kWrittenByDecoder, delivered) ||
-      static_cast<uint64_t>(stride) < rows.row_bytes())
+  if (!rows.allocate_delivered(frame.width, frame.height, kRgbaComponents, form.bits_per_component,
+                               form.floating, RowsStart::kWrittenByDecoder, delivered) ||
+      static_cast<uint64_t>(stride) < decoded_row_bytes)
     return std::nullopt;
   for (uint64_t y = 0; y < rows.height(); ++y)
     if (rows.keeps(y))
-      std::memcpy(rows.row(y), plane + y * static_cast<uint64_t>(stride), rows.row_bytes());
+      heif_hand_over_row(colour, form, plane + y * static_cast<uint64_t>(stride),
+                         static_cast<uint32_t>(range), rows.width(), rows.row(y));
   rows.finish();
   image.color_model = ImageColorModel::kRGB;
   image.icc = seen.icc;

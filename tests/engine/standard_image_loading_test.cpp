@@ -7,15 +7,18 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/standard_image_profiles.h"
 #include "rawdecoder/load_buffers.h"
+#include "tests/platform/imageio/heif_described_files.h"
 #include "tests/platform/imageio/jxl_form_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/platform/imageio/tiff_form_files.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/temp_file.h"
 
 namespace {
 
@@ -44,37 +47,34 @@ DecodedImage cmyk(DecodedImage image) {
 struct RowCase {
   std::string name;
   DecodedImage image;
-  bool ten_bit_heif;
   std::array<uint16_t, 3> rgb;
 };
 
 TEST(StandardImageRow, ScalesEachLayout) {
   const uint16_t kHalfOne = 0x3C00, kHalfTwo = 0x4000;
   const RowCase cases[] = {
-      {"float 1.0", one_pixel<float>({1.0f, 0.5f, 0.0f}, 32, true), false, {8188, 4094, 0}},
-      {"float 8.0 and beyond", one_pixel<float>({8.0f, 16.0f, 1e9f}, 32, true), false,
+      {"float 1.0", one_pixel<float>({1.0f, 0.5f, 0.0f}, 32, true), {8188, 4094, 0}},
+      {"float 8.0 and beyond", one_pixel<float>({8.0f, 16.0f, 1e9f}, 32, true),
        {65504, 65535, 65535}},
-      {"float negative", one_pixel<float>({-1.0f, 0.25f, 2.0f}, 32, true), false, {0, 2047, 16376}},
-      {"float grey", one_pixel<float>({1.0f}, 32, true), false, {8188, 8188, 8188}},
-      {"float grey and alpha", one_pixel<float>({0.5f, 1.0f}, 32, true), false, {4094, 4094, 4094}},
-      {"float alpha dropped", one_pixel<float>({1.0f, 2.0f, 3.0f, 0.0f}, 32, true), false,
+      {"float negative", one_pixel<float>({-1.0f, 0.25f, 2.0f}, 32, true), {0, 2047, 16376}},
+      {"float grey", one_pixel<float>({1.0f}, 32, true), {8188, 8188, 8188}},
+      {"float grey and alpha", one_pixel<float>({0.5f, 1.0f}, 32, true), {4094, 4094, 4094}},
+      {"float alpha dropped", one_pixel<float>({1.0f, 2.0f, 3.0f, 0.0f}, 32, true),
        {8188, 16376, 24564}},
-      {"half", one_pixel<uint16_t>({kHalfOne, kHalfTwo, 0}, 16, true), false, {8188, 16376, 0}},
-      {"16-bit", one_pixel<uint16_t>({1, 30000, 65535}, 16, false), false, {1, 30000, 65535}},
-      {"16-bit grey", one_pixel<uint16_t>({1234}, 16, false), false, {1234, 1234, 1234}},
-      {"16-bit alpha dropped", one_pixel<uint16_t>({1, 2, 3, 4}, 16, false), false, {1, 2, 3}},
-      {"8-bit", one_pixel<uint8_t>({255, 128, 1}, 8, false), false, {65535, 32896, 257}},
-      {"8-bit grey and alpha", one_pixel<uint8_t>({2, 9}, 8, false), false, {514, 514, 514}},
-      {"ten-bit HEIF", one_pixel<uint8_t>({255, 128, 0, 255}, 8, false), true, {65535, 49344, 0}},
-      {"ten-bit flag on RGB", one_pixel<uint8_t>({128, 128, 128}, 8, false), true,
-       {32896, 32896, 32896}},
-      {"CMYK inks", cmyk(one_pixel<uint8_t>({0, 255, 0, 0}, 8, false)), false, {65535, 0, 65535}},
+      {"half", one_pixel<uint16_t>({kHalfOne, kHalfTwo, 0}, 16, true), {8188, 16376, 0}},
+      {"16-bit", one_pixel<uint16_t>({1, 30000, 65535}, 16, false), {1, 30000, 65535}},
+      {"16-bit grey", one_pixel<uint16_t>({1234}, 16, false), {1234, 1234, 1234}},
+      {"16-bit alpha dropped", one_pixel<uint16_t>({1, 2, 3, 4}, 16, false), {1, 2, 3}},
+      {"8-bit", one_pixel<uint8_t>({255, 128, 1}, 8, false), {65535, 32896, 257}},
+      {"8-bit grey and alpha", one_pixel<uint8_t>({2, 9}, 8, false), {514, 514, 514}},
+      {"8-bit alpha dropped", one_pixel<uint8_t>({255, 128, 0, 255}, 8, false), {65535, 32896, 0}},
+      {"CMYK inks", cmyk(one_pixel<uint8_t>({0, 255, 0, 0}, 8, false)), {65535, 0, 65535}},
       {"16-bit CMYK, half black, alpha",
-       cmyk(one_pixel<uint16_t>({0, 0, 65535, 32768, 9}, 16, false)), false, {32767, 32767, 0}},
+       cmyk(one_pixel<uint16_t>({0, 0, 65535, 32768, 9}, 16, false)), {32767, 32767, 0}},
   };
   for (const RowCase& c : cases) {
     std::array<uint16_t, 3> out{};
-    ASSERT_TRUE(standardImageRowToRgb16(c.image, 0, c.ten_bit_heif, out.data())) << c.name;
+    ASSERT_TRUE(standardImageRowToRgb16(c.image, 0, out.data())) << c.name;
     EXPECT_EQ(out, c.rgb) << c.name;
   }
 }
@@ -89,10 +89,10 @@ TEST(StandardImageRow, LayoutsLeftUnconvertedAreRefused) {
   };
   for (const DecodedImage& image : cases) {
     std::array<uint16_t, 3> out{};
-    EXPECT_FALSE(standardImageRowToRgb16(image, 0, false, out.data()));
+    EXPECT_FALSE(standardImageRowToRgb16(image, 0, out.data()));
   }
   std::array<uint16_t, 3> out{};
-  EXPECT_FALSE(standardImageRowToRgb16(one_pixel<uint8_t>({1, 2, 3}, 8, false), 1, false,
+  EXPECT_FALSE(standardImageRowToRgb16(one_pixel<uint8_t>({1, 2, 3}, 8, false), 1,
                                            out.data()));  // no such row
 }
 
@@ -184,6 +184,182 @@ TEST(StandardImageLoading, RefusesWhatDoesNotFitTheRecord) {
     EXPECT_EQ(load_standard_image(path.c_str(), &fits.info), 0);
     EXPECT_EQ(load_standard_image("", &fits.info), kLoadStepFailed);
     EXPECT_EQ(load_standard_image((dir / "missing.png").c_str(), &fits.info), kLoadStepFailed);
+  }
+}
+
+// A HEIF's picture loaded into a record of its size; camera_edr_exp is what the load left.
+struct LoadedHeif {
+  std::vector<std::array<uint16_t, 3>> pixels;
+  float edr_exp = 0;
+};
+
+LoadedHeif load_heif(const fs::path& path, const test_support::SampleImage& image,
+                     const test_support::HeifDescription& description) {
+  test_support::write_file_bytes(path, test_support::described_heif(image, description));
+  LoadRecord record(static_cast<int32_t>(image.width), static_cast<int32_t>(image.height));
+  // As identification leaves it.
+  record.info.standard_image_type = kStandardImageHEIF;
+  record.info.standard_image_bps = description.bits;
+  LoadedHeif loaded;
+  EXPECT_EQ(load_standard_image(path.c_str(), &record.info), 0);
+  for (uint32_t y = 0; y < image.height; ++y)
+    for (uint32_t x = 0; x < image.width; ++x) loaded.pixels.push_back(record.pixel(x, y));
+  loaded.edr_exp = record.info.levels.camera_edr_exp;
+  return loaded;
+}
+
+std::string heif_name(const test_support::HeifDescription& d) {
+  return std::string(d.coding == test_support::HeifCoding::kAv1 ? "AVIF " : "HEIC ") +
+         std::to_string(d.bits) + "-bit" +
+         (d.colour ? " transfer " + std::to_string(d.colour->transfer) + " primaries " +
+                         std::to_string(d.colour->primaries)
+                   : "");
+}
+
+// A ramp at 16 bits, and the same as 8 bits.
+test_support::SampleImage heif_test_ramp(uint32_t width, int bits) {
+  return test_support::make_sample_image(width, 64, 3, bits, false,
+                                         [=](uint32_t x, uint32_t, uint32_t) {
+                                           const double level = x / double(width - 1);
+                                           return level * (bits == 16 ? 65535 : 255);
+                                         });
+}
+
+// A 10 or 12-bit picture of standard range develops like its 8-bit form, at its own depth.
+TEST(StandardImageLoading, DeepHeifKeepsItsLevelsAndItsDepth) {
+  test_support::ScratchDir dir;
+  constexpr uint32_t kWidth = 512;
+  LoadRecord png_record(kWidth, 64);
+  test_support::write_png(dir / "ramp.png", heif_test_ramp(kWidth, 8));
+  ASSERT_EQ(load_standard_image((dir / "ramp.png").c_str(), &png_record.info), 0);
+  using test_support::HeifCoding, test_support::HeifColourDescription;
+  const test_support::HeifDescription cases[] = {
+      {.coding = HeifCoding::kHevc, .bits = 10},
+      {.coding = HeifCoding::kHevc, .bits = 12},
+      {.coding = HeifCoding::kAv1, .bits = 12},
+      {.coding = HeifCoding::kHevc, .bits = 10, .colour = HeifColourDescription{1, 13}},
+      {.coding = HeifCoding::kHevc, .bits = 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(heif_name(c));
+    const LoadedHeif heif = load_heif(dir / "ramp.heif", heif_test_ramp(kWidth, 16), c);
+    EXPECT_EQ(heif.edr_exp, 0.0f);
+    std::set<uint16_t> levels;
+    for (uint32_t x = 0; x < kWidth; x += 17) {
+      const auto expected = png_record.pixel(x, 0);
+      for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(heif.pixels[x][ch], expected[ch], 0.02 * expected[ch] + 60) << x;
+    }
+    for (uint32_t x = 0; x < kWidth; ++x) levels.insert(heif.pixels[x][1]);
+    // 8 bits hold 256 levels; the deeper ramp keeps its 512.
+    if (c.bits > 8) {
+      EXPECT_GT(levels.size(), 400u);
+    }
+  }
+}
+
+// Coded values of linear light `light` (1.0 diffuse white, 203 cd/m²) in PQ and HLG.
+double pq_coded(double light) {
+  constexpr double m1 = 2610.0 / 16384, m2 = 2523.0 / 4096 * 128;
+  constexpr double c1 = 3424.0 / 4096, c2 = 2413.0 / 4096 * 32, c3 = 2392.0 / 4096 * 32;
+  const double y = std::pow(light * 203 / 10000, m1);
+  return std::pow((c1 + c2 * y) / (1 + c3 * y), m2);
+}
+
+double hlg_coded(double light) {
+  // A grey on HLG's reference display of 1000 cd/m²: display light = 1000 x scene^1.2.
+  const double scene = std::pow(light * 203 / 1000, 1 / 1.2);
+  constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
+  return scene <= 1.0 / 12 ? std::sqrt(3 * scene) : a * std::log(12 * scene - b) + c;
+}
+
+// PQ and HLG greys come as linear light with three stops of headroom above diffuse white.
+TEST(StandardImageLoading, HighDynamicRangeHeifIsLinearLightInTheFloatHeadroom) {
+  test_support::ScratchDir dir;
+  const double patches[] = {0.05, 0.25, 1.0, 2.0, 4.0};
+  constexpr uint32_t kPatchWidth = 16;
+  using test_support::HeifCoding, test_support::HeifColourDescription;
+  constexpr uint16_t kBt2020 = 9, kPq = 16, kHlg = 18;
+  const test_support::HeifDescription cases[] = {
+      {.coding = HeifCoding::kHevc, .bits = 10, .colour = HeifColourDescription{kBt2020, kPq}},
+      {.coding = HeifCoding::kHevc, .bits = 12, .colour = HeifColourDescription{kBt2020, kPq}},
+      {.coding = HeifCoding::kAv1, .bits = 12, .colour = HeifColourDescription{kBt2020, kHlg}},
+      {.coding = HeifCoding::kHevc, .bits = 10, .colour = HeifColourDescription{kBt2020, kHlg}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(heif_name(c));
+    const bool pq = c.colour->transfer == kPq;
+    const auto image = test_support::make_sample_image(
+        kPatchWidth * 5, 64, 3, 16, false, [&](uint32_t x, uint32_t, uint32_t) {
+          const double light = patches[x / kPatchWidth];
+          return 65535 * (pq ? pq_coded(light) : hlg_coded(light));
+        });
+    const LoadedHeif heif = load_heif(dir / "hdr.heif", image, c);
+    EXPECT_EQ(heif.edr_exp, kFloatSourceExposure);
+    for (size_t p = 0; p < std::size(patches); ++p) {
+      const auto pixel = heif.pixels[image.width * 8 + p * kPatchWidth + kPatchWidth / 2];
+      for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(pixel[ch], patches[p] * kFloatSampleScale,
+                    0.04 * patches[p] * kFloatSampleScale + 20)
+            << patches[p] << " channel " << ch;
+    }
+  }
+}
+
+// A standard-range picture is read by its description's transfer and primaries when it has no
+// profile: the same light comes out whatever they are.
+TEST(StandardImageLoading, HeifColourDescriptionIsTheInputProfile) {
+  test_support::ScratchDir dir;
+  const double srgb_colour[3] = {200, 120, 60};
+  double linear[3];
+  for (int c = 0; c < 3; ++c) {
+    const double v = srgb_colour[c] / 255;
+    linear[c] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  }
+  // BT.709 to BT.2020 primaries, both on D65.
+  const double to2020[3][3] = {
+      {0.6274, 0.3293, 0.0433}, {0.0691, 0.9195, 0.0114}, {0.0164, 0.0880, 0.8956}};
+  double wide[3];
+  for (int r = 0; r < 3; ++r)
+    wide[r] = to2020[r][0] * linear[0] + to2020[r][1] * linear[1] + to2020[r][2] * linear[2];
+  LoadRecord png_record(64, 64);
+  test_support::write_png(dir / "colour.png",
+                          test_support::make_sample_image(64, 64, 3, 8, false,
+                                                          [&](uint32_t, uint32_t, uint32_t c) {
+                                                            return srgb_colour[c];
+                                                          }));
+  ASSERT_EQ(load_standard_image((dir / "colour.png").c_str(), &png_record.info), 0);
+  const auto expected = png_record.pixel(1, 1);
+  struct Case {
+    uint16_t primaries;
+    uint16_t transfer;
+    std::function<double(int)> coded;  // of channel c, 0 to 1
+  };
+  const Case cases[] = {
+      {1, 8, [&](int c) { return linear[c]; }},
+      {1, 4, [&](int c) { return std::pow(linear[c], 1 / 2.2); }},
+      {1, 5, [&](int c) { return std::pow(linear[c], 1 / 2.8); }},
+      {9, 8, [&](int c) { return wide[c]; }},
+      {9, 13, [&](int c) {
+         return wide[c] <= 0.0031308 ? wide[c] * 12.92 : 1.055 * std::pow(wide[c], 1 / 2.4) - 0.055;
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const auto coding : {test_support::HeifCoding::kAv1, test_support::HeifCoding::kHevc}) {
+      const test_support::HeifDescription description{
+          .coding = coding,
+          .colour = test_support::HeifColourDescription{c.primaries, c.transfer}};
+      SCOPED_TRACE(heif_name(description));
+      const LoadedHeif heif = load_heif(
+          dir / "described.heif",
+          test_support::make_sample_image(64, 64, 3, 8, false,
+                                          [&](uint32_t, uint32_t, uint32_t ch) {
+                                            return 255 * c.coded(static_cast<int>(ch));
+                                          }),
+          description);
+      for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(heif.pixels[64 * 8 + 8][ch], expected[ch], 0.04 * expected[ch] + 150) << ch;
+    }
   }
 }
 

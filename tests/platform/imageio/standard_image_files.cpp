@@ -368,8 +368,16 @@ void write_heif(const std::filesystem::path& path, const std::vector<SampleImage
 }
 
 void write_oriented_jxl(const std::filesystem::path& path, const SampleImage& image,
-                        uint32_t orientation) {
+                        uint32_t orientation, std::span<const uint8_t> exif) {
   JxlEncoderPtr encoder = JxlEncoderMake(nullptr);
+  if (!exif.empty()) {
+    ASSERT_EQ(JxlEncoderUseBoxes(encoder.get()), JXL_ENC_SUCCESS);
+    std::vector<uint8_t> box = {0, 0, 0, 0};  // the TIFF header's offset in the box
+    box.insert(box.end(), exif.begin(), exif.end());
+    ASSERT_EQ(JxlEncoderAddBox(encoder.get(), "Exif", box.data(), box.size(), JXL_FALSE),
+              JXL_ENC_SUCCESS);
+    JxlEncoderCloseBoxes(encoder.get());
+  }
   JxlBasicInfo basic;
   JxlEncoderInitBasicInfo(&basic);
   basic.xsize = image.width;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -98,9 +99,9 @@ bool declare_heif_frame_size(std::vector<uint8_t>& heif, const SampleImage& writ
 
 // Lossless grey or RGB of 8 or 16-bit integers or floats.
 // Lossless, the pixels as stored; `orientation` is the codestream's EXIF-style code for how
-// they are shown.
+// they are shown. An EXIF block (a TIFF stream), when given, goes into an 'Exif' box.
 void write_oriented_jxl(const std::filesystem::path& path, const SampleImage& image,
-                        uint32_t orientation);
+                        uint32_t orientation, std::span<const uint8_t> exif = {});
 void write_jxl(const std::filesystem::path& path, const SampleImage& image);
 // A codestream in a container: the signature box, the file type box and a codestream box that
 // declares its size.
