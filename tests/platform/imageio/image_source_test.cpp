@@ -84,6 +84,9 @@ std::vector<LosslessCase> lossless_cases() {
       {"rgb8.psd", pattern(21, 13, 3, 8), psd(3, false), T::kPhotoshop, M::kRGB},
       {"rgb16.psd", pattern(21, 13, 3, 16), psd(3, true), T::kPhotoshop, M::kRGB},
       {"greyalpha.psd", pattern(150, 13, 1, 8), psd(1, true, 1), T::kPhotoshop, M::kGray},
+      // Colour channels and 54 alpha planes: only the colour ones make the merged picture.
+      {"rgb54alpha.psd", pattern(9, 5, 3, 8), psd(3, true, 54), T::kPhotoshop, M::kRGB},
+      {"rgb54alpharaw.psd", pattern(9, 5, 3, 8), psd(3, false, 54), T::kPhotoshop, M::kRGB},
       {"cmyk8.psd", pattern(21, 13, 4, 8), psd(4, true), T::kPhotoshop, M::kCMYK},
       {"rgb8.tif", pattern(21, 13, 3, 8), tiff(2), T::kTIFF, M::kRGB},
       {"rgb16.tif", pattern(21, 13, 3, 16), tiff(2), T::kTIFF, M::kRGB},
