@@ -144,18 +144,30 @@ std::vector<uint8_t> radiance_bytes(int width, int height,
   BigEndianBytes out;
   out.text("#?RADIANCE\n");
   for (const std::string& line : options.header_lines) out.text(line + "\n");
-  out.text("\n-Y " + std::to_string(height) + " +X " + std::to_string(width) + "\n");
-  for (int y = 0; y < height; ++y) {
-    std::vector<std::array<uint8_t, 4>> row(width);
-    for (int x = 0; x < width; ++x) {
+  // Each axis: its letter, its sign and its size; the picture's column or row `along` it.
+  const auto size_of = [&](char letter) { return letter == 'X' ? width : height; };
+  const auto place = [&](char sign, char letter, int along) {
+    const bool forwards = letter == 'X' ? sign == '+' : sign == '-';  // Y grows upwards
+    return forwards ? along : size_of(letter) - 1 - along;
+  };
+  const char major_sign = options.layout[0], major = options.layout[1];
+  const char minor_sign = options.layout[3], minor = options.layout[4];
+  out.text("\n" + options.layout.substr(0, 2) + " " + std::to_string(size_of(major)) + " " +
+           options.layout.substr(3, 2) + " " + std::to_string(size_of(minor)) + "\n");
+  const int line_pixels = size_of(minor);
+  for (int line = 0; line < size_of(major); ++line) {
+    std::vector<std::array<uint8_t, 4>> row(line_pixels);
+    for (int j = 0; j < line_pixels; ++j) {
+      const int a = place(major_sign, major, line), b = place(minor_sign, minor, j);
+      const int x = major == 'X' ? a : b, y = major == 'X' ? b : a;
       float rgb[3];
       for (int c = 0; c < 3; ++c) rgb[c] = value(x, y, c);
       const float largest = std::max({rgb[0], rgb[1], rgb[2]});
       if (largest < 1e-32f) continue;
       int exponent = 0;
       const double scale = std::frexp(largest, &exponent) * 256.0 / largest;
-      for (int c = 0; c < 3; ++c) row[x][c] = static_cast<uint8_t>(rgb[c] * scale);
-      row[x][3] = static_cast<uint8_t>(exponent + 128);
+      for (int c = 0; c < 3; ++c) row[j][c] = static_cast<uint8_t>(rgb[c] * scale);
+      row[j][3] = static_cast<uint8_t>(exponent + 128);
     }
     if (!options.run_length) {
       for (const auto& pixel : row) out.append(pixel);
@@ -163,11 +175,11 @@ std::vector<uint8_t> radiance_bytes(int width, int height,
     }
     out.u8(2);
     out.u8(2);
-    out.u16(static_cast<uint16_t>(width));
+    out.u16(static_cast<uint16_t>(line_pixels));
     for (int c = 0; c < 4; ++c) {
       // One literal run per component: the coding at its plainest.
-      for (int x = 0; x < width; x += 128) {
-        const int count = std::min(128, width - x);
+      for (int x = 0; x < line_pixels; x += 128) {
+        const int count = std::min(128, line_pixels - x);
         out.u8(static_cast<uint8_t>(count));
         for (int i = 0; i < count; ++i) out.u8(row[x + i][c]);
       }

@@ -30,6 +30,9 @@ std::vector<uint8_t> psd_bytes(const SampleImage& image, const PsdOptions& optio
 struct RadianceOptions {
   std::vector<std::string> header_lines = {"FORMAT=32-bit_rle_rgbe"};
   bool run_length = true;  // the adaptive coding (rows 8 to 32767 wide), else flat pixels
+  // The resolution line's axes, the scan lines' first: "+X -Y" writes columns from the left,
+  // each from the top.
+  std::string layout = "-Y +X";
 };
 // value(x, y, c) in shared-exponent pixels.
 std::vector<uint8_t> radiance_bytes(int width, int height,
