@@ -59,6 +59,11 @@ std::optional<ImageSourceProperties> exr_properties(const SourceFile& file,
     if (frame_pixels_read(seen.width, seen.height)) note_chunk_table(table, seen);
     return std::nullopt;
   }
+  // A part without the channels a picture is read from is valid; it develops as nothing here.
+  if (!header.has_rgb) {
+    refuse_undecoded_form(seen, "an OpenEXR file without R, G and B channels");
+    return std::nullopt;
+  }
   const int64_t width = int64_t{header.window_max_x} - header.window_min_x + 1;
   const int64_t height = int64_t{header.window_max_y} - header.window_min_y + 1;
   if (width <= 0 || height <= 0 || width > UINT32_MAX || height > UINT32_MAX) return std::nullopt;
