@@ -36,6 +36,21 @@ size_t at(int x, int y, int width) {
   return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
 }
 
+// A half-float plane for each of `names`, the one at index k holding value(x, y, k), and a frame
+// buffer of them.
+Imf::FrameBuffer layout_planes(std::vector<std::vector<half>>& planes,
+                               const std::vector<std::string>& names, int width, int height) {
+  planes.assign(names.size(), std::vector<half>(at(0, height, width)));
+  Imf::FrameBuffer buffer;
+  for (size_t c = 0; c < planes.size(); ++c) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) planes[c][at(x, y, width)] = value(x, y, int(c));
+    buffer.insert(names[c], Imf::Slice(Imf::HALF, reinterpret_cast<char*>(planes[c].data()),
+                                       sizeof(half), sizeof(half) * size_t(width)));
+  }
+  return buffer;
+}
+
 void write_levels(const std::filesystem::path& path, Imf::LevelMode mode,
                   Imf::LevelRoundingMode rounding, int width, int height) {
   const Imf::Header header(width, height);
@@ -66,15 +81,9 @@ void write_two_parts(const std::filesystem::path& path, int width, int height) {
   tiles.setTileDescription(Imf::TileDescription(kTileSide, kTileSide, Imf::ONE_LEVEL));
   const std::array<Imf::Header, 2> headers{lines, tiles};
   Imf::MultiPartOutputFile file(path.c_str(), headers.data(), static_cast<int>(headers.size()));
-  std::array<std::vector<half>, 3> planes;
-  Imf::FrameBuffer buffer;
-  for (size_t c = 0; c < planes.size(); ++c) {
-    planes[c].resize(at(0, height, width));
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) planes[c][at(x, y, width)] = value(x, y, int(c));
-    buffer.insert(kChannels[c], Imf::Slice(Imf::HALF, reinterpret_cast<char*>(planes[c].data()),
-                                           sizeof(half), sizeof(half) * size_t(width)));
-  }
+  std::vector<std::vector<half>> planes;
+  const Imf::FrameBuffer buffer =
+      layout_planes(planes, {std::begin(kChannels), std::end(kChannels)}, width, height);
   Imf::OutputPart first(file, 0);
   first.setFrameBuffer(buffer);
   first.writePixels(height);
@@ -198,16 +207,8 @@ void write_exr_channels(const std::filesystem::path& path, int width, int height
   for (const std::string& channel : channels)
     header.channels().insert(channel, Imf::Channel(Imf::HALF));
   Imf::OutputFile file(path.c_str(), header);
-  std::vector<std::vector<half>> planes(channels.size());
-  Imf::FrameBuffer buffer;
-  for (size_t c = 0; c < planes.size(); ++c) {
-    planes[c].resize(at(0, height, width));
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) planes[c][at(x, y, width)] = value(x, y, int(c));
-    buffer.insert(channels[c], Imf::Slice(Imf::HALF, reinterpret_cast<char*>(planes[c].data()),
-                                          sizeof(half), sizeof(half) * size_t(width)));
-  }
-  file.setFrameBuffer(buffer);
+  std::vector<std::vector<half>> planes;
+  file.setFrameBuffer(layout_planes(planes, channels, width, height));
   file.writePixels(height);
 }
 
