@@ -39,7 +39,8 @@ char* band_origin(std::vector<T>& slots, const DeepBand& band) {
 }
 
 // A frame buffer of the band's counts and of every channel `present` names.
-Imf::DeepFrameBuffer band_buffer(DeepBand& band, const std::array<std::string, kDeepChannels>& names,
+Imf::DeepFrameBuffer band_buffer(DeepBand& band,
+                                 const std::array<std::string, kDeepChannels>& names,
                                  const std::array<bool, kDeepChannels>& present) {
   Imf::DeepFrameBuffer buffer;
   const size_t row = sizeof(unsigned) * static_cast<size_t>(band.width);
@@ -47,10 +48,9 @@ Imf::DeepFrameBuffer band_buffer(DeepBand& band, const std::array<std::string, k
       Imf::Slice(Imf::UINT, band_origin(band.counts, band), sizeof(unsigned), row));
   for (size_t c = 0; c < kDeepChannels; ++c)
     if (present[c])
-      buffer.insert(names[c], Imf::DeepSlice(Imf::FLOAT, band_origin(band.starts[c], band),
-                                             sizeof(float*),
-                                             sizeof(float*) * static_cast<size_t>(band.width),
-                                             sizeof(float)));
+      buffer.insert(names[c], Imf::DeepSlice(
+                                  Imf::FLOAT, band_origin(band.starts[c], band), sizeof(float*),
+                                  sizeof(float*) * static_cast<size_t>(band.width), sizeof(float)));
   return buffer;
 }
 
@@ -62,7 +62,8 @@ bool place_samples(DeepBand& band, uint64_t most_bytes) {
   band.samples.assign(static_cast<size_t>(total * kDeepChannels), 0.0f);
   uint64_t at = 0;
   for (size_t i = 0; i < band.counts.size(); ++i) {
-    for (size_t c = 0; c < kDeepChannels; ++c) band.starts[c][i] = band.samples.data() + (c * total + at);
+    for (size_t c = 0; c < kDeepChannels; ++c)
+      band.starts[c][i] = band.samples.data() + (c * total + at);
     at += band.counts[i];
   }
   return true;

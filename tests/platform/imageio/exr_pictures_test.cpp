@@ -31,8 +31,8 @@ std::vector<float> exr_picture(const fs::path& path) {
   const ExrLibrary* exr = exr_library();
   EXPECT_NE(exr, nullptr);
   if (exr == nullptr) return rows;
-  EXPECT_EQ(exr->read_rgb_rows(path.c_str(), kExrWidth, kExrHeight, uint64_t{1} << 30, collect_exr_row,
-                               &rows),
+  EXPECT_EQ(exr->read_rgb_rows(path.c_str(), kExrWidth, kExrHeight, uint64_t{1} << 30,
+                               collect_exr_row, &rows),
             ExrRowsRead::kRead);
   return rows;
 }

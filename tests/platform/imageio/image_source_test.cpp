@@ -511,8 +511,8 @@ TEST(ImageSource, RadianceValuesAndPhotoshopResources) {
       options.run_length = run_length;
       options.layout = layout;
       const fs::path path = dir / "scene.hdr";
-      test_support::write_file_bytes(path,
-                                     test_support::radiance_bytes(kSceneWidth, kSceneHeight, value, options));
+      test_support::write_file_bytes(
+          path, test_support::radiance_bytes(kSceneWidth, kSceneHeight, value, options));
       const auto properties = read_image_source_properties(path);
       ASSERT_TRUE(properties);
       EXPECT_EQ(properties->type, ImageSourceType::kRadiance);
@@ -529,7 +529,8 @@ TEST(ImageSource, RadianceValuesAndPhotoshopResources) {
       for (int y = 0; y < kSceneHeight; ++y)
         for (int x = 0; x < kSceneWidth; ++x)
           for (int c = 0; c < 3; ++c)
-            ASSERT_NEAR(samples[(y * kSceneWidth + x) * 3 + c], value(x, y, c), value(x, y, 2) / 128)
+            ASSERT_NEAR(samples[(y * kSceneWidth + x) * 3 + c], value(x, y, c),
+                        value(x, y, 2) / 128)
                 << x << "," << y;
     }
   test_support::PsdOptions options;

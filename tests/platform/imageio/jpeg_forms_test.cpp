@@ -59,8 +59,7 @@ TEST(JpegForms, FormsNotDecodedAreNamedAndABaselineOfTwelveBitsIsDamaged) {
       {"progressive12.jpg", 0xC2, 12, ImageSourceDefect::kFormNotDecoded,
        "a JPEG file of 12-bit samples"},
       {"lossless.jpg", 0xC3, 8, ImageSourceDefect::kFormNotDecoded, "a lossless JPEG file"},
-      {"hierarchical.jpg", 0xC5, 8, ImageSourceDefect::kFormNotDecoded,
-       "a hierarchical JPEG file"},
+      {"hierarchical.jpg", 0xC5, 8, ImageSourceDefect::kFormNotDecoded, "a hierarchical JPEG file"},
       {"baseline12.jpg", 0xC0, 12, ImageSourceDefect::kUnreadableData, ""},
   };
   for (const auto& c : cases) {

@@ -22,10 +22,9 @@ constexpr uint32_t kPsdWidth = 11, kPsdHeight = 5;
 
 // Indices 0 to 3 over the frame, or grey 0 and 255 for a bitmap.
 SampleImage psd_indices(uint8_t scale) {
-  return test_support::make_sample_image(kPsdWidth, kPsdHeight, 1, 8, false,
-                                         [=](uint32_t x, uint32_t y, uint32_t) {
-                                           return double((x * 3 + y) % 4 * scale);
-                                         });
+  return test_support::make_sample_image(
+      kPsdWidth, kPsdHeight, 1, 8, false,
+      [=](uint32_t x, uint32_t y, uint32_t) { return double((x * 3 + y) % 4 * scale); });
 }
 
 // A palette of 256 colours, entry i (i, 255 - i, 7 i), as Photoshop stores it: planes.
@@ -103,9 +102,19 @@ TEST(PhotoshopModes, RefusalsNameTheirReason) {
        ""},
       {"indexed16.psd", 2, 16, psd_palette_planes(), 0, ImageSourceDefect::kUnreadableData, ""},
       {"unknownmode.psd", 5, 8, {}, 0, ImageSourceDefect::kUnreadableData, ""},
-      {"multichannel.psd", 7, 8, {}, 0, ImageSourceDefect::kFormNotDecoded,
+      {"multichannel.psd",
+       7,
+       8,
+       {},
+       0,
+       ImageSourceDefect::kFormNotDecoded,
        "a multichannel Photoshop document"},
-      {"duotone.psd", 8, 8, {}, 0, ImageSourceDefect::kFormNotDecoded,
+      {"duotone.psd",
+       8,
+       8,
+       {},
+       0,
+       ImageSourceDefect::kFormNotDecoded,
        "a duotone Photoshop document"},
   };
   for (const auto& c : cases) {
@@ -114,8 +123,10 @@ TEST(PhotoshopModes, RefusalsNameTheirReason) {
     options.mode = c.mode;
     options.color_mode_data = c.color_mode_data;
     options.palette_count = c.palette_count;
-    const SampleImage image = c.bits == 8 ? psd_indices(1) : test_support::make_sample_image(
-        kPsdWidth, kPsdHeight, 1, 16, false, [](uint32_t, uint32_t, uint32_t) { return 1.0; });
+    const SampleImage image = c.bits == 8 ? psd_indices(1)
+                                          : test_support::make_sample_image(
+                                                kPsdWidth, kPsdHeight, 1, 16, false,
+                                                [](uint32_t, uint32_t, uint32_t) { return 1.0; });
     const fs::path path = dir / c.name;
     test_support::write_file_bytes(path, test_support::psd_bytes(image, options));
     EXPECT_FALSE(decode_image_source(path));
