@@ -1,9 +1,11 @@
 // The pictures OpenEXR files hold beyond plain RGB channels: deep samples composited front to
 // back, of scan lines, tiles or the first of several parts, with depth or in stored order; the
-// first layer of R, G and B channels; a file with no such channels refused for what it is.
+// first layer of R, G and B channels; a file with no such channels, or of a compression a later
+// library added, refused for what it is.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,7 +13,9 @@
 #include "platform/codec/exr_library.h"
 #include "platform/imageio/image_source.h"
 #include "tests/platform/imageio/exr_layout_files.h"
+#include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/temp_file.h"
 
 namespace {
 
@@ -124,6 +128,30 @@ TEST(ExrPictures, TheFirstRgbLayerIsReadAndAFileWithoutOneIsNamed) {
                     test_support::exr_layout_value(x, y, c.red - k))
               << x << "," << y << "," << k;
   }
+}
+
+// A compression code past those OpenEXR here reads (10 is a later library's HTJ2K) names the
+// form; the file is not called damaged.
+TEST(ExrPictures, ACompressionOfALaterLibraryIsNamed) {
+  test_support::ScratchDir dir;
+  const fs::path written = dir / "written.exr", later = dir / "later.exr";
+  test_support::write_exr(written, kExrWidth, kExrHeight, [](int, int, int) { return 0.5f; });
+  std::vector<uint8_t> bytes = test_support::read_file_bytes(written);
+  // The attribute's name and type, its value's size (4 bytes), then the value.
+  const std::string attribute("compression\0compression\0", 24);
+  const auto at = std::search(bytes.begin(), bytes.end(), attribute.begin(), attribute.end());
+  ASSERT_LT(at + 24 + 4, bytes.end());
+  at[24 + 4] = 10;
+  test_support::write_file_bytes(later, bytes);
+  EXPECT_FALSE(read_image_source_properties(later));
+  const auto refusal = image_source_refusal(later);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->type, ImageSourceType::kOpenEXR);
+  EXPECT_FALSE(refusal->truncated);
+  EXPECT_EQ(refusal->defect, ImageSourceDefect::kFormNotDecoded);
+  ASSERT_NE(refusal->undecoded_form, nullptr);
+  EXPECT_EQ(std::string(refusal->undecoded_form),
+            "an OpenEXR file of a compression this program does not decode");
 }
 
 }  // namespace
