@@ -114,7 +114,7 @@ ExrRowsRead read_deep_rgb_rows(Imf::MultiPartInputFile& file, const std::string&
     tiles.emplace(file, 0);
   else
     lines.emplace(file, 0);
-  const int band_lines = tiled ? static_cast<int>(tiles->tileYSize()) : kBandLines;
+  const int64_t band_lines = tiled ? std::max<int64_t>(tiles->tileYSize(), 1) : kBandLines;
   DeepBand band;
   band.width = int64_t{window.max.x} - window.min.x + 1;
   band.min_x = window.min.x;
