@@ -150,7 +150,7 @@ bool load_exr_rgba_image(const char* path, _QVImageInfo* info) {
     return false;
   RowTarget target{info->img_pix, info->geometry.width};
   const ExrRowsRead read = exr->read_rgb_rows(path, info->geometry.width, info->geometry.height,
-                                              storeExrRow, &target);
+                                              kMaxDecodedImageBytes, storeExrRow, &target);
   // OpenEXR gives no reason of its own: the file is named as of its kind and unreadable.
   if (read == ExrRowsRead::kUnreadable) {
     ImageSourceProperties seen;

@@ -1,16 +1,18 @@
 // Writes the image_source fuzz seeds into the folder named: small TIFF (strips and tiles,
 // grey, CMYK, float, planes in tiles, planar 64-bit floats, LogLuv and LogL, palette, 1-bit,
 // min-is-white, YCbCr JPEG, CIELAB, BigTIFF, and strips or tiles placed in the header or the
-// directory), JPEG (one progressive with restart markers, one with zeroed coded data), PNG, HEIF
-// (HEIC, AVIF, grids of both, files whose 'ispe' lies, files of each kind of picture item,
-// derived, predicted, sequenced or of other codings; single pictures turned, cropped and with
-// EXIF, of 10 and 12 bits, PQ, HLG and described by 'nclx'), JPEG XL (a codestream, a container,
-// CMYK with alpha, premultiplied alpha and floats under the sRGB curve), OpenEXR (scan lines,
-// tiles, mipmap and ripmap levels, two parts, deep scan lines and deep tiles), Photoshop,
-// Radiance, GIF (one with a profile), WebP (one in a VP8X canvas), BMP and JPEG 2000 files (in
-// tiles: a bare codestream, one listing its tile-part lengths and a JP2 file; cut before the
-// codestream box, inside the SIZ segment and in the tile-parts; a palette, YCC, CMYK, CIELab, a
-// profile, subsampled and signed components).
+// directory), JPEG (one progressive with restart markers, one with zeroed coded data, one whose
+// height a number-of-lines marker gives, one of 12 bits), PNG, HEIF (HEIC, AVIF, grids of both,
+// files whose 'ispe' lies, files of each kind of picture item, derived, predicted, sequenced or
+// of other codings; single pictures turned, cropped and with EXIF, of 10 and 12 bits, PQ, HLG
+// and described by 'nclx'), JPEG XL (a codestream, a container, CMYK with alpha, premultiplied
+// alpha and floats under the sRGB curve), OpenEXR (scan lines, tiles, mipmap and ripmap levels,
+// two parts, deep scan lines and deep tiles, a deep part before a flat one, an RGB layer),
+// Photoshop (indexed, bitmap, 57 channels), Radiance (rows and columns), GIF (one with a
+// profile), WebP (one in a VP8X canvas), BMP and JPEG 2000 files (in tiles: a bare codestream,
+// one listing its tile-part lengths and a JP2 file; cut before the codestream box, inside the
+// SIZ segment and in the tile-parts; a palette, YCC, CMYK, CIELab, a profile, subsampled and
+// signed components).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
   progressive.comment = {0xFF, 0xD9};
   write_jpeg(*folder / "progressive.jpg", image(3, 8), progressive);
   write_file_bytes(*folder / "zeroed.jpg", zero_jpeg_data(smooth_jpeg(), 0.5, 300));
+  write_file_bytes(*folder / "lines_marker.jpg", jpeg_with_lines_marker(smooth_jpeg()));
+  write_file_bytes(*folder / "twelve_bits.jpg", jpeg_with_frame(smooth_jpeg(), 0xC1, 12));
   write_png(*folder / "rgba16.png", image(4, 16));
   write_heif(*folder / "two.heic", {image(3, 8), image(3, 8)}, 1);
   write_heif(*folder / "photo.avif", {image(3, 8)}, 0, HeifCoding::kAv1);
@@ -149,8 +153,10 @@ int main(int argc, char** argv) {
                                      std::pair{"ripmap.exr", ExrFileLayout::kRipmap},
                                      std::pair{"parts.exr", ExrFileLayout::kTwoParts},
                                      std::pair{"deep.exr", ExrFileLayout::kDeepScanLines},
-                                     std::pair{"deep_tiles.exr", ExrFileLayout::kDeepTiles}})
+                                     std::pair{"deep_tiles.exr", ExrFileLayout::kDeepTiles},
+                                     std::pair{"deep_parts.exr", ExrFileLayout::kDeepThenFlat}})
     write_exr_layout(*folder / name, layout, 20, 18);
+  write_exr_channels(*folder / "layer.exr", 12, 9, {"Livello 1.B", "Livello 1.G", "Livello 1.R"});
   PsdOptions packed;
   packed.packbits = true;
   packed.dpi = 300;
@@ -158,12 +164,28 @@ int main(int argc, char** argv) {
   PsdOptions cmyk_psd;
   cmyk_psd.mode = 4;
   write_file_bytes(*folder / "cmyk.psd", psd_bytes(image(4, 8), cmyk_psd));
+  PsdOptions indexed_psd;
+  indexed_psd.mode = 2;
+  indexed_psd.packbits = true;
+  indexed_psd.color_mode_data.assign(768, 0x5A);
+  indexed_psd.palette_count = 200;
+  write_file_bytes(*folder / "indexed.psd", psd_bytes(image(1, 8), indexed_psd));
+  PsdOptions bitmap_psd;
+  bitmap_psd.mode = 0;
+  write_file_bytes(*folder / "bitmap.psd", psd_bytes(image(1, 8), bitmap_psd));
+  PsdOptions many_channels;
+  many_channels.packbits = true;
+  many_channels.extra_channels = 54;
+  write_file_bytes(*folder / "channels57.psd", psd_bytes(image(3, 8), many_channels));
   const auto radiance = [](int x, int y, int c) { return (x + y + c) / 8.0f; };
   write_file_bytes(*folder / "coded.hdr", radiance_bytes(12, 9, radiance));
   RadianceOptions flat;
   flat.run_length = false;
   flat.header_lines.push_back("PRIMARIES= 0.7347 0.2653 0.1596 0.8404 0.0366 0.0001 0.3457 0.3585");
   write_file_bytes(*folder / "flat.hdr", radiance_bytes(12, 9, radiance, flat));
+  RadianceOptions columns;
+  columns.layout = "-X +Y";
+  write_file_bytes(*folder / "columns.hdr", radiance_bytes(12, 9, radiance, columns));
   TiffOptions palette;
   palette.photometric = 3;
   palette.packed_bits = 4;

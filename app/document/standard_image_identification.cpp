@@ -274,6 +274,7 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
       seen.defect = properties->defect;
       seen.defective_block = properties->defective_block;
       seen.defective_block_index = properties->defective_block_index;
+      seen.undecoded_form = properties->undecoded_form;
     }
     if (const auto refusal = standardImageRefusal(seen))
       info->refusal = *refusal;

@@ -38,6 +38,7 @@ enum JpegMarker : uint8_t {
   kJpegEoi = 0xD9,  // end of image
   kJpegSos = 0xDA,  // start of scan
   kJpegDqt = 0xDB,  // quantisation tables
+  kJpegDnl = 0xDC,  // number of lines, for a frame that declares none
   kJpegDri = 0xDD,  // restart interval
 };
 

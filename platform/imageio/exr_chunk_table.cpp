@@ -176,6 +176,7 @@ ExrChunkTable read_exr_chunk_table(std::span<const uint8_t> bytes) {
       table.height = exr_window_height(layout);
       table.deep =
           layout.kind == ExrPartKind::kDeepScanLines || layout.kind == ExrPartKind::kDeepTiles;
+      table.compression_unknown = !exr_compression_known(layout);
     }
     counted = counted && grid.count != 0;
     ++extent.parts;

@@ -34,6 +34,8 @@ struct ExrChunkTable {
   bool header_misread = false;
   // The first part holds deep samples.
   bool deep = false;
+  // The first part's compression is none OpenEXR here reads: a later library's.
+  bool compression_unknown = false;
 };
 
 ExrChunkTable read_exr_chunk_table(std::span<const uint8_t> bytes);

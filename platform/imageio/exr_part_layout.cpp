@@ -233,6 +233,10 @@ bool read_exr_part_layout(ByteReader& in, ExrPartLayout& layout) {
   return false;
 }
 
+bool exr_compression_known(const ExrPartLayout& layout) {
+  return size_t{layout.compression} < std::size(kLinesPerChunk);
+}
+
 uint64_t exr_window_width(const ExrPartLayout& layout) {
   return layout.max_x < layout.min_x ? 0 : uint64_t(layout.max_x - layout.min_x) + 1;
 }

@@ -34,6 +34,10 @@ inline uint64_t saturated_product(uint64_t a, uint64_t b) {
   return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
 }
 
+// Whether the part's compression is one of those OpenEXR here reads (none to DWAB); a later
+// library's codes are not.
+bool exr_compression_known(const ExrPartLayout& layout);
+
 // What the data window spans each way; 0 when it is empty.
 uint64_t exr_window_width(const ExrPartLayout& layout);
 uint64_t exr_window_height(const ExrPartLayout& layout);

@@ -57,6 +57,14 @@ std::optional<ImageSourceProperties> exr_properties(const SourceFile& file,
       seen.height = static_cast<uint32_t>(table.height);
     }
     if (frame_pixels_read(seen.width, seen.height)) note_chunk_table(table, seen);
+    // A compression a later library added is a valid form, not damage.
+    if (!image_source_refused(seen) && table.compression_unknown)
+      refuse_undecoded_form(seen, "an OpenEXR file of a compression this program does not decode");
+    return std::nullopt;
+  }
+  // A part without the channels a picture is read from is valid; it develops as nothing here.
+  if (!header.has_rgb) {
+    refuse_undecoded_form(seen, "an OpenEXR file without R, G and B channels");
     return std::nullopt;
   }
   const int64_t width = int64_t{header.window_max_x} - header.window_min_x + 1;

@@ -128,6 +128,27 @@ std::optional<uint8_t> next_marker(std::span<const uint8_t> bytes, uint64_t& at,
   return std::nullopt;
 }
 
+// Calls `visit(code, at, length)` for each marker segment up to the end-of-image marker (`at`
+// where its length field lies), until it answers false or a segment runs past the file's end;
+// a scan's coded data are passed over.
+template <class Visit>
+void walk_segments(std::span<const uint8_t> bytes, Visit visit) {
+  uint64_t at = kSignatureBytes;
+  std::optional<uint8_t> code = next_marker(bytes, at, false);
+  while (code && *code != kJpegEoi) {
+    if (is_standalone_marker(*code)) {
+      code = next_marker(bytes, at, false);
+      continue;
+    }
+    if (*code < kJpegSof0 || bytes.size() - at < kLengthBytes) return;
+    const uint64_t segment = at, length = uint64_t{bytes[at]} << 8 | bytes[at + 1];
+    if (length < kLengthBytes || length > bytes.size() - at || !visit(*code, segment, length))
+      return;
+    at += length;
+    code = next_marker(bytes, at, *code == kJpegSos);
+  }
+}
+
 }  // namespace
 
 bool jpeg_data_stop_short(std::span<const uint8_t> bytes) {
@@ -160,4 +181,37 @@ bool jpeg_data_stop_short(std::span<const uint8_t> bytes) {
     // The count takes in the marker that ends the data: it errs on the side of the file.
     if ((at - data_start) * 8 < scan_least_bits(frame, segment)) return true;
   }
+}
+
+std::optional<uint8_t> jpeg_first_frame_marker(std::span<const uint8_t> bytes) {
+  std::optional<uint8_t> marker;
+  walk_segments(bytes, [&](uint8_t code, uint64_t, uint64_t) {
+    if (is_frame_marker(code)) marker = code;
+    return !marker;
+  });
+  return marker;
+}
+
+std::optional<JpegLinesFromMarker> jpeg_lines_from_marker(std::span<const uint8_t> bytes) {
+  // After the frame header's length: its precision, then its height.
+  constexpr uint64_t kHeightOffset = kLengthBytes + 1;
+  constexpr uint64_t kLinesSegmentLength = kLengthBytes + 2;
+  const auto word = [&](uint64_t at) { return uint16_t(bytes[at] << 8 | bytes[at + 1]); };
+  std::optional<uint64_t> height_at;
+  std::optional<JpegLinesFromMarker> lines;
+  bool scanned = false;
+  walk_segments(bytes, [&](uint8_t code, uint64_t at, uint64_t length) {
+    if (code == kJpegDnl) {
+      if (height_at && scanned && length == kLinesSegmentLength)
+        lines = JpegLinesFromMarker{*height_at, word(at + kLengthBytes)};
+      return false;
+    }
+    if (is_frame_marker(code) && !height_at) {
+      if (length < kHeightOffset + 2 || word(at + kHeightOffset) != 0) return false;
+      height_at = at + kHeightOffset;
+    }
+    scanned = scanned || code == kJpegSos;
+    return true;
+  });
+  return lines;
 }

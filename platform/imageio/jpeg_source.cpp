@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <memory>
 #include <span>
+#include <vector>
 
+#include "platform/codec/jpeg_markers.h"
 #include "platform/codec/jpeg_session.h"
 #include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
@@ -72,18 +74,67 @@ void see_early_end(const JpegSession<jpeg_decompress_struct>& session,
     properties.defect = ImageSourceDefect::kCodedDataEndEarly;
 }
 
+// A valid JPEG of a precision or process the decoder here does not read is named for its form:
+// libjpeg here decodes 8-bit samples of the sequential and progressive processes.
+void see_undecoded_form(const jpeg_decompress_struct& info, std::span<const uint8_t> bytes,
+                        ImageSourceProperties& properties) {
+  constexpr int kTwelveBits = 12;
+  switch (info.err->msg_code) {
+    case JERR_BAD_PRECISION:
+      // Baseline frames are 8-bit only.
+      if (info.data_precision == kTwelveBits && jpeg_first_frame_marker(bytes) != kJpegSof0)
+        refuse_undecoded_form(properties, "a JPEG file of 12-bit samples");
+      break;
+    case JERR_SOF_UNSUPPORTED:
+      switch (info.err->msg_parm.i[0]) {
+        case kJpegSof3:
+        case kJpegSof11:
+          refuse_undecoded_form(properties, "a lossless JPEG file");
+          break;
+        case kJpegSof5:
+        case kJpegSof6:
+        case kJpegSof7:
+        case kJpegSof13:
+        case kJpegSof14:
+        case kJpegSof15:
+          refuse_undecoded_form(properties, "a hierarchical JPEG file");
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// The bytes with the height a number-of-lines marker gives written into the frame header,
+// which libjpeg reads no other way; the bytes themselves for a frame that declares its height.
+std::span<const uint8_t> with_declared_height(std::span<const uint8_t> bytes,
+                                              std::vector<uint8_t>& copy) {
+  const auto lines = jpeg_lines_from_marker(bytes);
+  if (!lines) return bytes;
+  copy.assign(bytes.begin(), bytes.end());
+  copy[lines->height_at] = static_cast<uint8_t>(lines->lines >> 8);
+  copy[lines->height_at + 1] = static_cast<uint8_t>(lines->lines);
+  return copy;
+}
+
 }  // namespace
 
 // The header's properties and, with `image`, the pixels. libjpeg reports failure by jumping
 // back, so the only memory held across a jump is the caller's objects and the session. Data that
 // end before the frame's last row, or before the end marker, fail as a file cut short or as
 // damage (see_early_end); without `image` the markers tell a cut.
-bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+bool read_jpeg(std::span<const uint8_t> file_bytes, ImageSourceProperties& properties,
                DecodedRows* rows) {
+  std::vector<uint8_t> copy;
+  const std::span<const uint8_t> bytes = with_declared_height(file_bytes, copy);
   JpegSession<jpeg_decompress_struct> session;
   jpeg_decompress_struct& info = session.object();
   if (setjmp(session.jump())) {
     see_early_end(session, bytes, properties);
+    see_undecoded_form(info, bytes, properties);
     return false;
   }
   jpeg_create_decompress(&info);

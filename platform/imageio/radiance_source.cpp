@@ -1,6 +1,7 @@
 // Radiance HDR pictures: a text header, a resolution line and scan lines of shared-exponent
 // pixels (RGBE or XYZE), flat, with the old run markers or in the adaptive run-length coding.
-// Only the usual top-down, left-to-right layout ("-Y height +X width") is read.
+// The resolution line lays the scan lines out: rows or columns, in either direction each way
+// ("-Y height +X width" is rows from the top, each from the left).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -45,19 +46,56 @@ bool read_radiance_header(ByteReader& in, std::vector<std::string>& lines) {
   return false;
 }
 
-bool read_resolution(ByteReader& in, uint32_t& width, uint32_t& height) {
+// Where the scan lines put their pixels. The picture is `width` (along X) by `height` (along Y);
+// Y grows upwards, so "-Y" starts at the top.
+struct RadianceLayout {
+  uint32_t width = 0, height = 0;
+  bool columns = false;        // the scan lines run along Y, one after another along X
+  bool bottom_up = false;      // "+Y": the first along Y is the bottom
+  bool right_to_left = false;  // "-X": the first along X is the rightmost
+  uint32_t scan_lines() const { return columns ? width : height; }
+  uint32_t scan_line_pixels() const { return columns ? height : width; }
+  // The picture's column and row of pixel `j` of scan line `i`.
+  uint32_t x(uint32_t i, uint32_t j) const {
+    const uint32_t along = columns ? i : j;
+    return right_to_left ? width - 1 - along : along;
+  }
+  uint32_t y(uint32_t i, uint32_t j) const {
+    const uint32_t along = columns ? j : i;
+    return bottom_up ? height - 1 - along : along;
+  }
+};
+
+// One axis of the resolution line: its sign, its letter and its size.
+struct RadianceAxis {
+  char sign = 0, letter = 0;
+  unsigned long size = 0;
+  bool valid() const {
+    return (sign == '+' || sign == '-') && (letter == 'X' || letter == 'Y') && size >= 1 &&
+           size <= kMaxRadianceSide;
+  }
+};
+
+bool read_resolution(ByteReader& in, RadianceLayout& layout) {
   std::string line;
   while (in.remaining() > 0 && line.size() < 64) {
     const char c = static_cast<char>(in.u8());
     if (c == '\n') break;
     line += c;
   }
-  unsigned long h = 0, w = 0;
+  RadianceAxis major, minor;
   char end = 0;
-  if (std::sscanf(line.c_str(), "-Y %lu +X %lu%c", &h, &w, &end) != 2) return false;
-  if (h == 0 || w == 0 || h > kMaxRadianceSide || w > kMaxRadianceSide) return false;
-  width = static_cast<uint32_t>(w);
-  height = static_cast<uint32_t>(h);
+  if (std::sscanf(line.c_str(), "%c%c %lu %c%c %lu%c", &major.sign, &major.letter, &major.size,
+                  &minor.sign, &minor.letter, &minor.size, &end) != 6 ||
+      !major.valid() || !minor.valid() || major.letter == minor.letter)
+    return false;
+  layout.columns = major.letter == 'X';
+  const RadianceAxis& x = layout.columns ? major : minor;
+  const RadianceAxis& y = layout.columns ? minor : major;
+  layout.width = static_cast<uint32_t>(x.size);
+  layout.height = static_cast<uint32_t>(y.size);
+  layout.right_to_left = x.sign == '-';
+  layout.bottom_up = y.sign == '+';
   return true;
 }
 
@@ -136,37 +174,43 @@ bool read_radiance(std::span<const uint8_t> bytes, ImageSourceProperties& proper
                    DecodedRows* rows) {
   ByteReader in(bytes.data(), bytes.size());
   std::vector<std::string> lines;
-  uint32_t width = 0, height = 0;
-  if (!read_radiance_header(in, lines) || !read_resolution(in, width, height)) {
+  RadianceLayout layout;
+  if (!read_radiance_header(in, lines) || !read_resolution(in, layout)) {
     // The header ends with the resolution line; a file that ends first is cut within it.
     properties.truncated = in.remaining() == 0;
     return false;
   }
+  const uint32_t width = layout.width, height = layout.height;
   properties.type = ImageSourceType::kRadiance;
   properties.width = width;
   properties.height = height;
   properties.depth = 32;
   properties.color_model = ImageColorModel::kRGB;
-  // The rows are followed one at a time also when only the properties are asked for: only they
-  // tell where the data end, and a row's memory is all they take. A frame that would not be
-  // decoded is not followed either.
+  // The scan lines are followed one at a time also when only the properties are asked for: only
+  // they tell where the data end, and a scan line's memory is all they take. A frame that would
+  // not be decoded is not followed either.
   if (!decoded_image_fits(width, height, 3, 32)) return rows == nullptr;
   if (rows != nullptr &&
       !rows->allocate(width, height, 3, 32, true, RowsStart::kWrittenByDecoder))
     return false;
-  std::vector<Rgbe> row(width);
-  for (uint32_t y = 0; y < height; ++y) {
-    const bool kept = rows != nullptr && rows->keeps(y);
-    if (const RowRead read = read_radiance_row(in, width, kept ? row.data() : nullptr);
+  std::vector<Rgbe> line(layout.scan_line_pixels());
+  for (uint32_t i = 0; i < layout.scan_lines(); ++i) {
+    // A row is kept or not as a whole; a column has a pixel in every row.
+    const bool kept = rows != nullptr && (layout.columns || rows->keeps(layout.y(i, 0)));
+    if (const RowRead read = read_radiance_row(in, layout.scan_line_pixels(),
+                                               kept ? line.data() : nullptr);
         read != RowRead::kRead) {
       properties.truncated = read == RowRead::kCut;
       if (read == RowRead::kNarrower) properties.defect = ImageSourceDefect::kFrameBeyondItsData;
       return rows == nullptr;
     }
     if (!kept) continue;
-    auto* out = reinterpret_cast<float*>(rows->row(y));
-    for (uint32_t x = 0; x < width; ++x)
-      for (uint32_t c = 0; c < 3; ++c) out[x * 3 + c] = radiance_value(row[x][c], row[x][3]);
+    for (uint32_t j = 0; j < layout.scan_line_pixels(); ++j) {
+      const uint32_t y = layout.y(i, j);
+      if (!rows->keeps(y)) continue;
+      float* out = reinterpret_cast<float*>(rows->row(y)) + uint64_t{layout.x(i, j)} * 3;
+      for (uint32_t c = 0; c < 3; ++c) out[c] = radiance_value(line[j][c], line[j][3]);
+    }
   }
   return true;
 }

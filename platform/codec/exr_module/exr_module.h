@@ -19,6 +19,8 @@ struct ExrHeaderValues {
   float adopted_neutral[2];
   int32_t has_focus, has_exp_time, has_aperture, has_iso_speed;
   float focus, exp_time, aperture, iso_speed;
+  int32_t deep;     // the first part holds deep samples
+  int32_t has_rgb;  // the first part holds plain colour or luminance channels, or an RGB layer
 };
 
 enum ExrHeaderText : int32_t { kExrOwner, kExrComments, kExrCapDate };
@@ -41,7 +43,9 @@ enum class ExrRowsRead : int32_t {
   kUnreadable,  // OpenEXR reads no pixels from the file's data
   kOutOfMemory,
 };
-// Reads the whole data window through `sink`.
+// Reads the whole data window of the first part through `sink`: its plain channels or its first
+// RGB layer, deep samples composited. `most_sample_bytes` bounds the memory deep samples take.
 ExrRowsRead quillmark_exr_read_rgb_rows(const char* path, int64_t width, int64_t height,
-                                        ExrRowSink sink, void* context);
+                                        uint64_t most_sample_bytes, ExrRowSink sink,
+                                        void* context);
 }

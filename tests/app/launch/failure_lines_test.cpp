@@ -944,6 +944,36 @@ TEST_F(FailureLinesTest, AHeifFormNotDecodedIsNamed) {
   expectRefusals(cases);
 }
 
+// A valid file of a form no reader here decodes is named for that form, never damaged: JPEGs of
+// 12-bit samples and of the lossless process, multichannel and ZIP-coded Photoshop documents, an
+// OpenEXR file without colour channels.
+TEST_F(FailureLinesTest, AValidFormNotDecodedIsNamedForIt) {
+  const std::vector<uint8_t> jpeg = test_support::smooth_jpeg();
+  const auto psd = [](uint16_t mode) {
+    test_support::PsdOptions options;
+    options.mode = mode;
+    return test_support::psd_bytes(gradient(mode == 7 ? 2 : 3, 8), options);
+  };
+  // The merged image's coding, after the header and three empty sections.
+  constexpr size_t kPsdCodingAt = 26 + 3 * 4 + 1;
+  std::vector<uint8_t> zip = psd(3);
+  zip[kPsdCodingAt] = 2;
+  const std::vector<uint8_t> depth = writtenBy([](const fs::path& p) {
+    test_support::write_exr_channels(p, 64, 48, {"depth.Z"});
+  });
+  const std::string form = "the file is in a form this program does not decode: ";
+  const Refusal cases[] = {
+      {"twelve.jpg", test_support::jpeg_with_frame(jpeg, 0xC1, 12),
+       form + "a JPEG file of 12-bit samples", false},
+      {"lossless.jpg", test_support::jpeg_with_frame(jpeg, 0xC3, 8),
+       form + "a lossless JPEG file", false},
+      {"channels.psd", psd(7), form + "a multichannel Photoshop document", false},
+      {"zip.psd", zip, form + "a Photoshop document of ZIP-coded image data", true},
+      {"depth.exr", depth, form + "an OpenEXR file without R, G and B channels", false},
+  };
+  expectRefusals(cases);
+}
+
 // A JPEG 2000 file cut anywhere is named truncated in one line: before its codestream box, inside
 // its SIZ segment or later in its main header, or at 70 % in its tile-parts. The figure is the
 // size its codestream box declares, or without one the least the cut shows the file needs.

@@ -3,10 +3,12 @@
 #include <ImfChannelList.h>
 #include <ImfDeepFrameBuffer.h>
 #include <ImfDeepScanLineOutputFile.h>
+#include <ImfDeepScanLineOutputPart.h>
 #include <ImfDeepTiledOutputFile.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfMultiPartOutputFile.h>
+#include <ImfOutputFile.h>
 #include <ImfOutputPart.h>
 #include <ImfPartType.h>
 #include <ImfTiledOutputPart.h>
@@ -15,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace test_support {
@@ -27,10 +30,25 @@ constexpr const char* kChannels[] = {"R", "G", "B"};
 // Deep samples also carry an alpha, which compositing them into a flat picture needs.
 constexpr const char* kDeepChannels[] = {"R", "G", "B", "A"};
 
-float value(int x, int y, int c) { return static_cast<float>((x * 5 + y * 3 + c * 7) % 64) / 16; }
+float value(int x, int y, int c) { return exr_layout_value(x, y, c); }
 
 size_t at(int x, int y, int width) {
   return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+}
+
+// A half-float plane for each of `names`, the one at index k holding value(x, y, k), and a frame
+// buffer of them.
+Imf::FrameBuffer layout_planes(std::vector<std::vector<half>>& planes,
+                               const std::vector<std::string>& names, int width, int height) {
+  planes.assign(names.size(), std::vector<half>(at(0, height, width)));
+  Imf::FrameBuffer buffer;
+  for (size_t c = 0; c < planes.size(); ++c) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) planes[c][at(x, y, width)] = value(x, y, int(c));
+    buffer.insert(names[c], Imf::Slice(Imf::HALF, reinterpret_cast<char*>(planes[c].data()),
+                                       sizeof(half), sizeof(half) * size_t(width)));
+  }
+  return buffer;
 }
 
 void write_levels(const std::filesystem::path& path, Imf::LevelMode mode,
@@ -63,15 +81,9 @@ void write_two_parts(const std::filesystem::path& path, int width, int height) {
   tiles.setTileDescription(Imf::TileDescription(kTileSide, kTileSide, Imf::ONE_LEVEL));
   const std::array<Imf::Header, 2> headers{lines, tiles};
   Imf::MultiPartOutputFile file(path.c_str(), headers.data(), static_cast<int>(headers.size()));
-  std::array<std::vector<half>, 3> planes;
-  Imf::FrameBuffer buffer;
-  for (size_t c = 0; c < planes.size(); ++c) {
-    planes[c].resize(at(0, height, width));
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) planes[c][at(x, y, width)] = value(x, y, int(c));
-    buffer.insert(kChannels[c], Imf::Slice(Imf::HALF, reinterpret_cast<char*>(planes[c].data()),
-                                           sizeof(half), sizeof(half) * size_t(width)));
-  }
+  std::vector<std::vector<half>> planes;
+  const Imf::FrameBuffer buffer =
+      layout_planes(planes, {std::begin(kChannels), std::end(kChannels)}, width, height);
   Imf::OutputPart first(file, 0);
   first.setFrameBuffer(buffer);
   first.writePixels(height);
@@ -80,14 +92,22 @@ void write_two_parts(const std::filesystem::path& path, int width, int height) {
   second.writeTiles(0, second.numXTiles() - 1, 0, second.numYTiles() - 1);
 }
 
-void write_deep(const std::filesystem::path& path, bool tiled, int width, int height) {
+struct DeepOptions {
+  bool tiled = false;
+  bool depth = true;
+  bool flat_part_after = false;
+};
+
+void write_deep(const std::filesystem::path& path, const DeepOptions& options, int width,
+                int height) {
   Imf::Header header(width, height);
-  header.channels().insert("Z", Imf::Channel(Imf::FLOAT));
+  if (options.depth) header.channels().insert("Z", Imf::Channel(Imf::FLOAT));
   for (const char* channel : kDeepChannels)
     header.channels().insert(channel, Imf::Channel(Imf::HALF));
-  header.setType(tiled ? Imf::DEEPTILE : Imf::DEEPSCANLINE);
+  header.setType(options.tiled ? Imf::DEEPTILE : Imf::DEEPSCANLINE);
   header.compression() = Imf::ZIPS_COMPRESSION;  // deep data take no multi-line coding
-  if (tiled) header.setTileDescription(Imf::TileDescription(kTileSide, kTileSide, Imf::ONE_LEVEL));
+  if (options.tiled)
+    header.setTileDescription(Imf::TileDescription(kTileSide, kTileSide, Imf::ONE_LEVEL));
   const size_t pixels = at(0, height, width);
   std::vector<unsigned> counts(pixels);
   std::vector<std::vector<float>> depths(pixels);
@@ -100,25 +120,49 @@ void write_deep(const std::filesystem::path& path, bool tiled, int width, int he
     for (int x = 0; x < width; ++x) {
       const size_t i = at(x, y, width);
       counts[i] = 1 + unsigned(x + y) % kMostDeepSamples;
-      for (unsigned s = 0; s < counts[i]; ++s) depths[i].push_back(float(s + 1));
+      for (unsigned s = 0; s < counts[i]; ++s) depths[i].push_back(float(counts[i] - s));
       depth_pointers[i] = depths[i].data();
       for (size_t c = 0; c < samples.size(); ++c) {
-        const float sample = c < std::size(kChannels) ? value(x, y, int(c)) : 1.0f;
-        samples[c][i].assign(counts[i], half(sample / float(counts[i])));
+        for (unsigned s = 0; s < counts[i]; ++s)
+          samples[c][i].push_back(half(c < std::size(kChannels)
+                                           ? value(x, y, int(c)) * float(s + 1) / 2
+                                           : 0.5f));
         sample_pointers[c][i] = samples[c][i].data();
       }
     }
   Imf::DeepFrameBuffer buffer;
   buffer.insertSampleCountSlice(Imf::Slice(Imf::UINT, reinterpret_cast<char*>(counts.data()),
                                            sizeof(unsigned), sizeof(unsigned) * size_t(width)));
-  buffer.insert("Z", Imf::DeepSlice(Imf::FLOAT, reinterpret_cast<char*>(depth_pointers.data()),
-                                    sizeof(float*), sizeof(float*) * size_t(width),
-                                    sizeof(float)));
+  if (options.depth)
+    buffer.insert("Z", Imf::DeepSlice(Imf::FLOAT, reinterpret_cast<char*>(depth_pointers.data()),
+                                      sizeof(float*), sizeof(float*) * size_t(width),
+                                      sizeof(float)));
   for (size_t c = 0; c < samples.size(); ++c)
     buffer.insert(kDeepChannels[c],
                   Imf::DeepSlice(Imf::HALF, reinterpret_cast<char*>(sample_pointers[c].data()),
                                  sizeof(half*), sizeof(half*) * size_t(width), sizeof(half)));
-  if (tiled) {
+  if (options.flat_part_after) {
+    header.setName("deep");
+    Imf::Header flat(width, height);
+    for (const char* channel : kChannels) flat.channels().insert(channel, Imf::Channel(Imf::HALF));
+    flat.setName("flat");
+    flat.setType(Imf::SCANLINEIMAGE);
+    const std::array<Imf::Header, 2> headers{header, flat};
+    Imf::MultiPartOutputFile file(path.c_str(), headers.data(), static_cast<int>(headers.size()));
+    Imf::DeepScanLineOutputPart deep(file, 0);
+    deep.setFrameBuffer(buffer);
+    deep.writePixels(height);
+    std::vector<half> zeros(pixels);
+    Imf::FrameBuffer flat_buffer;
+    for (const char* channel : kChannels)
+      flat_buffer.insert(channel, Imf::Slice(Imf::HALF, reinterpret_cast<char*>(zeros.data()),
+                                             sizeof(half), sizeof(half) * size_t(width)));
+    Imf::OutputPart second(file, 1);
+    second.setFrameBuffer(flat_buffer);
+    second.writePixels(height);
+    return;
+  }
+  if (options.tiled) {
     Imf::DeepTiledOutputFile file(path.c_str(), header);
     file.setFrameBuffer(buffer);
     file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
@@ -143,10 +187,29 @@ void write_exr_layout(const std::filesystem::path& path, ExrFileLayout layout, i
     case ExrFileLayout::kTwoParts:
       return write_two_parts(path, width, height);
     case ExrFileLayout::kDeepScanLines:
-      return write_deep(path, false, width, height);
+      return write_deep(path, {}, width, height);
     case ExrFileLayout::kDeepTiles:
-      return write_deep(path, true, width, height);
+      return write_deep(path, {.tiled = true}, width, height);
+    case ExrFileLayout::kDeepScanLinesWithoutDepth:
+      return write_deep(path, {.depth = false}, width, height);
+    case ExrFileLayout::kDeepThenFlat:
+      return write_deep(path, {.flat_part_after = true}, width, height);
   }
+}
+
+float exr_layout_value(int x, int y, int c) {
+  return static_cast<float>((x * 5 + y * 3 + c * 7) % 64) / 16;
+}
+
+void write_exr_channels(const std::filesystem::path& path, int width, int height,
+                        const std::vector<std::string>& channels) {
+  Imf::Header header(width, height);
+  for (const std::string& channel : channels)
+    header.channels().insert(channel, Imf::Channel(Imf::HALF));
+  Imf::OutputFile file(path.c_str(), header);
+  std::vector<std::vector<half>> planes;
+  file.setFrameBuffer(layout_planes(planes, channels, width, height));
+  file.writePixels(height);
 }
 
 }  // namespace test_support

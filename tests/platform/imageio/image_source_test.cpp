@@ -79,6 +79,9 @@ std::vector<LosslessCase> lossless_cases() {
       {"rgb8.psd", pattern(21, 13, 3, 8), psd(3, false), T::kPhotoshop, M::kRGB},
       {"rgb16.psd", pattern(21, 13, 3, 16), psd(3, true), T::kPhotoshop, M::kRGB},
       {"greyalpha.psd", pattern(150, 13, 1, 8), psd(1, true, 1), T::kPhotoshop, M::kGray},
+      // Colour channels and 54 alpha planes: only the colour ones make the merged picture.
+      {"rgb54alpha.psd", pattern(9, 5, 3, 8), psd(3, true, 54), T::kPhotoshop, M::kRGB},
+      {"rgb54alpharaw.psd", pattern(9, 5, 3, 8), psd(3, false, 54), T::kPhotoshop, M::kRGB},
       {"cmyk8.psd", pattern(21, 13, 4, 8), psd(4, true), T::kPhotoshop, M::kCMYK},
       {"rgb8.tif", pattern(21, 13, 3, 8), tiff(2), T::kTIFF, M::kRGB},
       {"rgb16.tif", pattern(21, 13, 3, 16), tiff(2), T::kTIFF, M::kRGB},
@@ -488,34 +491,43 @@ TEST(ImageSource, KindComesFromTheFirstBytes) {
   }
 }
 
-// Radiance pictures in the adaptive run-length coding and flat give their values back within
-// the coding's precision, with the resolution and profile resources of a Photoshop file.
+// Radiance pictures in the adaptive run-length coding and flat, in each of the eight layouts of
+// their scan lines (rows or columns, either way each way), give their values back in place within
+// the coding's precision; with the resolution and profile resources of a Photoshop file.
 TEST(ImageSource, RadianceValuesAndPhotoshopResources) {
   test_support::ScratchDir dir;
   const auto value = [](int x, int y, int c) { return 0.01f + (x * 3 + y * 5 + c) / 7.0f; };
-  for (bool run_length : {true, false}) {
-    SCOPED_TRACE(run_length);
-    test_support::RadianceOptions options;
-    options.run_length = run_length;
-    const fs::path path = dir / "scene.hdr";
-    test_support::write_file_bytes(path, test_support::radiance_bytes(19, 7, value, options));
-    const auto properties = read_image_source_properties(path);
-    ASSERT_TRUE(properties);
-    EXPECT_EQ(properties->type, ImageSourceType::kRadiance);
-    EXPECT_EQ(properties->color_model, ImageColorModel::kRGB);
-    const auto decoded = decode_image_source(path);
-    ASSERT_TRUE(decoded);
-    ASSERT_EQ(decoded->width, 19u);
-    ASSERT_EQ(decoded->height, 7u);
-    ASSERT_TRUE(decoded->floating);
-    const auto* samples = reinterpret_cast<const float*>(decoded->pixels.data());
-    // The three components share the exponent of the largest: each is within a 128th of it.
-    for (int y = 0; y < 7; ++y)
-      for (int x = 0; x < 19; ++x)
-        for (int c = 0; c < 3; ++c)
-          EXPECT_NEAR(samples[(y * 19 + x) * 3 + c], value(x, y, c), value(x, y, 2) / 128)
-              << x << "," << y;
-  }
+  constexpr int kSceneWidth = 19, kSceneHeight = 9;
+  for (const char* layout :
+       {"-Y +X", "-Y -X", "+Y +X", "+Y -X", "+X -Y", "+X +Y", "-X -Y", "-X +Y"})
+    for (bool run_length : {true, false}) {
+      SCOPED_TRACE(std::string(layout) + (run_length ? " run-length" : " flat"));
+      test_support::RadianceOptions options;
+      options.run_length = run_length;
+      options.layout = layout;
+      const fs::path path = dir / "scene.hdr";
+      test_support::write_file_bytes(
+          path, test_support::radiance_bytes(kSceneWidth, kSceneHeight, value, options));
+      const auto properties = read_image_source_properties(path);
+      ASSERT_TRUE(properties);
+      EXPECT_EQ(properties->type, ImageSourceType::kRadiance);
+      EXPECT_EQ(properties->color_model, ImageColorModel::kRGB);
+      EXPECT_EQ(properties->width, uint32_t{kSceneWidth});
+      EXPECT_EQ(properties->height, uint32_t{kSceneHeight});
+      const auto decoded = decode_image_source(path);
+      ASSERT_TRUE(decoded);
+      ASSERT_EQ(decoded->width, uint32_t{kSceneWidth});
+      ASSERT_EQ(decoded->height, uint32_t{kSceneHeight});
+      ASSERT_TRUE(decoded->floating);
+      const auto* samples = reinterpret_cast<const float*>(decoded->pixels.data());
+      // The three components share the exponent of the largest: each is within a 128th of it.
+      for (int y = 0; y < kSceneHeight; ++y)
+        for (int x = 0; x < kSceneWidth; ++x)
+          for (int c = 0; c < 3; ++c)
+            ASSERT_NEAR(samples[(y * kSceneWidth + x) * 3 + c], value(x, y, c),
+                        value(x, y, 2) / 128)
+                << x << "," << y;
+    }
   test_support::PsdOptions options;
   options.dpi = 300;
   options.icc = test_support::srgb_profile_bytes();

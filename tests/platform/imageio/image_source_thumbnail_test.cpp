@@ -147,17 +147,26 @@ std::vector<Case> streamed_cases() {
     options.mode = mode;
     options.packbits = packbits;
     options.extra_channels = extra_channels;
+    // An indexed document's palette, a colour for every index.
+    if (mode == 2)
+      for (int i = 0; i < 768; ++i) options.color_mode_data.push_back(uint8_t(i * 5));
     return bytes_by<test_support::psd_bytes>(options);
   };
   // Formats whose frame is not an image the test writers take: the size alone is given.
   const auto sized = [](auto write) -> Writer {
     return [=](const fs::path& path, const SampleImage& image) { write(path, image.width, image.height); };
   };
-  const Writer radiance = [](const fs::path& path, const SampleImage& image) {
-    test_support::write_file_bytes(
-        path, test_support::radiance_bytes(
-                  static_cast<int>(image.width), static_cast<int>(image.height),
-                  [](int x, int y, int c) { return float((x * 7 + y * 13 + c * 29) % 97) / 9.0f; }));
+  const auto radiance = [](const char* layout) -> Writer {
+    return [=](const fs::path& path, const SampleImage& image) {
+      test_support::RadianceOptions options;
+      options.layout = layout;
+      const auto value = [](int x, int y, int c) {
+        return float((x * 7 + y * 13 + c * 29) % 97) / 9.0f;
+      };
+      test_support::write_file_bytes(
+          path, test_support::radiance_bytes(static_cast<int>(image.width),
+                                             static_cast<int>(image.height), value, options));
+    };
   };
   const Writer jxl = written_by<test_support::write_jxl>();
   return {
@@ -201,7 +210,11 @@ std::vector<Case> streamed_cases() {
       {"cmyk8.psd", busy(37, 23, 4, 8), psd(4, true)},
       {"cmyk16.psd", busy(37, 23, 4, 16), psd(4, false)},
       {"greyalpha.psd", busy(37, 23, 1, 8), psd(1, true, 1)},
-      {"rle.hdr", frame_size(37, 23), radiance},
+      {"indexed.psd", busy(37, 23, 1, 8), psd(2, true)},
+      {"bitmap.psd", busy(23, 37, 1, 8), psd(0, false)},
+      {"rle.hdr", frame_size(37, 23), radiance("-Y +X")},
+      {"columns.hdr", frame_size(37, 23), radiance("-X +Y")},
+      {"bottom_up.hdr", frame_size(23, 37), radiance("+Y -X")},
       {"rgb16.jxl", busy(37, 23, 3, 16), jxl},
       {"grey8.jxl", busy(23, 37, 1, 8), jxl},
       {"float.jxl", busy(37, 23, 3, 32, true), jxl},

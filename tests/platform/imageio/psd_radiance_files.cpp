@@ -15,6 +15,17 @@ namespace {
 
 constexpr uint16_t kPsdResolutionResource = 1005;
 constexpr uint16_t kPsdIccResource = 1039;
+constexpr uint16_t kPsdPaletteCountResource = 1046;
+constexpr uint16_t kPsdBitmapMode = 0;
+
+// A bitmap row: each pixel a bit, set for black (0), the first in the top bit.
+std::vector<uint8_t> bitmap_row(const SampleImage& image, uint32_t y) {
+  std::vector<uint8_t> row((image.width + 7) / 8);
+  for (uint32_t x = 0; x < image.width; ++x)
+    if (image.bytes[uint64_t{y} * image.width + x] == 0)
+      row[x / 8] = static_cast<uint8_t>(row[x / 8] | (0x80 >> (x % 8)));
+  return row;
+}
 
 // PackBits as literal runs of at most 128 bytes, and repeats of three or more.
 std::vector<uint8_t> pack_bits(const std::vector<uint8_t>& row) {
@@ -56,6 +67,7 @@ void resource(BigEndianBytes& out, uint16_t id, const std::vector<uint8_t>& data
 std::vector<uint8_t> psd_bytes(const SampleImage& image, const PsdOptions& options) {
   const uint32_t sample_bytes = image.bits / 8;
   const uint32_t channels = image.components + options.extra_channels;
+  const bool bitmap = options.mode == kPsdBitmapMode;
   BigEndianBytes out;
   out.text("8BPS");
   out.u16(1);
@@ -63,9 +75,10 @@ std::vector<uint8_t> psd_bytes(const SampleImage& image, const PsdOptions& optio
   out.u16(static_cast<uint16_t>(channels));
   out.u32(image.height);
   out.u32(image.width);
-  out.u16(static_cast<uint16_t>(image.bits));
+  out.u16(static_cast<uint16_t>(bitmap ? 1 : image.bits));
   out.u16(options.mode);
-  out.u32(0);  // colour-mode data
+  out.u32(static_cast<uint32_t>(options.color_mode_data.size()));
+  out.append(options.color_mode_data);
   BigEndianBytes resources;
   if (options.dpi != 0) {
     BigEndianBytes resolution;
@@ -77,6 +90,11 @@ std::vector<uint8_t> psd_bytes(const SampleImage& image, const PsdOptions& optio
     resource(resources, kPsdResolutionResource, resolution.bytes());
   }
   if (!options.icc.empty()) resource(resources, kPsdIccResource, options.icc);
+  if (options.palette_count != 0) {
+    BigEndianBytes count;
+    count.u16(options.palette_count);
+    resource(resources, kPsdPaletteCountResource, count.bytes());
+  }
   out.u32(static_cast<uint32_t>(resources.bytes().size()));
   out.append(resources.bytes());
   out.u32(0);  // layers and masks
@@ -85,6 +103,11 @@ std::vector<uint8_t> psd_bytes(const SampleImage& image, const PsdOptions& optio
   std::vector<std::vector<uint8_t>> rows;
   for (uint32_t c = 0; c < channels; ++c) {
     for (uint32_t y = 0; y < image.height; ++y) {
+      if (bitmap) {
+        rows.push_back(c < image.components ? bitmap_row(image, y)
+                                            : std::vector<uint8_t>((image.width + 7) / 8));
+        continue;
+      }
       std::vector<uint8_t> row;
       for (uint32_t x = 0; x < image.width; ++x) {
         uint32_t value = sample_bytes == 1 ? 0xFF : 0xFFFF;
@@ -121,18 +144,30 @@ std::vector<uint8_t> radiance_bytes(int width, int height,
   BigEndianBytes out;
   out.text("#?RADIANCE\n");
   for (const std::string& line : options.header_lines) out.text(line + "\n");
-  out.text("\n-Y " + std::to_string(height) + " +X " + std::to_string(width) + "\n");
-  for (int y = 0; y < height; ++y) {
-    std::vector<std::array<uint8_t, 4>> row(width);
-    for (int x = 0; x < width; ++x) {
+  // Each axis: its letter, its sign and its size; the picture's column or row `along` it.
+  const auto size_of = [&](char letter) { return letter == 'X' ? width : height; };
+  const auto place = [&](char sign, char letter, int along) {
+    const bool forwards = letter == 'X' ? sign == '+' : sign == '-';  // Y grows upwards
+    return forwards ? along : size_of(letter) - 1 - along;
+  };
+  const char major_sign = options.layout[0], major = options.layout[1];
+  const char minor_sign = options.layout[3], minor = options.layout[4];
+  out.text("\n" + options.layout.substr(0, 2) + " " + std::to_string(size_of(major)) + " " +
+           options.layout.substr(3, 2) + " " + std::to_string(size_of(minor)) + "\n");
+  const int line_pixels = size_of(minor);
+  for (int line = 0; line < size_of(major); ++line) {
+    std::vector<std::array<uint8_t, 4>> row(line_pixels);
+    for (int j = 0; j < line_pixels; ++j) {
+      const int a = place(major_sign, major, line), b = place(minor_sign, minor, j);
+      const int x = major == 'X' ? a : b, y = major == 'X' ? b : a;
       float rgb[3];
       for (int c = 0; c < 3; ++c) rgb[c] = value(x, y, c);
       const float largest = std::max({rgb[0], rgb[1], rgb[2]});
       if (largest < 1e-32f) continue;
       int exponent = 0;
       const double scale = std::frexp(largest, &exponent) * 256.0 / largest;
-      for (int c = 0; c < 3; ++c) row[x][c] = static_cast<uint8_t>(rgb[c] * scale);
-      row[x][3] = static_cast<uint8_t>(exponent + 128);
+      for (int c = 0; c < 3; ++c) row[j][c] = static_cast<uint8_t>(rgb[c] * scale);
+      row[j][3] = static_cast<uint8_t>(exponent + 128);
     }
     if (!options.run_length) {
       for (const auto& pixel : row) out.append(pixel);
@@ -140,11 +175,11 @@ std::vector<uint8_t> radiance_bytes(int width, int height,
     }
     out.u8(2);
     out.u8(2);
-    out.u16(static_cast<uint16_t>(width));
+    out.u16(static_cast<uint16_t>(line_pixels));
     for (int c = 0; c < 4; ++c) {
       // One literal run per component: the coding at its plainest.
-      for (int x = 0; x < width; x += 128) {
-        const int count = std::min(128, width - x);
+      for (int x = 0; x < line_pixels; x += 128) {
+        const int count = std::min(128, line_pixels - x);
         out.u8(static_cast<uint8_t>(count));
         for (int i = 0; i < count; ++i) out.u8(row[x + i][c]);
       }

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -236,6 +237,53 @@ bool declare_jpeg_frame_size(std::vector<uint8_t>& jpeg, uint16_t width, uint16_
     frame[at + 1] = static_cast<uint8_t>(value);
   }
   return true;
+}
+
+namespace {
+
+// The first baseline, extended or progressive Huffman frame header's marker.
+std::vector<uint8_t>::iterator jpeg_frame(std::vector<uint8_t>& jpeg) {
+  constexpr uint8_t kMarker = 0xFF, kFirstFrame = 0xC0, kLastFrame = 0xC2;
+  const auto frame = std::adjacent_find(jpeg.begin(), jpeg.end(), [](uint8_t a, uint8_t b) {
+    return a == kMarker && b >= kFirstFrame && b <= kLastFrame;
+  });
+  EXPECT_LT(frame + 9, jpeg.end()) << "no frame header";
+  return frame;
+}
+
+}  // namespace
+
+std::vector<uint8_t> jpeg_with_lines_marker(std::vector<uint8_t> jpeg) {
+  constexpr uint8_t kMarker = 0xFF, kStartOfScan = 0xDA, kFirstRestart = 0xD0,
+                    kLastRestart = 0xD7, kLines = 0xDC;
+  constexpr ptrdiff_t kHeightAt = 5;  // marker, length and precision come first
+  const auto frame = jpeg_frame(jpeg);
+  if (jpeg.end() - frame < kHeightAt + 2) return jpeg;
+  const uint8_t height[2] = {frame[kHeightAt], frame[kHeightAt + 1]};
+  frame[kHeightAt] = frame[kHeightAt + 1] = 0;
+  const auto scan = std::adjacent_find(jpeg.begin(), jpeg.end(), [](uint8_t a, uint8_t b) {
+    return a == kMarker && b == kStartOfScan;
+  });
+  EXPECT_LT(scan + 4, jpeg.end()) << "no scan";
+  if (jpeg.end() - scan < 4) return jpeg;
+  // The coded data end at the first marker that is no stuffed zero or restart marker.
+  auto end = scan + 2 + (ptrdiff_t{scan[2]} << 8 | scan[3]);
+  while (end + 1 < jpeg.end() &&
+         !(end[0] == kMarker && end[1] != 0 && (end[1] < kFirstRestart || end[1] > kLastRestart)))
+    ++end;
+  const uint8_t lines[] = {kMarker, kLines, 0, 4, height[0], height[1]};
+  jpeg.insert(end, std::begin(lines), std::end(lines));
+  return jpeg;
+}
+
+std::vector<uint8_t> jpeg_with_frame(std::vector<uint8_t> jpeg, uint8_t marker,
+                                     uint8_t precision) {
+  constexpr ptrdiff_t kPrecisionAt = 4;  // marker and length come first
+  const auto frame = jpeg_frame(jpeg);
+  if (jpeg.end() - frame < kPrecisionAt + 1) return jpeg;
+  frame[1] = marker;
+  frame[kPrecisionAt] = precision;
+  return jpeg;
 }
 
 bool declare_heif_frame_size(std::vector<uint8_t>& heif, const SampleImage& written,

@@ -66,6 +66,11 @@ void write_jpeg(const std::filesystem::path& path, const SampleImage& image,
 // Rewrites the size a Huffman-coded JPEG's frame header declares, leaving its coded data as they
 // are; false when the bytes hold no such frame header.
 bool declare_jpeg_frame_size(std::vector<uint8_t>& jpeg, uint16_t width, uint16_t height);
+// The JPEG with its frame header declaring no height and a number-of-lines marker after its first
+// scan's coded data giving it, as a writer that learns the height last does.
+std::vector<uint8_t> jpeg_with_lines_marker(std::vector<uint8_t> jpeg);
+// The JPEG with its first frame header's marker and sample precision rewritten, its data left.
+std::vector<uint8_t> jpeg_with_frame(std::vector<uint8_t> jpeg, uint8_t marker, uint8_t precision);
 // A 256 x 192 JPEG of smooth gradients, whose blocks take few bits: zeroed coded data decode to
 // more bits a block, so that the decoder meets the end marker before the frame's last row.
 std::vector<uint8_t> smooth_jpeg(const JpegOptions& options = {});
