@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,24 @@ void expect_refused(const fs::path& path, D defect, const char* form = nullptr) 
             form ? std::string(form) : "");
 }
 
+// A file written as `name` that is refused for `defect` (and `form`, for a form not decoded).
+struct RefusedFile {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  D defect;
+  const char* form = nullptr;
+};
+
+void expect_all_refused(std::span<const RefusedFile> files) {
+  test_support::ScratchDir dir;
+  for (const RefusedFile& file : files) {
+    SCOPED_TRACE(file.name);
+    const fs::path path = dir / file.name;
+    test_support::write_file_bytes(path, file.bytes);
+    expect_refused(path, file.defect, file.form);
+  }
+}
+
 // The format's other codings and depths are named; values the format does not have are damage.
 // OS/2's 64-byte header gives codes 3 and 4 the meanings Huffman 1D and RLE24.
 TEST(PaletteFormatRefusal, BmpFormsAreNamedAndImpossibleHeadersAreDamaged) {
@@ -87,44 +106,31 @@ TEST(PaletteFormatRefusal, BmpFormsAreNamedAndImpossibleHeadersAreDamaged) {
   using test_support::kBmpBitsAt, test_support::kBmpCompressionAt, test_support::kBmpHeightAt,
       test_support::kBmpWidthAt;
   constexpr size_t kRedMaskAt = 14 + 40;
-  const struct {
-    const char* name;
-    std::vector<uint8_t> bytes;
-    D defect;
-    const char* form;
-  } cases[] = {
-      {"huffman", with_field(bmp(image, os2_one), kBmpCompressionAt, 3), D::kFormNotDecoded,
+  const RefusedFile cases[] = {
+      {"huffman.bmp", with_field(bmp(image, os2_one), kBmpCompressionAt, 3), D::kFormNotDecoded,
        "a BMP file of Huffman-coded 1-bit pixels"},
-      {"rle24", with_field(bmp(image, os2_rgb), kBmpCompressionAt, 4), D::kFormNotDecoded,
+      {"rle24.bmp", with_field(bmp(image, os2_rgb), kBmpCompressionAt, 4), D::kFormNotDecoded,
        "a BMP file of run-length coded 24-bit pixels"},
-      {"jpeg", with_field(bmp(image, depth(24)), kBmpCompressionAt, 4), D::kFormNotDecoded,
+      {"jpeg.bmp", with_field(bmp(image, depth(24)), kBmpCompressionAt, 4), D::kFormNotDecoded,
        "a BMP file holding JPEG data"},
-      {"png", with_field(bmp(image, depth(24)), kBmpCompressionAt, 5), D::kFormNotDecoded,
+      {"png.bmp", with_field(bmp(image, depth(24)), kBmpCompressionAt, 5), D::kFormNotDecoded,
        "a BMP file holding PNG data"},
-      {"rgba64", with_field(bmp(image, depth(32)), kBmpBitsAt, 64, 2), D::kFormNotDecoded,
+      {"rgba64.bmp", with_field(bmp(image, depth(32)), kBmpBitsAt, 64, 2), D::kFormNotDecoded,
        "a BMP file of 64-bit RGBA pixels"},
-      {"cmyk", with_field(bmp(image, depth(32)), kBmpCompressionAt, 11), D::kFormNotDecoded,
+      {"cmyk.bmp", with_field(bmp(image, depth(32)), kBmpCompressionAt, 11), D::kFormNotDecoded,
        "a BMP file of CMYK pixels"},
-      {"30000 bits", with_field(bmp(image, depth(24)), kBmpBitsAt, 30000, 2), D::kHeaderOutOfRange,
-       nullptr},
-      {"top-down rle8", with_field(bmp(image, depth(8, true)), kBmpHeightAt, uint32_t(-8)),
-       D::kHeaderOutOfRange, nullptr},
-      {"1-bit fields", with_field(bmp(image, depth(1)), kBmpCompressionAt, 3), D::kHeaderOutOfRange,
-       nullptr},
-      {"coding 9", with_field(bmp(image, depth(24)), kBmpCompressionAt, 9), D::kHeaderOutOfRange,
-       nullptr},
-      {"no width", with_field(bmp(image, depth(24)), kBmpWidthAt, 0), D::kHeaderOutOfRange,
-       nullptr},
-      {"broken mask", with_field(bmp(image, v5), kRedMaskAt, 0x00F0F000), D::kHeaderOutOfRange,
-       nullptr},
+      {"30000_bits.bmp", with_field(bmp(image, depth(24)), kBmpBitsAt, 30000, 2),
+       D::kHeaderOutOfRange},
+      {"top-down_rle8.bmp", with_field(bmp(image, depth(8, true)), kBmpHeightAt, uint32_t(-8)),
+       D::kHeaderOutOfRange},
+      {"1-bit_fields.bmp", with_field(bmp(image, depth(1)), kBmpCompressionAt, 3),
+       D::kHeaderOutOfRange},
+      {"coding_9.bmp", with_field(bmp(image, depth(24)), kBmpCompressionAt, 9),
+       D::kHeaderOutOfRange},
+      {"no_width.bmp", with_field(bmp(image, depth(24)), kBmpWidthAt, 0), D::kHeaderOutOfRange},
+      {"broken_mask.bmp", with_field(bmp(image, v5), kRedMaskAt, 0x00F0F000), D::kHeaderOutOfRange},
   };
-  test_support::ScratchDir dir;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path path = dir / (std::string(c.name) + ".bmp");
-    test_support::write_file_bytes(path, c.bytes);
-    expect_refused(path, c.defect, c.form);
-  }
+  expect_all_refused(cases);
 }
 
 // Run-length codes may skip pixels with moves and ends of rows, and stop early; a run, a
@@ -255,26 +261,16 @@ TEST(PaletteFormatRefusal, GifPngAndWebpFailuresAreNamedForWhatTheyFind) {
   std::vector<uint8_t> bad_bitstream = test_support::read_file_bytes(dir / "whole.webp");
   std::fill(bad_bitstream.begin() + 40, bad_bitstream.end() - 8, 0xFF);
 
-  const struct {
-    const char* name;
-    std::vector<uint8_t> bytes;
-    D defect;
-    const char* form;
-  } cases[] = {
-      {"no_frame.gif", test_support::coded_gif_bytes(4, 1, 2, {}), D::kNoFrame, nullptr},
+  const RefusedFile cases[] = {
+      {"no_frame.gif", test_support::coded_gif_bytes(4, 1, 2, {}), D::kNoFrame},
       {"no_table.gif", test_support::coded_gif_bytes(4, 1, 0, pixels), D::kFormNotDecoded,
        "a GIF file without a colour table"},
-      {"wrong_record.gif", wrong_record, D::kUnreadableData, nullptr},
-      {"undefined_codes.gif", undefined_codes, D::kUnreadableData, nullptr},
-      {"bad_sum.png", bad_sum, D::kUnreadableData, nullptr},
-      {"bad_bitstream.webp", bad_bitstream, D::kUnreadableData, nullptr},
+      {"wrong_record.gif", wrong_record, D::kUnreadableData},
+      {"undefined_codes.gif", undefined_codes, D::kUnreadableData},
+      {"bad_sum.png", bad_sum, D::kUnreadableData},
+      {"bad_bitstream.webp", bad_bitstream, D::kUnreadableData},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path path = dir / c.name;
-    test_support::write_file_bytes(path, c.bytes);
-    expect_refused(path, c.defect, c.form);
-  }
+  expect_all_refused(cases);
   // Wider than libpng's default limit of a million pixels, and valid.
   constexpr uint32_t kWide = 1'000'001;
   test_support::write_palette_png(dir / "wide.png", kWide, 2, std::vector<uint8_t>(kWide, 1));
