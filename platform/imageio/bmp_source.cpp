@@ -207,6 +207,16 @@ std::vector<uint8_t> read_palette(std::span<const uint8_t> bytes, const BmpHeade
   return palette;
 }
 
+uint64_t bmp_width(const BmpHeader& header) { return static_cast<uint64_t>(header.width); }
+
+uint64_t bmp_height(const BmpHeader& header) {
+  return static_cast<uint64_t>(header.height < 0 ? -header.height : header.height);
+}
+
+uint64_t bmp_stride(const BmpHeader& header) {
+  return (bmp_width(header) * header.bits + 31) / 32 * 4;
+}
+
 // What the run-length codes come to: whether they reach their end-of-bitmap code before the
 // file ends, how many pixels of the frame their runs and literal stretches set, and the fault
 // they stop at: a pixel past the edge of the frame or past the palette.
@@ -218,21 +228,28 @@ struct RleCoding {
 
 // RLE8 and RLE4: runs and literal stretches, rows from the bottom; the end-of-row, move and
 // end-of-bitmap codes skip pixels. With `rows` the pixels are set there (skipped ones keep
-// what the rows hold); without, the codes are only followed. Codes stop at the first pixel
-// they would set outside the frame or past the palette's `entries`, and at a move or an end of
-// row that takes them off it: past a row's end, or past the start of the row after the last.
+// what the rows hold); without, the codes are only followed. A row's codes may fill it up to
+// its stored size, whose pixels past the frame are not shown (writers pad an odd row so), but
+// they stop at the first pixel they would set past that or past the palette's `entries`, and
+// at a move or an end of row that takes them off the frame: past a row's stored end, or past
+// the start of the row after the last.
 RleCoding follow_rle(ByteReader in, const BmpHeader& header, uint64_t width, uint64_t height,
                      const std::vector<uint8_t>& palette, uint32_t entries, DecodedRows* rows) {
   const bool four = header.compression == kBmpRle4;
+  const uint64_t stored_width = bmp_stride(header) * 8 / header.bits;
   RleCoding coding;
   uint64_t x = 0, y = 0;  // y counts from the bottom
   // The row the codes are in, looked up again only when they leave it.
   uint64_t row_at = UINT64_MAX;
   uint8_t* row = nullptr;
   const auto put = [&](uint32_t index) {
-    if (x >= width || y >= height) {
+    if (x >= stored_width || y >= height) {
       coding.defect = ImageSourceDefect::kDataPastFrame;
       return false;
+    }
+    if (x >= width) {  // the row's padding
+      ++x;
+      return true;
     }
     if (index >= entries) {
       coding.defect = ImageSourceDefect::kIndexPastPalette;
@@ -248,7 +265,7 @@ RleCoding follow_rle(ByteReader in, const BmpHeader& header, uint64_t width, uin
     return true;
   };
   const auto on_frame = [&] {
-    if ((y < height && x <= width) || (y == height && x == 0)) return true;
+    if ((y < height && x <= stored_width) || (y == height && x == 0)) return true;
     coding.defect = ImageSourceDefect::kDataPastFrame;
     return false;
   };
@@ -331,16 +348,6 @@ void default_masks(BmpHeader& header) {
     header.masks[1] = 0x0000FF00;
     header.masks[2] = 0x000000FF;
   }
-}
-
-uint64_t bmp_width(const BmpHeader& header) { return static_cast<uint64_t>(header.width); }
-
-uint64_t bmp_height(const BmpHeader& header) {
-  return static_cast<uint64_t>(header.height < 0 ? -header.height : header.height);
-}
-
-uint64_t bmp_stride(const BmpHeader& header) {
-  return (bmp_width(header) * header.bits + 31) / 32 * 4;
 }
 
 // What decoding needs besides the header: the masks' runs, the palette and the pixel data.

@@ -133,8 +133,9 @@ TEST(PaletteFormatRefusal, BmpFormsAreNamedAndImpossibleHeadersAreDamaged) {
   expect_all_refused(cases);
 }
 
-// Run-length codes may skip pixels with moves and ends of rows, and stop early; a run, a
-// literal stretch, a move or an end of row that takes them off the frame is damage.
+// Run-length codes may skip pixels with moves and ends of rows, stop early, and fill a row up to
+// its stored size (4-bit rows of 4 pixels are stored in 8); a run, a literal stretch, a move or
+// an end of row that takes them off the frame is damage.
 TEST(PaletteFormatRefusal, BmpRunLengthCodesThatLeaveTheFrameAreDamaged) {
   constexpr uint32_t kCodedWidth = 4, kCodedHeight = 2;
   const SampleImage image = halves(kCodedWidth, kCodedHeight);
@@ -172,7 +173,9 @@ TEST(PaletteFormatRefusal, BmpRunLengthCodesThatLeaveTheFrameAreDamaged) {
        rle(8, {4, 1, 0, 0, 4, 1, 0, 0, 1, 1, 0, 1}),
        D::kDataPastFrame,
        {}},
-      {"an rle4 run past the row's end", rle(4, {5, 0x11, 0, 1}), D::kDataPastFrame, {}},
+      {"an rle4 run into the row's padding", rle(4, {5, 0x11, 0, 1}), D::kNone,
+       {0, 0, 0, 0, 1, 1, 1, 1}},
+      {"an rle4 run past the row's padding", rle(4, {9, 0x11, 0, 1}), D::kDataPastFrame, {}},
   };
   test_support::ScratchDir dir;
   for (const auto& c : cases) {
