@@ -109,10 +109,13 @@ bool read_first_frame(const GifLibrary& giflib, GifFileType* gif, int transparen
   // The screen around the frame is left transparent.
   if (!rows.allocate(width, height, kGifComponents, 8, false, RowsStart::kZeroed)) return false;
   std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
-  // False for a pixel past the colour table; every line is looked at, also one not kept.
+  // False for a pixel that names a colour past the table; every line is looked at, also one
+  // not kept. The transparent index shows no colour: past the table it stays as zeroed.
+  const auto past_table = [&](GifPixelType index) {
+    return index >= map->ColorCount && index != transparent;
+  };
   const auto put_line = [&](uint64_t y) {
-    if (std::any_of(line.begin(), line.end(),
-                    [&](GifPixelType index) { return index >= map->ColorCount; })) {
+    if (std::any_of(line.begin(), line.end(), past_table)) {
       properties.defect = ImageSourceDefect::kIndexPastPalette;
       return false;
     }
@@ -120,6 +123,7 @@ bool read_first_frame(const GifLibrary& giflib, GifFileType* gif, int transparen
     uint8_t* out = rows.row(y) + uint64_t(frame.Left) * 4;
     for (uint64_t x = 0; x < line.size(); ++x, out += 4) {
       const int index = line[x];
+      if (index >= map->ColorCount) continue;
       const GifColorType& colour = map->Colors[index];
       out[0] = colour.Red;
       out[1] = colour.Green;

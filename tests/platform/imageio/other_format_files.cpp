@@ -226,7 +226,8 @@ void put_little_endian(std::vector<uint8_t>& bytes, size_t at, uint32_t value, s
 }
 
 std::vector<uint8_t> coded_gif_bytes(uint16_t width, uint16_t height, uint32_t entries,
-                                     const std::vector<uint8_t>& indices) {
+                                     const std::vector<uint8_t>& indices,
+                                     std::optional<uint8_t> transparent) {
   constexpr uint32_t kCodeSize = 8, kCodeBits = 9, kClear = 256, kEnd = 257;
   EXPECT_LE(indices.size(), 250u) << "the codes would outgrow 9 bits";
   std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
@@ -238,6 +239,7 @@ std::vector<uint8_t> coded_gif_bytes(uint16_t width, uint16_t height, uint32_t e
   out.insert(out.end(), {0, 0});  // background, aspect
   for (uint32_t i = 0; i < (entries == 0 ? 0 : 1u << table_bits); ++i)
     out.insert(out.end(), 3, static_cast<uint8_t>(i * 255 / ((1u << table_bits) - 1)));
+  if (transparent) out.insert(out.end(), {0x21, 0xF9, 4, 1, 0, 0, *transparent, 0});
   if (!indices.empty()) {
     out.push_back(0x2C);
     put16(out, 0);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "tests/platform/imageio/standard_image_files.h"
@@ -49,8 +50,10 @@ void put_little_endian(std::vector<uint8_t>& bytes, size_t at, uint32_t value, s
 // A GIF written byte by byte: a screen of `width` x `height`, a global table of `entries` grey
 // colours (none for 0), and a frame covering the screen whose `indices` are coded with LZW's
 // code size 8 as 9-bit codes (at most 250 of them); no frame at all when `indices` is empty.
+// A graphic control extension names the `transparent` index, when given.
 std::vector<uint8_t> coded_gif_bytes(uint16_t width, uint16_t height, uint32_t entries,
-                                     const std::vector<uint8_t>& indices);
+                                     const std::vector<uint8_t>& indices,
+                                     std::optional<uint8_t> transparent = std::nullopt);
 
 // An 8-bit palette PNG of `entries` grey colours whose pixels are `indices`, row by row;
 // libpng's own check of the indices is off, so that they may name entries past the palette.

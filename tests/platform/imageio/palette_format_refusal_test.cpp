@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -173,7 +174,9 @@ TEST(PaletteFormatRefusal, BmpRunLengthCodesThatLeaveTheFrameAreDamaged) {
        rle(8, {4, 1, 0, 0, 4, 1, 0, 0, 1, 1, 0, 1}),
        D::kDataPastFrame,
        {}},
-      {"an rle4 run into the row's padding", rle(4, {5, 0x11, 0, 1}), D::kNone,
+      {"an rle4 run into the row's padding",
+       rle(4, {5, 0x11, 0, 1}),
+       D::kNone,
        {0, 0, 0, 0, 1, 1, 1, 1}},
       {"an rle4 run past the row's padding", rle(4, {9, 0x11, 0, 1}), D::kDataPastFrame, {}},
   };
@@ -199,7 +202,7 @@ TEST(PaletteFormatRefusal, BmpRunLengthCodesThatLeaveTheFrameAreDamaged) {
 
 // A pixel that names a colour past the palette's end is damage in every palette format,
 // wherever it lies (a reduced decode reads every row too); a short palette whose pixels stay
-// inside it decodes.
+// inside it decodes, and so does a GIF whose transparent index lies past its table.
 TEST(PaletteFormatRefusal, PixelsPastThePaletteAreDamaged) {
   const SampleImage eight_colours = colour_blocks(40, 24);
   const auto short_palette = [&](uint16_t bits, bool rle, uint32_t colours) {
@@ -209,9 +212,10 @@ TEST(PaletteFormatRefusal, PixelsPastThePaletteAreDamaged) {
       test_support::write_file_bytes(path, bmp(eight_colours, options));
     };
   };
-  const auto gif = [](std::vector<uint8_t> indices) {
+  const auto gif = [](std::vector<uint8_t> indices, std::optional<uint8_t> transparent = {}) {
     return [=](const fs::path& path) {
-      test_support::write_file_bytes(path, test_support::coded_gif_bytes(4, 2, 2, indices));
+      test_support::write_file_bytes(path,
+                                     test_support::coded_gif_bytes(4, 2, 2, indices, transparent));
     };
   };
   const auto png = [](std::vector<uint8_t> indices) {
@@ -229,6 +233,8 @@ TEST(PaletteFormatRefusal, PixelsPastThePaletteAreDamaged) {
       {"whole.bmp", short_palette(8, false, 8), D::kNone},
       {"past.gif", gif({0, 1, 1, 0, 1, 0, 5, 1}), D::kIndexPastPalette},
       {"whole.gif", gif({0, 1, 1, 0, 1, 0, 0, 1}), D::kNone},
+      // The transparent index shows no colour, also past the table.
+      {"transparent.gif", gif({0, 1, 1, 0, 1, 0, 5, 1}, 5), D::kNone},
       {"past.png", png({0, 1, 1, 0, 1, 0, 5, 1}), D::kIndexPastPalette},
       {"whole.png", png({0, 1, 1, 0, 1, 0, 0, 1}), D::kNone},
   };
