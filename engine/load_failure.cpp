@@ -157,6 +157,14 @@ const char* defectDetail(ImageSourceDefect defect) {
       return "whose coded data end before its frame is whole";
     case ImageSourceDefect::kIndexPastPalette:
       return "whose pixels name colours past the end of its palette";
+    case ImageSourceDefect::kHeaderOutOfRange:
+      return "whose header holds values its format does not allow";
+    case ImageSourceDefect::kDataPastFrame:
+      return "whose coded data reach past the edge of its frame";
+    case ImageSourceDefect::kNoFrame:
+      return "with no frame";
+    case ImageSourceDefect::kUnexplained:
+      return "its image data is damaged or in a form this program does not decode";
     case ImageSourceDefect::kFormNotDecoded:
     case ImageSourceDefect::kNone:
       break;
@@ -185,12 +193,19 @@ RefusalReason refusalReason(ImageSourceDefect defect) {
       return RefusalReason::kBeyondData;
     case ImageSourceDefect::kFormNotDecoded:
       return RefusalReason::kFormNotDecoded;
+    case ImageSourceDefect::kNoFrame:
+      return RefusalReason::kNoImageData;
+    // Nothing known of the file: the sentence says it may be either.
+    case ImageSourceDefect::kUnexplained:
+      return RefusalReason::kNoDecoder;
     case ImageSourceDefect::kFrameSmallerThanItsPicture:
     case ImageSourceDefect::kUnreadableData:
     case ImageSourceDefect::kBlockInsideHeader:
     case ImageSourceDefect::kBlockInsideDirectory:
     case ImageSourceDefect::kCodedDataEndEarly:
     case ImageSourceDefect::kIndexPastPalette:
+    case ImageSourceDefect::kHeaderOutOfRange:
+    case ImageSourceDefect::kDataPastFrame:
     case ImageSourceDefect::kNone:
       break;
   }

@@ -234,6 +234,20 @@ int main(int argc, char** argv) {
   fields.v5 = true;
   fields.icc = srgb_profile_bytes();
   write_file_bytes(*folder / "fields.bmp", bmp_bytes(few, fields));
+  // Moves and ends of rows up to the frame's edges, a short palette, an OS/2 header.
+  BmpOptions moves;
+  moves.bits = 8;
+  moves.rle = true;
+  moves.colours = 3;
+  moves.rle_codes = {4, 1, 0, 2, 8, 1, 0, 0, 0, 4, 1, 2, 0, 0, 8, 2, 0, 1};
+  write_file_bytes(*folder / "moves.bmp", bmp_bytes(few, moves));
+  BmpOptions os2;
+  os2.bits = 8;
+  os2.header_bytes = 64;
+  os2.colours = 4;
+  write_file_bytes(*folder / "os2.bmp", bmp_bytes(few, os2));
+  write_file_bytes(*folder / "coded.gif", coded_gif_bytes(4, 2, 2, {0, 1, 1, 0, 1, 0, 0, 1}));
+  write_palette_png(*folder / "palette.png", 4, 3, {0, 1, 2, 1, 2, 0, 0, 1});
   write_jpeg2000(*folder / "rgb.jp2", image(3, 8));
   constexpr uint32_t kJpeg2000TileSide = 6;
   write_file_bytes(*folder / "tiles.j2c",

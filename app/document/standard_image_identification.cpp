@@ -272,6 +272,7 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
     }
     if (seen.defect == ImageSourceDefect::kNone) {
       seen.defect = properties->defect;
+      seen.undecoded_form = properties->undecoded_form;
       seen.defective_block = properties->defective_block;
       seen.defective_block_index = properties->defective_block_index;
       seen.undecoded_form = properties->undecoded_form;

@@ -61,6 +61,16 @@ bool is_icc_application(const GifByteType* block) {
          std::memcmp(block + 1, kIccApplication, sizeof kIccApplication) == 0;
 }
 
+// False, noting what giflib's failure tells of the file: damage, unless it ran out of bytes (a
+// cut, which the caller notes) or of memory, which says nothing of the file.
+bool gif_failed(const GifFileType* gif, const GifMemory& reader,
+                ImageSourceProperties& properties) {
+  if (!reader.ran_out && gif->Error != D_GIF_ERR_NOT_ENOUGH_MEM &&
+      gif->Error != D_GIF_ERR_READ_FAILED)
+    properties.defect = ImageSourceDefect::kUnreadableData;
+  return false;
+}
+
 // One extension into `extensions`; false when its blocks cannot be read. Only the first
 // profile counts.
 bool read_extension(const GifLibrary& giflib, GifFileType* gif, FrameExtensions& extensions) {
@@ -83,43 +93,57 @@ bool read_extension(const GifLibrary& giflib, GifFileType* gif, FrameExtensions&
   return true;
 }
 
+// The colour table the first frame's pixels index.
+const ColorMapObject* frame_colour_map(const GifFileType* gif) {
+  return gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;
+}
+
 bool read_first_frame(const GifLibrary& giflib, GifFileType* gif, int transparent,
+                      const GifMemory& reader, ImageSourceProperties& properties,
                       DecodedRows& rows) {
   const GifImageDesc& frame = gif->Image;
-  const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
-  if (map == nullptr || map->Colors == nullptr || frame.Width <= 0 || frame.Height <= 0 ||
-      frame.Left < 0 || frame.Top < 0)
-    return false;
+  const ColorMapObject* map = frame_colour_map(gif);
   // The screen grows to hold a frame that does not fit it.
   const uint64_t width = std::max<uint64_t>(gif->SWidth, uint64_t(frame.Left) + frame.Width);
   const uint64_t height = std::max<uint64_t>(gif->SHeight, uint64_t(frame.Top) + frame.Height);
-  // The screen around the frame, and indices outside the map, are left transparent.
+  // The screen around the frame is left transparent.
   if (!rows.allocate(width, height, kGifComponents, 8, false, RowsStart::kZeroed)) return false;
   std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
+  // False for a pixel that names a colour past the table; every line is looked at, also one
+  // not kept. The transparent index shows no colour: past the table it stays as zeroed.
+  const auto past_table = [&](GifPixelType index) {
+    return index >= map->ColorCount && index != transparent;
+  };
   const auto put_line = [&](uint64_t y) {
-    if (!rows.keeps(y)) return;
+    if (std::any_of(line.begin(), line.end(), past_table)) {
+      properties.defect = ImageSourceDefect::kIndexPastPalette;
+      return false;
+    }
+    if (!rows.keeps(y)) return true;
     uint8_t* out = rows.row(y) + uint64_t(frame.Left) * 4;
     for (uint64_t x = 0; x < line.size(); ++x, out += 4) {
       const int index = line[x];
-      if (index >= map->ColorCount) continue;  // outside the map: left transparent
+      if (index >= map->ColorCount) continue;
       const GifColorType& colour = map->Colors[index];
       out[0] = colour.Red;
       out[1] = colour.Green;
       out[2] = colour.Blue;
       out[3] = index == transparent ? 0 : kOpaque;
     }
+    return true;
+  };
+  const auto next_line = [&](int y) {
+    if (giflib.get_line(gif, line.data(), frame.Width) != GIF_OK)
+      return gif_failed(gif, reader, properties);
+    return put_line(uint64_t(frame.Top) + static_cast<uint64_t>(y));
   };
   if (frame.Interlace) {
     for (int pass = 0; pass < 4; ++pass)
-      for (int y = kInterlaceStart[pass]; y < frame.Height; y += kInterlaceStep[pass]) {
-        if (giflib.get_line(gif, line.data(), frame.Width) != GIF_OK) return false;
-        put_line(uint64_t(frame.Top) + static_cast<uint64_t>(y));
-      }
+      for (int y = kInterlaceStart[pass]; y < frame.Height; y += kInterlaceStep[pass])
+        if (!next_line(y)) return false;
   } else {
-    for (int y = 0; y < frame.Height; ++y) {
-      if (giflib.get_line(gif, line.data(), frame.Width) != GIF_OK) return false;
-      put_line(uint64_t(frame.Top) + static_cast<uint64_t>(y));
-    }
+    for (int y = 0; y < frame.Height; ++y)
+      if (!next_line(y)) return false;
   }
   return true;
 }
@@ -145,19 +169,29 @@ std::optional<uint64_t> coded_data_bytes(std::span<const uint8_t> bytes, uint64_
 bool read_gif_records(const GifLibrary* giflib, GifMemory& reader,
                       ImageSourceProperties& properties, DecodedRows* rows) {
   int error = 0;
+  // Opening reads the screen descriptor and its colour table: it fails for a cut or for memory.
   GifHandle gif(giflib->open(&reader, read_bytes, &error));
   if (!gif) return false;
   FrameExtensions extensions;
   for (;;) {
     GifRecordType record = UNDEFINED_RECORD_TYPE;
-    if (giflib->get_record_type(gif.get(), &record) != GIF_OK) return false;
-    if (record == TERMINATE_RECORD_TYPE) return false;  // no frame at all
+    if (giflib->get_record_type(gif.get(), &record) != GIF_OK)
+      return gif_failed(gif.get(), reader, properties);
+    if (record == TERMINATE_RECORD_TYPE) {
+      properties.defect = ImageSourceDefect::kNoFrame;
+      return false;
+    }
     if (record == EXTENSION_RECORD_TYPE) {
-      if (!read_extension(*giflib, gif.get(), extensions)) return false;
+      if (!read_extension(*giflib, gif.get(), extensions))
+        return gif_failed(gif.get(), reader, properties);
       continue;
     }
-    if (record != IMAGE_DESC_RECORD_TYPE) return false;
-    if (giflib->get_image_desc(gif.get()) != GIF_OK) return false;
+    if (record != IMAGE_DESC_RECORD_TYPE) {
+      properties.defect = ImageSourceDefect::kUnreadableData;
+      return false;
+    }
+    if (giflib->get_image_desc(gif.get()) != GIF_OK)
+      return gif_failed(gif.get(), reader, properties);
     break;
   }
   const GifImageDesc& frame = gif->Image;
@@ -169,7 +203,16 @@ bool read_gif_records(const GifLibrary* giflib, GifMemory& reader,
   properties.depth = 8;
   properties.color_model = ImageColorModel::kRGB;
   properties.icc = std::move(extensions.icc);
-  if (properties.width == 0 || properties.height == 0) return false;
+  if (frame.Width <= 0 || frame.Height <= 0) {
+    properties.defect = ImageSourceDefect::kHeaderOutOfRange;
+    return false;
+  }
+  // The format leaves a frame without a table to a colour table of the decoder's choosing.
+  const ColorMapObject* map = frame_colour_map(gif.get());
+  if (map == nullptr || map->Colors == nullptr) {
+    refuse_undecoded_form(properties, "a GIF file without a colour table");
+    return false;
+  }
   const std::optional<uint64_t> coded = coded_data_bytes(reader.bytes, reader.position);
   reader.ran_out |= !coded;
   if (reader.ran_out) return false;
@@ -179,7 +222,7 @@ bool read_gif_records(const GifLibrary* giflib, GifMemory& reader,
     properties.defect = ImageSourceDefect::kFrameBeyondItsData;
   if (rows == nullptr) return true;
   return properties.defect == ImageSourceDefect::kNone &&
-         read_first_frame(*giflib, gif.get(), extensions.transparent, *rows);
+         read_first_frame(*giflib, gif.get(), extensions.transparent, reader, properties, *rows);
 }
 
 }  // namespace

@@ -193,7 +193,10 @@ std::optional<ImageSourceProperties> read_image_source_properties(
   ImageSourceProperties seen;
   std::optional<ImageSourceProperties> properties =
       read_with<ImageSourceProperties>(path, &FormatReader::properties, seen);
-  if (properties) properties->defect = seen.defect;
+  if (properties) {
+    properties->defect = seen.defect;
+    properties->undecoded_form = seen.undecoded_form;
+  }
   return properties;
 }
 
@@ -222,13 +225,15 @@ std::optional<ImageSourceProperties> image_source_refusal(const std::filesystem:
   ImageSourceProperties seen;
   // Kinds without a decoding step here tell it from their properties.
   if (!decode_image_source(path, &seen) && !image_source_refused(seen)) {
+    const bool decoding_failed = seen.type != ImageSourceType::kUnknown;
     seen = ImageSourceProperties{};
     const bool read =
         read_with<ImageSourceProperties>(path, &FormatReader::properties, seen).has_value();
-    // A file of a known kind that its reader fails without saying why holds nothing it reads.
-    if (!read && !image_source_refused(seen) && seen.type != ImageSourceType::kUnknown &&
-        reader_library_loads(seen.type))
-      seen.defect = ImageSourceDefect::kUnreadableData;
+    // A reader that fails without naming a cut, a defect or a form has found no fault in the
+    // file: it is not called damaged, and not unknown either.
+    if ((!read || decoding_failed) && !image_source_refused(seen) &&
+        seen.type != ImageSourceType::kUnknown && reader_library_loads(seen.type))
+      seen.defect = ImageSourceDefect::kUnexplained;
   }
   if (!image_source_refused(seen)) return std::nullopt;
   return seen;

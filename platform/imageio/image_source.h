@@ -44,6 +44,12 @@ enum class ImageSourceDefect : uint8_t {
   kCodedDataEndEarly,           // its coded data end at the whole file's end marker before its frame
   kFormNotDecoded,              // a valid form of its format that no reader here decodes
   kIndexPastPalette,            // a pixel names a colour past the end of its palette
+  kHeaderOutOfRange,            // its header holds a value its format does not allow
+  kDataPastFrame,               // its coded data place pixels past the edge of its frame
+  kNoFrame,                     // its structure is whole but holds no frame
+  // Its reader gives no picture and finds no fault in its structure: neither damage nor a form
+  // is known.
+  kUnexplained,
 };
 
 // A stored block of image data that a defect names.

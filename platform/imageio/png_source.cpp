@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
@@ -18,7 +20,19 @@ struct MemoryReader {
   std::span<const uint8_t> bytes;
   uint64_t position = 0;
   bool cut_short = false;
+  // libpng's error found a fault in the file, not a limit of its own or of memory.
+  bool damage = false;
 };
+
+// Words of libpng's errors that tell of its own limits, of memory or of a chunk it does not
+// know, not of a fault in the file.
+constexpr const char* kNoFaultWords[] = {"memory", "limit", "too large", "too many", "unknown"};
+
+bool tells_of_damage(png_const_charp message) {
+  return message != nullptr &&
+         std::none_of(std::begin(kNoFaultWords), std::end(kNoFaultWords),
+                      [message](const char* words) { return std::strstr(message, words); });
+}
 
 // The bytes the chunks need, from the signature through the end chunk, as their lengths declare
 // them: the end of the first chunk that runs past the file, else of the end chunk, else (no end
@@ -66,7 +80,71 @@ void read_bytes(png_structp png, png_bytep out, size_t length) {
 }
 
 void stay_quiet(png_structp, png_const_charp) {}
-[[noreturn]] void jump_out(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void jump_out(png_structp png, png_const_charp message) {
+  static_cast<MemoryReader*>(png_get_error_ptr(png))->damage = tells_of_damage(message);
+  png_longjmp(png, 1);
+}
+
+// A reader of `reader`'s bytes whose errors jump back. The frame is bounded by the reader's own
+// pixel and memory limits, not by libpng's default of a million pixels a side, which valid
+// files pass.
+png_structp png_reader(MemoryReader& reader) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, jump_out, stay_quiet);
+  if (png == nullptr) return nullptr;
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  png_set_read_fn(png, &reader, read_bytes);
+  return png;
+}
+
+// The palette index of pixel `x` of a row of `bits`-bit indices.
+uint32_t packed_index(png_const_bytep row, uint64_t x, uint32_t bits) {
+  const uint64_t bit = x * bits;
+  const uint32_t shift = 8 - bits - static_cast<uint32_t>(bit % 8);
+  return (row[bit / 8] >> shift) & ((1u << bits) - 1);
+}
+
+// True when no pixel of a palette image names an entry past its palette. libpng paints such a
+// pixel black and tells it nowhere, so the stored indices are read again, untransformed, when
+// the palette is shorter than the depth allows: a row of each pass at a time. A failure of this
+// second reading says nothing: the first has read the same bytes.
+bool indices_within_palette(std::span<const uint8_t> bytes) {
+  MemoryReader reader{bytes};
+  png_structp png = png_reader(reader);
+  if (png == nullptr) return true;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return true;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+  }
+  png_read_info(png, info);
+  png_colorp palette = nullptr;
+  int entries = 0;
+  const uint32_t bits = png_get_bit_depth(png, info);
+  bool within = true;
+  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
+      png_get_PLTE(png, info, &palette, &entries) != 0 && entries < (1 << bits)) {
+    const uint32_t width = png_get_image_width(png, info);
+    const uint32_t height = png_get_image_height(png, info);
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    std::vector<png_byte> row(png_get_rowbytes(png, info));
+    for (int pass = 0; pass < (interlaced ? 7 : 1) && within; ++pass) {
+      const uint32_t columns = interlaced ? PNG_PASS_COLS(width, pass) : width;
+      const uint32_t rows = interlaced ? PNG_PASS_ROWS(height, pass) : height;
+      if (columns == 0) continue;  // libpng skips an empty pass
+      for (uint32_t y = 0; y < rows && within; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        for (uint32_t x = 0; x < columns && within; ++x)
+          within = packed_index(row.data(), x, bits) < static_cast<uint32_t>(entries);
+      }
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return within;
+}
 
 }  // namespace
 
@@ -75,20 +153,22 @@ void stay_quiet(png_structp, png_const_charp) {}
 // time, each pass of an interlaced image over every row. libpng reports failure by jumping back.
 bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
               DecodedRows* rows) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_out, stay_quiet);
+  MemoryReader reader{bytes};
+  png_structp png = png_reader(reader);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
     png_destroy_read_struct(&png, nullptr, nullptr);
     return false;
   }
-  MemoryReader reader{bytes};
   if (setjmp(png_jmpbuf(png))) {
-    if (reader.cut_short) note_truncation(bytes, properties);
+    if (reader.cut_short)
+      note_truncation(bytes, properties);
+    else if (reader.damage)
+      properties.defect = ImageSourceDefect::kUnreadableData;
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  png_set_read_fn(png, &reader, read_bytes);
   png_read_info(png, info);
   const int color_type = png_get_color_type(png, info);
   properties.type = ImageSourceType::kPNG;
@@ -136,7 +216,9 @@ bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   // The chunks after the image, through the end chunk, must be there too.
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
-  return true;
+  if (indices_within_palette(bytes)) return true;
+  properties.defect = ImageSourceDefect::kIndexPastPalette;
+  return false;
 }
 
 }  // namespace image_source_formats

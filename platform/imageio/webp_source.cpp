@@ -122,8 +122,15 @@ void note_cut_container(std::span<const uint8_t> bytes, ImageSourceProperties& p
   properties.needed_bytes = needed;
 }
 
+// False, noting damage: libwebp refuses a bitstream whose header it has read, or a frame that
+// does not lie on its canvas.
+bool bitstream_refused(ImageSourceProperties& properties) {
+  properties.defect = ImageSourceDefect::kUnreadableData;
+  return false;
+}
+
 // A still image decoded by libwebp straight to the reduced size.
-bool decode_scaled(std::span<const uint8_t> bytes, const ImageSourceProperties& properties,
+bool decode_scaled(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
                    DecodedRows& rows) {
   const WebpLibrary* webp = webp_library();
   const ImageSize end = rows.end_size(properties.width, properties.height);
@@ -141,7 +148,8 @@ bool decode_scaled(std::span<const uint8_t> bytes, const ImageSourceProperties& 
   config.output.u.RGBA.rgba = scaled.data();
   config.output.u.RGBA.stride = static_cast<int>(rows.row_bytes());
   config.output.u.RGBA.size = scaled.size();
-  if (webp->decode(bytes.data(), bytes.size(), &config) != VP8_STATUS_OK) return false;
+  if (webp->decode(bytes.data(), bytes.size(), &config) != VP8_STATUS_OK)
+    return bitstream_refused(properties);
   for (uint64_t y = 0; y < rows.height(); ++y)
     std::memcpy(rows.row(y), scaled.data() + y * rows.row_bytes(), rows.row_bytes());
   return true;
@@ -183,10 +191,16 @@ bool read_webp_file(std::span<const uint8_t> bytes, ImageSourceProperties& prope
   WebpChunks chunks;
   WebPBitstreamFeatures features{};
   if (webp_library() == nullptr || !read_chunks(bytes, chunks)) return false;
-  // Refused for its canvas, the file still opens for its properties.
-  if (webp_features(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK)
-    return note_canvas_off_its_frame(chunks, properties) && rows == nullptr;
-  if (features.width <= 0 || features.height <= 0) return false;
+  // Refused for its canvas, the file still opens for its properties. A header libwebp cannot
+  // read is damage; a feature it lacks says nothing of the file.
+  if (const VP8StatusCode status = webp_features(bytes.data(), bytes.size(), &features);
+      status != VP8_STATUS_OK) {
+    if (note_canvas_off_its_frame(chunks, properties)) return rows == nullptr;
+    return status == VP8_STATUS_BITSTREAM_ERROR || status == VP8_STATUS_NOT_ENOUGH_DATA
+               ? bitstream_refused(properties)
+               : false;
+  }
+  if (features.width <= 0 || features.height <= 0) return bitstream_refused(properties);
   set_properties(chunks, static_cast<uint32_t>(features.width),
                  static_cast<uint32_t>(features.height), properties);
   if (rows == nullptr) return true;
@@ -203,7 +217,8 @@ bool read_webp_file(std::span<const uint8_t> bytes, ImageSourceProperties& prope
                            ? decode_first_frame(chunks.first_frame, *image)
                            : decode_into(bytes, properties.width, properties.height,
                                          image->pixels.data(), image->row_bytes);
-  return decoded && (image != &canvas || put_whole_image(canvas, *rows));
+  if (!decoded) return bitstream_refused(properties);
+  return image != &canvas || put_whole_image(canvas, *rows);
 }
 
 }  // namespace

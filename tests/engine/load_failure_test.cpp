@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "settings/qv_settings.h"
 #include "tests/engine/processor_fixture.h"
 #include "tests/engine/tiled_chart_dng.h"
+#include "tests/platform/imageio/other_format_files.h"
+#include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/temp_file.h"
 
 namespace engine_test {
@@ -245,6 +248,57 @@ TEST(LoadFailureReason, AStandardImageOfAFormNotDecodedNamesTheForm) {
   info.refusal = standardImageRefusal(seen).value();
   EXPECT_EQ(loadFailureReason(file.path(), -1, info),
             "the file is in a form this program does not decode: a HEIF image sequence");
+}
+
+// A standard image that does not open, or opens only for its metadata, is named for what its
+// reader found: a form not decoded, damage with its evidence, no frame, or, when the reader
+// found nothing in the file's structure, neither damage nor the unknown.
+TEST(LoadFailureReason, AStandardImageIsNamedForWhatItsReaderFound) {
+  const test_support::SampleImage two_colours = test_support::make_sample_image(
+      16, 8, 3, 8, false, [](uint32_t x, uint32_t, uint32_t) { return x < 8 ? 20.0 : 230.0; });
+  test_support::BmpOptions os2_one_bit;
+  os2_one_bit.bits = 1;
+  os2_one_bit.header_bytes = 64;
+  std::vector<uint8_t> huffman = test_support::bmp_bytes(two_colours, os2_one_bit);
+  test_support::put_little_endian(huffman, test_support::kBmpCompressionAt, 3, 4);
+  std::vector<uint8_t> deep = test_support::bmp_bytes(two_colours);
+  test_support::put_little_endian(deep, test_support::kBmpBitsAt, 30000, 2);
+  test_support::BmpOptions leaving;
+  leaving.bits = 8;
+  leaving.rle = true;
+  leaving.rle_codes = {0, 2, 200, 0, 0, 1};  // a move 200 pixels right in a 16-pixel row
+  test_support::BmpOptions short_palette;
+  short_palette.bits = 8;
+  short_palette.colours = 1;
+  test_support::TempFile cmy(std::vector<uint8_t>{}, ".tif");
+  test_support::TiffOptions separated;
+  separated.photometric = 5;  // three inks: no CMYK
+  test_support::write_tiff(cmy.path(), two_colours, separated);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  } cases[] = {
+      {"huffman.bmp", huffman,
+       "the file is in a form this program does not decode: a BMP file of Huffman-coded 1-bit "
+       "pixels"},
+      {"deep.bmp", deep,
+       "the file is damaged: a BMP file whose header holds values its format does not allow"},
+      {"leaving.bmp", test_support::bmp_bytes(two_colours, leaving),
+       "the file is damaged: a BMP file whose coded data reach past the edge of its frame"},
+      {"short_palette.bmp", test_support::bmp_bytes(two_colours, short_palette),
+       "the file is damaged: a BMP file whose pixels name colours past the end of its palette"},
+      {"no_frame.gif", test_support::coded_gif_bytes(16, 8, 2, {}),
+       "it holds no image data: a GIF file with no frame"},
+      {"cmy.tif", test_support::read_file_bytes(cmy.path()),
+       "its image data is damaged or in a form this program does not decode: a TIFF file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string extension = std::filesystem::path(c.name).extension().string();
+    test_support::TempFile file(c.bytes, extension);
+    EXPECT_EQ(openFailureReason(file.path()), c.reason);
+  }
 }
 
 // Strips far past the end of a large file: the furthest strip, with thousands grouped, on one

@@ -911,8 +911,35 @@ TEST_F(FailureLinesTest, ARecognisedKindIsNamedWithItsTrueReason) {
                     "\0\0\x02\x40"
                     "free"sv),
        "the file is damaged: a HEIF file " + damaged, false},
+      // OpenEXR reads no header here, and the reader names no fault it finds.
       {"garbage.exr", garbageAfter("\x76\x2F\x31\x01\x02\0\0\0"sv),
-       "the file is damaged: an OpenEXR file " + damaged, false},
+       "its image data is damaged or in a form this program does not decode: an OpenEXR file",
+       false},
+  };
+  expectRefusals(cases);
+}
+
+// A BMP of a coding no reader here decodes is named as that form; one whose run-length codes
+// leave its frame opens for its fields and is refused as damaged; a GIF of no frame holds no
+// image. Each exits 1 and writes nothing.
+TEST_F(FailureLinesTest, ABmpOrGifIsNamedForWhatItHolds) {
+  const test_support::SampleImage grey = test_support::make_sample_image(
+      64, 48, 3, 8, false, [](uint32_t, uint32_t, uint32_t) { return 128.0; });
+  test_support::BmpOptions png_inside;
+  std::vector<uint8_t> holding_png = test_support::bmp_bytes(grey, png_inside);
+  test_support::put_little_endian(holding_png, test_support::kBmpCompressionAt, 5, 4);
+  test_support::BmpOptions moving_off;
+  moving_off.bits = 8;
+  moving_off.rle = true;
+  moving_off.colours = 1;
+  moving_off.rle_codes = {0, 0, 0, 2, 0, 255, 0, 1};  // a move past the top row
+  const Refusal cases[] = {
+      {"holding_png.bmp", holding_png,
+       "the file is in a form this program does not decode: a BMP file holding PNG data", false},
+      {"moving_off.bmp", test_support::bmp_bytes(grey, moving_off),
+       "the file is damaged: a BMP file whose coded data reach past the edge of its frame", true},
+      {"empty.gif", test_support::coded_gif_bytes(64, 48, 4, {}),
+       "it holds no image data: a GIF file with no frame", false},
   };
   expectRefusals(cases);
 }

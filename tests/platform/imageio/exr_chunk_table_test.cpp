@@ -298,7 +298,7 @@ TEST(ExrChunkTable, AHeaderOpenExrWouldMisreadIsDamaged) {
 // Through the image reader: a lying window is named by what the file holds, never by a figure
 // read past its table, whether or not the library reads the header; a window over the pixel
 // limit is too large, its data not looked into; a file cut inside its header is truncated; one
-// whose header the library cannot read is damaged.
+// whose header the library cannot read, for no fault the reader names, is refused as such.
 TEST(ExrChunkTable, TheImageReaderNamesWhatTheTableTells) {
   const Bytes lines = exr_bytes();
   Bytes garbled(lines.begin(), lines.begin() + 8);
@@ -324,7 +324,7 @@ TEST(ExrChunkTable, TheImageReaderNamesWhatTheTableTells) {
        ImageSourceDefect::kFrameBeyondItsData},
       {"60000 x 40000", with_windows(cut(lines, lines.size() / 2), 60000, 40000), 60000, true,
        false, 0, ImageSourceDefect::kTooManyPixels},
-      {"garbled", garbled, 0, true, false, 0, ImageSourceDefect::kUnreadableData},
+      {"garbled", garbled, 0, true, false, 0, ImageSourceDefect::kUnexplained},
       // The library would allocate the two gigabytes before it found them missing.
       {"an attribute of 2 GB", with_first_attribute_size(lines, 0x7FFFFFF0), 0, true, true, 0,
        ImageSourceDefect::kNone},

@@ -603,9 +603,10 @@ TEST(ImageSource, DamagedFilesAreRefused) {
 }
 
 // A file of a kind read here that its reader can make nothing of, and that is not cut, is
-// damaged: a HEIF with no 'meta' box, an OpenEXR header of garbage. A file of no kind read here
-// is not refused, for it is no image.
-TEST(ImageSource, AKnownKindItsReaderCannotReadIsDamaged) {
+// refused: damaged where the reader names the fault (a HEIF with no 'meta' box), and neither
+// damaged nor unknown where it names none (an OpenEXR header of garbage the library does not
+// read). A file of no kind read here is not refused, for it is no image.
+TEST(ImageSource, AKnownKindItsReaderCannotReadIsRefused) {
   const auto padded = [](std::string_view head) {
     std::vector<uint8_t> bytes(head.begin(), head.end());
     bytes.resize(600, 0x13);
@@ -616,15 +617,18 @@ TEST(ImageSource, AKnownKindItsReaderCannotReadIsDamaged) {
     const char* name;
     std::vector<uint8_t> bytes;
     ImageSourceType type;
+    ImageSourceDefect defect;
   } cases[] = {
       {"free.heic",
        padded("\0\0\0\x18"
               "ftypheic\0\0\0\0mif1heic"
               "\0\0\x02\x40"
               "free"sv),
-       ImageSourceType::kHEIF},
-      {"garbled.exr", padded("\x76\x2F\x31\x01\x02\0\0\0"sv), ImageSourceType::kOpenEXR},
-      {"text.heic", padded("no image at all"sv), ImageSourceType::kUnknown},
+       ImageSourceType::kHEIF, ImageSourceDefect::kUnreadableData},
+      {"garbled.exr", padded("\x76\x2F\x31\x01\x02\0\0\0"sv), ImageSourceType::kOpenEXR,
+       ImageSourceDefect::kUnexplained},
+      {"text.heic", padded("no image at all"sv), ImageSourceType::kUnknown,
+       ImageSourceDefect::kNone},
   };
   test_support::ScratchDir dir;
   for (const auto& c : cases) {
@@ -637,7 +641,7 @@ TEST(ImageSource, AKnownKindItsReaderCannotReadIsDamaged) {
     if (refusal) {
       EXPECT_EQ(refusal->type, c.type);
       EXPECT_FALSE(refusal->truncated);
-      EXPECT_EQ(refusal->defect, ImageSourceDefect::kUnreadableData);
+      EXPECT_EQ(refusal->defect, c.defect);
     }
   }
 }
@@ -801,9 +805,9 @@ TEST(ImageSource, BmpsCutShortOrDescribingTooLittleAreRefused) {
   };
   constexpr size_t kInfoHeaderEnd = 14 + 40, kPaletteEnd = kInfoHeaderEnd + 256 * 4;
   const std::vector<uint8_t> rle8 = bmp(8, true), rle4 = bmp(4, true);
-  // The end-of-bitmap code turned into an end of row: the codes run past the last row.
+  // The end-of-bitmap code left off: the codes stop after the last row.
   std::vector<uint8_t> endless = rle8;
-  endless.back() = 0;
+  endless.resize(endless.size() - 2);
   std::vector<uint8_t> wide = rle4;
   constexpr uint32_t kWideWidth = 6750220;  // 250 megapixels, of which the codes set 2,553
   for (int b = 0; b < 4; ++b) wide[18 + b] = static_cast<uint8_t>(kWideWidth >> (8 * b));

@@ -2,10 +2,13 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <webp/encode.h>
 
 #include <algorithm>
 #include <array>
+#include <csetjmp>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -143,7 +146,9 @@ std::vector<uint8_t> bmp_bytes(const SampleImage& image, const BmpOptions& optio
   const Indexed indexed = palette ? index_colours(image, size_t{1} << options.bits) : Indexed{};
   const uint32_t stride = (width * options.bits + 31) / 32 * 4;
   std::vector<uint8_t> pixels;
-  if (options.rle) {
+  if (!options.rle_codes.empty()) {
+    pixels = options.rle_codes;
+  } else if (options.rle) {
     pixels = rle_rows(indexed, width, height, options.bits == 4);
   } else {
     pixels.assign(size_t{stride} * height, 0);
@@ -169,8 +174,10 @@ std::vector<uint8_t> bmp_bytes(const SampleImage& image, const BmpOptions& optio
       }
     }
   }
-  const uint32_t header = options.v5 ? 124 : 40;
-  const uint32_t colours = palette ? 1u << options.bits : 0;
+  const uint32_t header = options.header_bytes != 0 ? options.header_bytes : options.v5 ? 124 : 40;
+  const uint32_t colours = !palette               ? 0
+                           : options.colours != 0 ? options.colours
+                                                  : 1u << options.bits;
   const uint32_t pixel_offset = 14 + header + colours * 4;
   const uint32_t profile_offset = pixel_offset + static_cast<uint32_t>(pixels.size());
   std::vector<uint8_t> out = {'B', 'M'};
@@ -191,6 +198,7 @@ std::vector<uint8_t> bmp_bytes(const SampleImage& image, const BmpOptions& optio
   put32(out, 2835);
   put32(out, colours);
   put32(out, 0);
+  if (options.header_bytes > 40) out.resize(out.size() + options.header_bytes - 40, 0);
   if (options.v5) {
     const bool sixteen = options.bits == 16;
     put32(out, sixteen ? 0x7C00 : 0x00FF0000);
@@ -211,6 +219,82 @@ std::vector<uint8_t> bmp_bytes(const SampleImage& image, const BmpOptions& optio
   out.insert(out.end(), pixels.begin(), pixels.end());
   out.insert(out.end(), options.icc.begin(), options.icc.end());
   return out;
+}
+
+void put_little_endian(std::vector<uint8_t>& bytes, size_t at, uint32_t value, size_t size) {
+  for (size_t b = 0; b < size; ++b) bytes.at(at + b) = static_cast<uint8_t>(value >> (8 * b));
+}
+
+std::vector<uint8_t> coded_gif_bytes(uint16_t width, uint16_t height, uint32_t entries,
+                                     const std::vector<uint8_t>& indices,
+                                     std::optional<uint8_t> transparent) {
+  constexpr uint32_t kCodeSize = 8, kCodeBits = 9, kClear = 256, kEnd = 257;
+  EXPECT_LE(indices.size(), 250u) << "the codes would outgrow 9 bits";
+  std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+  put16(out, width);
+  put16(out, height);
+  uint32_t table_bits = 1;
+  while ((1u << table_bits) < entries) ++table_bits;
+  out.push_back(entries == 0 ? 0 : static_cast<uint8_t>(0x80 | (table_bits - 1)));
+  out.insert(out.end(), {0, 0});  // background, aspect
+  for (uint32_t i = 0; i < (entries == 0 ? 0 : 1u << table_bits); ++i)
+    out.insert(out.end(), 3, static_cast<uint8_t>(i * 255 / ((1u << table_bits) - 1)));
+  if (transparent) out.insert(out.end(), {0x21, 0xF9, 4, 1, 0, 0, *transparent, 0});
+  if (!indices.empty()) {
+    out.push_back(0x2C);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, width);
+    put16(out, height);
+    out.push_back(0);  // no local table, not interlaced
+    out.push_back(kCodeSize);
+    std::vector<uint32_t> codes = {kClear};
+    codes.insert(codes.end(), indices.begin(), indices.end());
+    codes.push_back(kEnd);
+    std::vector<uint8_t> data((codes.size() * kCodeBits + 7) / 8, 0);
+    for (size_t c = 0; c < codes.size(); ++c)
+      for (uint32_t bit = 0; bit < kCodeBits; ++bit)
+        if ((codes[c] >> bit) & 1) {
+          const size_t at = c * kCodeBits + bit;
+          data[at / 8] |= static_cast<uint8_t>(1u << (at % 8));
+        }
+    out.push_back(static_cast<uint8_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    out.push_back(0);
+  }
+  out.push_back(0x3B);
+  return out;
+}
+
+void write_palette_png(const std::filesystem::path& path, uint32_t width, uint32_t entries,
+                       const std::vector<uint8_t>& indices) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    ADD_FAILURE() << "libpng refused the palette image";
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return;
+  }
+  png_init_io(png, file);
+  png_set_check_for_invalid_index(png, 0);
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  const auto height = static_cast<uint32_t>(indices.size() / width);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> palette(entries);
+  for (uint32_t i = 0; i < entries; ++i) {
+    const auto grey = static_cast<png_byte>(i * 255 / std::max(entries - 1, 1u));
+    palette[i] = {grey, grey, grey};
+  }
+  png_set_PLTE(png, info, palette.data(), static_cast<int>(entries));
+  png_write_info(png, info);
+  for (uint32_t y = 0; y < height; ++y) png_write_row(png, indices.data() + size_t{y} * width);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
 }
 
 void write_jpeg2000(const std::filesystem::path& path, const SampleImage& image) {

@@ -98,7 +98,7 @@ TEST(TiffBlockPlacement, ABlockStartingInsideTheHeaderOrADirectoryIsNamedDamaged
        in_header(kBigTiffHeaderBytes - 1), D::kBlockInsideHeader, B::kStrip},
       {"tile_in_directory.btf", options(PHOTOMETRIC_RGB, COMPRESSION_NONE, true, true), 5,
        in_directory(kBigTiffCountBytes, kBigTiffEntryBytes, 2), D::kBlockInsideDirectory, B::kTile},
-      // A sparse file's: undecoded as before, and not named.
+      // A sparse file's: undecoded as before, and named neither damaged nor a form.
       {"empty_tile_at_0.tif", options(PHOTOMETRIC_RGB, COMPRESSION_NONE, true, false), 4,
        in_header(0), D::kNone, B::kNone, 0},
   };
@@ -121,12 +121,11 @@ TEST(TiffBlockPlacement, ABlockStartingInsideTheHeaderOrADirectoryIsNamedDamaged
       EXPECT_EQ(way.seen.defective_block, c.block);
     }
     const auto refusal = image_source_refusal(dir / c.name);
-    ASSERT_EQ(refusal.has_value(), c.defect != D::kNone);
-    if (!refusal) continue;
+    ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->type, ImageSourceType::kTIFF);
-    EXPECT_EQ(refusal->defect, c.defect);
+    EXPECT_EQ(refusal->defect, c.defect != D::kNone ? c.defect : D::kUnexplained);
     EXPECT_EQ(refusal->defective_block, c.block);
-    EXPECT_EQ(refusal->defective_block_index, c.index);
+    EXPECT_EQ(refusal->defective_block_index, c.block != B::kNone ? c.index : 0);
   }
 }
 
