@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   write_heif(*folder / "photo.avif", {image(3, 8)}, 0, HeifCoding::kAv1);
   write_file_bytes(*folder / "grid.heic", flat_heif_grid({600, 500, 1, 2}));
   // Single HEIF pictures turned, mirrored and cropped, with EXIF, deeper, PQ, HLG and described.
-  const auto square = [](uint32_t bits) {
+  const auto described_square = [](uint32_t bits) {
     return make_sample_image(64, 64, 3, bits, false, [=](uint32_t x, uint32_t y, uint32_t c) {
       return (x * 4 + y + c * 40) * (bits == 16 ? 250.0 : 1.0);
     });
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   };
   for (size_t i = 0; i < std::size(described); ++i)
     write_file_bytes(*folder / ("described" + std::to_string(i) + ".heif"),
-                     described_heif(square(described[i].bits == 8 ? 8 : 16), described[i]));
+                     described_heif(described_square(described[i].bits == 8 ? 8 : 16), described[i]));
   // An AVIF grid whose tiles fill their cells; a HEIC grid whose 'ispe' declares cells larger
   // than its 64 x 48 tiles' pictures.
   const auto coded_tile = [&](const SampleImage& tile, HeifCoding coding) {

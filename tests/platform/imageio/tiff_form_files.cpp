@@ -9,7 +9,7 @@
 namespace test_support {
 namespace {
 
-constexpr uint32_t kTileSide = 16;
+constexpr uint32_t kPlaneTileSide = 16;
 constexpr uint32_t kRowsPerStrip = 8;
 
 using TiffFile = std::unique_ptr<TIFF, void (*)(TIFF*)>;
@@ -71,15 +71,15 @@ void write_tiff_form(const std::filesystem::path& path, const SampleImage& image
   const uint16_t planes = options.separate ? static_cast<uint16_t>(image.components) : 1;
   const size_t pixel_bytes = sample_bytes * (options.separate ? 1 : image.components);
   if (options.tiled) {
-    TIFFSetField(t, TIFFTAG_TILEWIDTH, kTileSide);
-    TIFFSetField(t, TIFFTAG_TILELENGTH, kTileSide);
-    std::vector<uint8_t> tile(kTileSide * kTileSide * pixel_bytes);
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, kPlaneTileSide);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, kPlaneTileSide);
+    std::vector<uint8_t> tile(kPlaneTileSide * kPlaneTileSide * pixel_bytes);
     for (uint16_t p = 0; p < planes; ++p)
-      for (uint32_t ty = 0; ty < image.height; ty += kTileSide)
-        for (uint32_t tx = 0; tx < image.width; tx += kTileSide) {
+      for (uint32_t ty = 0; ty < image.height; ty += kPlaneTileSide)
+        for (uint32_t tx = 0; tx < image.width; tx += kPlaneTileSide) {
           std::fill(tile.begin(), tile.end(), 0);
-          for (uint32_t r = 0; r < kTileSide && ty + r < image.height; ++r)
-            gather(tx, kTileSide, ty + r, p, tile.data() + r * kTileSide * pixel_bytes);
+          for (uint32_t r = 0; r < kPlaneTileSide && ty + r < image.height; ++r)
+            gather(tx, kPlaneTileSide, ty + r, p, tile.data() + r * kPlaneTileSide * pixel_bytes);
           ASSERT_GE(TIFFWriteTile(t, tile.data(), tx, ty, 0, p), 0);
         }
     return;
