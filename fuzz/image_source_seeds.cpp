@@ -98,8 +98,9 @@ int main(int argc, char** argv) {
       {.colour = HeifColourDescription{12, 5}},
   };
   for (size_t i = 0; i < std::size(described); ++i)
-    write_file_bytes(*folder / ("described" + std::to_string(i) + ".heif"),
-                     described_heif(described_square(described[i].bits == 8 ? 8 : 16), described[i]));
+    write_file_bytes(
+        *folder / ("described" + std::to_string(i) + ".heif"),
+        described_heif(described_square(described[i].bits == 8 ? 8 : 16), described[i]));
   // An AVIF grid whose tiles fill their cells; a HEIC grid whose 'ispe' declares cells larger
   // than its 64 x 48 tiles' pictures.
   const auto coded_tile = [&](const SampleImage& tile, HeifCoding coding) {
