@@ -75,15 +75,18 @@ void see_early_end(const JpegSession<jpeg_decompress_struct>& session,
 }
 
 // A valid JPEG of a precision or process the decoder here does not read is named for its form:
-// libjpeg here decodes 8-bit samples of the sequential and progressive processes.
+// libjpeg here decodes 8-bit samples of the sequential and progressive processes. A precision
+// no process allows is damage.
 void see_undecoded_form(const jpeg_decompress_struct& info, std::span<const uint8_t> bytes,
                         ImageSourceProperties& properties) {
   constexpr int kTwelveBits = 12;
   switch (info.err->msg_code) {
     case JERR_BAD_PRECISION:
-      // Baseline frames are 8-bit only.
+      // Baseline frames are 8-bit only, and no other process has a precision but 8 and 12.
       if (info.data_precision == kTwelveBits && jpeg_first_frame_marker(bytes) != kJpegSof0)
         refuse_undecoded_form(properties, "a JPEG file of 12-bit samples");
+      else
+        properties.defect = ImageSourceDefect::kHeaderOutOfRange;
       break;
     case JERR_SOF_UNSUPPORTED:
       switch (info.err->msg_parm.i[0]) {

@@ -291,7 +291,8 @@ TEST(LoadFailureReason, AStandardImageIsNamedForWhatItsReaderFound) {
       {"no_frame.gif", test_support::coded_gif_bytes(16, 8, 2, {}),
        "it holds no image data: a GIF file with no frame"},
       {"cmy.tif", test_support::read_file_bytes(cmy.path()),
-       "its image data is damaged or in a form this program does not decode: a TIFF file"},
+       "the file is in a form this program does not decode: a TIFF file of inks other than "
+       "CMYK"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -60,7 +60,8 @@ TEST(JpegForms, FormsNotDecodedAreNamedAndABaselineOfTwelveBitsIsDamaged) {
        "a JPEG file of 12-bit samples"},
       {"lossless.jpg", 0xC3, 8, ImageSourceDefect::kFormNotDecoded, "a lossless JPEG file"},
       {"hierarchical.jpg", 0xC5, 8, ImageSourceDefect::kFormNotDecoded, "a hierarchical JPEG file"},
-      {"baseline12.jpg", 0xC0, 12, ImageSourceDefect::kUnreadableData, ""},
+      {"baseline12.jpg", 0xC0, 12, ImageSourceDefect::kHeaderOutOfRange, ""},
+      {"seven_bits.jpg", 0xC1, 7, ImageSourceDefect::kHeaderOutOfRange, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
