@@ -193,7 +193,8 @@ void place_psd_row(const uint8_t* in, uint64_t width, uint32_t channel, uint32_t
     uint8_t* sample = out + (x * components + channel) * sample_bytes;
     for (uint32_t b = 0; b < sample_bytes; ++b) {
       const uint8_t value =
-          in[x * sample_bytes + (std::endian::native == std::endian::little ? sample_bytes - 1 - b : b)];
+          in[x * sample_bytes +
+             (std::endian::native == std::endian::little ? sample_bytes - 1 - b : b)];
       sample[b] = inverted ? static_cast<uint8_t>(255 - value) : value;
     }
   }
@@ -257,8 +258,7 @@ bool read_psd_data_layout(ByteReader& in, const PsdHeader& header, PsdImageData&
 }
 
 // A row of palette indices as RGB through the palette; false at an index past its entries.
-bool place_indexed_row(std::span<const uint8_t> indices, const PsdPalette& palette,
-                       uint8_t* out) {
+bool place_indexed_row(std::span<const uint8_t> indices, const PsdPalette& palette, uint8_t* out) {
   for (const uint8_t index : indices) {
     if (index >= palette.entries) return false;
     for (uint32_t c = 0; c < 3; ++c) *out++ = palette.planes[c * kPaletteEntries + index];
@@ -268,8 +268,7 @@ bool place_indexed_row(std::span<const uint8_t> indices, const PsdPalette& palet
 
 // A row of bits, the first pixel in the top bit, as grey: a set bit is black.
 void place_bitmap_row(const uint8_t* bits, uint64_t width, uint8_t* out) {
-  for (uint64_t x = 0; x < width; ++x)
-    out[x] = (bits[x / 8] >> (7 - x % 8)) & 1 ? 0 : kBitmapWhite;
+  for (uint64_t x = 0; x < width; ++x) out[x] = (bits[x / 8] >> (7 - x % 8)) & 1 ? 0 : kBitmapWhite;
 }
 
 bool read_psd_pixels(ByteReader& in, const PsdHeader& header, const PsdImageData& data,
@@ -280,8 +279,7 @@ bool read_psd_pixels(ByteReader& in, const PsdHeader& header, const PsdImageData
   const uint32_t sample_bytes = std::max(header.depth / 8u, 1u);
   const bool cmyk = header.mode == kPsdCmyk;
   if (!rows.allocate(header.width, header.height, indexed ? 3 : components,
-                     std::max(header.depth, 8u), header.depth == 32,
-                     RowsStart::kWrittenByDecoder))
+                     std::max(header.depth, 8u), header.depth == 32, RowsStart::kWrittenByDecoder))
     return false;
   // Every row is read, kept or not: a row that does not unpack fails the image.
   std::vector<uint8_t> row(psd_plane_row_bytes(header));

@@ -215,8 +215,8 @@ std::vector<uint8_t> described_heif(const SampleImage& image, const HeifDescript
   handler.zeros(13);  // reserved words and an empty name
   primary.u16(kPicture);
   const Bytes item_properties =
-      iso_box("iprp",
-          concatenated({iso_box("ipco", property_boxes), iso_full_box("ipma", 0, associations.bytes())}));
+      iso_box("iprp", concatenated({iso_box("ipco", property_boxes),
+                                    iso_full_box("ipma", 0, associations.bytes())}));
   Bytes media;
   const auto meta = [&](uint32_t media_start) {
     BigEndianBytes locations;
@@ -235,12 +235,13 @@ std::vector<uint8_t> described_heif(const SampleImage& image, const HeifDescript
     for (size_t i = 0; i < coded.size(); ++i)
       locate(static_cast<uint16_t>(kPicture + i), coded[i].data);
     if (!exif_data.empty()) locate(exif_item, exif_data);
-    Bytes boxes =
-        concatenated({iso_full_box("hdlr", 0, handler.bytes()), iso_full_box("pitm", 0, primary.bytes()),
-                      iso_full_box("iinf", 0, items.bytes())});
+    Bytes boxes = concatenated({iso_full_box("hdlr", 0, handler.bytes()),
+                                iso_full_box("pitm", 0, primary.bytes()),
+                                iso_full_box("iinf", 0, items.bytes())});
     if (!references.empty()) boxes = concatenated({boxes, iso_full_box("iref", 0, references)});
-    return iso_full_box("meta", 0,
-                    concatenated({boxes, item_properties, iso_full_box("iloc", 0, locations.bytes())}));
+    return iso_full_box(
+        "meta", 0,
+        concatenated({boxes, item_properties, iso_full_box("iloc", 0, locations.bytes())}));
   };
   BigEndianBytes brands;
   brands.text(av1 ? "avif" : "heic");
