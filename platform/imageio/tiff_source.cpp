@@ -356,7 +356,7 @@ std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourcePrope
   const char* form = tiff_undecoded_compression(layout.compression);
   if (form == nullptr && decoding == TiffDecoding::kRefused) {
     form = tiff_undecoded_form(layout);
-    if (form == nullptr) seen.defect = ImageSourceDefect::kUnreadableData;
+    if (form == nullptr) seen.defect = ImageSourceDefect::kHeaderOutOfRange;
   }
   if (form != nullptr) refuse_undecoded_form(seen, form);
   if (image_source_refused(seen)) return std::nullopt;

@@ -56,10 +56,7 @@ std::optional<bool> samples_fit(const TiffLayout& layout) {
 const char* colour_form(const TiffLayout& layout) {
   switch (layout.photometric) {
     case PHOTOMETRIC_SEPARATED:
-      // Fewer than four samples are other inks, whatever the ink set says.
-      return layout.inkset == INKSET_CMYK && layout.samples >= kCmykInkSamples
-                 ? nullptr
-                 : "a TIFF file of inks other than CMYK";
+      return layout.inkset == INKSET_CMYK ? nullptr : "a TIFF file of inks other than CMYK";
     case PHOTOMETRIC_MASK:
       return "a TIFF file holding a transparency mask";
     case PHOTOMETRIC_ITULAB:

@@ -272,7 +272,7 @@ TEST(LoadFailureReason, AStandardImageIsNamedForWhatItsReaderFound) {
   short_palette.colours = 1;
   test_support::TempFile cmy(std::vector<uint8_t>{}, ".tif");
   test_support::TiffOptions separated;
-  separated.photometric = 5;  // three inks: no CMYK
+  separated.photometric = 5;  // three samples of the four its ink set, CMYK by default, needs
   test_support::write_tiff(cmy.path(), two_colours, separated);
   const struct {
     const char* name;
@@ -291,8 +291,7 @@ TEST(LoadFailureReason, AStandardImageIsNamedForWhatItsReaderFound) {
       {"no_frame.gif", test_support::coded_gif_bytes(16, 8, 2, {}),
        "it holds no image data: a GIF file with no frame"},
       {"cmy.tif", test_support::read_file_bytes(cmy.path()),
-       "the file is in a form this program does not decode: a TIFF file of inks other than "
-       "CMYK"},
+       "the file is damaged: a TIFF file whose header holds values its format does not allow"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

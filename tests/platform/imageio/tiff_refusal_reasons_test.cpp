@@ -98,7 +98,7 @@ TEST(TiffRefusalReasons, ValidFormsAreNamedAndOnlyContradictionsAreDamage) {
     EXPECT_EQ(refusal->type, ImageSourceType::kTIFF);
     EXPECT_FALSE(refusal->truncated);
     if (c.form == nullptr) {
-      EXPECT_EQ(refusal->defect, ImageSourceDefect::kUnreadableData);
+      EXPECT_EQ(refusal->defect, ImageSourceDefect::kHeaderOutOfRange);
       continue;
     }
     EXPECT_EQ(refusal->defect, ImageSourceDefect::kFormNotDecoded);
