@@ -4,6 +4,7 @@
 #include <jpeglib.h>
 #include <jxl/encode.h>
 #include <jxl/encode_cxx.h>
+#include <lcms2.h>
 #include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
@@ -22,6 +23,7 @@
 #include <utility>
 
 #include "platform/icc/icc_profile.h"
+#include "platform/icc/lcms_handles.h"
 #include "tests/platform/imageio/jxl_form_files.h"
 #include "tests/support/temp_file.h"
 
@@ -30,6 +32,14 @@ namespace test_support {
 std::vector<uint8_t> srgb_profile_bytes() {
   const IccProfileHandle srgb = icc_profile_create_srgb();
   const std::span<const uint8_t> bytes = icc_profile_bytes(srgb.get());
+  return {bytes.begin(), bytes.end()};
+}
+
+std::vector<uint8_t> grey_profile_bytes(double gamma) {
+  const LcmsToneCurveHandle curve(cmsBuildGamma(nullptr, gamma));
+  const LcmsProfileHandle lcms_grey(cmsCreateGrayProfile(cmsD50_xyY(), curve.get()));
+  const IccProfileHandle grey = icc_profile_create_from_lcms(lcms_grey.get());
+  const std::span<const uint8_t> bytes = icc_profile_bytes(grey.get());
   return {bytes.begin(), bytes.end()};
 }
 

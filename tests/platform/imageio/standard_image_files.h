@@ -24,6 +24,8 @@ struct SampleImage {
 
 // Little CMS's sRGB profile as bytes, to embed.
 std::vector<uint8_t> srgb_profile_bytes();
+// A grey profile of the curve `gamma` on the D50 white, as bytes, to embed.
+std::vector<uint8_t> grey_profile_bytes(double gamma);
 
 // An image whose sample (x, y, c) is value(x, y, c), stored as the nearest integer of the
 // depth (clamped) or as a float.
