@@ -196,6 +196,11 @@ void write_jpeg(const std::filesystem::path& path, const SampleImage& image,
   if (!options.comment.empty())
     jpeg_write_marker(&info, JPEG_COM, options.comment.data(),
                       static_cast<unsigned>(options.comment.size()));
+  if (!options.exif.empty()) {
+    std::vector<uint8_t> segment = {'E', 'x', 'i', 'f', 0, 0};
+    segment.insert(segment.end(), options.exif.begin(), options.exif.end());
+    jpeg_write_marker(&info, JPEG_APP0 + 1, segment.data(), static_cast<unsigned>(segment.size()));
+  }
   // CMYK JPEGs carry inverted inks, as Adobe writes them (the Adobe marker says so).
   std::vector<uint8_t> samples = image.bytes;
   if (image.components == 4)

@@ -60,6 +60,7 @@ struct JpegOptions {
   bool progressive = false;       // libjpeg's progressive scans
   unsigned restart_interval = 0;  // MCUs between restart markers; 0 for none
   std::vector<uint8_t> comment;   // a comment segment's bytes, when not empty
+  std::vector<uint8_t> exif;      // an EXIF segment's TIFF stream, when not empty
 };
 // 8-bit grey, RGB or CMYK (four components, stored inverted under the Adobe marker as Adobe
 // writes them) at quality 100.
