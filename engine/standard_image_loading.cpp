@@ -18,6 +18,7 @@ constexpr uint32_t kRgbSamples = 3;
 constexpr uint32_t kCmykInks = 4;
 constexpr uint32_t kMaxExtraChannels = 7;
 constexpr double kGrayGamma = 2.2;
+constexpr double kLinearGamma = 1.0;
 constexpr cmsUInt32Number kConversionFlags =
     cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_HIGHRESPRECALC | cmsFLAGS_NOCACHE;
 
@@ -125,16 +126,10 @@ bool hasLinearCurves(const IccProfile* profile) {
   return true;
 }
 
-// Floating-point samples under a profile of their own, whose curve may not be linear: taken
-// through the profile into the linear standard profile first, then scaled into the float headroom.
-bool loadFloatRgbThroughProfile(const DecodedImage& image, const IccProfile* source,
-                                _QVImageInfo* info) {
-  if (!convertible(image)) return false;
-  const IccProfileHandle destination = buildStandardImageProfile(kStandardImageProfileName);
-  if (!destination) return false;
-  // Float in and out: Little CMS then keeps values above 1 (the headroom) unclipped.
-  const LcmsTransformHandle transform = transformInto(
-      source, nullptr, lcmsFormat(image, PT_RGB, kRgbSamples), destination.get(), TYPE_RGB_FLT);
+// Floating-point samples through `transform` (float RGB out, in the linear standard profile),
+// scaled into the float headroom; false without a transform.
+bool floatRowsIntoHeadroom(const DecodedImage& image, const LcmsTransformHandle& transform,
+                           _QVImageInfo* info) {
   if (!transform) return false;
   const uint64_t width = image.width;
   std::vector<float> light(width * kRgbSamples);
@@ -145,6 +140,21 @@ bool loadFloatRgbThroughProfile(const DecodedImage& image, const IccProfile* sou
     for (uint64_t i = 0; i < light.size(); ++i) out[i] = floatSample16(light[i]);
   }
   return true;
+}
+
+// Floating-point samples under a profile of their own, whose curve may not be linear: taken
+// through the profile into the linear standard profile first, then scaled into the float headroom.
+bool loadFloatRgbThroughProfile(const DecodedImage& image, const IccProfile* source,
+                                _QVImageInfo* info) {
+  if (!convertible(image)) return false;
+  const IccProfileHandle destination = buildStandardImageProfile(kStandardImageProfileName);
+  if (!destination) return false;
+  // Float in and out: Little CMS then keeps values above 1 (the headroom) unclipped.
+  return floatRowsIntoHeadroom(
+      image,
+      transformInto(source, nullptr, lcmsFormat(image, PT_RGB, kRgbSamples), destination.get(),
+                    TYPE_RGB_FLT),
+      info);
 }
 
 // `in_source_primaries`: the samples stay in the image's own primaries, which the record's input
@@ -170,22 +180,31 @@ bool loadRgb(const DecodedImage& image, _QVImageInfo* info, bool in_source_prima
                       destination.get(), info->img_pix, width, height);
 }
 
-// Grey without a profile: a calibrated grey of gamma 2.2 on the D50 white.
-cmsHPROFILE calibratedGray() {
+// A calibrated grey of `gamma` on the D50 white.
+cmsHPROFILE calibratedGray(double gamma) {
   cmsCIExyY white;
   const cmsCIEXYZ white_xyz{0.9642, 1.0, 0.8249};
   cmsXYZ2xyY(&white, &white_xyz);
-  LcmsToneCurveHandle curve(cmsBuildGamma(nullptr, kGrayGamma));
+  LcmsToneCurveHandle curve(cmsBuildGamma(nullptr, gamma));
   return curve ? cmsCreateGrayProfile(&white, curve.get()) : nullptr;
 }
 
+// Grey without a profile is taken as gamma 2.2, or as linear light when its samples are floats.
 bool loadGray(const DecodedImage& image, _QVImageInfo* info) {
   const IccProfileHandle source = embeddedProfile(image, cmsSigGrayData);
   const IccProfileHandle destination = buildStandardImageProfile(kStandardImageGrayProfileName);
   if (!destination) return false;
-  return convertRows(source.get(), source ? nullptr : calibratedGray(),
-                      lcmsFormat(image, PT_GRAY, 1), image.pixels.data(), image.row_bytes,
-                      destination.get(), info->img_pix, image.width, image.height);
+  const cmsUInt32Number in_format = lcmsFormat(image, PT_GRAY, 1);
+  // Float in and out, as floating-point RGB goes, so the headroom's scale applies to light.
+  if (image.floating)
+    return floatRowsIntoHeadroom(
+        image,
+        transformInto(source.get(), source ? nullptr : calibratedGray(kLinearGamma), in_format,
+                      destination.get(), TYPE_RGB_FLT),
+        info);
+  return convertRows(source.get(), source ? nullptr : calibratedGray(kGrayGamma), in_format,
+                      image.pixels.data(), image.row_bytes, destination.get(), info->img_pix,
+                      image.width, image.height);
 }
 
 // CMYK without a profile is taken as plain device inks: each ink takes its share of the

@@ -12,7 +12,8 @@
 // profile), WebP (one in a VP8X canvas), BMP and JPEG 2000 files (in tiles: a bare codestream,
 // one listing its tile-part lengths and a JP2 file; cut before the codestream box, inside the
 // SIZ segment and in the tile-parts; a palette, YCC, CMYK, CIELab, a profile, subsampled and
-// signed components).
+// signed components). Also a float grey TIFF and a 32-bit grey Photoshop document, each under a
+// grey profile, and a JPEG with an EXIF segment.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,7 @@
 #include "tests/platform/imageio/tiff_block_edits.h"
 #include "tests/platform/imageio/tiff_form_files.h"
 #include "tests/support/temp_file.h"
+#include "tests/support/tiff_builder.h"
 
 // libx265, which writes the HEIF seed, keeps blocks until the process ends.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libx265\n"; }
@@ -61,6 +63,9 @@ int main(int argc, char** argv) {
   cmyk.photometric = 5;
   write_tiff(*folder / "cmyk.tif", image(4, 8), cmyk);
   write_tiff(*folder / "float.tif", image(3, 32, true));
+  TiffOptions float_grey = grey;
+  float_grey.icc = grey_profile_bytes(1.0);
+  write_tiff(*folder / "float_grey.tif", image(1, 32, true), float_grey);
   TiffFormOptions planar_tiles;
   planar_tiles.tiled = true;
   write_tiff_form(*folder / "planar_tiles.tif", image(4, 16), planar_tiles);
@@ -80,6 +85,11 @@ int main(int argc, char** argv) {
   write_file_bytes(*folder / "zeroed.jpg", zero_jpeg_data(smooth_jpeg(), 0.5, 300));
   write_file_bytes(*folder / "lines_marker.jpg", jpeg_with_lines_marker(smooth_jpeg()));
   write_file_bytes(*folder / "twelve_bits.jpg", jpeg_with_frame(smooth_jpeg(), 0xC1, 12));
+  TiffBuilder exif;
+  exif.add_ifd().exif_ifd().set_rationals(TiffTag::kExposureTime, {{1, 8000}});
+  JpegOptions with_exif;
+  with_exif.exif = exif.bytes();
+  write_jpeg(*folder / "exif.jpg", image(3, 8), with_exif);
   write_png(*folder / "rgba16.png", image(4, 16));
   write_heif(*folder / "two.heic", {image(3, 8), image(3, 8)}, 1);
   write_heif(*folder / "photo.avif", {image(3, 8)}, 0, HeifCoding::kAv1);
@@ -174,6 +184,10 @@ int main(int argc, char** argv) {
   PsdOptions bitmap_psd;
   bitmap_psd.mode = 0;
   write_file_bytes(*folder / "bitmap.psd", psd_bytes(image(1, 8), bitmap_psd));
+  PsdOptions float_grey_psd;
+  float_grey_psd.mode = 1;
+  float_grey_psd.icc = grey_profile_bytes(1.0);
+  write_file_bytes(*folder / "float_grey.psd", psd_bytes(image(1, 32, true), float_grey_psd));
   PsdOptions many_channels;
   many_channels.packbits = true;
   many_channels.extra_channels = 54;

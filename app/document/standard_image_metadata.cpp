@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/document/standard_image_identification.h"
+#include "export/property_tiff.h"
 #include "rawdecoder/record/record_heap.h"
 
 using foundation::PlistDictionary;
@@ -18,7 +19,7 @@ namespace {
 constexpr size_t kSerialNumberBytes = 255;
 constexpr size_t kDateBytes = 19;
 constexpr int64_t kLastOrientationCode = 8;
-constexpr uint32_t kExposureTimeScale = 100000;
+constexpr uint32_t kShutterSpeedScale = 100000;
 constexpr uint32_t kExifValueScale = 1000;
 
 const PlistValue* item(const PlistDictionary& dictionary, const char* key) {
@@ -46,6 +47,17 @@ void store_rational(const PlistDictionary& exif, const char* key, T (&field)[2],
   field[1] = static_cast<T>(scale);
 }
 
+// The exposure time as the rational it was written as: steps of a fixed scale would move short
+// shutter speeds (1/8000 s) off the speeds they name.
+void store_exposure_time(const PlistDictionary& exif, uint32_t (&field)[2]) {
+  const PlistValue* value = item(exif, "ExposureTime");
+  const std::optional<double> real = value ? value->to_real() : std::nullopt;
+  const std::optional<TiffRational> rational = real ? tiffRationalOf(*real, false) : std::nullopt;
+  if (!rational) return;
+  field[0] = static_cast<uint32_t>(rational->numerator);
+  field[1] = static_cast<uint32_t>(rational->denominator);
+}
+
 template <typename T>
 void store_integer(const PlistDictionary& exif, const char* key, T& field) {
   const PlistValue* value = item(exif, key);
@@ -62,8 +74,8 @@ void store_date(const PlistDictionary& exif, const char* key, char (&field)[N]) 
 }
 
 void store_exposure(const PlistDictionary& exif, _QVImageInfo* info) {
-  store_rational(exif, "ExposureTime", info->metadata.exposure_time, kExposureTimeScale);
-  store_rational(exif, "ShutterSpeedValue", info->metadata.shutter_speed, kExposureTimeScale);
+  store_exposure_time(exif, info->metadata.exposure_time);
+  store_rational(exif, "ShutterSpeedValue", info->metadata.shutter_speed, kShutterSpeedScale);
   store_rational(exif, "FNumber", info->metadata.f_number, kExifValueScale);
   store_rational(exif, "ApertureValue", info->metadata.aperture, kExifValueScale);
   store_rational(exif, "MaxApertureValue", info->metadata.max_aperture, kExifValueScale);

@@ -15,6 +15,7 @@
 #include "rawdecoder/load_buffers.h"
 #include "tests/platform/imageio/heif_described_files.h"
 #include "tests/platform/imageio/jxl_form_files.h"
+#include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/platform/imageio/tiff_form_files.h"
 #include "tests/support/scratch_dir.h"
@@ -401,6 +402,55 @@ TEST(StandardImageLoading, FloatsUnderANonLinearProfileAreLinearisedBeforeTheHea
       for (const uint16_t sample : record.pixel(x, 1))
         EXPECT_NEAR(sample, light * kFloatSampleScale, light * kFloatSampleScale * 0.015 + 2) << x;
     }
+  }
+}
+
+// Floating-point grey is light as floating-point RGB is: linear without a profile, what its grey
+// profile says with one, and in the same headroom as RGB of the same light.
+TEST(StandardImageLoading, FloatGreyDevelopsAsFloatRgbOfTheSameLight) {
+  const double light[] = {0.02, 0.125, 0.5, 1.0, 2.5};
+  const auto ramp = [&](uint32_t components, double gamma) {
+    return test_support::make_sample_image(
+        5, 2, components, 32, true,
+        [&, gamma](uint32_t x, uint32_t, uint32_t) { return std::pow(light[x], 1 / gamma); });
+  };
+  const auto grey_tiff = [&](double gamma, std::vector<uint8_t> icc) {
+    return [=, image = ramp(1, gamma)](const fs::path& path) {
+      test_support::TiffOptions options;
+      options.photometric = 1;
+      options.icc = icc;
+      test_support::write_tiff(path, image, options);
+    };
+  };
+  const struct {
+    std::string name;
+    std::function<void(const fs::path&)> write;
+  } cases[] = {
+      {"untagged.tif", grey_tiff(1.0, {})},
+      {"linear profile.tif", grey_tiff(1.0, test_support::grey_profile_bytes(1.0))},
+      {"gamma 2.2 profile.tif", grey_tiff(2.2, test_support::grey_profile_bytes(2.2))},
+      {"linear profile.psd",
+       [&](const fs::path& path) {
+         test_support::PsdOptions options;
+         options.mode = 1;
+         options.icc = test_support::grey_profile_bytes(1.0);
+         test_support::write_file_bytes(path, test_support::psd_bytes(ramp(1, 1.0), options));
+       }},
+  };
+  test_support::ScratchDir dir;
+  test_support::write_tiff(dir / "rgb.tif", ramp(3, 1.0));
+  LoadRecord rgb(5, 2);
+  ASSERT_EQ(load_standard_image((dir / "rgb.tif").c_str(), &rgb.info), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.write(dir / c.name);
+    LoadRecord grey(5, 2);
+    ASSERT_EQ(load_standard_image((dir / c.name).c_str(), &grey.info), 0);
+    EXPECT_EQ(grey.info.levels.camera_edr_exp, kFloatSourceExposure);
+    for (uint32_t x = 0; x < 5; ++x)
+      for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(grey.pixel(x, 1)[ch], rgb.pixel(x, 1)[ch], rgb.pixel(x, 1)[ch] * 0.01 + 4)
+            << x << " " << ch;
   }
 }
 

@@ -15,8 +15,10 @@
 #include "app/base/rename_pattern.h"
 #include "app/document/image_document.h"
 #include "app/document/info_command.h"
+#include "app/metadata/document_metadata.h"
 #include "tests/app/quillmark_fixture.h"
 #include "tests/platform/imageio/standard_image_files.h"
+#include "tests/support/tiff_builder.h"
 
 namespace {
 
@@ -86,8 +88,8 @@ TEST_F(StandardImageMetadataTest, TheRecordHoldsTheDictionariesAndTheShotDate) {
     const _QVImageInfo& info = *document->info();
     EXPECT_STREQ(info.metadata.date_time_org, "2024:05:17 14:03:21");
     EXPECT_STREQ(info.metadata.date_time, "2024:05:17 14:03:22");
-    EXPECT_EQ(info.metadata.exposure_time[0], 400u);  // 1/250 at the scale 100000
-    EXPECT_EQ(info.metadata.exposure_time[1], 100000u);
+    EXPECT_EQ(info.metadata.exposure_time[0], 1u);  // 1/250 as written
+    EXPECT_EQ(info.metadata.exposure_time[1], 250u);
     EXPECT_EQ(info.metadata.exposure_bias[0], -699);  // -0.7 x 1000 + 0.5, truncated toward zero
     EXPECT_EQ(info.metadata.iso_speed[0], 400u);
     EXPECT_EQ(item_text(info.metadata.gps_metadata_dict, "LatitudeRef"), "N");
@@ -112,6 +114,35 @@ TEST_F(StandardImageMetadataTest, TheRecordHoldsTheDictionariesAndTheShotDate) {
     options.dateFormat = 2;
     options.dateSeparator = 300;
     EXPECT_EQ(renameName(options, {"tower", document->shotDate(), 0, 0}, 1), "2024-05-17");
+  }
+}
+
+// Shutter speeds as short as cameras set them are shown as written, on the command line and in
+// the record the window's information reads.
+TEST_F(StandardImageMetadataTest, ShortExposureTimesShowAsWritten) {
+  const struct {
+    test_support::URational time;
+    std::string shown;
+  } cases[] = {
+      {{1, 8000}, "1/8000"},
+      {{1, 6400}, "1/6400"},
+      {{1, 12800}, "1/12800"},
+      {{1, 32000}, "1/32000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    test_support::TiffBuilder exif;
+    exif.add_ifd().exif_ifd().set_rationals(TiffTag::kExposureTime, {c.time});
+    test_support::JpegOptions options;
+    options.exif = exif.bytes();
+    const fs::path path = root_ / "short.jpg";
+    test_support::write_jpeg(path, grey_image(), options);
+    const app_test::RunResult info = run({"--info", path.string()});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("Shutter Speed: " + c.shown + "\n"), std::string::npos) << info.out;
+    auto document = QVImageDocument::initWithContentsOfURL(path, {});
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document_metadata::shutterSpeed(*document->info()), c.shown);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -110,18 +111,24 @@ std::vector<uint8_t> psd_bytes(const SampleImage& image, const PsdOptions& optio
       }
       std::vector<uint8_t> row;
       for (uint32_t x = 0; x < image.width; ++x) {
-        uint32_t value = sample_bytes == 1 ? 0xFF : 0xFFFF;
+        // Opaque alpha: the depth's largest integer, or a float's 1.0.
+        const uint32_t opaque =
+            sample_bytes == 4 ? std::bit_cast<uint32_t>(1.0f) : (1u << (8 * sample_bytes)) - 1;
+        uint32_t value = opaque;
         if (c < image.components) {
           const uint8_t* at =
               image.bytes.data() +
               ((uint64_t{y} * image.width + x) * image.components + c) * sample_bytes;
           uint16_t v16 = 0;
           if (sample_bytes == 2) std::memcpy(&v16, at, 2);
-          value = sample_bytes == 1 ? at[0] : v16;
-          if (options.mode == 4) value = (sample_bytes == 1 ? 0xFF : 0xFFFF) - value;
+          if (sample_bytes == 4)
+            std::memcpy(&value, at, 4);  // the float's bits
+          else
+            value = sample_bytes == 1 ? at[0] : v16;
+          if (options.mode == 4) value = opaque - value;
         }
-        if (sample_bytes == 2) row.push_back(static_cast<uint8_t>(value >> 8));
-        row.push_back(static_cast<uint8_t>(value));
+        for (uint32_t b = sample_bytes; b-- > 0;)
+          row.push_back(static_cast<uint8_t>(value >> (8 * b)));
       }
       rows.push_back(std::move(row));
     }

@@ -17,14 +17,14 @@ struct PsdOptions {
   // samples are indices), 3 RGB, 4 CMYK, 9 Lab (samples as stored)
   uint16_t mode = 3;
   bool packbits = false;        // else raw planes
-  uint32_t extra_channels = 0;  // alpha planes after the model's, all 255
+  uint32_t extra_channels = 0;  // alpha planes after the model's, opaque
   double dpi = 0;               // a resolution resource when not 0
   std::vector<uint8_t> icc;     // a profile resource when not empty
   std::vector<uint8_t> color_mode_data;  // an indexed document's palette: reds, greens, blues
   uint16_t palette_count = 0;            // a resource of the colours in use when not 0
 };
-// The image (integer samples; CMYK given as inks) as the document's merged image, with no
-// layers. Photoshop's inverted CMYK is written for the inks.
+// The image (integer samples, or 32-bit floats; CMYK given as integer inks) as the document's
+// merged image, with no layers. Photoshop's inverted CMYK is written for the inks.
 std::vector<uint8_t> psd_bytes(const SampleImage& image, const PsdOptions& options = {});
 
 struct RadianceOptions {

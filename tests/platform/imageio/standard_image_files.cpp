@@ -4,6 +4,7 @@
 #include <jpeglib.h>
 #include <jxl/encode.h>
 #include <jxl/encode_cxx.h>
+#include <lcms2.h>
 #include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
@@ -22,6 +23,7 @@
 #include <utility>
 
 #include "platform/icc/icc_profile.h"
+#include "platform/icc/lcms_handles.h"
 #include "tests/platform/imageio/jxl_form_files.h"
 #include "tests/support/temp_file.h"
 
@@ -30,6 +32,14 @@ namespace test_support {
 std::vector<uint8_t> srgb_profile_bytes() {
   const IccProfileHandle srgb = icc_profile_create_srgb();
   const std::span<const uint8_t> bytes = icc_profile_bytes(srgb.get());
+  return {bytes.begin(), bytes.end()};
+}
+
+std::vector<uint8_t> grey_profile_bytes(double gamma) {
+  const LcmsToneCurveHandle curve(cmsBuildGamma(nullptr, gamma));
+  const LcmsProfileHandle lcms_grey(cmsCreateGrayProfile(cmsD50_xyY(), curve.get()));
+  const IccProfileHandle grey = icc_profile_create_from_lcms(lcms_grey.get());
+  const std::span<const uint8_t> bytes = icc_profile_bytes(grey.get());
   return {bytes.begin(), bytes.end()};
 }
 
@@ -186,6 +196,11 @@ void write_jpeg(const std::filesystem::path& path, const SampleImage& image,
   if (!options.comment.empty())
     jpeg_write_marker(&info, JPEG_COM, options.comment.data(),
                       static_cast<unsigned>(options.comment.size()));
+  if (!options.exif.empty()) {
+    std::vector<uint8_t> segment = {'E', 'x', 'i', 'f', 0, 0};
+    segment.insert(segment.end(), options.exif.begin(), options.exif.end());
+    jpeg_write_marker(&info, JPEG_APP0 + 1, segment.data(), static_cast<unsigned>(segment.size()));
+  }
   // CMYK JPEGs carry inverted inks, as Adobe writes them (the Adobe marker says so).
   std::vector<uint8_t> samples = image.bytes;
   if (image.components == 4)

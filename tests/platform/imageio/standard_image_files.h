@@ -24,6 +24,8 @@ struct SampleImage {
 
 // Little CMS's sRGB profile as bytes, to embed.
 std::vector<uint8_t> srgb_profile_bytes();
+// A grey profile of the curve `gamma` on the D50 white, as bytes, to embed.
+std::vector<uint8_t> grey_profile_bytes(double gamma);
 
 // An image whose sample (x, y, c) is value(x, y, c), stored as the nearest integer of the
 // depth (clamped) or as a float.
@@ -58,6 +60,7 @@ struct JpegOptions {
   bool progressive = false;       // libjpeg's progressive scans
   unsigned restart_interval = 0;  // MCUs between restart markers; 0 for none
   std::vector<uint8_t> comment;   // a comment segment's bytes, when not empty
+  std::vector<uint8_t> exif;      // an EXIF segment's TIFF stream, when not empty
 };
 // 8-bit grey, RGB or CMYK (four components, stored inverted under the Adobe marker as Adobe
 // writes them) at quality 100.
