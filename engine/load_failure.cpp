@@ -68,8 +68,10 @@ std::optional<std::string> truncationOf(uintmax_t size, const _QVImageInfo& info
 // The detail with the part of the file it tells of: "whose strip 10 starts inside its header".
 std::string detailOf(const RefusalFields& refusal) {
   if (!refusal.part) return refusal.detail;
-  return std::string("whose ") + refusal.part + " " + std::to_string(refusal.part_index) + " " +
-         refusal.detail;
+  std::string detail = std::string("whose ") + refusal.part + " " +
+                       std::to_string(refusal.part_index) + " " + refusal.detail;
+  if (refusal.part_line_known) detail += " at line " + std::to_string(refusal.part_line);
+  return detail;
 }
 
 // The reason the opening recorded, naming the format; none when it recorded none.
@@ -163,6 +165,8 @@ const char* defectDetail(ImageSourceDefect defect) {
       return "whose coded data reach past the edge of its frame";
     case ImageSourceDefect::kNoFrame:
       return "with no frame";
+    case ImageSourceDefect::kCodedDataRejected:
+      return "holds coded data its decoder rejects";
     case ImageSourceDefect::kUnexplained:
       return "its image data is damaged or in a form this program does not decode";
     case ImageSourceDefect::kFormNotDecoded:
@@ -206,6 +210,7 @@ RefusalReason refusalReason(ImageSourceDefect defect) {
     case ImageSourceDefect::kIndexPastPalette:
     case ImageSourceDefect::kHeaderOutOfRange:
     case ImageSourceDefect::kDataPastFrame:
+    case ImageSourceDefect::kCodedDataRejected:
     case ImageSourceDefect::kNone:
       break;
   }
@@ -230,7 +235,8 @@ std::optional<RefusalFields> standardImageRefusal(const ImageSourceProperties& s
   if (seen.defect == ImageSourceDefect::kFormNotDecoded)
     return RefusalFields(RefusalReason::kFormNotDecoded, format, seen.undecoded_form, 0);
   return RefusalFields(refusalReason(seen.defect), format, defectDetail(seen.defect), 0,
-                       blockName(seen.defective_block), seen.defective_block_index);
+                       blockName(seen.defective_block), seen.defective_block_index,
+                       seen.defective_line.has_value(), seen.defective_line.value_or(0));
 }
 
 std::string loadFailureReason(const std::filesystem::path& file, int32_t status,

@@ -1,6 +1,6 @@
 // Writes the image_source fuzz seeds into the folder named: small TIFF (strips and tiles,
 // grey, CMYK, float, planes in tiles, planar 64-bit floats, LogLuv and LogL, palette, 1-bit,
-// min-is-white, YCbCr JPEG, CIELAB, BigTIFF, and strips or tiles placed in the header or the
+// min-is-white, a fax page whole and with a bad code word, YCbCr JPEG, CIELAB, BigTIFF, and strips or tiles placed in the header or the
 // directory), JPEG (one progressive with restart markers, one with zeroed coded data, one whose
 // height a number-of-lines marker gives, one of 12 bits), PNG, HEIF (HEIC, AVIF, grids of both,
 // files whose 'ispe' lies, files of each kind of picture item, derived, predicted, sequenced or
@@ -36,6 +36,7 @@
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/platform/imageio/tiff_block_edits.h"
 #include "tests/platform/imageio/tiff_form_files.h"
+#include "tests/support/fax_g4_page.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/tiff_builder.h"
 
@@ -321,5 +322,7 @@ int main(int argc, char** argv) {
   PsdOptions lab_psd;
   lab_psd.mode = 9;
   write_file_bytes(*folder / "lab.psd", psd_bytes(image(3, 8), lab_psd));
+  write_file_bytes(*folder / "fax.tif", fax_document_tiff({}));
+  write_file_bytes(*folder / "fax_bad_code.tif", fax_document_tiff({.bad_code_row = 3}));
   return 0;
 }

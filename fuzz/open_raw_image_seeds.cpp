@@ -5,6 +5,7 @@
 #include "fuzz/seed_folder.h"
 #include "tests/rawdecoder/minolta_mrw_fixture.h"
 #include "tests/rawdecoder/plain_tiff_raw.h"
+#include "tests/support/fax_g4_page.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
 
@@ -34,5 +35,10 @@ int main(int argc, char** argv) {
         folder / (std::string("mrw_in_tiff_") + suffix + ".tif"),
         minolta_fixtures::write_mrw_in_tiff(mrw, minolta_fixtures::mrw_samples(mrw), order));
   }
+  // A scanner's document under a camera maker's name: a fax page and a JPEG photo page.
+  test_support::write_file_bytes(
+      folder / "kodak_document.tif",
+      test_support::fax_document_tiff(
+          {.make = "Kodak", .last_page = test_support::DocumentLastPage::kJpegYCbCr}));
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "export/xmp_exporter.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/whole_file.h"
+#include "platform/imageio/image_source.h"
 #include "rawdecoder/eip_package.h"
 #include "rawdecoder/open_raw_image.h"
 #include "rawdecoder/record/kept_file_bytes.h"
@@ -54,6 +55,17 @@ std::string trimmed(const char (&field)[N]) {
   if (first == std::string::npos) return {};
   size_t last = text.find_last_not_of(" \t\r\n");
   return text.substr(first, last - first + 1);
+}
+
+// A file under a camera raw's name in which the raw decoder found no raw, though its bytes are a
+// standard image's: a JPEG saved as .nef opens as the JPEG it is. A TIFF opens so only when it
+// holds no raw data, or an unknown camera's raw would show as the preview it carries.
+bool standardImageUnderRawName(const fs::path& path, int status, const _QVImageInfo& record) {
+  if (status != kStatusNotIdentified || record.refusal.reason != RefusalReason::kNone)
+    return false;
+  const ImageSourceType type = image_source_file_type(path);
+  return type != ImageSourceType::kUnknown &&
+         (type != ImageSourceType::kTIFF || record.tiff_holds_no_raw_data);
 }
 
 std::string trimmed_text(const char* text) {
@@ -183,7 +195,8 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
     // A DNG the raw decoder rejects is not read any other way.
     if (!opened(status) && record().dng.is_dng) return false;
   }
-  if (!opened(status) && isRawFileName(path)) {
+  if (!opened(status) && isRawFileName(path) &&
+      !standardImageUnderRawName(path, status, record())) {
     // Our image reader decodes no camera raws: a raw the decoder rejects would otherwise show
     // as the small TIFF preview it may carry.
     // A file whose format was recognised but refused (cut short, say) is still a camera raw.

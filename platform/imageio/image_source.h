@@ -47,6 +47,7 @@ enum class ImageSourceDefect : uint8_t {
   kHeaderOutOfRange,            // its header holds a value its format does not allow
   kDataPastFrame,               // its coded data place pixels past the edge of its frame
   kNoFrame,                     // its structure is whole but holds no frame
+  kCodedDataRejected,           // its decoder reports an error in the coded data of a block
   // Its reader gives no picture and finds no fault in its structure: neither damage nor a form
   // is known.
   kUnexplained,
@@ -85,6 +86,8 @@ struct ImageSourceProperties {
   // The block the defect is found in, and its index; kNone for a defect of the whole file.
   ImageDataBlock defective_block = ImageDataBlock::kNone;
   uint32_t defective_block_index = 0;
+  // The line of that block, counted from 0, where the defect is found, when it is known.
+  std::optional<uint32_t> defective_line;
   // With kFormNotDecoded, the form with its article ("a HEIF image sequence"): a static text.
   const char* undecoded_form = nullptr;
 

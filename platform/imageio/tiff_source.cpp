@@ -31,10 +31,43 @@ constexpr uint64_t kSmallestOffsetEntry = 2;
 
 int stay_quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-TiffHandle open_tiff(const std::filesystem::path& path) {
+// The first error libtiff reports while strips or tiles are decoded: its decoders report bad
+// coded data so and go on, handing back whatever rows they made of it. Errors met before
+// (reading the directories) are not of the coded data. Warnings (an unknown tag, an odd
+// resolution unit) are no damage at all.
+struct DecodingErrors {
+  bool decoding = false;
+  // Strips are read line by line, so the line being decoded is known; tiles are read whole.
+  bool by_lines = false;
+  bool reported = false;
+  ImageDataBlock block = ImageDataBlock::kNone;
+  uint32_t index = 0;
+  std::optional<uint32_t> line;
+};
+
+int note_decoding_error(TIFF* tiff, void* user_data, const char*, const char*, va_list) {
+  auto* errors = static_cast<DecodingErrors*>(user_data);
+  if (errors == nullptr || !errors->decoding || errors->reported) return 1;
+  errors->reported = true;
+  if (TIFFIsTiled(tiff)) {
+    errors->block = ImageDataBlock::kTile;
+    errors->index = TIFFCurrentTile(tiff);
+    return 1;
+  }
+  errors->block = ImageDataBlock::kStrip;
+  errors->index = TIFFCurrentStrip(tiff);
+  uint32_t rows_per_strip = 0;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  if (errors->by_lines && rows_per_strip != 0)
+    errors->line = TIFFCurrentRow(tiff) % rows_per_strip;
+  return 1;
+}
+
+// With `errors`, the errors reported while it decodes are noted there.
+TiffHandle open_tiff(const std::filesystem::path& path, DecodingErrors* errors = nullptr) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) return nullptr;
-  TIFFOpenOptionsSetErrorHandlerExtR(options, stay_quiet, nullptr);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, note_decoding_error, errors);
   TIFFOpenOptionsSetWarningHandlerExtR(options, stay_quiet, nullptr);
   // Read, not mapped: the file's bytes are in memory already, and a mapping would hold them twice.
   TiffHandle tiff(TIFFOpenExt(path.c_str(), "rm", options));
@@ -347,7 +380,8 @@ std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file,
 
 std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourceProperties& seen,
                                         uint32_t max_long_side) {
-  TiffHandle tiff = open_tiff(file.path);
+  DecodingErrors errors;
+  TiffHandle tiff = open_tiff(file.path, &errors);
   if (!tiff) return std::nullopt;
   const TiffLayout layout = read_tiff_layout(tiff.get());
   const TiffDecoding decoding = tiff_decoding(layout);
@@ -376,6 +410,8 @@ std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourcePrope
   DecodedImage image;
   DecodedRows rows(image, max_long_side);
   bool read = false;
+  errors.decoding = true;
+  errors.by_lines = decoding != TiffDecoding::kRgba;
   switch (decoding) {
     case TiffDecoding::kDirect:
       read = read_direct(tiff.get(), layout, rows);
@@ -395,7 +431,16 @@ std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourcePrope
     case TiffDecoding::kRefused:
       break;
   }
+  errors.decoding = false;
   if (!read) return std::nullopt;
+  // Rows a decoder made of data it reported bad are no picture.
+  if (errors.reported) {
+    seen.defect = ImageSourceDefect::kCodedDataRejected;
+    seen.defective_block = errors.block;
+    seen.defective_block_index = errors.index;
+    seen.defective_line = errors.line;
+    return std::nullopt;
+  }
   rows.finish();
   if (decoding == TiffDecoding::kDirect) normalize_tiff_samples(layout, image);
   image.color_model = tiff_color_model(layout);

@@ -199,6 +199,11 @@ int finish_identification(_QVImageInfo* info) {
     info->load_raw = nullptr;
     return status_code(kStatusNotIdentified);
   }
+  // Nor is a TIFF that holds standard pages alone, whatever maker its names give.
+  if (info->tiff_holds_no_raw_data) {
+    info->load_raw = nullptr;
+    return status_code(kStatusNotIdentified);
+  }
   if (info->load_raw == nullptr || info->geometry.height == 0)
     return status_code(kStatusNotIdentified);
   const bool full_colour = info->dng.is_dng_full_image || info->sigma.is_foveon ||

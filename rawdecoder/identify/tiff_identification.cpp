@@ -17,6 +17,7 @@
 #include "rawdecoder/identify/phaseone_tiff_rules.h"
 #include "rawdecoder/identify/sinar_identification.h"
 #include "rawdecoder/identify/sony_identification.h"
+#include "rawdecoder/identify/standard_coded_tiff.h"
 #include "rawdecoder/identify/tiff_shared_rules.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/samsung_loaders.h"
@@ -134,6 +135,7 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
   move_lone_second_profile(info);
   // A DNG takes the DNG rules whatever its make; other files their maker's rules.
   const bool dng = info->dng.dng_img_data != nullptr && info->dng.dng_version > 0;
+  info->tiff_holds_no_raw_data = !dng && tiff_holds_no_raw_data(tiff_ifd_records(info));
   if (dng) {
     apply_dng_rules(info);
   } else {

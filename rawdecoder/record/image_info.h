@@ -126,6 +126,8 @@ struct _QVImageInfo {
   // The file ends inside the embedded profile, which is left out: the commands say so.
   bool standard_image_profile_cut;
   bool tiff_software_not_raw;
+  // The TIFF walk found no raw data, only pages coded as standard images are (a scanned document).
+  bool tiff_holds_no_raw_data;
   bool is_apple_cg_raw;
   bool using_apple_cg_raw_autoNoiseReduction;
 

@@ -23,13 +23,16 @@ struct RefusalFields {
   // detail, and the bytes and part when it has them.
   RefusalFields() = default;
   RefusalFields(RefusalReason why, const char* kind, const char* what, uint64_t needed,
-                const char* of_part = nullptr, uint32_t index = 0)
+                const char* of_part = nullptr, uint32_t index = 0, bool at_line = false,
+                uint32_t line = 0)
       : reason(why),
         format(kind),
         detail(what),
         needed_bytes(needed),
         part(of_part),
-        part_index(index) {}
+        part_index(index),
+        part_line_known(at_line),
+        part_line(line) {}
 
   RefusalReason reason;
   // Static texts: the format with its article ("a Canon CRW file"), and what of it is wrong
@@ -44,4 +47,7 @@ struct RefusalFields {
   // starts inside its header"); null when the detail tells of the whole file.
   const char* part;
   uint32_t part_index;
+  // The line of that part, counted from 0, where the detail was found, when it is known.
+  bool part_line_known;
+  uint32_t part_line;
 };

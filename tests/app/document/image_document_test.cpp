@@ -12,6 +12,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
 #include "tests/platform/imageio/standard_image_files.h"
+#include "tests/support/fax_g4_page.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
@@ -161,6 +162,33 @@ TEST_F(ImageDocumentTest, ARawTheDecoderRejectsIsNotReadAsAStandardImage) {
   fs::copy_file(root_ / "scan.tif", root_ / "frame.KDC");
   EXPECT_TRUE(QVImageDocument::initWithContentsOfURL(root_ / "scan.tif", {}));
   EXPECT_FALSE(QVImageDocument::initWithContentsOfURL(root_ / "frame.KDC", {}));
+}
+
+// A standard image saved under a camera raw's name, in which the raw decoder finds no raw, opens
+// as the image its bytes are.
+TEST_F(ImageDocumentTest, AStandardImageUnderARawsNameOpensAsItsImage) {
+  const test_support::SampleImage picture = test_support::make_sample_image(
+      24, 16, 3, 8, false, [](uint32_t x, uint32_t y, uint32_t c) { return 8.0 * x + y + c; });
+  test_support::write_jpeg(root_ / "export.nef", picture);
+  test_support::write_png(root_ / "render.ARW", picture);
+  test_support::write_file_bytes(root_ / "scan.kdc",
+                                 test_support::fax_document_tiff({.make = "Kodak"}));
+  const struct {
+    const char* name;
+    uint32_t width, height;
+  } cases[] = {
+      {"export.nef", 24, 16},
+      {"render.ARW", 24, 16},
+      {"scan.kdc", test_support::kFaxPageWidth, test_support::kFaxPageHeight},
+  };
+  for (const auto& c : cases) {
+    const auto document = QVImageDocument::initWithContentsOfURL(root_ / c.name, {});
+    EXPECT_TRUE(document) << c.name;
+    if (!document) continue;
+    EXPECT_TRUE(document->info()->is_standard_image) << c.name;
+    EXPECT_EQ(document->info()->geometry.width, static_cast<int32_t>(c.width)) << c.name;
+    EXPECT_EQ(document->info()->geometry.height, static_cast<int32_t>(c.height)) << c.name;
+  }
 }
 
 // A document opened by a relative path keeps the absolute one, which stays right after the

@@ -40,6 +40,7 @@
 #include "tests/rawdecoder/sony_arw_fixture.h"
 #include "tests/rawdecoder/x3f_fixture.h"
 #include "tests/support/raw_preview_ifd.h"
+#include "tests/support/fax_g4_page.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/tiff_builder.h"
@@ -861,6 +862,39 @@ TEST_F(FailureLinesTest, AWholeFileWithMisplacedOrCorruptDataIsDamaged) {
                            " \\(Error -?[0-9]+\\)\\.\n";
   EXPECT_TRUE(std::regex_match(batch.err, std::regex(line))) << batch.err << line;
   EXPECT_TRUE(fs::is_empty(root_ / "out")) << batch.out;
+}
+
+// A fax page whose coded data its decoder rejects is damaged, not a streaked picture: --info
+// shows its fields, and its develop names the strip and the line of it where the decoder stopped.
+TEST_F(FailureLinesTest, CodedDataTheTiffDecoderRejectsAreDamageAtTheirStripAndLine) {
+  const struct {
+    const char* name;
+    test_support::FaxDocument document;
+    const char* reason;
+  } cases[] = {
+      {"one_strip.tif",
+       {.bad_code_row = 5},
+       "the file is damaged: a TIFF file whose strip 0 holds coded data its decoder rejects at "
+       "line 5"},
+      {"two_strips.tif",
+       {.bad_code_row = 8, .strips = 2},
+       "the file is damaged: a TIFF file whose strip 1 holds coded data its decoder rejects at "
+       "line 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = root_ / c.name;
+    test_support::write_file_bytes(file, test_support::fax_document_tiff(c.document));
+    EXPECT_EQ(run({"--info", file.string()}).status, 0);
+    const RunResult batch = run(
+        {"--batch", "TIFF 16 bits/channel", file.string(), "--output", (root_ / "out").string()});
+    EXPECT_EQ(batch.status, 1);
+    const std::string line = "quillmark: " + escaped(file.string()) +
+                             ": Loading of image file failed: " + escaped(c.reason) +
+                             " \\(Error -?[0-9]+\\)\\.\n";
+    EXPECT_TRUE(std::regex_match(batch.err, std::regex(line))) << batch.err << line;
+    EXPECT_TRUE(fs::is_empty(root_ / "out")) << batch.out;
+  }
 }
 
 // A file of a kind the program reads is named by its kind and the true reason when its header

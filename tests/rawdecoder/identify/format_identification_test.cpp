@@ -10,6 +10,7 @@
 #include "rawdecoder/loaders/rgb_loaders.h"
 #include "rawdecoder/record/image_info.h"
 #include "tests/rawdecoder/record_fixture.h"
+#include "tests/support/fax_g4_page.h"
 
 namespace {
 
@@ -215,6 +216,30 @@ TEST_F(FormatIdentification, AsShotBalanceFromCameraMultipliers) {
   std::memcpy(info_.colour.cam_mul, extreme, sizeof extreme);
   ASSERT_EQ(finish_identification(&info_), kStatusSuccess);
   EXPECT_EQ(info_.colour.camera_red, 0.7f) << "an infinite ratio is not stored";
+}
+
+// A scanner's document holds no raw data, whatever camera maker its names give: it is left to
+// the standard image reader, not read as a raw of the wrong size.
+TEST(FormatIdentificationOfDocuments, ATiffOfFaxAndPhotoPagesIsNoRawWhateverItsMake) {
+  using test_support::DocumentLastPage;
+  const struct {
+    const char* name;
+    test_support::FaxDocument document;
+  } cases[] = {
+      {"Kodak, a JPEG photo page last",
+       {.make = "Kodak", .model = "ProductID", .last_page = DocumentLastPage::kJpegYCbCr}},
+      {"Kodak, an RGB page last",
+       {.make = "Kodak", .model = "ProductID", .last_page = DocumentLastPage::kUncompressedRgb}},
+      {"Nikon, one fax page", {.make = "NIKON", .model = "ProductID"}},
+      {"Sinar, one fax page", {.make = "Sinar", .model = "ProductID"}},
+  };
+  for (const auto& c : cases) {
+    DefaultedRecord record;
+    const std::vector<uint8_t> file = test_support::fax_document_tiff(c.document);
+    lend_file_bytes(&record.info, file);
+    EXPECT_EQ(identify_raw_format(&record.info), kStatusNotIdentified) << c.name;
+    EXPECT_EQ(record.info.load_raw, nullptr) << c.name;
+  }
 }
 
 }  // namespace
