@@ -12,8 +12,9 @@
 
 namespace app_test {
 
-// Ten sRGB patches a standard image must keep: primaries, a sky, skin, orange, brick, grass,
-// a grey and a near white, side by side in one row.
+// Ten sRGB patches a standard image must keep: primaries, a sky, skin, orange, grass, a pale
+// sky bright enough to meet a camera's highlight handling, a grey and a near white, side by
+// side in one row.
 inline constexpr int kPatchSide = 16;
 using PatchColour = std::array<uint8_t, 3>;
 inline constexpr std::array<PatchColour, 10> kPatchColours = {{{255, 0, 0},
@@ -22,8 +23,8 @@ inline constexpr std::array<PatchColour, 10> kPatchColours = {{{255, 0, 0},
                                                                  {4, 116, 210},
                                                                  {230, 180, 150},
                                                                  {200, 120, 40},
-                                                                 {150, 60, 45},
                                                                  {90, 140, 50},
+                                                                 {200, 230, 250},
                                                                  {128, 128, 128},
                                                                  {240, 240, 240}}};
 // The patches as 8-bit RGB, or 16-bit with `bits` 16.

@@ -44,9 +44,9 @@ class StandardImageSettingsTest : public ::testing::Test {
     form.write(scratch_ / form.file);
     return QVImageDocument::initWithContentsOfURL(scratch_ / form.file, {});
   }
-  const app_test::StandardImageForm& form(const std::string& file) {
-    for (const app_test::StandardImageForm& form : forms_)
-      if (form.file == file) return form;
+  static app_test::StandardImageForm formNamed(const std::string& file) {
+    for (const app_test::StandardImageForm& candidate : app_test::integerImageForms())
+      if (candidate.file == file) return candidate;
     throw std::invalid_argument(file);
   }
 
@@ -56,30 +56,36 @@ class StandardImageSettingsTest : public ::testing::Test {
   ScopedEnv resources_{"OR_RESOURCES_DIR", (scratch_ / "resources").string()};
   app_test::ProgramServices program_;
   std::shared_ptr<SettingsServices> previous_;
-  const std::vector<app_test::StandardImageForm> forms_ = [] {
-    std::vector<app_test::StandardImageForm> forms = app_test::integerImageForms();
-    for (auto& form : app_test::floatImageForms()) forms.push_back(std::move(form));
-    return forms;
-  }();
 };
 
 // Most standard images name no maker; each still finds its format's default, and choosing the
-// camera default again after an edit comes back to it.
+// camera default again after an edit comes back to it. The integer formats leave their
+// highlights alone; the float ones keep the blend their exposure road has.
 TEST_F(StandardImageSettingsTest, EveryFormatStartsWithItsOwnProfile) {
-  for (const app_test::StandardImageForm& form : forms_) {
-    SCOPED_TRACE(form.file);
-    const auto document = open(form);
-    ASSERT_TRUE(document);
-    EXPECT_EQ(document->getCameraMakeString(), "");
-    EXPECT_EQ(document->getCameraModelForSettingsString(), form.model);
-    ASSERT_TRUE(document->currentSettings());
-    EXPECT_EQ(document->currentSettings()->srcProfileType(), kInputFirstEmbedded);
+  const int32_t blend = QVSettings().highlightCorrection();
+  ASSERT_NE(blend, kHighlightCorrectionOff);
+  const struct {
+    std::vector<app_test::StandardImageForm> forms;
+    int32_t highlightCorrection;
+  } families[] = {{app_test::integerImageForms(), kHighlightCorrectionOff},
+                  {app_test::floatImageForms(), blend}};
+  for (const auto& family : families) {
+    for (const app_test::StandardImageForm& form : family.forms) {
+      SCOPED_TRACE(form.file);
+      const auto document = open(form);
+      ASSERT_TRUE(document);
+      EXPECT_EQ(document->getCameraMakeString(), "");
+      EXPECT_EQ(document->getCameraModelForSettingsString(), form.model);
+      ASSERT_TRUE(document->currentSettings());
+      EXPECT_EQ(document->currentSettings()->srcProfileType(), kInputFirstEmbedded);
+      EXPECT_EQ(document->currentSettings()->highlightCorrection(), family.highlightCorrection);
 
-    auto edited = document->currentSettings()->copyWithZone();
-    edited->setSrcProfileType(kGenericRawKind);
-    document->setCurrentImageSettings(edited, kSettingsCustom);
-    document->setCurrentImageSettings(nullptr, kSettingsCameraDefault);
-    EXPECT_EQ(document->currentSettings()->srcProfileType(), kInputFirstEmbedded);
+      auto edited = document->currentSettings()->copyWithZone();
+      edited->setSrcProfileType(kGenericRawKind);
+      document->setCurrentImageSettings(edited, kSettingsCustom);
+      document->setCurrentImageSettings(nullptr, kSettingsCameraDefault);
+      EXPECT_EQ(document->currentSettings()->srcProfileType(), kInputFirstEmbedded);
+    }
   }
 }
 
@@ -89,8 +95,8 @@ TEST_F(StandardImageSettingsTest, AUsersOwnDefaultForTheFormatWins) {
   QVSettings mine;
   mine.setName("Mine");
   ASSERT_TRUE(mine.saveSettingsToCameraDefaults(standard_image_model::kJPEG));
-  const auto jpeg = open(form("patches.jpg"));
-  const auto png = open(form("patches.png"));
+  const auto jpeg = open(formNamed("patches.jpg"));
+  const auto png = open(formNamed("patches.png"));
   ASSERT_TRUE(jpeg && png);
   EXPECT_EQ(jpeg->currentSettings()->name(), "Mine");
   EXPECT_EQ(jpeg->currentSettings()->srcProfileType(), kGenericRawKind);
