@@ -1,6 +1,7 @@
 // Writes the application's own resources into the folder given: the ICC profiles into "icc",
 // the raw input profiles among them, and the per-camera defaults into "DNG Color Defaults",
-// both made from the camera colour table: make_application_resources FOLDER CAMERA_TABLE
+// both made from the camera colour table, and the standard images' camera defaults into
+// "CameraDefaults": make_application_resources FOLDER CAMERA_TABLE
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 #include "color/camera_color_table.h"
 #include "color/dng_color_defaults_writer.h"
 #include "color/raw_camera_model.h"
+#include "settings/standard_image_defaults.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -29,7 +31,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   if (!writeApplicationProfiles(folder / "icc") ||
       !writeRawInputProfiles(folder / "icc", *camera) ||
-      !writeDngColorDefaults(folder / "DNG Color Defaults", *table)) {
+      !writeDngColorDefaults(folder / "DNG Color Defaults", *table) ||
+      !writeStandardImageCameraDefaults(folder / "CameraDefaults")) {
     std::fprintf(stderr, "%s: could not write the resources into %s\n", argv[0], argv[1]);
     return 1;
   }

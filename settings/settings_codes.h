@@ -79,6 +79,9 @@ constexpr bool inputIsCameraProfile(int32_t kind) {
   return kind >= kInputDocumentCameraProfile && kind <= kInputSettingsCameraProfile;
 }
 
+// The highlight correction (highlightCorrection) that leaves highlights as they are.
+inline constexpr int32_t kHighlightCorrectionOff = 0;
+
 // Exposure types (exposureType): how exposure is applied.
 enum ExposureType : int32_t {
   kExposureOnChannels = 1,

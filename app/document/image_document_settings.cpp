@@ -16,8 +16,9 @@ bool QVImageDocument::hasImageSettingsAlternate() const {
 }
 
 std::shared_ptr<QVSettings> QVImageDocument::newCameraDefaultSettings() const {
+  // Standard images seldom name a maker; their model name alone finds their defaults.
   std::string make = getCameraMakeString(), model = getCameraModelForSettingsString();
-  if (make.empty() || model.empty()) return nullptr;
+  if (model.empty()) return nullptr;
   std::optional<int64_t> iso;
   if (auto speed = isoSpeed(); speed && std::isfinite(*speed)) iso = static_cast<int64_t>(*speed);
   return QVSettings::initWithCameraDefault(make, model, iso);

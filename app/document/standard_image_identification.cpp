@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/document/standard_image_metadata.h"
@@ -22,6 +23,7 @@
 #include "platform/foundation/whole_file.h"
 #include "platform/imageio/image_source.h"
 #include "rawdecoder/record/record_heap.h"
+#include "settings/standard_image_defaults.h"
 
 namespace {
 
@@ -42,18 +44,18 @@ int32_t fail(_QVImageInfo* info, StandardImageError code) {
 struct TypeNames {
   ImageSourceType type;
   StandardImageType code;
-  const char* model_for_settings;
+  std::string_view model_for_settings;
 };
 
 constexpr TypeNames kTypeNames[] = {
-    {ImageSourceType::kTIFF, kStandardImageTIFF, "TIFF"},
-    {ImageSourceType::kJPEG, kStandardImageJPEG, "JPEG"},
-    {ImageSourceType::kPNG, kStandardImagePNG, "PNG"},
-    {ImageSourceType::kPhotoshop, kStandardImagePhotoshop, "PSD"},
-    {ImageSourceType::kOpenEXR, kStandardImageOther, "OpenEXR"},
-    {ImageSourceType::kRadiance, kStandardImageOther, "RadianceHDR"},
-    {ImageSourceType::kJPEGXL, kStandardImageJPEGXL, "JXL"},
-    {ImageSourceType::kHEIF, kStandardImageHEIF, "HEIF"},
+    {ImageSourceType::kTIFF, kStandardImageTIFF, standard_image_model::kTIFF},
+    {ImageSourceType::kJPEG, kStandardImageJPEG, standard_image_model::kJPEG},
+    {ImageSourceType::kPNG, kStandardImagePNG, standard_image_model::kPNG},
+    {ImageSourceType::kPhotoshop, kStandardImagePhotoshop, standard_image_model::kPhotoshop},
+    {ImageSourceType::kOpenEXR, kStandardImageOther, standard_image_model::kOpenEXR},
+    {ImageSourceType::kRadiance, kStandardImageOther, standard_image_model::kRadiance},
+    {ImageSourceType::kJPEGXL, kStandardImageJPEGXL, standard_image_model::kJPEGXL},
+    {ImageSourceType::kHEIF, kStandardImageHEIF, standard_image_model::kHEIF},
 };
 
 const TypeNames* names_of(ImageSourceType type) {
@@ -230,7 +232,7 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
     store_geometry(*properties, info);
     info->standard_image_profile_cut = properties->profile_cut;
     replace_text(info->metadata.model_for_settings,
-                 names != nullptr ? names->model_for_settings : "Standard Image");
+                 names != nullptr ? names->model_for_settings : standard_image_model::kOther);
     if (properties->has_tiff_dictionary) store_camera_names(*properties, info);
     // The memory budget is asked of the frame the header declares before any pixel is decoded,
     // with the least scratch a render takes, so that the load refuses what is refused here.

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "color/application_profiles.h"
+#include "settings/standard_image_defaults.h"
 #include "tests/support/temp_file.h"
 
 namespace fs = std::filesystem;
@@ -53,6 +54,7 @@ void QuillmarkTest::SetUp() {
   fs::remove_all(root_);
   fs::create_directories(root_ / "out");
   ASSERT_TRUE(writeApplicationProfiles(root_ / "resources" / "icc"));
+  ASSERT_TRUE(writeStandardImageCameraDefaults(root_ / "resources" / "CameraDefaults"));
   // The HEIC encoder's library keeps one allocation to the end of the process.
   std::ofstream(root_ / "lsan.supp") << "leak:libx265\n";
 }
@@ -186,12 +188,14 @@ void writeKitDng(const fs::path& path, const test_support::SyntheticDngOptions& 
 
 std::optional<test_support::DecodedImage> QuillmarkTest::developWithDefaultRecipe(
     const fs::path& raw) {
+  // An earlier image of the same name leaves no output to be read for this one's.
+  const fs::path output = root_ / "out" / raw.filename().replace_extension(".tif");
+  fs::remove(output);
   const RunResult result =
       run({"--batch", "TIFF 16 bits/channel", "--output", (root_ / "out").string(), raw});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   std::string error;
-  auto image = test_support::decode_image_file(
-      root_ / "out" / raw.filename().replace_extension(".tif"), &error);
+  auto image = test_support::decode_image_file(output, &error);
   EXPECT_TRUE(image) << error;
   return image;
 }

@@ -42,8 +42,8 @@ class QuillmarkTest : public ::testing::Test {
   // The program as a user starts it from its build folder: an environment holding only a home
   // (root_) and a search path, no resources folder named.
   RunResult runAsUser(const std::vector<std::string>& args);
-  // The raw developed with the default 16-bit TIFF recipe into "out", read back; expects the
-  // run and the read to succeed.
+  // The raw developed with the default 16-bit TIFF recipe into "out" (replacing an output of
+  // the same name), read back; expects the run and the read to succeed.
   std::optional<test_support::DecodedImage> developWithDefaultRecipe(
       const std::filesystem::path& raw);
   // Each raw, written under root_, gets its lines from --info.

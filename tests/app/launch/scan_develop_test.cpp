@@ -22,14 +22,14 @@
 
 namespace {
 
-constexpr int kPatch = 24;
+constexpr int kScanPatch = 24;
 constexpr double kGamma18 = 1.8;
 // The preview's 8-bit codes: greys from dark to light, then muted and strong colours.
 const std::vector<std::array<int, 3>> kPreview = {
     {30, 30, 30},   {70, 70, 70},   {128, 128, 128}, {190, 190, 190}, {235, 235, 235},
     {150, 110, 90}, {90, 130, 100}, {80, 95, 150},   {200, 60, 50},   {50, 160, 70}};
 
-double srgb_encode(double linear) {
+double srgb_encoded(double linear) {
   linear = std::clamp(linear, 0.0, 1.0);
   return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
 }
@@ -60,12 +60,12 @@ class ScanDevelop : public ::testing::Test {
   static nikon_fixtures::ScanSpec scan(uint16_t bits) {
     nikon_fixtures::ScanSpec spec;
     spec.bits = bits;
-    spec.width = kPatch * static_cast<int32_t>(kPreview.size());
-    spec.height = kPatch;
+    spec.width = kScanPatch * static_cast<int32_t>(kPreview.size());
+    spec.height = kScanPatch;
     for (int y = 0; y < spec.height; ++y)
       for (int x = 0; x < spec.width; ++x)
         for (int c = 0; c < 3; ++c) {
-          const int code = kPreview[static_cast<size_t>(x / kPatch)][static_cast<size_t>(c)];
+          const int code = kPreview[static_cast<size_t>(x / kScanPatch)][static_cast<size_t>(c)];
           spec.samples.push_back(static_cast<uint16_t>(bits == 8 ? code : code * 257));
         }
     return spec;
@@ -84,7 +84,7 @@ class ScanDevelop : public ::testing::Test {
     for (size_t i = 0; i < kPreview.size(); ++i) {
       const int64_t x =
           static_cast<int64_t>(i) * image.pixels.width / static_cast<int64_t>(kPreview.size()) +
-          kPatch / 2;
+          kScanPatch / 2;
       const uint16_t* px = image_row<uint16_t>(image.pixels, y) + x * 3;
       patches.push_back({px[0] / 257.0, px[1] / 257.0, px[2] / 257.0});
     }
@@ -116,7 +116,7 @@ TEST_F(ScanDevelop, AScanWithItsOwnProfileIsDecodedThroughIt) {
   const auto developed = develop(spec);
   for (size_t i = 0; i < kPreview.size(); ++i)
     for (size_t c = 0; c < 3; ++c) {
-      const double shown = 255 * srgb_encode(std::pow(kPreview[i][c] / 255.0, kGamma18));
+      const double shown = 255 * srgb_encoded(std::pow(kPreview[i][c] / 255.0, kGamma18));
       EXPECT_NEAR(developed[i][c], shown, 3.0) << "patch " << i << " channel " << c;
     }
 }
@@ -132,7 +132,7 @@ TEST_F(ScanDevelop, AChosenInputProfileReadsTheScansOwnCodes) {
   const auto developed = develop(scan(8), chosen.get());
   for (size_t i = 0; i < kPreview.size(); ++i)
     for (size_t c = 0; c < 3; ++c) {
-      const double shown = 255 * srgb_encode(std::pow(kPreview[i][c] / 255.0, kGamma18));
+      const double shown = 255 * srgb_encoded(std::pow(kPreview[i][c] / 255.0, kGamma18));
       EXPECT_NEAR(developed[i][c], shown, 3.0) << "patch " << i << " channel " << c;
     }
 }

@@ -222,22 +222,29 @@ TEST_F(StandardImageColoursTest, EachFormDevelopsLikeThePlainPicture) {
   }
 }
 
-// An untagged HEIC or AVIF develops like a PNG of the same pixels, as its pixels read to sRGB
-// like any other untagged RGB picture's: greys within half a code, colours within the code that
-// the writer's 8-bit YCbCr takes from them.
+// An untagged HEIC or AVIF develops like a PNG of the pixels it decodes to, as its pixels read
+// to sRGB like any other untagged RGB picture's: greys within half a code, colours within one.
 TEST_F(StandardImageColoursTest, UntaggedHeifDevelopsLikeAPngOfItsPixels) {
   constexpr Colour kGreysAndColours[6] = {{64, 64, 64},   {128, 128, 128}, {200, 200, 200},
                                           {200, 60, 40},  {40, 90, 200},   {60, 180, 60}};
   const SampleImage picture = blocks(kGreysAndColours);
-  test_support::write_png(root_ / "plain.png", picture);
-  const auto plain = develop(root_ / "plain.png");
-  ASSERT_TRUE(plain);
   for (const auto& [name, coding] : {std::pair{"picture.heic", test_support::HeifCoding::kHevc},
                                      std::pair{"picture.avif", test_support::HeifCoding::kAv1}}) {
     SCOPED_TRACE(name);
     test_support::write_heif(root_ / name, {picture}, 0, coding);
+    // The test's HEIF reader goes by the name; the library by the content.
+    fs::copy_file(root_ / name, root_ / "decoded.heic", fs::copy_options::overwrite_existing);
+    const auto pixels = test_support::decode_image_file(root_ / "decoded.heic");
+    ASSERT_TRUE(pixels);
+    test_support::write_png(root_ / "plain.png",
+                            test_support::make_sample_image(
+                                kWidth, kHeight, 3, 8, false,
+                                [&](uint32_t x, uint32_t y, uint32_t c) {
+                                  return pixels->sample(x, y, static_cast<int>(c));
+                                }));
+    const auto plain = develop(root_ / "plain.png");
     const auto developed = develop(root_ / name);
-    ASSERT_TRUE(developed);
+    ASSERT_TRUE(plain && developed);
     ASSERT_EQ(developed->width, kWidth);
     forEachBlockCentre([&](int64_t x, int64_t y, int c) {
       const Colour& colour = kGreysAndColours[(x / kBlock + y / kBlock * 3) % 6];
@@ -258,40 +265,59 @@ TEST_F(StandardImageColoursTest, EachFormHonoursItsEmbeddedProfile) {
       test_support::read_file_bytes(root_ / "icc" / "BasicProfiles" / "AdobeRGB1998.icc");
   ASSERT_FALSE(wide.empty());
   const SampleImage picture = blocks(kColours);
+  // A lossy form is compared with a TIFF of the pixels it decodes to, so that the code its
+  // coding takes, which the conversion from the wide gamut may widen, is no part of the measure.
   const struct {
     const char* name;
     std::function<void(const fs::path&, const std::vector<uint8_t>&)> write;
+    bool lossy;
   } forms[] = {
       {"tagged.gif",
        [&](const fs::path& p, const std::vector<uint8_t>& icc) {
          test_support::write_gif(p, picture, false, 1, icc);
-       }},
+       },
+       false},
       {"tagged.bmp",
        [&](const fs::path& p, const std::vector<uint8_t>& icc) {
          test_support::BmpOptions options;
          options.v5 = true;
          options.icc = icc;
          test_support::write_file_bytes(p, test_support::bmp_bytes(picture, options));
-       }},
+       },
+       false},
       {"tagged.jpg",
        [&](const fs::path& p, const std::vector<uint8_t>& icc) {
          test_support::JpegOptions options;
          options.icc = icc;
          test_support::write_jpeg(p, picture, options);
-       }},
+       },
+       true},
   };
-  const auto tiff = [&](const char* name, const std::vector<uint8_t>& icc) {
+  const auto tiff = [&](const char* name, const SampleImage& image,
+                        const std::vector<uint8_t>& icc) {
     test_support::TiffOptions options;
     options.icc = icc;
-    test_support::write_tiff(root_ / name, picture, options);
+    test_support::write_tiff(root_ / name, image, options);
     return develop(root_ / name);
   };
-  const auto tagged = tiff("tagged_plain.tif", wide);
-  const auto untagged = tiff("untagged_plain.tif", {});
-  ASSERT_TRUE(tagged && untagged);
+  const auto plainTagged = tiff("tagged_plain.tif", picture, wide);
+  const auto untagged = tiff("untagged_plain.tif", picture, {});
+  ASSERT_TRUE(plainTagged && untagged);
   for (const auto& form : forms) {
     SCOPED_TRACE(form.name);
     form.write(root_ / form.name, wide);
+    auto tagged = plainTagged;
+    if (form.lossy) {
+      const auto pixels = test_support::decode_image_file(root_ / form.name);
+      ASSERT_TRUE(pixels);
+      tagged = tiff("tagged_decoded.tif",
+                    test_support::make_sample_image(kWidth, kHeight, 3, 8, false,
+                                                    [&](uint32_t x, uint32_t y, uint32_t c) {
+                                                      return pixels->sample(x, y, static_cast<int>(c));
+                                                    }),
+                    wide);
+      ASSERT_TRUE(tagged);
+    }
     const auto developed = develop(root_ / form.name);
     ASSERT_TRUE(developed);
     int64_t from_untagged = 0;

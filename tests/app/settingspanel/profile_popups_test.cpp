@@ -9,8 +9,11 @@
 #include "app/settingspanel/panel_profiles.h"
 #include "app/settingspanel/profile_custom_primaries.h"
 #include "platform/foundation/notification_center.h"
+#include "settings/standard_image_defaults.h"
 #include "tests/app/program_profiles.h"
 #include "tests/app/settingspanel/program_profiles_fixture.h"
+#include "tests/platform/foundation/scoped_env.h"
+#include "tests/platform/imageio/standard_image_files.h"
 
 namespace {
 
@@ -217,6 +220,25 @@ TEST_F(ProfilePopupsTest, TheImageDecidesTheDngEntriesAndTheSelection) {
   controller_->imageLoaded(nullptr);
   EXPECT_FALSE(enabled(kInputTagDngMatrixFile));
   EXPECT_FALSE(enabled(kInputTagDngProfileFile));
+}
+
+// A standard image at its camera default shows its own profile chosen, under the name the
+// image gives it.
+TEST_F(ProfilePopupsTest, AStandardImageShowsItsOwnProfileChosen) {
+  foundation_test::ScopedEnv resources("OR_RESOURCES_DIR", (root() / "resources").string());
+  ASSERT_TRUE(writeStandardImageCameraDefaults(root() / "resources" / "CameraDefaults"));
+  const std::filesystem::path path = root() / "scan.tif";
+  test_support::write_tiff(path, test_support::varied_image(16, 8, 3, 8));
+  const auto document = QVImageDocument::initWithContentsOfURL(path, {});
+  ASSERT_TRUE(document);
+  ASSERT_EQ(document->currentSettingsType(), kSettingsCameraDefault);
+  controller_->imageLoaded(document);
+  const PopupState& input = popup(kInputProfilePopup);
+  ASSERT_TRUE(input.selectedIndex);
+  EXPECT_EQ(input.selectedTag, kInputTagEmbedded1);
+  EXPECT_EQ(input.items[*input.selectedIndex].title.rfind("Embedded Standard Image Profile", 0),
+            0u)
+      << input.items[*input.selectedIndex].title;
 }
 
 TEST_F(ProfilePopupsTest, ARebuiltCatalogueKeepsTheChosenTitles) {
