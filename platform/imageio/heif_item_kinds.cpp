@@ -137,7 +137,7 @@ const char* heif_undecoded_form(std::span<const uint8_t> bytes) {
         items.located.insert(id);
         return false;
       },
-      [](uint32_t, ByteReader) { return false; });
+      [](uint32_t, const ItemExtent&) { return false; });
   return first_undecoded_form(items, *primary);
 }
 

@@ -2,6 +2,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -11,9 +12,9 @@
 #include "platform/imageio/heif_frame_check.h"
 #include "platform/imageio/heif_item_kinds.h"
 #include "platform/imageio/heif_jpeg_item.h"
+#include "platform/imageio/heif_meta_boxes.h"
 #include "platform/imageio/heif_uncompressed_item.h"
 #include "platform/imageio/image_source_formats.h"
-#include "platform/imageio/iso_boxes.h"
 
 namespace image_source_formats {
 namespace {
@@ -38,16 +39,16 @@ bool beyond_the_library(const heif_error& error) {
           error.subcode != heif_suberror_Security_limit_exceeded);
 }
 
-// What libheif's failure tells of the file: a cut when its boxes run past the file's end or its
-// data end early; the form, where its boxes name one libheif does not decode (it reads items of
-// codings it lacks as missing); damage otherwise. The boxes give the bytes the file needs, where
-// they tell it.
+// What libheif's failure tells of the file: a cut when its boxes or its items' extents run past
+// the file's end or its data end early; the form, where its boxes name one libheif does not decode
+// (it reads items of codings it lacks as missing); damage otherwise. The boxes give the bytes the
+// file needs, where they tell it.
 void note_failure(std::span<const uint8_t> bytes, const heif_error& error,
                   ImageSourceProperties& seen) {
-  const uint64_t declared_end = declared_boxes_end(bytes);
-  if (declared_end > bytes.size() || error.subcode == heif_suberror_End_of_data) {
+  const uint64_t needed = heif_needed_bytes(bytes, std::nullopt);
+  if (needed > bytes.size() || error.subcode == heif_suberror_End_of_data) {
     seen.truncated = true;
-    seen.needed_bytes = declared_end > bytes.size() ? declared_end : 0;
+    seen.needed_bytes = needed > bytes.size() ? needed : 0;
   } else if (const char* form = heif_undecoded_form(bytes)) {
     refuse_undecoded_form(seen, form);
   } else if (!beyond_the_library(error)) {
