@@ -9,6 +9,7 @@
 #include "platform/codec/heif_library.h"
 #include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/heif_colour.h"
+#include "platform/imageio/heif_exif_item.h"
 #include "platform/imageio/heif_frame_check.h"
 #include "platform/imageio/heif_item_kinds.h"
 #include "platform/imageio/heif_jpeg_item.h"
@@ -157,6 +158,7 @@ ImageSourceDefect decoded_size_defect(ImageSize decoded, ImageSize declared) {
 
 std::optional<ImageSourceProperties> heif_properties(const SourceFile& file,
                                                      ImageSourceProperties& seen) {
+  seen.exif = heif_exif_block(file.bytes);
   if (const std::optional<HeifJpegItem> jpeg = heif_jpeg_item(file.bytes))
     return heif_jpeg_item_properties(file.bytes, *jpeg, seen);
   if (const std::optional<HeifUncompressedItem> plain = heif_uncompressed_item(file.bytes))
