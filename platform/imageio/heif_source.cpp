@@ -50,7 +50,7 @@ void note_failure(std::span<const uint8_t> bytes, const heif_error& error,
   if (needed > bytes.size() || error.subcode == heif_suberror_End_of_data) {
     seen.truncated = true;
     seen.needed_bytes = needed > bytes.size() ? needed : 0;
-  } else if (const char* form = heif_undecoded_form(bytes)) {
+  } else if (const char* form = heif_undecoded_form(bytes, HeifItemsTold::kEveryItem)) {
     refuse_undecoded_form(seen, form);
   } else if (!beyond_the_library(error)) {
     seen.defect = ImageSourceDefect::kUnreadableData;
@@ -92,7 +92,7 @@ std::vector<uint8_t> embedded_profile(heif_image_handle* handle) {
 // exactly is marked too.
 bool read_properties(std::span<const uint8_t> bytes, heif_image_handle* handle,
                      ImageSourceProperties& seen) {
-  if (const char* form = heif_undecoded_form(bytes)) {
+  if (const char* form = heif_undecoded_form(bytes, HeifItemsTold::kPrimaryPicture)) {
     refuse_undecoded_form(seen, form);
     return false;
   }

@@ -251,6 +251,14 @@ HeifItemsSpec heif_spec_of_kind(HeifItemKind kind, const CodedPicture& picture, 
                     coded};
       spec.references = {{"dimg", 1, {3, 4}}, {"dimg", 3, {2}}, {"dimg", 4, {2}}};
       break;
+    case HeifItemKind::kUnlocatedBeside:
+      spec.items = {{1, "hvc1", picture.data, true, {kConfiguration, kExtent}},
+                    {3, "grid", grid_body(1, 2, 2 * kSide, kSide), true, {kPairExtent}},
+                    {4, "iden", {}, false, {kExtent}},
+                    {5, "iden", {}, false, {kExtent}},
+                    coded};
+      spec.references = {{"dimg", 3, {4, 5}}, {"dimg", 4, {2}}, {"dimg", 5, {2}}};
+      break;
     case HeifItemKind::kSequence:
       spec.brands = {"msf1", "iso8", "mif1", "heic"};
       spec.primary = 0;

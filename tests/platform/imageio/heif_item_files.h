@@ -56,6 +56,7 @@ enum class HeifItemKind {
   kIdentityOfIdentity,  // that item's own source turned a quarter too: a half turn
   kGridOfIdentities,    // two untransformed 'iden' items side by side
   kUnlocatedIdentity,   // an 'iden' item without an 'iloc' entry, as its empty body allows
+  kUnlocatedBeside,     // an HEVC-coded primary beside a grid of two such 'iden' items
   kSequence,            // a track of one picture and no image item
   kAvcBaseLayer,        // an AVC-coded base item with an HEVC layer over it
   kUncompressed,        // 'unci': plain 8-bit RGB samples in three planes

@@ -105,6 +105,8 @@ TEST(HeifItemKinds, EachKindDevelopsAsItsItemsGiveOrIsRefusedByName) {
        2 * kSquare},
       {"unlocated_identity.heic", HeifItemKind::kUnlocatedIdentity,
        "a HEIF file of an identity-derived image without an item location"},
+      {"unlocated_beside.heic", HeifItemKind::kUnlocatedBeside,
+       "a HEIF file of an identity-derived image without an item location"},
       {"sequence.heic", HeifItemKind::kSequence, "a HEIF image sequence"},
       {"avc_base.heic", HeifItemKind::kAvcBaseLayer, "a HEIF file of an AVC-coded image"},
       {"uncompressed.heic", HeifItemKind::kUncompressed, nullptr, kAsCoded, kSquare, &samples},
