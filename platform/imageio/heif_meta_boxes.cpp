@@ -21,6 +21,8 @@ constexpr uint8_t kNarrowPropertyIndexMask = 0x7F;
 // 'colr' colour types that carry an ICC profile.
 constexpr uint32_t kRestrictedProfile = fourcc("rICC");
 constexpr uint32_t kUnrestrictedProfile = fourcc("prof");
+// The 'colr' colour type of a description by codes.
+constexpr uint32_t kColourDescription = fourcc("nclx");
 
 // 'iloc' sizes its fields in 0, 4 or 8 bytes; other sizes are read as absent.
 uint64_t field_bytes(uint8_t declared) { return declared == 8 || declared == 4 ? declared : 0; }
@@ -276,6 +278,15 @@ std::vector<uint8_t> colour_profile(const Box& colour) {
       (colour_type != kRestrictedProfile && colour_type != kUnrestrictedProfile))
     return {};
   return std::vector<uint8_t>(payload.data() + payload.position(), payload.data() + payload.size());
+}
+
+std::optional<uint16_t> colour_matrix(const Box& colour) {
+  ByteReader payload = colour.payload;
+  const uint32_t colour_type = payload.u32();
+  payload.skip(4);  // the primaries and the transfer
+  const uint16_t matrix = payload.u16();
+  if (payload.overrun() || colour_type != kColourDescription) return std::nullopt;
+  return matrix;
 }
 
 }  // namespace image_source_formats

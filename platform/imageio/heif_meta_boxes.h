@@ -107,6 +107,9 @@ uint64_t heif_needed_bytes(std::span<const uint8_t> file, std::optional<uint32_t
 // The ICC profile a 'colr' property carries; empty for a colour description of another kind.
 std::vector<uint8_t> colour_profile(const Box& colour);
 
+// The matrix code an 'nclx' 'colr' property declares; nullopt for one of another kind, or cut.
+std::optional<uint16_t> colour_matrix(const Box& colour);
+
 // One extent of an item: its bytes, only when its source holds all of them, and one past its
 // last byte in the file (0 for an extent in the 'idat').
 struct ItemExtent {

@@ -87,12 +87,14 @@ std::vector<uint8_t> embedded_profile(heif_image_handle* handle) {
 }
 
 // The primary image's properties into `seen`; false, marked as damage, when it declares no size
-// or depth, and marked by its form when its items' coding or derivation is one libheif does not
-// decode to the picture it stands for. A frame its coded picture or its grid's tiles do not fill
-// exactly is marked too.
+// or depth, and marked by its form when its items' coding, derivation or colour matrix is one
+// libheif does not decode to the picture it stands for. A frame its coded picture or its grid's
+// tiles do not fill exactly is marked too.
 bool read_properties(std::span<const uint8_t> bytes, heif_image_handle* handle,
                      ImageSourceProperties& seen) {
-  if (const char* form = heif_undecoded_form(bytes, HeifItemsTold::kPrimaryPicture)) {
+  const char* form = heif_undecoded_form(bytes, HeifItemsTold::kPrimaryPicture);
+  if (form == nullptr) form = heif_unconverted_matrix_form(bytes);
+  if (form != nullptr) {
     refuse_undecoded_form(seen, form);
     return false;
   }
