@@ -61,14 +61,25 @@ void expect_pixels(const DecodedImage& developed, const DecodedImage& coded,
   EXPECT_EQ(differing, 0u);
 }
 
+// The patterned square, coded by libheif's HEVC encoder and as a JPEG file, written in `dir`.
+struct CodedSquare {
+  test_support::SampleImage square = patterned();
+  Bytes jpeg;
+  test_support::CodedPicture picture;
+};
+
+CodedSquare coded_square(const fs::path& dir) {
+  CodedSquare coded;
+  test_support::write_heif(dir / "coded.heic", {coded.square});
+  test_support::write_jpeg(dir / "coded.jpg", coded.square);
+  coded.jpeg = test_support::read_file_bytes(dir / "coded.jpg");
+  coded.picture = test_support::coded_picture(test_support::read_file_bytes(dir / "coded.heic"));
+  return coded;
+}
+
 TEST(HeifItemKinds, EachKindDevelopsAsItsItemsGiveOrIsRefusedByName) {
-  const test_support::SampleImage square = patterned();
   test_support::ScratchDir dir;
-  test_support::write_heif(dir / "coded.heic", {square});
-  test_support::write_jpeg(dir / "coded.jpg", square);
-  const Bytes heic = test_support::read_file_bytes(dir / "coded.heic");
-  const Bytes jpeg = test_support::read_file_bytes(dir / "coded.jpg");
-  const test_support::CodedPicture picture = test_support::coded_picture(heic);
+  const auto [square, jpeg, picture] = coded_square(dir.path());
   // The square's samples as a decoded picture of their own.
   DecodedImage samples;
   samples.width = samples.height = kSquare;
@@ -151,13 +162,8 @@ TEST(HeifItemKinds, EachKindDevelopsAsItsItemsGiveOrIsRefusedByName) {
 // declares are what the file needs, and nothing is developed from the bytes that are there. A
 // file whose media data run to its end, cut, needs all of the item's data.
 TEST(HeifItemKinds, AnExtentPastTheFilesEndIsACutOfItsTrueSize) {
-  const test_support::SampleImage square = patterned();
   test_support::ScratchDir dir;
-  test_support::write_heif(dir / "coded.heic", {square});
-  test_support::write_jpeg(dir / "coded.jpg", square);
-  const Bytes jpeg = test_support::read_file_bytes(dir / "coded.jpg");
-  const test_support::CodedPicture picture =
-      test_support::coded_picture(test_support::read_file_bytes(dir / "coded.heic"));
+  const auto [square, jpeg, picture] = coded_square(dir.path());
   const auto of_kind = [&](HeifItemKind kind) {
     return test_support::heif_spec_of_kind(kind, picture, jpeg, square.bytes);
   };
