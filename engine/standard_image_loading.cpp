@@ -157,6 +157,36 @@ bool loadFloatRgbThroughProfile(const DecodedImage& image, const IccProfile* sou
       info);
 }
 
+// A grey profile on samples decoded to RGB (a HEIF decoder gives RGB only) describes their one
+// tone: its curve, sampled through the profile, on all three channels under sRGB's primaries.
+IccProfileHandle grayProfileAsRgb(const DecodedImage& image) {
+  const IccProfileHandle gray = embeddedProfile(image, cmsSigGrayData);
+  const LcmsProfileHandle opened = gray ? icc_profile_open(gray.get(), nullptr) : nullptr;
+  const LcmsProfileHandle xyz(cmsCreateXYZProfile());
+  if (!opened || !xyz) return nullptr;
+  const LcmsTransformHandle toXyz(cmsCreateTransform(opened.get(), TYPE_GRAY_16, xyz.get(),
+                                                     TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                                     cmsFLAGS_NOCACHE));
+  if (!toXyz) return nullptr;
+  constexpr uint32_t kCurvePoints = 4096;
+  std::vector<uint16_t> levels(kCurvePoints);
+  for (uint32_t i = 0; i < kCurvePoints; ++i)
+    levels[i] = static_cast<uint16_t>(std::lround(i * 65535.0 / (kCurvePoints - 1)));
+  std::vector<cmsCIEXYZ> light(kCurvePoints);
+  cmsDoTransform(toXyz.get(), levels.data(), light.data(), kCurvePoints);
+  std::vector<float> curve(kCurvePoints);
+  for (uint32_t i = 0; i < kCurvePoints; ++i)
+    curve[i] = static_cast<float>(std::clamp(light[i].Y, 0.0, 1.0));
+  const LcmsToneCurveHandle tone(
+      cmsBuildTabulatedToneCurveFloat(nullptr, kCurvePoints, curve.data()));
+  const cmsCIExyY white{0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+  IccProfileHandle profile;
+  if (!tone || createRgbProfile(&profile, "Grey tone", white, primaries, tone.get(), 1) != 0)
+    return nullptr;
+  return profile;
+}
+
 // `in_source_primaries`: the samples stay in the image's own primaries, which the record's input
 // profile describes (Radiance pictures).
 bool loadRgb(const DecodedImage& image, _QVImageInfo* info, bool in_source_primaries) {
@@ -172,6 +202,7 @@ bool loadRgb(const DecodedImage& image, _QVImageInfo* info, bool in_source_prima
       return false;
   if (in_source_primaries) return true;
   IccProfileHandle source = embeddedProfile(image, cmsSigRgbData);
+  if (!source) source = grayProfileAsRgb(image);
   // Floating-point samples are linear light.
   if (!source) source = image.floating ? linearSrgbProfile() : icc_profile_create_srgb();
   const IccProfileHandle destination = buildStandardImageProfile(kStandardImageProfileName);

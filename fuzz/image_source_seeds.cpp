@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
       {.bits = 10, .colour = HeifColourDescription{9, 16}},
       {.coding = HeifCoding::kAv1, .bits = 12, .colour = HeifColourDescription{9, 18}},
       {.colour = HeifColourDescription{12, 5}},
+      {.coding = HeifCoding::kAv1, .claimed_matrix = 16},
   };
   for (size_t i = 0; i < std::size(described); ++i)
     write_file_bytes(
@@ -144,12 +145,29 @@ int main(int argc, char** argv) {
         std::pair{HeifItemKind::kIdentityOfIdentity, "identity_of_identity.heic"},
         std::pair{HeifItemKind::kGridOfIdentities, "grid_of_identities.heic"},
         std::pair{HeifItemKind::kUnlocatedIdentity, "unlocated_identity.heic"},
+        std::pair{HeifItemKind::kUnlocatedBeside, "unlocated_beside.heic"},
         std::pair{HeifItemKind::kSequence, "sequence.heic"},
         std::pair{HeifItemKind::kAvcBaseLayer, "avc_base.heic"},
         std::pair{HeifItemKind::kJpeg, "jpeg_item.heic"},
         std::pair{HeifItemKind::kUncompressed, "uncompressed.heic"},
         std::pair{HeifItemKind::kGridOfAvcTiles, "avc_tiles.heic"}})
     write_file_bytes(*folder / name, heif_of_kind(kind, picture, square_jpeg, square.bytes));
+  // Uncompressed items: one whose extent claims more than the file holds, one in media data that
+  // run to the file's end, one an EXIF item describes.
+  const auto uncompressed = [&] {
+    return heif_spec_of_kind(HeifItemKind::kUncompressed, picture, square_jpeg, square.bytes);
+  };
+  HeifItemsSpec claimed = uncompressed(), to_end = uncompressed(), with_exif = uncompressed();
+  claimed.items.front().claimed_length = 0xFFFFFFFF;
+  to_end.media_to_end = true;
+  std::vector<uint8_t> exif = {0, 0, 0, 0};
+  const std::vector<uint8_t> block = exif_orientation_block(6);
+  exif.insert(exif.end(), block.begin(), block.end());
+  with_exif.items.push_back({9, "Exif", exif, true, {}});
+  with_exif.references.push_back({"cdsc", 9, {with_exif.items.front().id}});
+  write_file_bytes(*folder / "claimed_extent.heic", heif_items_file(claimed));
+  write_file_bytes(*folder / "media_to_end.heic", heif_items_file(to_end));
+  write_file_bytes(*folder / "exif_item.heic", heif_items_file(with_exif));
   write_jxl(*folder / "float.jxl", image(3, 32, true));
   write_file_bytes(*folder / "boxed.jxl",
                    jxl_in_container(read_file_bytes(*folder / "float.jxl")));

@@ -6,13 +6,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/codec/heif_library.h"
 #include "platform/icc/icc_profile.h"
 #include "platform/icc/lcms_handles.h"
+#include "platform/imageio/heif_meta_boxes.h"
 
 namespace image_source_formats {
 namespace {
@@ -79,6 +83,27 @@ LcmsToneCurveHandle transfer_curve(const HeifColour& colour) {
   return LcmsToneCurveHandle(cmsBuildTabulatedToneCurveFloat(nullptr, kCurvePoints, table.data()));
 }
 
+// The matrix code of the first 'nclx' colour box of the primary item, else of the first item it
+// is made of.
+std::optional<uint16_t> primary_colour_matrix(std::span<const uint8_t> file) {
+  const std::optional<MetaBoxes> meta = heif_meta_boxes(file);
+  const std::optional<uint32_t> primary = meta ? primary_item(*meta) : std::nullopt;
+  if (!primary) return std::nullopt;
+  const ItemPropertyTable table = item_property_table(*meta);
+  const auto matrix_of = [&](uint32_t id) -> std::optional<uint16_t> {
+    for (const Box& property : table.of(id))
+      if (property.type == fourcc("colr"))
+        if (const std::optional<uint16_t> matrix = colour_matrix(property)) return matrix;
+    return std::nullopt;
+  };
+  if (const std::optional<uint16_t> own = matrix_of(*primary)) return own;
+  const std::unordered_map<uint32_t, std::vector<uint32_t>> inputs =
+      item_references(*meta, fourcc("dimg"));
+  const auto named = inputs.find(*primary);
+  if (named == inputs.end() || named->second.empty()) return std::nullopt;
+  return matrix_of(named->second.front());
+}
+
 }  // namespace
 
 HeifColour heif_colour_of(const heif_image_handle* handle) {
@@ -98,6 +123,28 @@ HeifColour heif_colour_of(const heif_image_handle* handle) {
                nclx->color_primary_blue_x,  nclx->color_primary_blue_y,
                nclx->color_primary_white_x, nclx->color_primary_white_y};
   return colour;
+}
+
+const char* heif_unconverted_matrix_form(std::span<const uint8_t> file) {
+  // The codes libheif converts, and the forms of others it reads as BT.601's.
+  static constexpr uint16_t kConverted[] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 12};
+  static constexpr struct {
+    uint16_t matrix;
+    const char* form;
+  } kUnconverted[] = {
+      {10, "a HEIF file of an image coded by a constant-luminance colour matrix"},
+      {11, "a HEIF file of an image coded by the YDzDx colour matrix"},
+      {13, "a HEIF file of an image coded by a constant-luminance colour matrix"},
+      {14, "a HEIF file of an image coded by the ICtCp colour matrix"},
+      {15, "a HEIF file of an image coded by the IPT-C2 colour matrix"},
+      {16, "a HEIF file of an image coded by the YCgCo-Re colour matrix"},
+      {17, "a HEIF file of an image coded by the YCgCo-Ro colour matrix"},
+  };
+  const std::optional<uint16_t> matrix = primary_colour_matrix(file);
+  if (!matrix || std::ranges::find(kConverted, *matrix) != std::end(kConverted)) return nullptr;
+  for (const auto& unconverted : kUnconverted)
+    if (unconverted.matrix == *matrix) return unconverted.form;
+  return "a HEIF file of an image coded by a colour matrix of a code not known here";
 }
 
 bool heif_high_dynamic_range(const HeifColour& colour) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 struct heif_image_handle;
@@ -35,6 +36,14 @@ struct HeifColour {
 
 // The description of the handle's picture; not described when it holds none.
 HeifColour heif_colour_of(const heif_image_handle* handle);
+
+// The form, with its article, of a picture coded by a matrix libheif 1.15 does not convert to RGB,
+// as the 'nclx' box of the primary item (else of the first item it is made of) declares it.
+// libheif converts the identity, YCgCo, the chromaticity-derived non-constant-luminance matrix and
+// those of BT.709, FCC, BT.601, SMPTE 240M and BT.2020's non-constant luminance, and reads an
+// unspecified one as BT.601's; every other code it reads as BT.601's too, which gives other
+// colours than the picture's. Null for a matrix it converts, and without a description.
+const char* heif_unconverted_matrix_form(std::span<const uint8_t> file);
 
 // PQ and HLG: light beyond diffuse white, decoded to linear light.
 bool heif_high_dynamic_range(const HeifColour& colour);

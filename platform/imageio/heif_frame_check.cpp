@@ -19,14 +19,16 @@ constexpr uint32_t kWideFieldsFlag = 1;
 constexpr uint64_t kGridDescriptionBytes = 12;
 
 // The first kGridDescriptionBytes of the item's data, from its extents in the file or the
-// 'idat'; fewer when the item holds fewer or its extents lie elsewhere.
+// 'idat'; fewer when the item holds fewer, its extents lie elsewhere or one runs past its source.
 std::vector<uint8_t> item_head(const MetaBoxes& meta, std::span<const uint8_t> file, uint32_t id) {
   std::vector<uint8_t> head;
   bool located = false;
   walk_item_locations(
       meta, file, [&](uint32_t entry) { return entry == id && !located; },
-      [&](uint32_t, ByteReader part) {
+      [&](uint32_t, const ItemExtent& extent) {
         located = true;
+        if (!extent.bytes) return false;
+        ByteReader part = *extent.bytes;
         const ByteReader taken =
             part.sub_reader(std::min(part.remaining(), kGridDescriptionBytes - head.size()));
         head.insert(head.end(), taken.data(), taken.data() + taken.size());
@@ -35,7 +37,7 @@ std::vector<uint8_t> item_head(const MetaBoxes& meta, std::span<const uint8_t> f
   return head;
 }
 
-// Each item's first extent, where its parameter sets lie.
+// Each item's first extent, where its parameter sets lie, when its source holds all of it.
 std::unordered_map<uint32_t, ByteReader> first_extents(const MetaBoxes& meta,
                                                        std::span<const uint8_t> file,
                                                        const std::vector<uint32_t>& ids) {
@@ -43,8 +45,8 @@ std::unordered_map<uint32_t, ByteReader> first_extents(const MetaBoxes& meta,
   std::unordered_map<uint32_t, ByteReader> extents;
   walk_item_locations(
       meta, file, [&](uint32_t id) { return wanted.contains(id) && !extents.contains(id); },
-      [&](uint32_t id, ByteReader part) {
-        extents.try_emplace(id, part);
+      [&](uint32_t id, const ItemExtent& extent) {
+        if (extent.bytes) extents.try_emplace(id, *extent.bytes);
         return false;
       });
   return extents;

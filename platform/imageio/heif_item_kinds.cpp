@@ -119,7 +119,7 @@ bool has_top_level_box(std::span<const uint8_t> bytes, uint32_t type) {
 
 }  // namespace
 
-const char* heif_undecoded_form(std::span<const uint8_t> bytes) {
+const char* heif_undecoded_form(std::span<const uint8_t> bytes, HeifItemsTold told) {
   const std::optional<MetaBoxes> meta = heif_meta_boxes(bytes);
   const std::optional<uint32_t> primary = meta ? primary_item(*meta) : std::nullopt;
   FileItems items;
@@ -137,8 +137,12 @@ const char* heif_undecoded_form(std::span<const uint8_t> bytes) {
         items.located.insert(id);
         return false;
       },
-      [](uint32_t, ByteReader) { return false; });
-  return first_undecoded_form(items, *primary);
+      [](uint32_t, const ItemExtent&) { return false; });
+  if (const char* form = first_undecoded_form(items, *primary)) return form;
+  if (told == HeifItemsTold::kEveryItem)
+    for (const auto& [id, type] : items.types)
+      if (type == fourcc("iden") && !items.located.contains(id)) return kUnlocatedIdentity;
+  return nullptr;
 }
 
 }  // namespace image_source_formats

@@ -16,6 +16,11 @@ namespace image_source_formats {
 // identity-derived item without a location of its own, which libheif refuses to read. A
 // JPEG-coded item is read as a JPEG stream only as the primary image untransformed. Null when
 // its boxes name none of these, also when they are too damaged to tell.
-const char* heif_undecoded_form(std::span<const uint8_t> bytes);
+//
+// libheif refuses to read a file at all for an identity-derived item without a location, also
+// one the primary item is not made of: where libheif refused the file, such an item anywhere is
+// its form (kEveryItem).
+enum class HeifItemsTold { kPrimaryPicture, kEveryItem };
+const char* heif_undecoded_form(std::span<const uint8_t> bytes, HeifItemsTold told);
 
 }  // namespace image_source_formats

@@ -3,7 +3,6 @@
 #include "platform/imageio/heif_frame_check.h"
 #include "platform/imageio/heif_meta_boxes.h"
 #include "platform/imageio/image_source_formats.h"
-#include "platform/imageio/iso_boxes.h"
 
 namespace image_source_formats {
 namespace {
@@ -14,12 +13,12 @@ bool read_item(std::span<const uint8_t> file, const HeifJpegItem& item, ImageSou
   const bool header_read = read_jpeg(item.stream, seen, nullptr);
   seen.type = ImageSourceType::kHEIF;
   if (!item.icc.empty()) seen.icc = item.icc;
-  // A cut inside the stream is the file's where its boxes run past its end; the stream's own
-  // offsets say nothing of the file's.
-  const uint64_t declared_end = declared_boxes_end(file);
-  if (declared_end > file.size()) {
+  // A cut inside the stream is the file's where its boxes or the item's extents run past its end;
+  // the stream's own offsets say nothing of the file's.
+  const uint64_t needed = heif_needed_bytes(file, item.id);
+  if (needed > file.size()) {
     seen.truncated = true;
-    seen.needed_bytes = declared_end;
+    seen.needed_bytes = needed;
   } else {
     seen.needed_bytes = 0;
     seen.needed_at_least = false;
@@ -43,8 +42,11 @@ std::optional<HeifJpegItem> heif_jpeg_item(std::span<const uint8_t> file) {
   const std::optional<UntransformedPrimary> primary = untransformed_primary(file, fourcc("jpeg"));
   if (!primary) return std::nullopt;
   std::optional<std::vector<uint8_t>> data = item_data(primary->meta, file, primary->id);
-  if (!data) return std::nullopt;
+  // An item whose extents run past the file's end is read as far as it goes, to tell the cut.
+  if (!data && item_extents_end(primary->meta, file, primary->id) <= file.size())
+    return std::nullopt;
   HeifJpegItem item;
+  item.id = primary->id;
   for (const Box& property : primary->properties) {
     if (property.type == fourcc("ispe") && !item.extent)
       item.extent = declared_extent(property);
@@ -54,7 +56,7 @@ std::optional<HeifJpegItem> heif_jpeg_item(std::span<const uint8_t> file) {
     else if (property.type == fourcc("colr") && item.icc.empty())
       item.icc = colour_profile(property);
   }
-  item.stream.insert(item.stream.end(), data->begin(), data->end());
+  if (data) item.stream.insert(item.stream.end(), data->begin(), data->end());
   return item;
 }
 

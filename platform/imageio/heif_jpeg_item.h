@@ -15,7 +15,8 @@
 namespace image_source_formats {
 
 struct HeifJpegItem {
-  std::vector<uint8_t> stream;
+  uint32_t id = 0;
+  std::vector<uint8_t> stream;        // without the item's data when its extents run past the file
   std::optional<PictureSize> extent;  // what its 'ispe' declares
   std::vector<uint8_t> icc;           // its 'colr' profile, which the stream's gives way to
 };

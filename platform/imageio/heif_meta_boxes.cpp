@@ -1,6 +1,7 @@
 #include "platform/imageio/heif_meta_boxes.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/imageio/iso_boxes.h"
@@ -20,6 +21,8 @@ constexpr uint8_t kNarrowPropertyIndexMask = 0x7F;
 // 'colr' colour types that carry an ICC profile.
 constexpr uint32_t kRestrictedProfile = fourcc("rICC");
 constexpr uint32_t kUnrestrictedProfile = fourcc("prof");
+// The 'colr' colour type of a description by codes.
+constexpr uint32_t kColourDescription = fourcc("nclx");
 
 // 'iloc' sizes its fields in 0, 4 or 8 bytes; other sizes are read as absent.
 uint64_t field_bytes(uint8_t declared) { return declared == 8 || declared == 4 ? declared : 0; }
@@ -169,7 +172,7 @@ bool is_transformed(const ItemPropertyTable& table, uint32_t id) {
 
 void walk_item_locations(const MetaBoxes& meta, std::span<const uint8_t> file,
                          const std::function<bool(uint32_t)>& located,
-                         const std::function<bool(uint32_t, ByteReader)>& use) {
+                         const std::function<bool(uint32_t, const ItemExtent&)>& use) {
   std::optional<ByteReader> in = find_box(meta.children, fourcc("iloc"));
   if (!in) return;
   const FullBoxHeader header = full_box_header(*in);
@@ -196,13 +199,19 @@ void walk_item_locations(const MetaBoxes& meta, std::span<const uint8_t> file,
       const uint64_t offset = sized_field(*in, offset_bytes);
       const uint64_t length = sized_field(*in, length_bytes);
       ++read;
-      ByteReader source = construction == kItemDataConstruction
-                              ? *meta.item_data
-                              : ByteReader(file.data(), file.size());
-      if (offset > UINT64_MAX - base || !source.seek(base + offset)) break;
-      // A length of 0 takes the rest of the source.
-      more = use(entry_id, source.sub_reader(length == 0 ? source.remaining()
-                                                         : std::min(length, source.remaining())));
+      const bool in_file = construction == kFileOffsetConstruction;
+      const ByteReader source = in_file ? ByteReader(file.data(), file.size()) : *meta.item_data;
+      if (offset > UINT64_MAX - base) break;
+      const uint64_t start = base + offset;
+      // A length of 0 takes the rest of the source; an extent is never cut to what it holds.
+      const uint64_t end = length == 0                   ? std::max(start, source.size())
+                           : length > UINT64_MAX - start ? UINT64_MAX
+                                                         : start + length;
+      ItemExtent extent;
+      if (start <= source.size() && end <= source.size())
+        extent.bytes = ByteReader(source.data() + start, end - start);
+      extent.file_end = in_file ? end : 0;
+      more = use(entry_id, extent);
     }
     // The extents not read are passed over whole: their fields may take no bytes at all.
     in->skip(uint64_t{static_cast<uint16_t>(extents - read)} * extent_bytes);
@@ -222,7 +231,7 @@ std::optional<UntransformedPrimary> untransformed_primary(std::span<const uint8_
 std::optional<std::vector<uint8_t>> item_data(const MetaBoxes& meta, std::span<const uint8_t> file,
                                               uint32_t id) {
   std::vector<uint8_t> data;
-  bool located = false, overlong = false, extended = false;
+  bool located = false, extended = false, unread = false;
   walk_item_locations(
       meta, file,
       [&](uint32_t entry) {
@@ -230,14 +239,36 @@ std::optional<std::vector<uint8_t>> item_data(const MetaBoxes& meta, std::span<c
         located = located || entry == id;
         return first;
       },
-      [&](uint32_t, ByteReader part) {
+      [&](uint32_t, const ItemExtent& extent) {
         extended = true;
-        overlong = part.size() > file.size() - data.size();
-        if (!overlong) data.insert(data.end(), part.data(), part.data() + part.size());
-        return !overlong;
+        unread = !extent.bytes || extent.bytes->size() > file.size() - data.size();
+        if (!unread)
+          data.insert(data.end(), extent.bytes->data(),
+                      extent.bytes->data() + extent.bytes->size());
+        return !unread;
       });
-  if (!extended || overlong) return std::nullopt;
+  if (!extended || unread) return std::nullopt;
   return data;
+}
+
+uint64_t item_extents_end(const MetaBoxes& meta, std::span<const uint8_t> file,
+                          std::optional<uint32_t> id) {
+  std::unordered_set<uint32_t> located;
+  uint64_t end = 0;
+  walk_item_locations(
+      meta, file,
+      [&](uint32_t entry) { return (!id || entry == *id) && located.insert(entry).second; },
+      [&](uint32_t, const ItemExtent& extent) {
+        end = std::max(end, extent.file_end);
+        return true;
+      });
+  return end;
+}
+
+uint64_t heif_needed_bytes(std::span<const uint8_t> file, std::optional<uint32_t> id) {
+  const std::optional<MetaBoxes> meta = heif_meta_boxes(file);
+  const uint64_t boxes_end = declared_boxes_end(file);
+  return meta ? std::max(boxes_end, item_extents_end(*meta, file, id)) : boxes_end;
 }
 
 std::vector<uint8_t> colour_profile(const Box& colour) {
@@ -247,6 +278,15 @@ std::vector<uint8_t> colour_profile(const Box& colour) {
       (colour_type != kRestrictedProfile && colour_type != kUnrestrictedProfile))
     return {};
   return std::vector<uint8_t>(payload.data() + payload.position(), payload.data() + payload.size());
+}
+
+std::optional<uint16_t> colour_matrix(const Box& colour) {
+  ByteReader payload = colour.payload;
+  const uint32_t colour_type = payload.u32();
+  payload.skip(4);  // the primaries and the transfer
+  const uint16_t matrix = payload.u16();
+  if (payload.overrun() || colour_type != kColourDescription) return std::nullopt;
+  return matrix;
 }
 
 }  // namespace image_source_formats

@@ -2,18 +2,20 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "platform/codec/heif_library.h"
 #include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/heif_colour.h"
+#include "platform/imageio/heif_exif_item.h"
 #include "platform/imageio/heif_frame_check.h"
 #include "platform/imageio/heif_item_kinds.h"
 #include "platform/imageio/heif_jpeg_item.h"
+#include "platform/imageio/heif_meta_boxes.h"
 #include "platform/imageio/heif_uncompressed_item.h"
 #include "platform/imageio/image_source_formats.h"
-#include "platform/imageio/iso_boxes.h"
 
 namespace image_source_formats {
 namespace {
@@ -38,17 +40,17 @@ bool beyond_the_library(const heif_error& error) {
           error.subcode != heif_suberror_Security_limit_exceeded);
 }
 
-// What libheif's failure tells of the file: a cut when its boxes run past the file's end or its
-// data end early; the form, where its boxes name one libheif does not decode (it reads items of
-// codings it lacks as missing); damage otherwise. The boxes give the bytes the file needs, where
-// they tell it.
+// What libheif's failure tells of the file: a cut when its boxes or its items' extents run past
+// the file's end or its data end early; the form, where its boxes name one libheif does not decode
+// (it reads items of codings it lacks as missing); damage otherwise. The boxes give the bytes the
+// file needs, where they tell it.
 void note_failure(std::span<const uint8_t> bytes, const heif_error& error,
                   ImageSourceProperties& seen) {
-  const uint64_t declared_end = declared_boxes_end(bytes);
-  if (declared_end > bytes.size() || error.subcode == heif_suberror_End_of_data) {
+  const uint64_t needed = heif_needed_bytes(bytes, std::nullopt);
+  if (needed > bytes.size() || error.subcode == heif_suberror_End_of_data) {
     seen.truncated = true;
-    seen.needed_bytes = declared_end > bytes.size() ? declared_end : 0;
-  } else if (const char* form = heif_undecoded_form(bytes)) {
+    seen.needed_bytes = needed > bytes.size() ? needed : 0;
+  } else if (const char* form = heif_undecoded_form(bytes, HeifItemsTold::kEveryItem)) {
     refuse_undecoded_form(seen, form);
   } else if (!beyond_the_library(error)) {
     seen.defect = ImageSourceDefect::kUnreadableData;
@@ -85,12 +87,14 @@ std::vector<uint8_t> embedded_profile(heif_image_handle* handle) {
 }
 
 // The primary image's properties into `seen`; false, marked as damage, when it declares no size
-// or depth, and marked by its form when its items' coding or derivation is one libheif does not
-// decode to the picture it stands for. A frame its coded picture or its grid's tiles do not fill
-// exactly is marked too.
+// or depth, and marked by its form when its items' coding, derivation or colour matrix is one
+// libheif does not decode to the picture it stands for. A frame its coded picture or its grid's
+// tiles do not fill exactly is marked too.
 bool read_properties(std::span<const uint8_t> bytes, heif_image_handle* handle,
                      ImageSourceProperties& seen) {
-  if (const char* form = heif_undecoded_form(bytes)) {
+  const char* form = heif_undecoded_form(bytes, HeifItemsTold::kPrimaryPicture);
+  if (form == nullptr) form = heif_unconverted_matrix_form(bytes);
+  if (form != nullptr) {
     refuse_undecoded_form(seen, form);
     return false;
   }
@@ -156,6 +160,7 @@ ImageSourceDefect decoded_size_defect(ImageSize decoded, ImageSize declared) {
 
 std::optional<ImageSourceProperties> heif_properties(const SourceFile& file,
                                                      ImageSourceProperties& seen) {
+  seen.exif = heif_exif_block(file.bytes);
   if (const std::optional<HeifJpegItem> jpeg = heif_jpeg_item(file.bytes))
     return heif_jpeg_item_properties(file.bytes, *jpeg, seen);
   if (const std::optional<HeifUncompressedItem> plain = heif_uncompressed_item(file.bytes))

@@ -5,7 +5,6 @@
 #include "platform/codec/byte_reader.h"
 #include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/heif_meta_boxes.h"
-#include "platform/imageio/iso_boxes.h"
 
 namespace image_source_formats {
 namespace {
@@ -122,6 +121,7 @@ std::optional<HeifUncompressedItem> heif_uncompressed_item(std::span<const uint8
   }
   if (!extent || !types || !layout || !read_layout(*layout, *types, item)) return std::nullopt;
   item.extent = *extent;
+  item.id = primary->id;
   if (std::optional<std::vector<uint8_t>> data = item_data(primary->meta, file, primary->id))
     item.data = std::move(*data);
   return item;
@@ -139,11 +139,12 @@ std::optional<ImageSourceProperties> heif_uncompressed_item_properties(
     seen.defect = ImageSourceDefect::kUnreadableData;
     return std::nullopt;
   }
-  // Samples short of the frame are cut where the boxes run past the file's end.
+  // Samples short of the frame are cut where the boxes or the item's extents run past the file's
+  // end.
   if (item.data.size() < needed_bytes(item)) {
-    const uint64_t declared_end = declared_boxes_end(file);
-    seen.truncated = declared_end > file.size();
-    seen.needed_bytes = seen.truncated ? declared_end : 0;
+    const uint64_t needed = heif_needed_bytes(file, item.id);
+    seen.truncated = needed > file.size();
+    seen.needed_bytes = seen.truncated ? needed : 0;
     if (!seen.truncated) seen.defect = ImageSourceDefect::kFrameBeyondItsData;
   }
   return seen;

@@ -16,6 +16,7 @@
 namespace image_source_formats {
 
 struct HeifUncompressedItem {
+  uint32_t id = 0;
   PictureSize extent;
   uint32_t components = 0;
   uint32_t bits = 0;
@@ -30,8 +31,8 @@ struct HeifUncompressedItem {
 std::optional<HeifUncompressedItem> heif_uncompressed_item(std::span<const uint8_t> file);
 
 // The item's properties, as the HEIF file's; nullopt, marked as damage, for a frame of no
-// pixels. Samples short of its frame are a cut where the file's boxes run past its end, a frame
-// beyond its data otherwise.
+// pixels. Samples short of its frame are a cut where the file's boxes or the item's extents run
+// past its end, a frame beyond its data otherwise.
 std::optional<ImageSourceProperties> heif_uncompressed_item_properties(
     std::span<const uint8_t> file, const HeifUncompressedItem& item, ImageSourceProperties& seen);
 std::optional<DecodedImage> heif_uncompressed_item_decode(std::span<const uint8_t> file,

@@ -51,7 +51,8 @@ bool read_webp(std::span<const uint8_t> bytes, ImageSourceProperties& properties
 bool read_jpeg2000(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
                    DecodedRows* rows);
 
-// HEIF and AVIF: `seen` as for TIFF, also a cut or damage libheif meets.
+// HEIF and AVIF: `seen` as for TIFF, also a cut or damage libheif meets; the EXIF item's TIFF
+// stream.
 std::optional<ImageSourceProperties> heif_properties(const SourceFile& file,
                                                      ImageSourceProperties& seen);
 std::optional<DecodedImage> heif_decode(const SourceFile& file, ImageSourceProperties& seen,

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/standard_image_profiles.h"
+#include "platform/icc/icc_profile.h"
+#include "platform/icc/lcms_handles.h"
 #include "rawdecoder/load_buffers.h"
 #include "tests/platform/imageio/heif_described_files.h"
 #include "tests/platform/imageio/jxl_form_files.h"
@@ -256,6 +260,52 @@ TEST(StandardImageLoading, DeepHeifKeepsItsLevelsAndItsDepth) {
     if (c.bits > 8) {
       EXPECT_GT(levels.size(), 400u);
     }
+  }
+}
+
+// A grey profile on a HEIF, whose decoder gives RGB, describes the picture's one tone: it develops
+// as the same levels in a grey TIFF under that profile do.
+TEST(StandardImageLoading, AGreyProfileOnAHeifGivesItsTone) {
+  test_support::ScratchDir dir;
+  constexpr uint32_t kWidth = 256, kHeight = 64;
+  // Grey of gamma 1.8 on the D50 white.
+  cmsCIExyY white;
+  const cmsCIEXYZ white_xyz{0.9642, 1.0, 0.8249};
+  cmsXYZ2xyY(&white, &white_xyz);
+  const LcmsToneCurveHandle curve(cmsBuildGamma(nullptr, 1.8));
+  const IccProfileHandle grey = icc_profile_create_from_lcms(
+      LcmsProfileHandle(cmsCreateGrayProfile(&white, curve.get())).get());
+  ASSERT_TRUE(grey);
+  const std::span<const uint8_t> grey_bytes = icc_profile_bytes(grey.get());
+  test_support::TiffOptions tagged;
+  tagged.photometric = 1;
+  tagged.icc.assign(grey_bytes.begin(), grey_bytes.end());
+  test_support::write_tiff(dir / "ramp.tif",
+                           test_support::make_sample_image(kWidth, kHeight, 1, 8, false,
+                                                           [](uint32_t x, uint32_t, uint32_t) {
+                                                             return x * 255.0 / (kWidth - 1);
+                                                           }),
+                           tagged);
+  LoadRecord reference(kWidth, kHeight);
+  ASSERT_EQ(load_standard_image((dir / "ramp.tif").c_str(), &reference.info), 0);
+  using test_support::HeifCoding;
+  const test_support::HeifDescription cases[] = {
+      {.coding = HeifCoding::kHevc, .bits = 8, .icc = tagged.icc},
+      {.coding = HeifCoding::kAv1, .bits = 8, .icc = tagged.icc},
+      {.coding = HeifCoding::kHevc, .bits = 10, .icc = tagged.icc},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(heif_name(c));
+    const LoadedHeif heif =
+        load_heif(dir / "ramp.heif", heif_test_ramp(kWidth, c.bits == 8 ? 8 : 16), c);
+    double squared = 0;
+    for (uint32_t x = 0; x < kWidth; ++x)
+      for (int ch = 0; ch < 3; ++ch) {
+        const double error = double(heif.pixels[kWidth * 8 + x][ch]) - reference.pixel(x, 8)[ch];
+        squared += error * error;
+      }
+    const double psnr = 10 * std::log10(65535.0 * 65535.0 * kWidth * 3 / std::max(squared, 1.0));
+    EXPECT_GT(psnr, 40.0);
   }
 }
 

@@ -140,8 +140,22 @@ CodedItem coded_item(const SampleImage& image, const HeifDescription& descriptio
   CodedItem item;
   if (media.size() > 8) item.data.assign(media.begin() + 8, media.end());
   item.properties = {{configuration, true}, {spatial_extent(image.width, image.height), false}};
-  if (const Bytes colour = find_iso_box(alone, "colr"); !colour.empty())
-    item.properties.emplace_back(colour, false);
+  Bytes colour = find_iso_box(alone, "colr");
+  if (!description.icc.empty()) {
+    Bytes profile = {'p', 'r', 'o', 'f'};
+    profile.insert(profile.end(), description.icc.begin(), description.icc.end());
+    colour = iso_box("colr", profile);
+  }
+  // After the box header and the colour type: primaries, transfer, then the matrix.
+  constexpr size_t kNclxMatrixAt = 8 + 4 + 4;
+  if (description.claimed_matrix) {
+    EXPECT_GE(colour.size(), kNclxMatrixAt + 2);
+    if (colour.size() >= kNclxMatrixAt + 2) {
+      colour[kNclxMatrixAt] = static_cast<uint8_t>(*description.claimed_matrix >> 8);
+      colour[kNclxMatrixAt + 1] = static_cast<uint8_t>(*description.claimed_matrix);
+    }
+  }
+  if (!colour.empty()) item.properties.emplace_back(colour, false);
   if (crop) item.properties.emplace_back(clean_aperture(*crop), true);
   for (const char* transform : {"irot", "imir"})
     if (const Bytes found = find_iso_box(alone, transform); !found.empty())

@@ -37,6 +37,11 @@ struct HeifDescription {
   std::optional<HeifCrop> crop = std::nullopt;
   // A stored thumbnail item of the picture, coded and turned as it is, without its crop.
   std::optional<SampleImage> thumbnail = std::nullopt;
+  // An ICC profile in a 'colr' box, in place of the encoder's colour box.
+  std::vector<uint8_t> icc = {};
+  // The matrix code written into the encoder's 'nclx' box over its own (libheif's encoder refuses
+  // codes it does not know); the samples stay coded by the encoder's matrix.
+  std::optional<uint16_t> claimed_matrix = std::nullopt;
 };
 
 // `image` is RGB of 8 bits, or of 16 bits scaled to the coded depth, at least 64 pixels a side

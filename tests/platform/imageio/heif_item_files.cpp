@@ -50,7 +50,7 @@ Bytes meta_box(const HeifItemsSpec& spec, uint32_t media_start) {
     locations.u16(item.data.empty() ? 0 : 1);
     if (!item.data.empty()) {
       locations.u32(at);
-      locations.u32(static_cast<uint32_t>(item.data.size()));
+      locations.u32(item.claimed_length.value_or(static_cast<uint32_t>(item.data.size())));
     }
     at += static_cast<uint32_t>(item.data.size());
   }
@@ -153,7 +153,10 @@ Bytes heif_items_file(const HeifItemsSpec& spec) {
   constexpr uint32_t kMediaHeaderBytes = 8;
   const auto media_start = static_cast<uint32_t>(boxes_before_media(0).size() + kMediaHeaderBytes);
   const Bytes media = spec.track ? concatenated({bodies, spec.track->data}) : bodies;
-  return concatenated({boxes_before_media(media_start), iso_box("mdat", media)});
+  const Bytes to_end_header = {0, 0, 0, 0, 'm', 'd', 'a', 't'};
+  return concatenated({boxes_before_media(media_start), spec.media_to_end
+                                                            ? concatenated({to_end_header, media})
+                                                            : iso_box("mdat", media)});
 }
 
 Bytes rotation_property(uint8_t quarter_turns) { return iso_box("irot", {quarter_turns}); }
@@ -213,6 +216,11 @@ Bytes avc_configuration() { return iso_box("avcC", {1, 100, 0, 31, 0xFF, 0xE0, 0
 
 Bytes heif_of_kind(HeifItemKind kind, const CodedPicture& picture, const Bytes& jpeg,
                    const Bytes& rgb) {
+  return heif_items_file(heif_spec_of_kind(kind, picture, jpeg, rgb));
+}
+
+HeifItemsSpec heif_spec_of_kind(HeifItemKind kind, const CodedPicture& picture, const Bytes& jpeg,
+                                const Bytes& rgb) {
   constexpr uint32_t kSide = 64;
   constexpr uint8_t kConfiguration = 0x81, kExtent = 2, kQuarterTurn = 0x83, kPairExtent = 4;
   HeifItemsSpec spec = with_picture_properties(picture, kSide);
@@ -242,6 +250,14 @@ Bytes heif_of_kind(HeifItemKind kind, const CodedPicture& picture, const Bytes& 
                     {4, "iden", {}, true, {kExtent}},
                     coded};
       spec.references = {{"dimg", 1, {3, 4}}, {"dimg", 3, {2}}, {"dimg", 4, {2}}};
+      break;
+    case HeifItemKind::kUnlocatedBeside:
+      spec.items = {{1, "hvc1", picture.data, true, {kConfiguration, kExtent}},
+                    {3, "grid", grid_body(1, 2, 2 * kSide, kSide), true, {kPairExtent}},
+                    {4, "iden", {}, false, {kExtent}},
+                    {5, "iden", {}, false, {kExtent}},
+                    coded};
+      spec.references = {{"dimg", 3, {4, 5}}, {"dimg", 4, {2}}, {"dimg", 5, {2}}};
       break;
     case HeifItemKind::kSequence:
       spec.brands = {"msf1", "iso8", "mif1", "heic"};
@@ -293,7 +309,7 @@ Bytes heif_of_kind(HeifItemKind kind, const CodedPicture& picture, const Bytes& 
       spec.references = {{"dimg", 1, {2, 3}}};
       break;
   }
-  return heif_items_file(spec);
+  return spec;
 }
 
 Bytes grid_body(uint8_t rows, uint8_t columns, uint16_t width, uint16_t height) {

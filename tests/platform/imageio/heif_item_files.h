@@ -18,6 +18,8 @@ struct HeifItemSpec {
   bool located = true;        // it has an 'iloc' entry: of no extents when its body is empty
   // Indices into HeifItemsSpec::properties, from 1; 0x80 marks one essential.
   std::vector<uint8_t> properties;
+  // The length its 'iloc' extent claims, in place of its body's.
+  std::optional<uint32_t> claimed_length = std::nullopt;
 };
 
 struct HeifReferenceSpec {
@@ -34,6 +36,7 @@ struct HeifItemsSpec {
   uint16_t primary = 0;  // 0: the file has no 'meta' box
   // A 'moov' box whose one 'pict' track holds this picture as its one sample.
   std::optional<CodedPicture> track;
+  bool media_to_end = false;  // the 'mdat' box's size is 0: it runs to the file's end
 };
 
 std::vector<uint8_t> heif_items_file(const HeifItemsSpec& spec);
@@ -53,6 +56,7 @@ enum class HeifItemKind {
   kIdentityOfIdentity,  // that item's own source turned a quarter too: a half turn
   kGridOfIdentities,    // two untransformed 'iden' items side by side
   kUnlocatedIdentity,   // an 'iden' item without an 'iloc' entry, as its empty body allows
+  kUnlocatedBeside,     // an HEVC-coded primary beside a grid of two such 'iden' items
   kSequence,            // a track of one picture and no image item
   kAvcBaseLayer,        // an AVC-coded base item with an HEVC layer over it
   kUncompressed,        // 'unci': plain 8-bit RGB samples in three planes
@@ -65,5 +69,8 @@ enum class HeifItemKind {
 std::vector<uint8_t> heif_of_kind(HeifItemKind kind, const CodedPicture& picture,
                                   const std::vector<uint8_t>& jpeg,
                                   const std::vector<uint8_t>& rgb);
+// What heif_of_kind writes the file from.
+HeifItemsSpec heif_spec_of_kind(HeifItemKind kind, const CodedPicture& picture,
+                                const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& rgb);
 
 }  // namespace test_support

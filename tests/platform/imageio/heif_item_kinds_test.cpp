@@ -61,14 +61,25 @@ void expect_pixels(const DecodedImage& developed, const DecodedImage& coded,
   EXPECT_EQ(differing, 0u);
 }
 
+// The patterned square, coded by libheif's HEVC encoder and as a JPEG file, written in `dir`.
+struct CodedSquare {
+  test_support::SampleImage square = patterned();
+  Bytes jpeg;
+  test_support::CodedPicture picture;
+};
+
+CodedSquare coded_square(const fs::path& dir) {
+  CodedSquare coded;
+  test_support::write_heif(dir / "coded.heic", {coded.square});
+  test_support::write_jpeg(dir / "coded.jpg", coded.square);
+  coded.jpeg = test_support::read_file_bytes(dir / "coded.jpg");
+  coded.picture = test_support::coded_picture(test_support::read_file_bytes(dir / "coded.heic"));
+  return coded;
+}
+
 TEST(HeifItemKinds, EachKindDevelopsAsItsItemsGiveOrIsRefusedByName) {
-  const test_support::SampleImage square = patterned();
   test_support::ScratchDir dir;
-  test_support::write_heif(dir / "coded.heic", {square});
-  test_support::write_jpeg(dir / "coded.jpg", square);
-  const Bytes heic = test_support::read_file_bytes(dir / "coded.heic");
-  const Bytes jpeg = test_support::read_file_bytes(dir / "coded.jpg");
-  const test_support::CodedPicture picture = test_support::coded_picture(heic);
+  const auto [square, jpeg, picture] = coded_square(dir.path());
   // The square's samples as a decoded picture of their own.
   DecodedImage samples;
   samples.width = samples.height = kSquare;
@@ -104,6 +115,8 @@ TEST(HeifItemKinds, EachKindDevelopsAsItsItemsGiveOrIsRefusedByName) {
       {"grid_of_identities.heic", HeifItemKind::kGridOfIdentities, nullptr, kTwiceSideBySide,
        2 * kSquare},
       {"unlocated_identity.heic", HeifItemKind::kUnlocatedIdentity,
+       "a HEIF file of an identity-derived image without an item location"},
+      {"unlocated_beside.heic", HeifItemKind::kUnlocatedBeside,
        "a HEIF file of an identity-derived image without an item location"},
       {"sequence.heic", HeifItemKind::kSequence, "a HEIF image sequence"},
       {"avc_base.heic", HeifItemKind::kAvcBaseLayer, "a HEIF file of an AVC-coded image"},
@@ -142,6 +155,58 @@ TEST(HeifItemKinds, EachKindDevelopsAsItsItemsGiveOrIsRefusedByName) {
     EXPECT_STREQ(refusal->undecoded_form, c.form);
     // No size or depth is told of a picture that is not decoded.
     EXPECT_FALSE(read_image_source_properties(path));
+  }
+}
+
+// An item's extent that runs past the file's end is a cut, whatever reads the item: the bytes it
+// declares are what the file needs, and nothing is developed from the bytes that are there. A
+// file whose media data run to its end, cut, needs all of the item's data.
+TEST(HeifItemKinds, AnExtentPastTheFilesEndIsACutOfItsTrueSize) {
+  test_support::ScratchDir dir;
+  const auto [square, jpeg, picture] = coded_square(dir.path());
+  const auto of_kind = [&](HeifItemKind kind) {
+    return test_support::heif_spec_of_kind(kind, picture, jpeg, square.bytes);
+  };
+  test_support::HeifItemsSpec hevc;
+  hevc.properties = {picture.configuration, test_support::spatial_extent(kSquare, kSquare)};
+  hevc.items = {{1, "hvc1", picture.data, true, {0x81, 2}}};
+  hevc.primary = 1;
+  constexpr uint32_t kClaimed = 0xFFFFFFFF;
+  const struct {
+    const char* name;
+    test_support::HeifItemsSpec spec;
+    bool claimed;  // its one item claims kClaimed bytes; else its media data run to the end and
+                   // the file is cut at 70 %
+  } cases[] = {
+      {"uncompressed_claimed.heic", of_kind(HeifItemKind::kUncompressed), true},
+      {"uncompressed_cut.heic", of_kind(HeifItemKind::kUncompressed), false},
+      {"jpeg_claimed.heic", of_kind(HeifItemKind::kJpeg), true},
+      {"jpeg_cut.heic", of_kind(HeifItemKind::kJpeg), false},
+      {"hevc_claimed.heic", hevc, true},
+      {"hevc_cut.heic", hevc, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::HeifItemsSpec spec = c.spec;
+    ASSERT_EQ(spec.items.size(), 1u);
+    test_support::HeifItemSpec& item = spec.items.front();
+    if (c.claimed) item.claimed_length = kClaimed;
+    spec.media_to_end = !c.claimed;
+    Bytes bytes = test_support::heif_items_file(spec);
+    // The one item's body ends the file.
+    const uint64_t needed =
+        c.claimed ? bytes.size() - item.data.size() + uint64_t{kClaimed} : bytes.size();
+    if (!c.claimed) bytes.resize(bytes.size() * 7 / 10);
+    const fs::path path = dir / c.name;
+    test_support::write_file_bytes(path, bytes);
+    ImageSourceProperties seen;
+    EXPECT_FALSE(decode_image_source(path, &seen));
+    EXPECT_TRUE(seen.truncated);
+    EXPECT_EQ(seen.needed_bytes, needed);
+    EXPECT_FALSE(seen.needed_at_least);
+    const std::optional<ImageSourceProperties> refusal = image_source_refusal(path);
+    EXPECT_TRUE(refusal && refusal->truncated);
+    EXPECT_EQ(refusal ? refusal->needed_bytes : 0, needed);
   }
 }
 

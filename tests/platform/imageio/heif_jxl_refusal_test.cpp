@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/imageio/image_source.h"
+#include "tests/platform/imageio/heif_described_files.h"
 #include "tests/platform/imageio/heif_grid_files.h"
 #include "tests/platform/imageio/large_picture_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
@@ -239,6 +240,44 @@ TEST(HeifAndJpegXlRefusals, AJpegXlHeaderTheDecoderCannotReadIsDamaged) {
   EXPECT_EQ(seen.type, ImageSourceType::kJPEGXL);
   EXPECT_FALSE(seen.truncated);
   EXPECT_EQ(seen.defect, ImageSourceDefect::kUnreadableData);
+}
+
+// A picture coded by a colour matrix libheif does not convert (it would read it as BT.601's) is a
+// form not decoded here, named, never developed in wrong colours.
+TEST(HeifAndJpegXlRefusals, AColourMatrixLibheifDoesNotConvertIsNamed) {
+  const SampleImage image = patterned(64, 64);
+  using test_support::HeifCoding;
+  const struct {
+    const char* name;
+    test_support::HeifDescription description;
+    const char* form;
+  } cases[] = {
+      {"ycgco_re.avif", {.coding = HeifCoding::kAv1, .claimed_matrix = 16},
+       "a HEIF file of an image coded by the YCgCo-Re colour matrix"},
+      {"ycgco_ro.heic",
+       {.colour = test_support::HeifColourDescription{1, 13}, .claimed_matrix = 17},
+       "a HEIF file of an image coded by the YCgCo-Ro colour matrix"},
+      {"constant_luminance.heic",
+       {.bits = 10, .colour = test_support::HeifColourDescription{9, 14}, .claimed_matrix = 10},
+       "a HEIF file of an image coded by a constant-luminance colour matrix"},
+      {"ictcp.avif", {.coding = HeifCoding::kAv1, .claimed_matrix = 14},
+       "a HEIF file of an image coded by the ICtCp colour matrix"},
+      {"reserved.avif", {.coding = HeifCoding::kAv1, .claimed_matrix = 200},
+       "a HEIF file of an image coded by a colour matrix of a code not known here"},
+  };
+  test_support::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / c.name;
+    test_support::write_file_bytes(path, test_support::described_heif(image, c.description));
+    ImageSourceProperties seen;
+    EXPECT_FALSE(decode_image_source(path, &seen));
+    EXPECT_EQ(seen.defect, ImageSourceDefect::kFormNotDecoded);
+    EXPECT_STREQ(seen.undecoded_form, c.form);
+    const std::optional<ImageSourceProperties> refusal = image_source_refusal(path);
+    EXPECT_TRUE(refusal && refusal->defect == ImageSourceDefect::kFormNotDecoded);
+    EXPECT_FALSE(read_image_source_properties(path));
+  }
 }
 
 }  // namespace
