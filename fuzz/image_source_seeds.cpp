@@ -86,11 +86,11 @@ int main(int argc, char** argv) {
   write_file_bytes(*folder / "zeroed.jpg", zero_jpeg_data(smooth_jpeg(), 0.5, 300));
   write_file_bytes(*folder / "lines_marker.jpg", jpeg_with_lines_marker(smooth_jpeg()));
   write_file_bytes(*folder / "twelve_bits.jpg", jpeg_with_frame(smooth_jpeg(), 0xC1, 12));
-  TiffBuilder exif;
-  exif.add_ifd().exif_ifd().set_rationals(TiffTag::kExposureTime, {{1, 8000}});
-  JpegOptions with_exif;
-  with_exif.exif = exif.bytes();
-  write_jpeg(*folder / "exif.jpg", image(3, 8), with_exif);
+  TiffBuilder exposure;
+  exposure.add_ifd().exif_ifd().set_rationals(TiffTag::kExposureTime, {{1, 8000}});
+  JpegOptions with_exposure;
+  with_exposure.exif = exposure.bytes();
+  write_jpeg(*folder / "exif.jpg", image(3, 8), with_exposure);
   write_png(*folder / "rgba16.png", image(4, 16));
   write_heif(*folder / "two.heic", {image(3, 8), image(3, 8)}, 1);
   write_heif(*folder / "photo.avif", {image(3, 8)}, 0, HeifCoding::kAv1);
