@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs dependencies, builds the test programs whose code runs on the preview thread beside
-# the window with ThreadSanitizer, and runs their suites, one process a suite as CTest does.
-# Prints the data-race reports per program and fails on any report or failed test. Logs go to
-# $build_dir/tsan-logs/PROGRAM/SUITE.log.
+# the window with ThreadSanitizer, and runs each program twice: one process a suite as CTest
+# does, and as one whole process, every suite after the other, as the application lives with
+# one pool, one set of caches and many threads come and gone. Prints the data-race reports per
+# program and way, and fails on any report or failed test. Logs go to
+# $build_dir/tsan-logs/PROGRAM/SUITE.log and $build_dir/tsan-logs/PROGRAM.whole.log.
 #
 # Usage: scripts/test-tsan.sh [PROGRAM ...]   (default: the four programs below)
 #   OR_TSAN_BUILD_DIR (default build/tsan), OR_JOBS (default: the processors).
@@ -52,7 +54,21 @@ for program in "${programs[@]}"; do
          { echo "  failed: $2"; exit 1; }' \
       sh "$binary" {} "$log_folder") || status=1
   reports=$(cat "$log_folder"/*.log | grep -c '^WARNING: ThreadSanitizer' || true)
-  echo "$program: $(printf '%s\n' $suites | wc -l) suites, $reports ThreadSanitizer reports"
+  echo "$program: $(printf '%s\n' $suites | wc -l) suites, $reports ThreadSanitizer reports" \
+    "one suite a process"
   [ "$status" -ne 0 ] && failed=1
+done
+
+# The whole programs side by side, each on one processor for most of its run.
+printf '%s\n' "${programs[@]}" |
+  xargs -P "$jobs" -I{} sh -c \
+    'binary=$(find "$1/tests" -type f -name "$2" -perm -u+x | head -n 1)
+     cd "$(dirname "$binary")" && "./$2" >"$3/$2.whole.log" 2>&1 ||
+       { echo "  failed: $2 as one process"; exit 1; }' \
+    sh "$build_dir" {} "$(cd "$logs" && pwd)" || failed=1
+for program in "${programs[@]}"; do
+  reports=$(grep -c '^WARNING: ThreadSanitizer' "$logs/$program.whole.log" || true)
+  echo "$program: $reports ThreadSanitizer reports as one process"
+  [ "$reports" -ne 0 ] && failed=1
 done
 exit "$failed"

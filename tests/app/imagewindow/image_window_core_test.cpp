@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <tuple>
 
 #include "app/document/engine_document.h"
 #include "app/document/file_opener.h"
 #include "export/xmp_exporter.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/dispatch/thread_pool.h"
 #include "platform/foundation/user_defaults.h"
 #include "tests/app/kit_raws.h"
 #include "tests/app/quiet_window_surface.h"
@@ -57,6 +62,60 @@ std::vector<ImageWindowCore::Document> openFolder(const fs::path& folder) {
       .openFiles({{folder}, false, false});
   return documents;
 }
+
+// Holds every worker of the shared pool until opened, so that the band passes a develop hands
+// the pool wait behind it while the develop runs them on its own thread.
+class PoolGate {
+ public:
+  PoolGate() : workers_(dispatch::shared_pool().worker_count()) {
+    for (int64_t i = 0; i < workers_; ++i) {
+      dispatch::global_async([this] {
+        std::unique_lock lock(mutex_);
+        ++held_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+        --held_;
+        changed_.notify_all();
+      });
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return held_ == workers_; });
+  }
+  ~PoolGate() { open(); }
+
+  // Lets the workers go and returns once they have run everything queued behind the gate.
+  void open() {
+    {
+      std::unique_lock lock(mutex_);
+      if (open_) return;
+      open_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return held_ == 0; });
+    }
+    // One task a worker, each waiting for all: once they all run, nothing is before them.
+    std::mutex met_mutex;
+    std::condition_variable met_changed;
+    int64_t met = 0;
+    for (int64_t i = 0; i < workers_; ++i) {
+      dispatch::global_async([&] {
+        std::unique_lock lock(met_mutex);
+        ++met;
+        met_changed.notify_all();
+        met_changed.wait(lock, [&] { return met >= workers_; });
+        if (++met == 2 * workers_) met_changed.notify_all();
+      });
+    }
+    std::unique_lock lock(met_mutex);
+    met_changed.wait(lock, [&] { return met == 2 * workers_; });
+  }
+
+ private:
+  const int64_t workers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int64_t held_ = 0;
+  bool open_ = false;
+};
 
 // Runs the main queue until `done` or a generous time-out.
 template <typename Done>
@@ -258,6 +317,38 @@ TEST_F(ImageWindowCoreTest, TheShownFrameAndTheThumbnailsFollowTheScreensProfile
 
   core_->displayProfileChanged(nullptr);
   EXPECT_TRUE(pumpUntil([&] { return pixels() == onSrgb; }));
+}
+
+// A develop stopped at any point of its work, loading or demosaicing, has ended when the stop
+// returns: the band passes it gave the pool and the pool had not started yet run only after its
+// buffers are gone, and find nothing left to do (the sanitizer sees any touch of those
+// buffers); nor does its thumbnail arrive afterwards.
+TEST_F(ImageWindowCoreTest, AThumbnailDevelopStoppedMidwayLeavesNoBandPassOnItsBuffers) {
+  const auto paths = test_support::write_kit_raws(scratch_.path(), {"large.dng"}, 1536, 1024);
+  for (const auto stopAfter : {0ms, 5ms, 20ms, 80ms, 150ms, 220ms, 300ms}) {
+    SCOPED_TRACE(stopAfter.count());
+    auto document = QVImageDocument::initWithContentsOfURL(paths[0], {});
+    ASSERT_TRUE(document);
+    ASSERT_FALSE(document->thumbImage());
+    std::atomic<bool> stopped{false};
+    std::atomic<int> lateThumbnails{0};
+    ThumbnailDeveloper::Links links;
+    links.services = std::make_shared<ProcessorServices>();
+    links.display = std::make_shared<DisplayTransform>(nullptr);
+    links.developed = [&](const std::shared_ptr<QVImageDocument>&) {
+      if (stopped) ++lateThumbnails;
+    };
+    PoolGate gate;
+    auto developer = std::make_unique<ThumbnailDeveloper>(links);
+    developer->develop(document, {});
+    std::this_thread::sleep_for(stopAfter);
+    developer->stop();
+    stopped = true;
+    developer.reset();
+    document.reset();
+    gate.open();
+    EXPECT_EQ(lateThumbnails.load(), 0);
+  }
 }
 
 }  // namespace
