@@ -12,7 +12,8 @@
 // profile), WebP (one in a VP8X canvas), BMP and JPEG 2000 files (in tiles: a bare codestream,
 // one listing its tile-part lengths and a JP2 file; cut before the codestream box, inside the
 // SIZ segment and in the tile-parts; a palette, YCC, CMYK, CIELab, a profile, subsampled and
-// signed components).
+// signed components; a profile of one byte, one of another method and one no conversion can be
+// built from, which a JPEG carries too).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,7 @@
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/platform/imageio/tiff_block_edits.h"
 #include "tests/platform/imageio/tiff_form_files.h"
+#include "tests/support/icc_profile_edits.h"
 #include "tests/support/temp_file.h"
 
 // libx265, which writes the HEIF seed, keeps blocks until the process ends.
@@ -298,6 +300,16 @@ int main(int argc, char** argv) {
       jp2(plain(3), {jp2_enumerated_colour(14, {100, 0, 255, 128, 255, 128}), {}, {}}));
   write_file_bytes(*folder / "icc.jp2",
                    jp2(plain(3), {jp2_profile_colour(srgb_profile_bytes(), 2), {}, {}}));
+  const std::vector<uint8_t> broken = srgb_profile_with(ProfileFault::kBroken);
+  write_file_bytes(*folder / "broken_icc.jp2",
+                   jp2(plain(3), {jp2_profile_colour(broken, 2), {}, {}}));
+  write_file_bytes(*folder / "one_byte_icc.jp2",
+                   jp2(plain(3), {jp2_profile_colour(truncated_profile(1), 2), {}, {}}));
+  write_file_bytes(*folder / "any_icc.jp2",
+                   jp2(plain(3), {jp2_profile_colour(srgb_profile_bytes(), 3), {}, {}}));
+  JpegOptions broken_jpeg;
+  broken_jpeg.icc = broken;
+  write_jpeg(*folder / "broken_icc.jpg", image(3, 8), broken_jpeg);
   write_file_bytes(
       *folder / "subsampled.j2c",
       jpeg2000_codestream(

@@ -125,6 +125,8 @@ struct _QVImageInfo {
   IccProfile* standard_image_icc_profile;
   // The file ends inside the embedded profile, which is left out: the commands say so.
   bool standard_image_profile_cut;
+  // The embedded profile describes no colours and is left out: the commands say so.
+  bool standard_image_profile_unusable;
   bool tiff_software_not_raw;
   bool is_apple_cg_raw;
   bool using_apple_cg_raw_autoNoiseReduction;

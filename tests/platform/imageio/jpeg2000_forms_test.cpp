@@ -248,9 +248,10 @@ TEST_F(Jpeg2000Forms, EachColourSpecificationDescribesTheSamples) {
       {"restricted_profile", picture_of(20, 12, plain(3), rgb_sample),
        Jp2HeaderBoxes{test_support::jp2_profile_colour(srgb, 2), {}, {}}, ImageColorModel::kRGB, 3,
        8, rgb, 0, srgb},
+      // A JP2 reader ignores a specification of any other method: the components name none.
       {"any_profile", picture_of(20, 12, plain(3), rgb_sample),
        Jp2HeaderBoxes{test_support::jp2_profile_colour(srgb, 3), {}, {}}, ImageColorModel::kRGB, 3,
-       8, rgb, 0, srgb},
+       8, rgb},
   };
   for (const FormCase& c : cases) expect_decodes(c);
 }
