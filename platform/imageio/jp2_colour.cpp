@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/codec/byte_reader.h"
+#include "platform/imageio/jp2_channel_definitions.h"
 #include "platform/imageio/jpeg2000_codestream.h"
 
 namespace image_source_formats {
@@ -54,6 +55,19 @@ std::optional<Jp2Colour> read_colour_spec(std::span<const uint8_t> payload) {
   return std::nullopt;
 }
 
+bool order_by_definitions(std::span<const uint8_t> definitions, Jp2Palette& palette) {
+  const std::optional<Jp2ChannelOrder> order =
+      jp2_channel_order(definitions, static_cast<uint32_t>(palette.mapping.size()));
+  if (!order) return false;
+  std::vector<Jp2ChannelMapping> ordered;
+  for (size_t position = 0; position < order->order.size(); ++position) {
+    ordered.push_back(palette.mapping[order->order[position]]);
+    ordered.back().type = order->types[position];
+  }
+  palette.mapping = std::move(ordered);
+  return true;
+}
+
 }  // namespace
 
 Jp2ColourSpace jp2_enumerated_space(uint32_t code) {
@@ -77,12 +91,13 @@ Jp2ColourSpace jp2_enumerated_space(uint32_t code) {
 
 Jp2Colour read_jp2_colour(std::span<const uint8_t> file) {
   std::optional<Jp2Colour> first;
-  std::optional<std::span<const uint8_t>> palette, mapping;
+  std::optional<std::span<const uint8_t>> palette, mapping, definitions;
   for_each_jp2_box(file, [&](const Jp2Box& header) {
     if (header.type != "jp2h") return header.type != "jp2c";
     for_each_jp2_box(header.payload, [&](const Jp2Box& box) {
       if (box.type == "pclr") palette = box.payload;
       if (box.type == "cmap") mapping = box.payload;
+      if (box.type == "cdef") definitions = box.payload;
       if (box.type == "colr" && !first) first = read_colour_spec(box.payload);
       return true;
     });
@@ -91,6 +106,9 @@ Jp2Colour read_jp2_colour(std::span<const uint8_t> file) {
   Jp2Colour colour = first ? std::move(*first) : Jp2Colour{};
   if (palette && mapping) {
     colour.palette = read_jp2_palette(*palette, *mapping);
+    // The channel definitions name the palette's channels: applying them reorders its mapping.
+    if (colour.palette && definitions && !order_by_definitions(*definitions, *colour.palette))
+      colour.palette.reset();
     colour.palette_unreadable = !colour.palette;
     if (colour.palette)
       colour.palette_channels = static_cast<uint32_t>(colour.palette->mapping.size());
