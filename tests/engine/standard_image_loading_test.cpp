@@ -495,12 +495,7 @@ std::vector<uint8_t> linear_rgb_profile_bytes() {
   cmsToneCurve* curves[3] = {line, line, line};
   cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
   cmsFreeToneCurve(line);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
+  return test_support::saved_profile_bytes(profile);
 }
 
 // A colour specification the decoders would not take is not the picture's colours: a profile

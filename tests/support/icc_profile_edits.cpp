@@ -22,15 +22,7 @@ uint32_t be32(const std::vector<uint8_t>& bytes, size_t at) {
          bytes[at + 3];
 }
 
-std::vector<uint8_t> srgb_bytes() {
-  cmsHPROFILE profile = cmsCreate_sRGBProfile();
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
-}
+std::vector<uint8_t> srgb_bytes() { return saved_profile_bytes(cmsCreate_sRGBProfile()); }
 
 // Where the tag-table entry of `signature` begins; 0 when there is none.
 size_t tag_entry(const std::vector<uint8_t>& bytes, std::string_view signature) {
@@ -71,6 +63,15 @@ void apply(std::vector<uint8_t>& bytes, ProfileFault fault) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> saved_profile_bytes(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
 
 std::vector<uint8_t> srgb_profile_with(ProfileFault fault) {
   std::vector<uint8_t> bytes = srgb_bytes();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <lcms2.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,6 +22,9 @@ enum class ProfileFault : uint8_t {
 };
 
 std::vector<uint8_t> srgb_profile_with(ProfileFault fault);
+
+// The bytes Little CMS saves of `profile`, which it closes.
+std::vector<uint8_t> saved_profile_bytes(cmsHPROFILE profile);
 
 // A profile of `bytes` bytes that is none: too short for a profile's header.
 std::vector<uint8_t> truncated_profile(size_t bytes);

@@ -12,20 +12,11 @@
 namespace {
 
 using test_support::ProfileFault;
-
-// The bytes Little CMS saves of `profile`, which is closed.
-std::vector<uint8_t> saved(cmsHPROFILE profile) {
-  cmsUInt32Number size = 0;
-  EXPECT_TRUE(cmsSaveProfileToMem(profile, nullptr, &size));
-  std::vector<uint8_t> bytes(size);
-  EXPECT_TRUE(cmsSaveProfileToMem(profile, bytes.data(), &size));
-  cmsCloseProfile(profile);
-  return bytes;
-}
+using test_support::saved_profile_bytes;
 
 std::vector<uint8_t> grey_profile() {
   cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
-  const std::vector<uint8_t> bytes = saved(cmsCreateGrayProfile(cmsD50_xyY(), curve));
+  const std::vector<uint8_t> bytes = saved_profile_bytes(cmsCreateGrayProfile(cmsD50_xyY(), curve));
   cmsFreeToneCurve(curve);
   return bytes;
 }
@@ -37,7 +28,7 @@ std::vector<uint8_t> device_link() {
   cmsHPROFILE link = cmsTransform2DeviceLink(transform, 4.3, 0);
   cmsDeleteTransform(transform);
   cmsCloseProfile(srgb);
-  return saved(link);
+  return saved_profile_bytes(link);
 }
 
 // A profile a conversion through would flatten or collapse the picture is no picture's colours;
@@ -60,7 +51,7 @@ TEST(IccProfileSoundness, AProfileWithAnyFaultDescribesNoColours) {
   // Whole profiles of the spaces pictures come in do.
   cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
   for (const std::vector<uint8_t>& whole :
-       {saved(cmsCreate_sRGBProfile()), grey_profile(), saved(lab)})
+       {saved_profile_bytes(cmsCreate_sRGBProfile()), grey_profile(), saved_profile_bytes(lab)})
     EXPECT_TRUE(icc_profile_describes_colours(whole));
 }
 
