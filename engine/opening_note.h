@@ -6,5 +6,6 @@
 struct _QVImageInfo;
 
 // What the commands say once of a file that opens but not wholly as stored: a standard image
-// whose embedded profile the file's end cuts off is read without it. None when nothing is amiss.
+// whose embedded profile the file's end cuts off, or that no sound conversion can be built from,
+// is read without it. None when nothing is amiss.
 std::optional<std::string> openingNote(const _QVImageInfo& info);

@@ -12,8 +12,10 @@
 // profile), WebP (one in a VP8X canvas), BMP and JPEG 2000 files (in tiles: a bare codestream,
 // one listing its tile-part lengths and a JP2 file; cut before the codestream box, inside the
 // SIZ segment and in the tile-parts; a palette, YCC, CMYK, CIELab, a profile, subsampled and
-// signed components). Also a float grey TIFF and a 32-bit grey Photoshop document, each under a
-// grey profile, and a JPEG with an EXIF segment.
+// signed components; a palette under channel definitions, a profile of one byte, one of another
+// method and one no conversion can be built from, which a JPEG carries too). Also a float grey
+// TIFF and a 32-bit grey Photoshop document, each under a grey profile, and a JPEG with an EXIF
+// segment.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +39,7 @@
 #include "tests/platform/imageio/tiff_block_edits.h"
 #include "tests/platform/imageio/tiff_form_files.h"
 #include "tests/support/fax_g4_page.h"
+#include "tests/support/icc_profile_edits.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/tiff_builder.h"
 
@@ -331,6 +334,30 @@ int main(int argc, char** argv) {
       jp2(plain(3), {jp2_enumerated_colour(14, {100, 0, 255, 128, 255, 128}), {}, {}}));
   write_file_bytes(*folder / "icc.jp2",
                    jp2(plain(3), {jp2_profile_colour(srgb_profile_bytes(), 2), {}, {}}));
+  const std::vector<uint8_t> broken = srgb_profile_with(ProfileFault::kBroken);
+  write_file_bytes(*folder / "broken_icc.jp2",
+                   jp2(plain(3), {jp2_profile_colour(broken, 2), {}, {}}));
+  write_file_bytes(*folder / "one_byte_icc.jp2",
+                   jp2(plain(3), {jp2_profile_colour(truncated_profile(1), 2), {}, {}}));
+  write_file_bytes(*folder / "any_icc.jp2",
+                   jp2(plain(3), {jp2_profile_colour(srgb_profile_bytes(), 3), {}, {}}));
+  write_file_bytes(
+      *folder / "palette_definitions.jp2",
+      jp2_with_channel_definitions(
+          jp2(Jpeg2000Picture{0,
+                              0,
+                              12,
+                              9,
+                              {{}},
+                              [](uint32_t, uint32_t x, uint32_t y) {
+                                return static_cast<int32_t>((x + y) % 3);
+                              }},
+              {jp2_enumerated_colour(16),
+               jp2_palette({{0, 0, 0, 9}, {255, 0, 0, 99}, {0, 9, 9, 0}}), jp2_palette_mapping(4)}),
+          {{0, 0, 3}, {1, 0, 1}, {2, 1, 0}, {3, 0, 2}}));
+  JpegOptions broken_jpeg;
+  broken_jpeg.icc = broken;
+  write_jpeg(*folder / "broken_icc.jpg", image(3, 8), broken_jpeg);
   write_file_bytes(
       *folder / "subsampled.j2c",
       jpeg2000_codestream(

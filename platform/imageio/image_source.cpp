@@ -13,6 +13,7 @@
 #include "platform/codec/openjpeg_library.h"
 #include "platform/codec/webp_library.h"
 #include "platform/foundation/whole_file.h"
+#include "platform/icc/icc_profile_soundness.h"
 #include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
 
@@ -144,6 +145,24 @@ bool reader_library_loads(ImageSourceType type) {
   }
 }
 
+// A profile no sound conversion can be built from is not the picture's colour: the result
+// goes without it, and what was seen says so.
+void leave_out_unusable_profile(std::vector<uint8_t>& icc, ImageSourceProperties& seen) {
+  if (icc.empty() || icc_profile_describes_colours(icc)) return;
+  icc.clear();
+  seen.icc.clear();
+  seen.profile_unusable = true;
+}
+
+void leave_out_unusable_profile(ImageSourceProperties& properties, ImageSourceProperties& seen) {
+  leave_out_unusable_profile(properties.icc, seen);
+  properties.profile_unusable = seen.profile_unusable;
+}
+
+void leave_out_unusable_profile(DecodedImage& image, ImageSourceProperties& seen) {
+  leave_out_unusable_profile(image.icc, seen);
+}
+
 // Runs the step of the file's kind; nullopt for kinds without it and for files that cannot be
 // read or held in memory. A frame of too many pixels is marked in what was seen.
 template <class Result, class Step, class... Arguments>
@@ -160,6 +179,7 @@ std::optional<Result> read_with(const std::filesystem::path& path, Step step,
             (reader.*step)(f::SourceFile{path, *bytes}, seen, arguments...);
         if (uint64_t{seen.width} * seen.height > kMaxStandardImagePixels)
           seen.defect = ImageSourceDefect::kTooManyPixels;
+        if (result) leave_out_unusable_profile(*result, seen);
         return result;
       }
     return std::nullopt;

@@ -67,6 +67,9 @@ struct ImageSourceProperties {
   uint16_t orientation = 0;  // EXIF code 1 to 8; 0 when the file gives none
   std::vector<uint8_t> icc;  // the embedded profile's bytes, empty without one
   bool profile_cut = false;  // the file ends inside its embedded profile, which is left out
+  // The embedded profile describes no colours (icc_profile_describes_colours) and is left out:
+  // the pixels are taken as untagged.
+  bool profile_unusable = false;
   // The EXIF block as a TIFF stream, for formats that keep it in a chunk of its own (WebP,
   // JPEG 2000); empty otherwise.
   std::vector<uint8_t> exif;

@@ -32,17 +32,20 @@ struct Jp2LabRanges {
 
 struct Jp2Colour {
   Jp2ColourSpace space = Jp2ColourSpace::kUnnamed;
-  std::vector<uint8_t> icc;  // an ICC profile the file gives, which then names the colours
+  // An ICC profile the file gives, which names the colours when it is whole and describes them.
+  std::vector<uint8_t> icc;
   Jp2LabRanges lab;
   // The channels a palette maps the components to; 0 without a palette and its mapping.
   uint32_t palette_channels = 0;
   std::optional<Jp2Palette> palette;
-  bool palette_unreadable = false;  // a palette and its mapping that cannot be read whole
+  // A palette, its mapping or their channel definitions that cannot be read whole or do not fit.
+  bool palette_unreadable = false;
 };
 
 // The colours of a JP2 file as its decoder takes them: the first colour specification of an
-// enumerated space or a restricted profile, else the first of any profile; a palette counts
-// only with its component mapping. A bare codestream names none.
+// enumerated space or a restricted profile, those of other methods ignored; a palette counts
+// only with its component mapping, its channels in the order the channel definitions give them.
+// A bare codestream names none.
 Jp2Colour read_jp2_colour(std::span<const uint8_t> file);
 
 // The space an enumerated colour space code names; kUnnamed for codes not listed above.

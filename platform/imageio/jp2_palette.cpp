@@ -73,6 +73,7 @@ PaletteMapping map_through_palette(const opj_image_t& decoded, const Jp2Palette&
     const uint64_t count = uint64_t{source.w} * source.h;
     std::vector<OPJ_INT32> samples(data, data + count);
     opj_image_comp_t component = source;
+    component.alpha = mapping.type;
     if (mapping.through_palette) {
       const Jp2PaletteChannel& channel = palette.channels[mapping.column];
       for (OPJ_INT32& sample : samples) {

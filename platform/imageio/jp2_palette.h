@@ -21,6 +21,7 @@ struct Jp2ChannelMapping {
   uint16_t component = 0;
   bool through_palette = false;
   uint8_t column = 0;
+  uint16_t type = 0;  // as the channel definitions give it: 0 a colour, else an opacity's kind
 };
 
 struct Jp2Palette {

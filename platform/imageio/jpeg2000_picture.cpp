@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/icc/icc_profile_soundness.h"
+
 namespace image_source_formats {
 namespace {
 
@@ -36,7 +38,9 @@ ColourChannels profile_channels(const std::vector<uint8_t>& icc) {
 }
 
 ColourChannels colour_channels(const Jp2Colour& colour, const ComponentSummary& components) {
-  if (!colour.icc.empty()) return profile_channels(colour.icc);
+  // A profile that is not whole, or describes no colours, names none: the count tells, as it
+  // does for a file whose specification names nothing.
+  if (icc_profile_describes_colours(colour.icc)) return profile_channels(colour.icc);
   const bool three = components.count >= 3;
   const ColourChannels grey{ImageColorModel::kGray, 1};
   const ColourChannels rgb{ImageColorModel::kRGB, 3};

@@ -125,6 +125,8 @@ struct _QVImageInfo {
   IccProfile* standard_image_icc_profile;
   // The file ends inside the embedded profile, which is left out: the commands say so.
   bool standard_image_profile_cut;
+  // The embedded profile describes no colours and is left out: the commands say so.
+  bool standard_image_profile_unusable;
   bool tiff_software_not_raw;
   // The TIFF walk found no raw data, only pages coded as standard images are (a scanned document).
   bool tiff_holds_no_raw_data;

@@ -3,11 +3,13 @@
 #include "engine/standard_image_loading.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -16,12 +18,16 @@
 #include "engine/standard_image_profiles.h"
 #include "platform/icc/icc_profile.h"
 #include "platform/icc/lcms_handles.h"
+#include "platform/imageio/image_source.h"
 #include "rawdecoder/load_buffers.h"
 #include "tests/platform/imageio/heif_described_files.h"
+#include "tests/platform/imageio/jpeg2000_files.h"
 #include "tests/platform/imageio/jxl_form_files.h"
+#include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/platform/imageio/tiff_form_files.h"
+#include "tests/support/icc_profile_edits.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"
 
@@ -574,6 +580,114 @@ TEST(StandardImageLoading, LogLuvLightDevelopsThroughTheFloatRoad) {
   for (const uint16_t sample : record.pixel(0, 0)) EXPECT_NEAR(sample, 0.2 * kFloatSampleScale, 40);
   for (const uint16_t sample : record.pixel(5, 3))
     EXPECT_NEAR(sample, 0.8 * kFloatSampleScale, 120);
+}
+
+}  // namespace
+
+namespace {
+
+// sRGB's primaries and white under straight-line curves: a whole profile that is not sRGB.
+std::vector<uint8_t> linear_rgb_profile_bytes() {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+  cmsToneCurve* line = cmsBuildGamma(nullptr, 1.0);
+  cmsToneCurve* curves[3] = {line, line, line};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(line);
+  return test_support::saved_profile_bytes(profile);
+}
+
+// A colour specification the decoders would not take is not the picture's colours: a profile
+// no sound conversion can be built from, in any format; a JPEG 2000 colour box whose profile is
+// not whole; one of a method a JP2 reader ignores. Each file develops as its twin without it,
+// and a profile left out is marked so for the commands to say.
+TEST(StandardImageLoading, AColourSpecificationItsDecoderWouldNotTakeIsLeftOut) {
+  constexpr uint32_t kWidth = 16, kHeight = 8;
+  const test_support::SampleImage rgb = test_support::varied_image(kWidth, kHeight, 3, 8);
+  const auto jp2 = [&](uint32_t components, uint8_t method) {
+    return [=](const fs::path& path, const std::vector<uint8_t>& icc) {
+      const auto sample = [&](uint32_t c, uint32_t x, uint32_t y) {
+        return static_cast<int32_t>(rgb.bytes[(size_t{y} * kWidth + x) * 3 + c]);
+      };
+      const std::vector<uint8_t> codestream = test_support::jpeg2000_codestream(
+          {0, 0, kWidth, kHeight, std::vector<test_support::Jpeg2000ComponentForm>(components),
+           sample});
+      test_support::Jp2HeaderBoxes boxes;
+      if (!icc.empty()) boxes.colour = test_support::jp2_profile_colour(icc, method);
+      test_support::write_file_bytes(
+          path, test_support::jp2_around(codestream, kWidth, kHeight, components, 8, boxes));
+    };
+  };
+  const std::vector<uint8_t> broken =
+      test_support::srgb_profile_with(test_support::ProfileFault::kBroken);
+  const struct {
+    std::string name;
+    std::function<void(const fs::path&, const std::vector<uint8_t>&)> write;
+    std::vector<uint8_t> icc;
+    bool left_out;  // marked as a profile left out
+  } cases[] = {
+      {"broken.jpg",
+       [&](const fs::path& path, const std::vector<uint8_t>& icc) {
+         test_support::JpegOptions options;
+         options.icc = icc;
+         test_support::write_jpeg(path, rgb, options);
+       },
+       broken, true},
+      {"broken.tif",
+       [&](const fs::path& path, const std::vector<uint8_t>& icc) {
+         test_support::TiffOptions options;
+         options.icc = icc;
+         test_support::write_tiff(path, rgb, options);
+       },
+       broken, true},
+      {"broken.webp",
+       [&](const fs::path& path, const std::vector<uint8_t>& icc) {
+         test_support::write_webp(path, rgb);
+         test_support::write_file_bytes(
+             path, test_support::webp_in_canvas(test_support::read_file_bytes(path), kWidth,
+                                                kHeight, icc));
+       },
+       broken, true},
+      {"broken.gif",
+       [&](const fs::path& path, const std::vector<uint8_t>& icc) {
+         test_support::write_gif(path, rgb, false, 1, icc);
+       },
+       broken, true},
+      {"broken.bmp",
+       [&](const fs::path& path, const std::vector<uint8_t>& icc) {
+         test_support::BmpOptions options;
+         options.v5 = true;
+         options.icc = icc;
+         test_support::write_file_bytes(path, test_support::bmp_bytes(rgb, options));
+       },
+       broken, true},
+      {"broken.jp2", jp2(3, 2), broken, true},
+      {"one_byte_rgb.jp2", jp2(3, 2), test_support::truncated_profile(1), true},
+      {"one_byte_grey.jp2", jp2(1, 2), test_support::truncated_profile(1), true},
+      {"any_profile.jp2", jp2(3, 3), linear_rgb_profile_bytes(), false},
+  };
+  test_support::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / c.name, twin = dir / ("twin_" + c.name);
+    c.write(path, c.icc);
+    c.write(twin, {});
+    const std::optional<ImageSourceProperties> properties = read_image_source_properties(path);
+    EXPECT_TRUE(properties && properties->icc.empty());
+    EXPECT_TRUE(properties && properties->profile_unusable == c.left_out);
+    LoadRecord loaded(kWidth, kHeight), twin_loaded(kWidth, kHeight);
+    EXPECT_EQ(load_standard_image(twin.c_str(), &twin_loaded.info), 0);
+    if (load_standard_image(path.c_str(), &loaded.info) != 0) {
+      ADD_FAILURE() << "not developed";
+      continue;
+    }
+    int differing = 0;
+    for (int64_t y = 0; y < kHeight; ++y)
+      for (int64_t x = 0; x < kWidth; ++x)
+        differing += loaded.pixel(x, y) != twin_loaded.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 }  // namespace

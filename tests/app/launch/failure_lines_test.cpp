@@ -39,6 +39,7 @@
 #include "tests/rawdecoder/pixtura_fixture.h"
 #include "tests/rawdecoder/sony_arw_fixture.h"
 #include "tests/rawdecoder/x3f_fixture.h"
+#include "tests/support/icc_profile_edits.h"
 #include "tests/support/raw_preview_ifd.h"
 #include "tests/support/fax_g4_page.h"
 #include "tests/support/temp_file.h"
@@ -109,6 +110,20 @@ class FailureLinesTest : public app_test::QuillmarkTest {
                   opens ? named + "Loading of image file failed: " + pattern +
                               " \\(Error -?[0-9]+\\)\\.\n"
                         : named + "skipped: " + pattern + "\n");
+  }
+
+  // Both commands on `file` succeed and say `note` of it in one line; the batch develops it.
+  void expectDevelopedWithNote(const fs::path& file, const std::string& note) {
+    const std::string line = "quillmark: " + file.string() + ": " + note + "\n";
+    const RunResult info = run({"--info", file.string()});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.err, line);
+    const RunResult batch = run(
+        {"--batch", "TIFF 16 bits/channel", file.string(), "--output", (root_ / "out").string()});
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(batch.err, line);
+    fs::path developed = root_ / "out" / file.filename();
+    EXPECT_TRUE(fs::exists(developed.replace_extension(".tif")));
   }
 
   // A file `name` of `bytes` refused for `reason`, opening or not.
@@ -1178,16 +1193,20 @@ TEST_F(FailureLinesTest, ATiffCutInsideItsProfileSaysItIsIgnored) {
   test_support::write_file_bytes(
       cut,
       std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(profile + 100)));
-  const std::string line = "quillmark: " + cut.string() +
-                           ": the file ends inside its embedded colour profile, which is ignored\n";
-  const RunResult info = run({"--info", cut.string()});
-  EXPECT_EQ(info.status, 0) << info.err;
-  EXPECT_EQ(info.err, line);
-  const RunResult batch =
-      run({"--batch", "TIFF 16 bits/channel", cut.string(), "--output", (root_ / "out").string()});
-  EXPECT_EQ(batch.status, 0) << batch.err;
-  EXPECT_EQ(batch.err, line);
-  EXPECT_TRUE(fs::exists(root_ / "out" / "cut_profile.tif"));
+  expectDevelopedWithNote(cut,
+                          "the file ends inside its embedded colour profile, which is ignored");
+}
+
+// A profile no sound conversion can be built from is left out like a cut one: the file develops
+// as untagged, and both commands say so in one line.
+TEST_F(FailureLinesTest, AnUnusableProfileSaysItIsIgnored) {
+  test_support::JpegOptions options;
+  options.icc = test_support::srgb_profile_with(test_support::ProfileFault::kBroken);
+  const fs::path file = root_ / "unusable_profile.jpg";
+  test_support::write_jpeg(file, gradient(3, 8), options);
+  expectDevelopedWithNote(file,
+                          "the file's embedded colour profile is unusable (no sound colour "
+                          "conversion can be built from it), which is ignored");
 }
 
 }  // namespace

@@ -223,6 +223,26 @@ std::vector<uint8_t> jp2_palette_mapping(uint32_t channels) {
   return std::move(out.bytes());
 }
 
+std::vector<uint8_t> jp2_with_channel_definitions(
+    std::vector<uint8_t> jp2, const std::vector<Jp2ChannelDefinition>& definitions) {
+  BigEndianBytes payload;
+  payload.u16(static_cast<uint16_t>(definitions.size()));
+  for (const Jp2ChannelDefinition& definition : definitions) {
+    payload.u16(definition.channel);
+    payload.u16(definition.type);
+    payload.u16(definition.association);
+  }
+  BigEndianBytes box;
+  put_box(box, "cdef", payload.bytes());
+  const Jp2BoxExtent header = jp2_box_extent(jp2, "jp2h");
+  EXPECT_LT(header.start, jp2.size());
+  jp2.insert(jp2.begin() + static_cast<ptrdiff_t>(header.end), box.bytes().begin(),
+             box.bytes().end());
+  put_be32(jp2, header.start,
+           static_cast<uint32_t>(header.end - header.start + box.bytes().size()));
+  return jp2;
+}
+
 std::vector<uint8_t> jpeg2000_declaring(std::vector<uint8_t> bytes, uint32_t width,
                                         uint32_t height) {
   const size_t size = find_marker(bytes, kSizeCode, 0);

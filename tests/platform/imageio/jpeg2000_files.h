@@ -99,4 +99,15 @@ std::vector<uint8_t> jp2_profile_colour(const std::vector<uint8_t>& icc, uint8_t
 std::vector<uint8_t> jp2_palette(const std::vector<std::vector<uint8_t>>& entries);
 std::vector<uint8_t> jp2_palette_mapping(uint32_t channels);
 
+// Channel definitions: each channel, its type (0 a colour, 1 opacity) and the colour it is
+// associated with (counted from 1; 0 the whole picture).
+struct Jp2ChannelDefinition {
+  uint16_t channel = 0;
+  uint16_t type = 0;
+  uint16_t association = 0;
+};
+// The JP2 file with a channel definition box of these definitions last in its header.
+std::vector<uint8_t> jp2_with_channel_definitions(
+    std::vector<uint8_t> jp2, const std::vector<Jp2ChannelDefinition>& definitions);
+
 }  // namespace test_support

@@ -167,6 +167,62 @@ TEST_F(Jpeg2000Forms, APaletteGivesItsColours) {
   }
 }
 
+// The channel definitions name the palette's channels, as they name the components of a file
+// without one: each colour channel goes to its colour's place, an opacity after the colours;
+// definitions that leave a channel out are refused as in a file without a palette.
+TEST_F(Jpeg2000Forms, APalettesChannelDefinitionsPutItsChannelsInPlace) {
+  using Definitions = std::vector<test_support::Jp2ChannelDefinition>;
+  constexpr uint32_t kEntries = 120, kIndexWidth = 30, kIndexHeight = 20;
+  // Red, green, blue and opacity of each entry.
+  const auto colour = [](uint32_t entry, uint32_t c) {
+    return static_cast<uint8_t>((entry * (c * 2 + 3) + c * 70) % 256);
+  };
+  const auto index = [](uint32_t x, uint32_t y) { return (x * 7 + y * 3) % kEntries; };
+  const Bytes indices = test_support::jpeg2000_codestream(picture_of(
+      kIndexWidth, kIndexHeight, plain(1),
+      [&](uint32_t, uint32_t x, uint32_t y) { return static_cast<int32_t>(index(x, y)); }));
+  // A palette whose columns hold the colours `order` names, under the definitions.
+  const auto file = [&](const std::vector<uint32_t>& order, const Definitions& definitions) {
+    std::vector<std::vector<uint8_t>> entries(kEntries);
+    for (uint32_t i = 0; i < kEntries; ++i)
+      for (const uint32_t c : order) entries[i].push_back(colour(i, c));
+    const auto channels = static_cast<uint32_t>(order.size());
+    return test_support::jp2_with_channel_definitions(
+        test_support::jp2_around(
+            indices, kIndexWidth, kIndexHeight, 1, 8,
+            {test_support::jp2_enumerated_colour(kEnumeratedSRGB),
+             test_support::jp2_palette(entries), test_support::jp2_palette_mapping(channels)}),
+        definitions);
+  };
+  const struct {
+    std::string name;
+    Bytes bytes;
+    uint32_t components;  // decoded: red, green, blue, then an opacity
+  } cases[] = {
+      {"blue_red_green_columns", file({2, 0, 1}, {{0, 0, 3}, {1, 0, 1}, {2, 0, 2}}), 3},
+      {"opacity_first", file({3, 0, 1, 2}, {{0, 1, 0}, {1, 0, 1}, {2, 0, 2}, {3, 0, 3}}), 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir_ / (c.name + ".jp2");
+    test_support::write_file_bytes(path, c.bytes);
+    const std::optional<DecodedImage> decoded = decode_image_source(path);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->components, c.components);
+    int wrong = 0;
+    for (uint32_t y = 0; y < kIndexHeight; ++y)
+      for (uint32_t x = 0; x < kIndexWidth; ++x)
+        for (uint32_t s = 0; s < c.components; ++s)
+          wrong += sample_of(*decoded, x, y, s) != colour(index(x, y), s);
+    EXPECT_EQ(wrong, 0);
+  }
+  const fs::path incomplete = dir_ / "incomplete.jp2";
+  test_support::write_file_bytes(incomplete, file({2, 0, 1}, {{0, 0, 3}, {1, 0, 1}}));
+  ImageSourceProperties seen;
+  EXPECT_FALSE(decode_image_source(incomplete, &seen));
+  EXPECT_EQ(seen.defect, ImageSourceDefect::kUnreadableData);
+}
+
 // An index past the palette's end is damage, whole or reduced: the decoder would paint it in
 // the palette's last colour.
 TEST_F(Jpeg2000Forms, AnIndexPastThePaletteIsDamage) {
@@ -248,9 +304,10 @@ TEST_F(Jpeg2000Forms, EachColourSpecificationDescribesTheSamples) {
       {"restricted_profile", picture_of(20, 12, plain(3), rgb_sample),
        Jp2HeaderBoxes{test_support::jp2_profile_colour(srgb, 2), {}, {}}, ImageColorModel::kRGB, 3,
        8, rgb, 0, srgb},
+      // A JP2 reader ignores a specification of any other method: the components name none.
       {"any_profile", picture_of(20, 12, plain(3), rgb_sample),
        Jp2HeaderBoxes{test_support::jp2_profile_colour(srgb, 3), {}, {}}, ImageColorModel::kRGB, 3,
-       8, rgb, 0, srgb},
+       8, rgb},
   };
   for (const FormCase& c : cases) expect_decodes(c);
 }

@@ -318,14 +318,23 @@ void write_jpeg2000(const std::filesystem::path& path, const SampleImage& image)
 }
 
 std::vector<uint8_t> webp_in_canvas(const std::vector<uint8_t>& webp, uint32_t width,
-                                    uint32_t height) {
+                                    uint32_t height, const std::vector<uint8_t>& icc) {
   constexpr size_t kRiffHeader = 12, kRiffSizeAt = 4, kRiffSizeEnd = 8;
-  constexpr size_t kCanvasWidthAt = 12, kCanvasHeightAt = 15;
+  constexpr size_t kCanvasFlagsAt = 8, kCanvasWidthAt = 12, kCanvasHeightAt = 15;
+  constexpr uint8_t kProfileFlag = 0x20;
   EXPECT_EQ(std::string(webp.begin() + kRiffHeader, webp.begin() + kRiffHeader + 3), "VP8");
   std::vector<uint8_t> canvas = {'V', 'P', '8', 'X', 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   for (size_t b = 0; b < 3; ++b) {
     canvas[kCanvasWidthAt + b] = static_cast<uint8_t>((width - 1) >> (8 * b));
     canvas[kCanvasHeightAt + b] = static_cast<uint8_t>((height - 1) >> (8 * b));
+  }
+  if (!icc.empty()) {
+    canvas[kCanvasFlagsAt] = kProfileFlag;
+    const std::vector<uint8_t> head = {'I', 'C', 'C', 'P'};
+    canvas.insert(canvas.end(), head.begin(), head.end());
+    for (size_t b = 0; b < 4; ++b) canvas.push_back(static_cast<uint8_t>(icc.size() >> (8 * b)));
+    canvas.insert(canvas.end(), icc.begin(), icc.end());
+    if (icc.size() % 2 != 0) canvas.push_back(0);  // chunks keep to even sizes
   }
   std::vector<uint8_t> bytes(webp.begin(), webp.begin() + kRiffHeader);
   bytes.insert(bytes.end(), canvas.begin(), canvas.end());

@@ -21,9 +21,9 @@ void write_gif(const std::filesystem::path& path, const SampleImage& image, bool
 // 8-bit RGB; lossless unless `quality` is given.
 void write_webp(const std::filesystem::path& path, const SampleImage& image, float quality = -1);
 // A simple WebP's still frame in a VP8X canvas of `width` x `height`, which the format allows
-// only at the frame's own size.
+// only at the frame's own size; a profile, when given, in an ICCP chunk before the frame.
 std::vector<uint8_t> webp_in_canvas(const std::vector<uint8_t>& webp, uint32_t width,
-                                    uint32_t height);
+                                    uint32_t height, const std::vector<uint8_t>& icc = {});
 
 struct BmpOptions {
   uint16_t bits = 24;     // 1, 4 or 8 (palette of the image's colours), 16 (5-5-5), 24 or 32
