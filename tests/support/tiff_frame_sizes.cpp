@@ -5,7 +5,7 @@
 namespace test_support {
 namespace {
 
-constexpr uint16_t kImageWidth = 256, kImageLength = 257, kSubIfds = 330, kExifIfd = 34665;
+constexpr uint16_t kWidthTag = 256, kLengthTag = 257, kSubIfdsTag = 330, kExifIfdTag = 34665;
 constexpr uint16_t kShort = 3, kLong = 4, kIfd = 13;
 constexpr uint64_t kEntryBytes = 12;
 
@@ -77,8 +77,8 @@ class TiffFrame {
 }  // namespace
 
 const FrameEntries& tiff_frame_entries() {
-  static const FrameEntries entries{{{kImageWidth, 0, true}, {kImageLength, 0, false}},
-                                    {kSubIfds, kExifIfd}};
+  static const FrameEntries entries{{{kWidthTag, 0, true}, {kLengthTag, 0, false}},
+                                    {kSubIfdsTag, kExifIfdTag}};
   return entries;
 }
 
