@@ -229,6 +229,7 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
         static_cast<uint32_t>(std::min<uint64_t>(properties->data_length, UINT32_MAX));
     store_geometry(*properties, info);
     info->standard_image_profile_cut = properties->profile_cut;
+    info->standard_image_decoder_bytes = properties->decoder_bytes;
     replace_text(info->metadata.model_for_settings,
                  names != nullptr ? names->model_for_settings : "Standard Image");
     if (properties->has_tiff_dictionary) store_camera_names(*properties, info);

@@ -87,6 +87,11 @@ struct ImageSourceProperties {
   uint32_t defective_block_index = 0;
   // With kFormNotDecoded, the form with its article ("a HEIF image sequence"): a static text.
   const char* undecoded_form = nullptr;
+  // The memory the format's decoder takes beside the decoded image for the whole frame, as the
+  // header declares it, where that may be large; 0 otherwise.
+  uint64_t decoder_bytes = 0;
+  // The decoder could not have the memory it needed: no fault of the file.
+  bool decoder_out_of_memory = false;
 
   // The TIFF dictionary: only TIFF files have one here.
   bool has_tiff_dictionary = false;

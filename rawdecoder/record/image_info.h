@@ -125,6 +125,8 @@ struct _QVImageInfo {
   IccProfile* standard_image_icc_profile;
   // The file ends inside the embedded profile, which is left out: the commands say so.
   bool standard_image_profile_cut;
+  // The memory the image's decoder takes beside the decoded image, as its header declares it.
+  uint64_t standard_image_decoder_bytes;
   bool tiff_software_not_raw;
   bool is_apple_cg_raw;
   bool using_apple_cg_raw_autoNoiseReduction;

@@ -20,6 +20,7 @@
 #include "settings/qv_settings.h"
 #include "tests/app/program_profiles.h"
 #include "tests/app/standard_image_record.h"
+#include "tests/platform/imageio/jpeg2000_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"
@@ -136,6 +137,47 @@ TEST_F(StandardImageBudget, ABatchJobNamesTheMemoryBeforeDecoding) {
   }
   const std::string line = develop();
   EXPECT_NE(line.find(kEndFound), std::string::npos) << line;
+}
+
+// A JPEG 2000 file of a small frame whose header declares a layout OpenJPEG takes gigabytes for
+// is refused from its header with that need, on a machine short of it; with memory enough it
+// opens.
+TEST(StandardImageBudgetJpeg2000, OpenJpegsOwnMemoryIsPartOfTheNeed) {
+  constexpr uint64_t kMachine = uint64_t{256} << 20;
+  constexpr uint64_t kLeastNeed = uint64_t{512} << 20;
+  const std::vector<test_support::Jpeg2000ComponentForm> grey{{1, 1, 8, false}};
+  const struct {
+    const char* name;
+    test_support::Jpeg2000EmptyLayout layout;
+  } cases[] = {
+      // 256 tiles of 2048 components, each a sample of the 255 x 255 frame.
+      {"tiles_by_components",
+       {255, 255, 16, 16,
+        std::vector<test_support::Jpeg2000ComponentForm>(2048, {255, 255, 8, false}), 0, 6, 0,
+        {0}}},
+      // Precincts of 2 x 2 and code-blocks of 4 x 4: a code-block a pixel.
+      {"a_code_block_a_pixel", {1000, 1000, 0, 0, grey, 5, 2, 1, {}}},
+  };
+  test_support::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / (std::string(c.name) + ".j2c");
+    test_support::write_file_bytes(path, test_support::jpeg2000_empty_codestream(c.layout));
+    {
+      const ScopedMemoryCeiling machine({kMachine, MemoryBound::kPhysical});
+      app_test::StandardImageRecord record;
+      ASSERT_EQ(identify_standard_image(path.c_str(), &record.info, true, false), 0);
+      EXPECT_EQ(record.info.refusal.reason, RefusalReason::kOutOfMemory);
+      EXPECT_GE(record.info.refusal.needed_bytes, kLeastNeed);
+      EXPECT_EQ(record.info.thumbnail.thumb_data, nullptr);
+    }
+    const ScopedMemoryCeiling machine({kLeastNeed * 4, MemoryBound::kPhysical});
+    app_test::StandardImageRecord record;
+    ASSERT_EQ(identify_standard_image(path.c_str(), &record.info, true, false,
+                                      StandardImagePixels::kNotRead),
+              0);
+    EXPECT_EQ(record.info.refusal.reason, RefusalReason::kNone);
+  }
 }
 
 }  // namespace
