@@ -74,8 +74,8 @@ uint64_t jpeg2000_decode_bytes(const Jpeg2000Layout& layout, uint32_t decoded,
     const uint64_t height = sampled(tile_height, component.dy);
     bytes += coding_structure_bytes(width, height, layout.coding_of(c));
     if (c >= decoded) continue;
-    bytes += sampled(layout.width, component.dx) * sampled(layout.height, component.dy) *
-             kSampleBytes;
+    bytes +=
+        sampled(layout.width, component.dx) * sampled(layout.height, component.dy) * kSampleBytes;
     // A single tile's samples become the image's.
     if (layout.declared_tiles > 1) bytes += width * height * kSampleBytes;
   }

@@ -144,7 +144,7 @@ struct DecodePlan {
   uint32_t components = 0;      // the first components decoded
   uint32_t palette_planes = 0;  // the channels a palette maps, those placed
   uint64_t header_bytes = 0;
-  uint64_t decoder_bytes = 0;   // the header's records, the decode's and the palette's planes
+  uint64_t decoder_bytes = 0;  // the header's records, the decode's and the palette's planes
 };
 
 // The components the scan declares, as OpenJPEG's header gives them.
@@ -326,8 +326,7 @@ CodestreamRead read_codestream(std::span<const uint8_t> bytes, const Jpeg2000Lay
   if (plan && plan->components < header->numcomps) {
     std::vector<OPJ_UINT32> decoded(plan->components);
     std::iota(decoded.begin(), decoded.end(), OPJ_UINT32{0});
-    if (!openjpeg->set_decoded_components(codec.get(), plan->components, decoded.data(),
-                                          OPJ_FALSE))
+    if (!openjpeg->set_decoded_components(codec.get(), plan->components, decoded.data(), OPJ_FALSE))
       return CodestreamRead::kFailed;
   }
   // A palette's indices are looked up at full resolution: a lower one's are blends of them.

@@ -145,18 +145,13 @@ TEST_F(StandardImageBudget, ABatchJobNamesTheMemoryBeforeDecoding) {
 TEST(StandardImageBudgetJpeg2000, OpenJpegsOwnMemoryIsPartOfTheNeed) {
   constexpr uint64_t kMachine = uint64_t{256} << 20;
   constexpr uint64_t kLeastNeed = uint64_t{512} << 20;
-  const std::vector<test_support::Jpeg2000ComponentForm> grey{{1, 1, 8, false}};
   const struct {
     const char* name;
     test_support::Jpeg2000EmptyLayout layout;
   } cases[] = {
       // 256 tiles of 2048 components, each a sample of the 255 x 255 frame.
-      {"tiles_by_components",
-       {255, 255, 16, 16,
-        std::vector<test_support::Jpeg2000ComponentForm>(2048, {255, 255, 8, false}), 0, 6, 0,
-        {0}}},
-      // Precincts of 2 x 2 and code-blocks of 4 x 4: a code-block a pixel.
-      {"a_code_block_a_pixel", {1000, 1000, 0, 0, grey, 5, 2, 1, {}}},
+      {"tiles_by_components", test_support::jpeg2000_lone_samples_in_tiles(255, 16, 2048)},
+      {"a_code_block_a_pixel", test_support::jpeg2000_code_block_a_pixel(1000, 1000)},
   };
   test_support::ScratchDir dir;
   for (const auto& c : cases) {

@@ -38,10 +38,10 @@ Bytes palette_file(const std::vector<uint32_t>& bits) {
   std::vector<std::vector<uint8_t>> entries(kEntries);
   for (uint32_t e = 0; e < kEntries; ++e)
     for (uint32_t c = 0; c < columns; ++c) entries[e].push_back(entry_value(e, c));
-  test_support::Jpeg2000Picture picture{0, 0, kWidth, kHeight, {{1, 1, 8, false}},
-                                        [](uint32_t, uint32_t x, uint32_t y) {
-                                          return static_cast<int32_t>(index_at(x, y));
-                                        }};
+  test_support::Jpeg2000Picture picture{
+      0, 0, kWidth, kHeight, {{1, 1, 8, false}}, [](uint32_t, uint32_t x, uint32_t y) {
+        return static_cast<int32_t>(index_at(x, y));
+      }};
   return test_support::jp2_around(
       test_support::jpeg2000_codestream(picture), kWidth, kHeight, 1, 8,
       {test_support::jp2_enumerated_colour(kEnumeratedSRGB, {}),

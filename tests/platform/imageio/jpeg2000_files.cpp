@@ -78,8 +78,8 @@ uint64_t ceil_div(uint64_t value, uint64_t step) { return (value + step - 1) / s
 
 // The packets of one tile in one quality layer: one for each precinct of each resolution of each
 // component that has samples in it.
-uint64_t tile_packets(const Jpeg2000EmptyLayout& layout, uint32_t tile_width,
-                      uint32_t tile_height, uint32_t tile) {
+uint64_t tile_packets(const Jpeg2000EmptyLayout& layout, uint32_t tile_width, uint32_t tile_height,
+                      uint32_t tile) {
   // Without precincts declared, a resolution is one precinct.
   constexpr uint32_t kWholeResolution = 15;
   const uint32_t exponent =
@@ -93,9 +93,8 @@ uint64_t tile_packets(const Jpeg2000EmptyLayout& layout, uint32_t tile_width,
     for (uint32_t r = 0; r <= layout.levels; ++r) {
       const uint64_t step_x = uint64_t{form.dx} << (layout.levels - r);
       const uint64_t step_y = uint64_t{form.dy} << (layout.levels - r);
-      packets +=
-          precincts_across(ceil_div(left, step_x), ceil_div(right, step_x), exponent) *
-          precincts_across(ceil_div(top, step_y), ceil_div(bottom, step_y), exponent);
+      packets += precincts_across(ceil_div(left, step_x), ceil_div(right, step_x), exponent) *
+                 precincts_across(ceil_div(top, step_y), ceil_div(bottom, step_y), exponent);
     }
   return packets;
 }
@@ -157,6 +156,28 @@ std::vector<uint8_t> jpeg2000_empty_codestream(const Jpeg2000EmptyLayout& layout
   }
   out.u16(0xFFD9);
   return std::move(out.bytes());
+}
+
+Jpeg2000EmptyLayout jpeg2000_lone_samples_in_tiles(uint32_t side, uint32_t tile_side,
+                                                   uint32_t components) {
+  Jpeg2000EmptyLayout layout;
+  layout.width = layout.height = side;
+  layout.tile_width = layout.tile_height = tile_side;
+  const auto step = static_cast<uint8_t>(side);
+  layout.forms.assign(components, {step, step, 8, false});
+  layout.levels = 0;
+  layout.coded_tiles = {0};
+  return layout;
+}
+
+Jpeg2000EmptyLayout jpeg2000_code_block_a_pixel(uint32_t width, uint32_t height) {
+  Jpeg2000EmptyLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.forms = {{1, 1, 8, false}};
+  layout.block_exponent = 2;
+  layout.precinct_exponent = 1;
+  return layout;
 }
 
 std::vector<uint8_t> tiled_jpeg2000(const SampleImage& image, uint32_t tile_side,

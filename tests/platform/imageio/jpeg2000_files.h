@@ -86,11 +86,19 @@ struct Jpeg2000EmptyLayout {
   uint32_t tile_height = 0;
   std::vector<Jpeg2000ComponentForm> forms;
   uint32_t levels = 5;
-  uint32_t block_exponent = 6;     // code-blocks of this power of two square
-  uint32_t precinct_exponent = 0;  // precincts of this power of two square; 0 for none declared
+  uint32_t block_exponent = 6;        // code-blocks of this power of two square
+  uint32_t precinct_exponent = 0;     // precincts of this power of two square; 0 for none declared
   std::vector<uint16_t> coded_tiles;  // the tiles given tile-parts; all when empty
 };
 std::vector<uint8_t> jpeg2000_empty_codestream(const Jpeg2000EmptyLayout& layout);
+
+// Layouts of empty packets OpenJPEG takes much memory for: a frame `side` pixels square in tiles
+// of `tile_side` of `components` components, each a lone sample at the origin, so that one tile
+// holds every sample and the others none; and a grey frame in precincts of 2 x 2 and code-blocks
+// of 4 x 4, a code-block a pixel.
+Jpeg2000EmptyLayout jpeg2000_lone_samples_in_tiles(uint32_t side, uint32_t tile_side,
+                                                   uint32_t components);
+Jpeg2000EmptyLayout jpeg2000_code_block_a_pixel(uint32_t width, uint32_t height);
 
 // The boxes of a JP2 header besides its image header, each a payload; empty ones are left out.
 struct Jp2HeaderBoxes {

@@ -18,14 +18,20 @@ namespace jpeg2000_memory_test {
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::Jpeg2000ComponentForm;
 using test_support::Jpeg2000EmptyLayout;
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 constexpr uint8_t kMiddleGrey = 128;
 
+// 512 x 512 pixels of `count` 8-bit components.
+Jpeg2000EmptyLayout components(size_t count) {
+  Jpeg2000EmptyLayout layout;
+  layout.width = layout.height = 512;
+  layout.forms.resize(count);
+  return layout;
+}
+
 TEST(Jpeg2000Memory, TheHeaderTellsWhatOpenJpegTakes) {
-  const std::vector<Jpeg2000ComponentForm> grey{{1, 1, 8, false}};
   const struct {
     const char* name;
     Jpeg2000EmptyLayout layout;
@@ -35,22 +41,13 @@ TEST(Jpeg2000Memory, TheHeaderTellsWhatOpenJpegTakes) {
   } cases[] = {
       // 256 tiles of 2048 components, each a sample of a 255 x 255 frame: a record for each
       // tile and component, though one tile holds every sample.
-      {"tiles_by_components",
-       {255, 255, 16, 16, std::vector<Jpeg2000ComponentForm>(2048, {255, 255, 8, false}), 0, 6,
-        0, {0}},
-       256 * 2048 * uint64_t{1000},
-       256 * 2048 * uint64_t{1200},
-       false},
-      // Precincts of 2 x 2 and code-blocks of 4 x 4: a code-block a pixel.
-      {"a_code_block_a_pixel", {1000, 1000, 0, 0, grey, 5, 2, 1, {}}, 400 * kMiB, 700 * kMiB,
-       false},
+      {"tiles_by_components", test_support::jpeg2000_lone_samples_in_tiles(255, 16, 2048),
+       256 * 2048 * uint64_t{1000}, 256 * 2048 * uint64_t{1200}, false},
+      {"a_code_block_a_pixel", test_support::jpeg2000_code_block_a_pixel(1000, 1000), 400 * kMiB,
+       700 * kMiB, false},
       // 257 components, three placed: three planes and the code-blocks of all.
-      {"components_not_placed",
-       {512, 512, 0, 0, std::vector<Jpeg2000ComponentForm>(257, {1, 1, 8, false}), 0, 6, 0, {}},
-       3 * kMiB,
-       16 * kMiB,
-       true},
-      {"plain", {512, 512, 0, 0, grey, 5, 6, 0, {}}, kMiB, 2 * kMiB, true},
+      {"components_not_placed", components(257), 3 * kMiB, 16 * kMiB, true},
+      {"plain", components(1), kMiB, 2 * kMiB, true},
   };
   test_support::ScratchDir dir;
   for (const auto& c : cases) {
