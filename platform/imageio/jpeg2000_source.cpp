@@ -75,8 +75,10 @@ bool bare_codestream(std::span<const uint8_t> bytes) {
 void note_memory_error(const char* message, void* out_of_memory) {
   constexpr std::string_view kMemory = "memory";
   const std::string_view text(message);
-  const auto found = std::search(text.begin(), text.end(), kMemory.begin(), kMemory.end(),
-                                 [](char a, char b) { return std::tolower(a) == b; });
+  const auto found =
+      std::search(text.begin(), text.end(), kMemory.begin(), kMemory.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+      });
   if (found != text.end()) *static_cast<bool*>(out_of_memory) = true;
 }
 
