@@ -260,10 +260,9 @@ CodestreamRead place_decoded(const opj_image_t& decoded, const Jp2Colour& colour
 // One decoding of the file; `reduce` lets OpenJPEG decode a lower resolution for a reduced
 // picture, and `reduced` says whether it did. Everything placed is taken from the image the
 // decode gives, and checked against the frame first: a palette or the channel definitions
-// change the components during the decode.
-// With the scan's layout, OpenJPEG's memory is weighed first: the header is read for the
-// properties only where its records are light, and decoded only where all it takes fits, the
-// components placed alone.
+// change the components during the decode. With the scan's layout, OpenJPEG's memory is
+// weighed first: the header is read for the properties only where its records are light, and
+// the file decoded only where all it takes fits, the components placed alone.
 CodestreamRead read_codestream(std::span<const uint8_t> bytes, const Jpeg2000Layout* layout,
                                ImageSourceProperties& properties, DecodedRows* rows, bool reduce,
                                bool& reduced) {

@@ -3,6 +3,8 @@
 // the samples of the components decoded, which are only those placed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
