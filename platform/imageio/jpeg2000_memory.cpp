@@ -63,17 +63,29 @@ uint64_t jpeg2000_header_bytes(const Jpeg2000Layout& layout) {
          (kTileRecordBytes + uint64_t{layout.components} * kTileComponentRecordBytes);
 }
 
+uint64_t jpeg2000_working_bytes(const Jpeg2000Layout& layout) {
+  const uint64_t tile_width = std::min(layout.tile_width, layout.width);
+  const uint64_t tile_height = std::min(layout.tile_height, layout.height);
+  uint64_t bytes = jpeg2000_header_bytes(layout);
+  for (uint32_t c = 0; c < layout.component_layouts.size(); ++c) {
+    const Jpeg2000ComponentLayout& component = layout.component_layouts[c];
+    bytes += coding_structure_bytes(sampled(tile_width, component.dx),
+                                    sampled(tile_height, component.dy), layout.coding_of(c));
+  }
+  return bytes;
+}
+
 uint64_t jpeg2000_decode_bytes(const Jpeg2000Layout& layout, uint32_t decoded,
                                uint64_t coded_bytes) {
   const uint64_t tile_width = std::min(layout.tile_width, layout.width);
   const uint64_t tile_height = std::min(layout.tile_height, layout.height);
-  uint64_t bytes = coded_bytes;
-  for (uint32_t c = 0; c < layout.component_layouts.size(); ++c) {
+  uint64_t bytes = coded_bytes + jpeg2000_working_bytes(layout) - jpeg2000_header_bytes(layout);
+  const uint32_t count =
+      std::min<uint32_t>(decoded, static_cast<uint32_t>(layout.component_layouts.size()));
+  for (uint32_t c = 0; c < count; ++c) {
     const Jpeg2000ComponentLayout& component = layout.component_layouts[c];
     const uint64_t width = sampled(tile_width, component.dx);
     const uint64_t height = sampled(tile_height, component.dy);
-    bytes += coding_structure_bytes(width, height, layout.coding_of(c));
-    if (c >= decoded) continue;
     bytes +=
         sampled(layout.width, component.dx) * sampled(layout.height, component.dy) * kSampleBytes;
     // A single tile's samples become the image's.

@@ -13,6 +13,10 @@ namespace image_source_formats {
 // component.
 uint64_t jpeg2000_header_bytes(const Jpeg2000Layout& layout);
 
+// OpenJPEG's own records, precincts and code-blocks for the whole decode, whatever it decodes:
+// the header's records and the coding structures of the largest tile for every component.
+uint64_t jpeg2000_working_bytes(const Jpeg2000Layout& layout);
+
 // What decoding the first `decoded` components adds to the header's records: the precincts and
 // code-blocks of the largest tile, which OpenJPEG builds for every component, decoded or not,
 // and the samples of the decoded ones, held as 32 bits in the image and, over several tiles, in

@@ -1,8 +1,9 @@
 // JPEG 2000 over OpenJPEG: a JP2 file or a bare codestream. Its colours are those the decode
 // reports (a palette applied, an enumerated space or a profile), its colour channels the first
 // components, then an alpha. The EXIF block comes from the JP2 file's EXIF box, which this
-// reader finds itself. The codestream's layout is read first: a frame above the pixel limit or
-// data the codestream lacks never reach OpenJPEG.
+// reader finds itself. The codestream's layout is read first: a frame above the pixel limit,
+// data the codestream lacks or a layout whose decoder structures dwarf its picture never reach
+// OpenJPEG.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -30,6 +31,14 @@ constexpr uint32_t kMaxResolutionFactor = 32;
 // Above this, the records OpenJPEG's header reading builds are not made for the properties
 // alone: the scan tells them. A real file's header takes a few megabytes.
 constexpr uint64_t kMostHeaderBytesForProperties = uint64_t{64} << 20;
+// OpenJPEG's own records, precincts and code-blocks are allowed this much beside a picture's
+// pixels: a real file's header and coding structures take a few megabytes;
+constexpr uint64_t kDecoderAllowanceBytes = uint64_t{64} << 20;
+// and this much a pixel of the frame, about what the rest of a develop takes, so that a file
+// within the allowance develops in about twice the memory of its picture in another format.
+constexpr uint64_t kDecoderAllowancePixelBytes = 16;
+constexpr const char* kLayoutBeyondPicture =
+    "a JPEG 2000 file whose layout needs far more decoder memory than its picture";
 // A component transform joins the first three components: they are decoded together.
 constexpr uint32_t kTransformedComponents = 3;
 
@@ -146,7 +155,8 @@ struct DecodePlan {
   uint32_t components = 0;      // the first components decoded
   uint32_t palette_planes = 0;  // the channels a palette maps, those placed
   uint64_t header_bytes = 0;
-  uint64_t decoder_bytes = 0;  // the header's records, the decode's and the palette's planes
+  uint64_t decoder_bytes = 0;   // the header's records, the decode's and the palette's planes
+  bool beyond_picture = false;  // OpenJPEG's own structures are beyond the picture's allowance
 };
 
 // The components the scan declares, as OpenJPEG's header gives them.
@@ -198,6 +208,9 @@ DecodePlan plan_decode(const Jpeg2000Layout& layout, const Jp2Colour& colour,
   plan.decoder_bytes = plan.header_bytes +
                        jpeg2000_decode_bytes(layout, plan.components, bytes.size()) +
                        jpeg2000_plane_bytes(layout, plan.palette_planes);
+  plan.beyond_picture =
+      jpeg2000_working_bytes(layout) >
+      kDecoderAllowanceBytes + uint64_t{layout.width} * layout.height * kDecoderAllowancePixelBytes;
   return plan;
 }
 
@@ -261,8 +274,9 @@ CodestreamRead place_decoded(const opj_image_t& decoded, const Jp2Colour& colour
 // picture, and `reduced` says whether it did. Everything placed is taken from the image the
 // decode gives, and checked against the frame first: a palette or the channel definitions
 // change the components during the decode. With the scan's layout, OpenJPEG's memory is
-// weighed first: the header is read for the properties only where its records are light, and
-// the file decoded only where all it takes fits, the components placed alone.
+// weighed first: a layout whose own structures are beyond its picture's allowance is refused,
+// the header is read for the properties only where its records are light, and the file decoded
+// only where all it takes fits, the components placed alone.
 CodestreamRead read_codestream(std::span<const uint8_t> bytes, const Jpeg2000Layout* layout,
                                ImageSourceProperties& properties, DecodedRows* rows, bool reduce,
                                bool& reduced) {
@@ -274,6 +288,11 @@ CodestreamRead read_codestream(std::span<const uint8_t> bytes, const Jpeg2000Lay
       layout ? std::optional(plan_decode(*layout, colour, bytes)) : std::nullopt;
   if (plan) {
     properties.decoder_bytes = plan->decoder_bytes;
+    if (plan->beyond_picture) {
+      describe_declared(bytes, *layout, colour, properties);
+      refuse_undecoded_form(properties, kLayoutBeyondPicture);
+      return rows == nullptr ? CodestreamRead::kRead : CodestreamRead::kRefused;
+    }
     if (rows == nullptr ? plan->header_bytes > kMostHeaderBytesForProperties
                         : plan->decoder_bytes > kMaxDecodedImageBytes) {
       describe_declared(bytes, *layout, colour, properties);
