@@ -25,6 +25,8 @@ constexpr uint32_t kMostBits = 32;  // floats
 
 // No render asks for more scratch a pixel; the bound keeps the sums below from overflowing.
 constexpr uint64_t kMostScratchPerPixel = 1024;
+// Far above any machine's memory; the bound keeps the sum below from overflowing.
+constexpr uint64_t kMostDecoderBytes = uint64_t{1} << 50;
 
 constexpr double kBytesPerGigabyte = double(uint64_t{1} << 30);
 constexpr double kBytesPerMegabyte = double(uint64_t{1} << 20);
@@ -89,10 +91,11 @@ std::optional<uint64_t> developMemoryNeeded(const _QVImageInfo& info,
       kSourceBytesPerPixel +
       std::max(demosaic,
                kSecondImageBytesPerPixel + std::min(renderScratchPerPixel, kMostScratchPerPixel));
-  // The load buffers stay for the whole develop; a decoded standard image goes before the
-  // source is made.
+  // The load buffers stay for the whole develop; a decoded standard image, with what its
+  // decoder holds beside it, goes before the source is made.
+  const uint64_t decoder = std::min(info.standard_image_decoder_bytes, kMostDecoderBytes);
   return kDevelopProgramBytes + *loaded +
-         *pixels * std::max(decodedBytesPerPixel(info), afterLoadPerPixel);
+         std::max(*pixels * decodedBytesPerPixel(info) + decoder, *pixels * afterLoadPerPixel);
 }
 
 std::optional<RefusalFields> developMemoryRefusal(uint64_t needed,

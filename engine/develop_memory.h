@@ -13,7 +13,8 @@ inline constexpr uint64_t kDevelopProgramBytes = uint64_t{64} << 20;
 
 // The memory one develop of the record's image takes at its peak, estimated from the frame its
 // opening declares, before anything is allocated: the program itself and the load buffers,
-// held for the whole develop, with the decoded standard image while it is converted, or the
+// held for the whole develop, with the decoded standard image (and what its decoder holds beside
+// it) while it is converted, or the
 // demosaiced source with what comes and goes beside it: an X-Trans demosaic's planes, or a
 // second image of its size (a lens correction's, an export's turned copy) with the render's
 // scratch (`renderScratchPerPixel` bytes a source pixel). None when the frame's size is

@@ -11,6 +11,7 @@
 #include "engine/load_failure.h"
 #include "engine/openexr_loading.h"
 #include "engine/standard_image_profiles.h"
+#include "rawdecoder/record/raw_status.h"
 
 namespace {
 
@@ -384,6 +385,11 @@ int32_t load_standard_image(const char* path, _QVImageInfo* info) {
     if (const auto refusal = standardImageRefusal(seen)) {
       info->refusal = *refusal;
       return fail(info);
+    }
+    // The decoder's memory ran short: no fault of the file.
+    if (!image && seen.decoder_out_of_memory) {
+      info->error_code = status_code(kStatusOutOfMemory);
+      return status_code(kStatusOutOfMemory);
     }
     // The record's size is what the engine sized img_pix by; a decoded image of another size
     // than the one identification found is not this record's image.

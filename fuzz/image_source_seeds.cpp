@@ -13,9 +13,9 @@
 // one listing its tile-part lengths and a JP2 file; cut before the codestream box, inside the
 // SIZ segment and in the tile-parts; a palette, YCC, CMYK, CIELab, a profile, subsampled and
 // signed components; a palette under channel definitions, a profile of one byte, one of another
-// method and one no conversion can be built from, which a JPEG carries too). Also a float grey
-// TIFF and a 32-bit grey Photoshop document, each under a grey profile, and a JPEG with an EXIF
-// segment.
+// method and one no conversion can be built from, which a JPEG carries too; small forms of the
+// layouts OpenJPEG takes much memory for). Also a float grey TIFF and a 32-bit grey Photoshop
+// document, each under a grey profile, and a JPEG with an EXIF segment.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -172,8 +172,7 @@ int main(int argc, char** argv) {
   write_file_bytes(*folder / "media_to_end.heic", heif_items_file(to_end));
   write_file_bytes(*folder / "exif_item.heic", heif_items_file(with_exif));
   write_jxl(*folder / "float.jxl", image(3, 32, true));
-  write_file_bytes(*folder / "boxed.jxl",
-                   jxl_in_container(read_file_bytes(*folder / "float.jxl")));
+  write_file_bytes(*folder / "boxed.jxl", jxl_in_container(read_file_bytes(*folder / "float.jxl")));
   write_jxl_form(*folder / "cmyk.jxl", image(5, 8), JxlForm::kCmyk);
   write_jxl_form(*folder / "premultiplied.jxl", image(4, 16), JxlForm::kPremultiplied);
   write_jxl_form(*folder / "srgb_float.jxl", image(3, 32, true), JxlForm::kSrgbFloat);
@@ -313,8 +312,8 @@ int main(int argc, char** argv) {
     return Jpeg2000Picture{0, 0, 12, 9, std::vector<Jpeg2000ComponentForm>(count), wave};
   };
   const auto jp2 = [&](const Jpeg2000Picture& coded, const Jp2HeaderBoxes& boxes) {
-    return jp2_around(jpeg2000_codestream(coded), 12, 9,
-                      static_cast<uint32_t>(coded.forms.size()), 8, boxes);
+    return jp2_around(jpeg2000_codestream(coded), 12, 9, static_cast<uint32_t>(coded.forms.size()),
+                      8, boxes);
   };
   const std::vector<std::vector<uint8_t>> entries = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}};
   write_file_bytes(*folder / "palette.jp2",
@@ -364,6 +363,24 @@ int main(int argc, char** argv) {
           {3, 1, 15, 10, {{1, 1, 8, false}, {2, 2, 8, false}, {5, 3, 8, false}}, wave}));
   write_file_bytes(*folder / "signed.j2c",
                    jpeg2000_codestream({0, 0, 12, 9, {{1, 1, 12, true}, {1, 1, 5, true}}, wave}));
+  // Layouts OpenJPEG takes much memory for, in small: many tiles of many components, a
+  // code-block a pixel, components never placed, and a palette with columns too wide unplaced.
+  write_file_bytes(*folder / "tiles_by_components.j2c",
+                   jpeg2000_empty_codestream(jpeg2000_lone_samples_in_tiles(63, 8, 64)));
+  write_file_bytes(*folder / "block_a_pixel.j2c",
+                   jpeg2000_empty_codestream(jpeg2000_code_block_a_pixel(24, 20)));
+  Jpeg2000EmptyLayout unplaced;
+  unplaced.width = 8;
+  unplaced.height = 6;
+  unplaced.forms.resize(257);
+  write_file_bytes(*folder / "unplaced_components.j2c", jpeg2000_empty_codestream(unplaced));
+  const std::vector<std::vector<uint8_t>> wide_entries = {{0, 0, 0, 1, 2}, {255, 0, 0, 3, 4}};
+  write_file_bytes(
+      *folder / "wide_palette.jp2",
+      jp2_around(jpeg2000_empty_codestream({12, 9, 0, 0, {{1, 1, 1, false}}, 1, 6, 0, {}}), 12, 9,
+                 1, 1,
+                 {jp2_enumerated_colour(16), jp2_palette(wide_entries, {8, 8, 8, 38, 38}),
+                  jp2_palette_mapping(5)}));
   PsdOptions lab_psd;
   lab_psd.mode = 9;
   write_file_bytes(*folder / "lab.psd", psd_bytes(image(3, 8), lab_psd));

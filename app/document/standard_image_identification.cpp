@@ -232,6 +232,7 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
     store_geometry(*properties, info);
     info->standard_image_profile_cut = properties->profile_cut;
     info->standard_image_profile_unusable = properties->profile_unusable;
+    info->standard_image_decoder_bytes = properties->decoder_bytes;
     replace_text(info->metadata.model_for_settings,
                  names != nullptr ? names->model_for_settings : standard_image_model::kOther);
     if (properties->has_tiff_dictionary) store_camera_names(*properties, info);

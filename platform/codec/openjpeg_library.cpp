@@ -38,6 +38,7 @@ bool find_decoder_entries(const SharedLibraryEntries& library, OpenJpegLibrary& 
          library.find("opj_read_header", &entries.read_header) &&
          library.find("opj_set_decoded_resolution_factor",
                       &entries.set_decoded_resolution_factor) &&
+         library.find("opj_set_decoded_components", &entries.set_decoded_components) &&
          library.find("opj_decode", &entries.decode) &&
          library.find("opj_end_decompress", &entries.end_decompress) &&
          library.find("opj_stream_set_read_function", &entries.stream_set_read_function) &&

@@ -32,6 +32,7 @@ struct OpenJpegLibrary {
   decltype(&opj_set_warning_handler) set_warning_handler;
   decltype(&opj_read_header) read_header;
   decltype(&opj_set_decoded_resolution_factor) set_decoded_resolution_factor;
+  decltype(&opj_set_decoded_components) set_decoded_components;
   decltype(&opj_decode) decode;
   decltype(&opj_end_decompress) end_decompress;
   decltype(&opj_stream_set_read_function) stream_set_read_function;

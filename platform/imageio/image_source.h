@@ -93,6 +93,11 @@ struct ImageSourceProperties {
   std::optional<uint32_t> defective_line;
   // With kFormNotDecoded, the form with its article ("a HEIF image sequence"): a static text.
   const char* undecoded_form = nullptr;
+  // The memory the format's decoder takes beside the decoded image for the whole frame, as the
+  // header declares it, where that may be large; 0 otherwise.
+  uint64_t decoder_bytes = 0;
+  // The decoder could not have the memory it needed: no fault of the file.
+  bool decoder_out_of_memory = false;
 
   // The TIFF dictionary: only TIFF files have one here.
   bool has_tiff_dictionary = false;

@@ -10,16 +10,14 @@ namespace {
 // A channel's precision byte: bits minus one, the top bit for a sign.
 constexpr uint8_t kEntryBitsMask = 0x7F;
 constexpr uint8_t kEntrySignBit = 0x80;
-// An entry value takes whole bytes for its bits, at most four as the decoder reads it.
-constexpr uint32_t kMaxEntryValueBytes = 4;
 // A mapping's type: the component as it is, or through the palette.
 constexpr uint8_t kMappedDirectly = 0;
 constexpr uint8_t kMappedThroughPalette = 1;
 
-uint32_t entry_value_bytes(uint32_t precision) {
-  return std::min((precision + 7) / 8, kMaxEntryValueBytes);
-}
+// An entry value takes whole bytes for its bits.
+uint32_t entry_value_bytes(uint32_t precision) { return (precision + 7) / 8; }
 
+// The value's low 32 bits: a column of more is never placed.
 uint32_t read_entry_value(ByteReader& in, uint32_t bytes) {
   uint32_t value = 0;
   for (uint32_t b = 0; b < bytes; ++b) value = value << 8 | in.u8();
@@ -56,14 +54,28 @@ std::optional<Jp2Palette> read_jp2_palette(std::span<const uint8_t> palette_box,
   return palette;
 }
 
+uint32_t first_palette_channel_above(const Jp2Palette& palette, uint32_t channels,
+                                     uint32_t most_bits) {
+  const auto count = static_cast<uint32_t>(std::min<size_t>(channels, palette.mapping.size()));
+  for (uint32_t c = 0; c < count; ++c) {
+    const Jp2ChannelMapping& mapping = palette.mapping[c];
+    if (mapping.through_palette && mapping.column < palette.channels.size() &&
+        palette.channels[mapping.column].precision > most_bits)
+      return c;
+  }
+  return channels;
+}
+
 PaletteMapping map_through_palette(const opj_image_t& decoded, const Jp2Palette& palette,
-                                   MappedComponents& out) {
+                                   uint32_t channels, MappedComponents& out) {
   const auto columns = static_cast<uint32_t>(palette.channels.size());
+  const std::span<const Jp2ChannelMapping> placed(
+      palette.mapping.data(), std::min<size_t>(channels, palette.mapping.size()));
   out.components.clear();
   out.samples.clear();
   // Moving a channel's samples keeps them where the component points.
-  out.samples.reserve(palette.mapping.size());
-  for (const Jp2ChannelMapping& mapping : palette.mapping) {
+  out.samples.reserve(placed.size());
+  for (const Jp2ChannelMapping& mapping : placed) {
     if (mapping.component >= decoded.numcomps || decoded.comps == nullptr ||
         decoded.comps[mapping.component].data == nullptr ||
         (mapping.through_palette && mapping.column >= columns))

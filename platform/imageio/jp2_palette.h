@@ -48,7 +48,14 @@ struct MappedComponents {
   std::vector<std::vector<OPJ_INT32>> samples;
 };
 
+// The first `channels` channels of the picture (those placed): a column is mapped only into the
+// channel it lands in.
 PaletteMapping map_through_palette(const opj_image_t& decoded, const Jp2Palette& palette,
-                                   MappedComponents& out);
+                                   uint32_t channels, MappedComponents& out);
+
+// The first of the first `channels` channels whose palette column has more than `most_bits`
+// bits; `channels` for none.
+uint32_t first_palette_channel_above(const Jp2Palette& palette, uint32_t channels,
+                                     uint32_t most_bits);
 
 }  // namespace image_source_formats

@@ -19,6 +19,8 @@ constexpr uint16_t kStartOfCodestream = 0xFF4F;
 // A codestream begins with its SOC marker and the SIZ marker.
 constexpr uint8_t kCodestreamStart[] = {0xFF, 0x4F, 0xFF, 0x51};
 constexpr uint16_t kTilePartLengths = 0xFF55;
+constexpr uint16_t kCodingStyle = 0xFF52;
+constexpr uint16_t kComponentCodingStyle = 0xFF53;
 constexpr uint16_t kStartOfTile = 0xFF90;
 constexpr uint16_t kEndOfCodestream = 0xFFD9;
 constexpr uint16_t kMarkerPrefix = 0xFF00;
@@ -41,6 +43,16 @@ constexpr uint8_t kTileIndexBytesShift = 4;
 constexpr uint8_t kTileIndexBytesMask = 0x3;
 constexpr uint8_t kNoTileIndexBytes = 3;  // 3 is no size
 constexpr uint8_t kLongTilePartLengths = 0x40;
+// COD and COC: a style byte whose bit 0 says precinct sizes are given, then the decompositions,
+// the code-block width and height (exponents less 2), the code-block style and the wavelet, then
+// a byte of precinct exponents a resolution (width in the low nibble). COD puts the progression
+// order, layers and component transform before them; COC, the component (two bytes where there
+// are more than 256), before its style.
+constexpr uint8_t kPrecinctsGiven = 0x01;
+constexpr uint64_t kCodingStyleDefaultsBytes = 4;
+constexpr uint32_t kComponentsInOneByte = 257;
+constexpr uint32_t kCodeBlockExponentBase = 2;
+constexpr uint8_t kNibble = 0x0F;
 // SOT: the tile index, the tile-part's length, its index and the tile's count of tile-parts.
 constexpr uint16_t kStartOfTileLength = 10;
 // A tile-part's length counts from its SOT marker: the SOT segment and the SOD marker at least.
@@ -121,12 +133,11 @@ SegmentRead read_size_segment(ByteReader& in, Jpeg2000Layout& layout, TileGrid& 
   const uint32_t tile_width = in.u32(), tile_height = in.u32();
   const uint32_t tile_left = in.u32(), tile_top = in.u32();
   const uint16_t components = in.u16();
-  uint8_t first_precision = 0;
   for (uint32_t c = 0; c < components && !in.overrun(); ++c) {
     const uint8_t precision = in.u8();
-    if (c == 0) first_precision = precision;
     const uint8_t dx = in.u8(), dy = in.u8();
     grid.add_step(dx, dy);
+    layout.component_layouts.push_back({dx, dy, (precision & kPrecisionBits) + 1u});
   }
   in.seek(segment_end);
   if (in.overrun()) return SegmentRead::kCut;
@@ -148,7 +159,9 @@ SegmentRead read_size_segment(ByteReader& in, Jpeg2000Layout& layout, TileGrid& 
   layout.width = width - left;
   layout.height = height - top;
   layout.components = components;
-  layout.depth = (first_precision & kPrecisionBits) + 1u;
+  layout.depth = layout.component_layouts.front().precision;
+  layout.tile_width = tile_width;
+  layout.tile_height = tile_height;
   layout.declared_tiles =
       tiles_along(width, tile_left, tile_width) * tiles_along(height, tile_top, tile_height);
   return SegmentRead::kRead;
@@ -191,11 +204,46 @@ class TileLengths {
   bool readable_ = true;
 };
 
+// A coding's decompositions, code-block size and precinct sizes, after its style byte.
+Jpeg2000Coding read_coding(ByteReader& in, uint8_t style) {
+  Jpeg2000Coding coding;
+  coding.levels = std::min<uint32_t>(in.u8(), kJpeg2000MaxResolutions - 1);
+  coding.block_width_exponent = in.u8() + kCodeBlockExponentBase;
+  coding.block_height_exponent = in.u8() + kCodeBlockExponentBase;
+  in.skip(2);  // code-block style, wavelet
+  if ((style & kPrecinctsGiven) != 0)
+    for (uint32_t r = 0; r <= coding.levels; ++r) {
+      const uint8_t sizes = in.u8();
+      coding.precinct_width_exponents[r] = sizes & kNibble;
+      coding.precinct_height_exponents[r] = sizes >> 4;
+    }
+  return coding;
+}
+
+// A COD or COC segment's coding into the layout; one that cannot be read whole is left to the
+// decoder.
+void note_coding(uint16_t marker, ByteReader segment, Jpeg2000Layout& layout) {
+  if (marker == kCodingStyle) {
+    const uint8_t style = segment.u8();
+    segment.skip(kCodingStyleDefaultsBytes);
+    const Jpeg2000Coding coding = read_coding(segment, style);
+    if (!segment.overrun()) layout.coding = coding;
+    return;
+  }
+  const uint32_t component =
+      layout.components < kComponentsInOneByte ? segment.u8() : segment.u16();
+  const uint8_t style = segment.u8();
+  const Jpeg2000Coding coding = read_coding(segment, style);
+  if (segment.overrun() || component >= layout.components) return;
+  layout.component_codings.resize(layout.components);
+  layout.component_codings[component] = coding;
+}
+
 // Passes the main header's marker segments, keeping the tile-part lengths they list, and reads
 // the first SOT marker; what the data are when the header does not lead to one. A segment the
 // codestream ends inside sets `cut_segment_end`, where it would end.
 std::optional<Jpeg2000Data> pass_main_header(ByteReader& in, TileLengths& tile_lengths,
-                                             uint64_t& cut_segment_end) {
+                                             Jpeg2000Layout& layout, uint64_t& cut_segment_end) {
   for (;;) {
     const uint16_t marker = in.u16();
     if (in.overrun()) return Jpeg2000Data::kCut;
@@ -212,6 +260,8 @@ std::optional<Jpeg2000Data> pass_main_header(ByteReader& in, TileLengths& tile_l
     }
     const ByteReader payload = in.sub_reader(payload_bytes);
     if (marker == kTilePartLengths) tile_lengths.add_segment(payload);
+    if (marker == kCodingStyle || marker == kComponentCodingStyle)
+      note_coding(marker, payload, layout);
   }
 }
 
@@ -374,7 +424,7 @@ std::optional<Jpeg2000Layout> scan_jpeg2000(std::span<const uint8_t> file) {
   TileLengths tile_lengths;
   uint64_t cut_segment_end = 0;
   if (const std::optional<Jpeg2000Data> without_tiles =
-          pass_main_header(in, tile_lengths, cut_segment_end)) {
+          pass_main_header(in, tile_lengths, layout, cut_segment_end)) {
     layout.data = *without_tiles;
     if (layout.data == Jpeg2000Data::kCut)
       set_need(layout, file.size(), end_in_file(cut_segment_end), place->cut_box_end);

@@ -94,7 +94,9 @@ ComponentSummary summary_of(const opj_image_t& image) {
 ComponentSummary declared_components(const opj_image_t& header, const Jp2Colour& colour) {
   ComponentSummary summary = summary_of(header);
   const uint32_t count = colour.palette_channels;
-  if (count > 0) summary = {count, false, count, count, false};
+  if (count > 0 && colour.palette)
+    summary = {count, false, count,
+               first_palette_channel_above(*colour.palette, count, kMaxJpeg2000Precision), false};
   summary.first_alpha = summary.count;
   return summary;
 }

@@ -1,10 +1,13 @@
 // JPEG 2000 over OpenJPEG: a JP2 file or a bare codestream. Its colours are those the decode
 // reports (a palette applied, an enumerated space or a profile), its colour channels the first
 // components, then an alpha. The EXIF block comes from the JP2 file's EXIF box, which this
-// reader finds itself. The codestream's layout is read first: a frame above the pixel limit or
-// data the codestream lacks never reach OpenJPEG.
+// reader finds itself. The codestream's layout is read first: a frame above the pixel limit,
+// data the codestream lacks or a layout whose decoder structures dwarf its picture never reach
+// OpenJPEG.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "platform/imageio/jp2_colour.h"
 #include "platform/imageio/jp2_palette.h"
 #include "platform/imageio/jpeg2000_codestream.h"
+#include "platform/imageio/jpeg2000_memory.h"
 #include "platform/imageio/jpeg2000_picture.h"
 #include "platform/imageio/jpeg2000_samples.h"
 
@@ -24,6 +28,19 @@ namespace {
 constexpr std::string_view kExifUuid = "JpgTiffExif->JP2";
 // A codestream has at most 33 resolution levels: 32 halvings.
 constexpr uint32_t kMaxResolutionFactor = 32;
+// Above this, the records OpenJPEG's header reading builds are not made for the properties
+// alone: the scan tells them. A real file's header takes a few megabytes.
+constexpr uint64_t kMostHeaderBytesForProperties = uint64_t{64} << 20;
+// OpenJPEG's own records, precincts and code-blocks are allowed this much beside a picture's
+// pixels: a real file's header and coding structures take a few megabytes;
+constexpr uint64_t kDecoderAllowanceBytes = uint64_t{64} << 20;
+// and this much a pixel of the frame, about what the rest of a develop takes, so that a file
+// within the allowance develops in about twice the memory of its picture in another format.
+constexpr uint64_t kDecoderAllowancePixelBytes = 16;
+constexpr const char* kLayoutBeyondPicture =
+    "a JPEG 2000 file whose layout needs far more decoder memory than its picture";
+// A component transform joins the first three components: they are decoded together.
+constexpr uint32_t kTransformedComponents = 3;
 
 struct Jpeg2000Memory {
   std::span<const uint8_t> bytes;
@@ -56,6 +73,38 @@ OPJ_BOOL stream_seek(OPJ_OFF_T offset, void* user) {
 }
 
 void stay_quiet(const char*, void*) {}
+
+// A bare codestream begins with its SOC marker; a JP2 file, with its signature box.
+bool bare_codestream(std::span<const uint8_t> bytes) {
+  return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0x4F;
+}
+
+// Notes an error of OpenJPEG's that tells of an allocation it could not make: no fault of the
+// file.
+void note_memory_error(const char* message, void* out_of_memory) {
+  constexpr std::string_view kMemory = "memory";
+  const std::string_view text(message);
+  const auto found =
+      std::search(text.begin(), text.end(), kMemory.begin(), kMemory.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+      });
+  if (found != text.end()) *static_cast<bool*>(out_of_memory) = true;
+}
+
+// Whether the JP2 header holds channel definitions, which OpenJPEG applies to the components it
+// decodes: then it decodes them all.
+bool defines_channels(std::span<const uint8_t> bytes) {
+  bool defined = false;
+  for_each_jp2_box(bytes, [&](const Jp2Box& header) {
+    if (header.type != "jp2h") return header.type != "jp2c";
+    for_each_jp2_box(header.payload, [&](const Jp2Box& box) {
+      defined = defined || box.type == "cdef";
+      return !defined;
+    });
+    return false;
+  });
+  return defined;
+}
 
 // The EXIF box of a JP2 file (a 'uuid' box of the EXIF identifier, among the top-level boxes)
 // as a TIFF stream; empty when there is none.
@@ -97,7 +146,73 @@ enum class CodestreamRead : uint8_t {
   kFailed,          // the header or the memory kept it from being decoded
   kDataUnreadable,  // OpenJPEG read the header but not the data after it
   kRefused,         // the properties name the form or the defect that keeps it from being decoded
+  kOutOfMemory,     // OpenJPEG could not have, or would take beyond the limit, its memory
 };
+
+// What OpenJPEG decodes of a file, and what it takes, chosen from the scan before it reads the
+// header.
+struct DecodePlan {
+  uint32_t components = 0;      // the first components decoded
+  uint32_t palette_planes = 0;  // the channels a palette maps, those placed
+  uint64_t header_bytes = 0;
+  uint64_t decoder_bytes = 0;   // the header's records, the decode's and the palette's planes
+  bool beyond_picture = false;  // OpenJPEG's own structures are beyond the picture's allowance
+};
+
+// The components the scan declares, as OpenJPEG's header gives them.
+std::vector<opj_image_comp_t> declared_image_components(const Jpeg2000Layout& layout) {
+  std::vector<opj_image_comp_t> components(layout.component_layouts.size());
+  for (size_t c = 0; c < components.size(); ++c) {
+    components[c].dx = layout.component_layouts[c].dx;
+    components[c].dy = layout.component_layouts[c].dy;
+    components[c].prec = layout.component_layouts[c].precision;
+  }
+  return components;
+}
+
+// The picture the scan and the JP2 boxes declare.
+Jpeg2000Picture declared_picture(const Jpeg2000Layout& layout, const Jp2Colour& colour) {
+  std::vector<opj_image_comp_t> components = declared_image_components(layout);
+  opj_image_t header{};
+  header.numcomps = static_cast<OPJ_UINT32>(components.size());
+  header.comps = components.data();
+  return picture_of(colour, declared_components(header, colour));
+}
+
+// The components placed, and those a palette's placed channels or a component transform need;
+// all of them where channel definitions may move any into place.
+uint32_t components_decoded(const Jpeg2000Layout& layout, const Jp2Colour& colour,
+                            const Jpeg2000Picture& declared, bool channels_defined) {
+  const uint32_t count = layout.components;
+  uint32_t needed = declared.placement.components;
+  if (colour.palette) {
+    const size_t placed =
+        std::min<size_t>(declared.placement.components, colour.palette->mapping.size());
+    needed = 0;
+    for (size_t c = 0; c < placed; ++c)
+      needed = std::max<uint32_t>(needed, colour.palette->mapping[c].component + 1u);
+  } else if (channels_defined) {
+    needed = count;
+  }
+  return std::min(count, std::max(needed, kTransformedComponents));
+}
+
+DecodePlan plan_decode(const Jpeg2000Layout& layout, const Jp2Colour& colour,
+                       std::span<const uint8_t> bytes) {
+  const Jpeg2000Picture declared = declared_picture(layout, colour);
+  DecodePlan plan;
+  plan.components =
+      components_decoded(layout, colour, declared, !colour.palette && defines_channels(bytes));
+  plan.palette_planes = colour.palette ? declared.placement.components : 0;
+  plan.header_bytes = jpeg2000_header_bytes(layout);
+  plan.decoder_bytes = plan.header_bytes +
+                       jpeg2000_decode_bytes(layout, plan.components, bytes.size()) +
+                       jpeg2000_plane_bytes(layout, plan.palette_planes);
+  plan.beyond_picture =
+      jpeg2000_working_bytes(layout) >
+      kDecoderAllowanceBytes + uint64_t{layout.width} * layout.height * kDecoderAllowancePixelBytes;
+  return plan;
+}
 
 // The picture's colours, and the form that keeps it from being decoded.
 void describe_picture(const Jpeg2000Picture& picture, const Jp2Colour& colour,
@@ -107,16 +222,27 @@ void describe_picture(const Jpeg2000Picture& picture, const Jp2Colour& colour,
   if (picture.undecoded_form != nullptr) refuse_undecoded_form(properties, picture.undecoded_form);
 }
 
+// The properties the scan and the JP2 boxes give, where OpenJPEG's header is not read.
+void describe_declared(std::span<const uint8_t> bytes, const Jpeg2000Layout& layout,
+                       const Jp2Colour& colour, ImageSourceProperties& properties) {
+  properties.type = ImageSourceType::kJPEG2000;
+  properties.width = layout.width;
+  properties.height = layout.height;
+  properties.depth = layout.depth;
+  describe_picture(declared_picture(layout, colour), colour, properties);
+  if (!bare_codestream(bytes)) properties.exif = jp2_exif(bytes);
+}
+
 // Places the decoded components, through the palette when the header has one, in the colours
 // the header names; without a palette, those the decode reports.
 CodestreamRead place_decoded(const opj_image_t& decoded, const Jp2Colour& colour,
-                             const Jpeg2000Frame& frame, ImageSourceProperties& properties,
-                             DecodedRows& rows) {
+                             uint32_t palette_planes, const Jpeg2000Frame& frame,
+                             ImageSourceProperties& properties, DecodedRows& rows) {
   MappedComponents mapped;
   opj_image_t image = decoded;
   Jp2Colour named = colour;
   if (colour.palette) {
-    switch (map_through_palette(decoded, *colour.palette, mapped)) {
+    switch (map_through_palette(decoded, *colour.palette, palette_planes, mapped)) {
       case PaletteMapping::kIndexPastPalette:
         properties.defect = ImageSourceDefect::kIndexPastPalette;
         return CodestreamRead::kRefused;
@@ -147,19 +273,39 @@ CodestreamRead place_decoded(const opj_image_t& decoded, const Jp2Colour& colour
 // One decoding of the file; `reduce` lets OpenJPEG decode a lower resolution for a reduced
 // picture, and `reduced` says whether it did. Everything placed is taken from the image the
 // decode gives, and checked against the frame first: a palette or the channel definitions
-// change the components during the decode.
-CodestreamRead read_codestream(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
-                               DecodedRows* rows, bool reduce, bool& reduced) {
+// change the components during the decode. With the scan's layout, OpenJPEG's memory is
+// weighed first: a layout whose own structures are beyond its picture's allowance is refused,
+// the header is read for the properties only where its records are light, and the file decoded
+// only where all it takes fits, the components placed alone.
+CodestreamRead read_codestream(std::span<const uint8_t> bytes, const Jpeg2000Layout* layout,
+                               ImageSourceProperties& properties, DecodedRows* rows, bool reduce,
+                               bool& reduced) {
   const OpenJpegLibrary* openjpeg = openjpeg_library();
   if (openjpeg == nullptr || bytes.size() < 4) return CodestreamRead::kFailed;
-  const bool codestream = bytes[0] == 0xFF && bytes[1] == 0x4F;
+  const bool codestream = bare_codestream(bytes);
+  const Jp2Colour colour = codestream ? Jp2Colour{} : read_jp2_colour(bytes);
+  const std::optional<DecodePlan> plan =
+      layout ? std::optional(plan_decode(*layout, colour, bytes)) : std::nullopt;
+  if (plan) {
+    properties.decoder_bytes = plan->decoder_bytes;
+    if (plan->beyond_picture) {
+      describe_declared(bytes, *layout, colour, properties);
+      refuse_undecoded_form(properties, kLayoutBeyondPicture);
+      return rows == nullptr ? CodestreamRead::kRead : CodestreamRead::kRefused;
+    }
+    if (rows == nullptr ? plan->header_bytes > kMostHeaderBytesForProperties
+                        : plan->decoder_bytes > kMaxDecodedImageBytes) {
+      describe_declared(bytes, *layout, colour, properties);
+      return rows == nullptr ? CodestreamRead::kRead : CodestreamRead::kOutOfMemory;
+    }
+  }
   OpjCodecOwner codec(openjpeg->create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
   if (!codec) return CodestreamRead::kFailed;
-  openjpeg->set_error_handler(codec.get(), stay_quiet, nullptr);
+  bool out_of_memory = false;
+  openjpeg->set_error_handler(codec.get(), note_memory_error, &out_of_memory);
   openjpeg->set_warning_handler(codec.get(), stay_quiet, nullptr);
   opj_dparameters_t parameters;
   openjpeg->set_default_decoder_parameters(&parameters);
-  const Jp2Colour colour = codestream ? Jp2Colour{} : read_jp2_colour(bytes);
   // A palette is applied here, where an index past its end is seen.
   if (colour.palette) parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
   // Strict decoding refuses a tile whose packets stop short instead of decoding what is there.
@@ -179,7 +325,7 @@ CodestreamRead read_codestream(std::span<const uint8_t> bytes, ImageSourceProper
   OpjImageOwner owned(header);
   if (!read || header == nullptr || header->x1 <= header->x0 || header->y1 <= header->y0 ||
       header->numcomps == 0)
-    return CodestreamRead::kFailed;
+    return out_of_memory ? CodestreamRead::kOutOfMemory : CodestreamRead::kFailed;
   const uint32_t width = header->x1 - header->x0;
   const uint32_t height = header->y1 - header->y0;
   properties.type = ImageSourceType::kJPEG2000;
@@ -192,9 +338,17 @@ CodestreamRead read_codestream(std::span<const uint8_t> bytes, ImageSourceProper
   if (rows == nullptr) return CodestreamRead::kRead;
   if (declared.undecoded_form != nullptr) return CodestreamRead::kRefused;
   if (colour.palette_unreadable) return CodestreamRead::kDataUnreadable;
-  // OpenJPEG holds every sample as 32 bits while it decodes, the palette's beside the index.
+  // Without the scan, OpenJPEG's samples alone are weighed: 32 bits each, the palette's beside
+  // the index.
   const uint64_t planes = uint64_t{header->numcomps} + colour.palette_channels;
-  if (!decoded_size_fits(uint64_t{width} * planes * 4, height)) return CodestreamRead::kFailed;
+  if (!plan && !decoded_size_fits(uint64_t{width} * planes * 4, height))
+    return CodestreamRead::kFailed;
+  if (plan && plan->components < header->numcomps) {
+    std::vector<OPJ_UINT32> decoded(plan->components);
+    std::iota(decoded.begin(), decoded.end(), OPJ_UINT32{0});
+    if (!openjpeg->set_decoded_components(codec.get(), plan->components, decoded.data(), OPJ_FALSE))
+      return CodestreamRead::kFailed;
+  }
   // A palette's indices are looked up at full resolution: a lower one's are blends of them.
   const uint32_t factor =
       reduce && rows->reduces() && !colour.palette
@@ -204,8 +358,10 @@ CodestreamRead read_codestream(std::span<const uint8_t> bytes, ImageSourceProper
   const Jpeg2000Frame frame{header->x0, header->y0, header->x1, header->y1, factor};
   if (!openjpeg->decode(codec.get(), stream.get(), header) ||
       !openjpeg->end_decompress(codec.get(), stream.get()))
-    return CodestreamRead::kDataUnreadable;
-  return place_decoded(*header, colour, frame, properties, *rows);
+    return out_of_memory ? CodestreamRead::kOutOfMemory : CodestreamRead::kDataUnreadable;
+  const uint32_t palette_planes =
+      plan ? plan->palette_planes : static_cast<uint32_t>(colour.palette_channels);
+  return place_decoded(*header, colour, palette_planes, frame, properties, *rows);
 }
 
 // A layout whose frame is too large or whose data the codestream does not hold is refused from
@@ -234,17 +390,19 @@ void describe_refused(const Jpeg2000Layout& layout, ImageSourceProperties& prope
 
 bool read_jpeg2000(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
                    DecodedRows* rows) {
-  if (const std::optional<Jpeg2000Layout> layout = scan_jpeg2000(bytes);
-      layout && refused_by_layout(*layout)) {
+  const std::optional<Jpeg2000Layout> layout = scan_jpeg2000(bytes);
+  if (layout && refused_by_layout(*layout)) {
     describe_refused(*layout, properties);
     // A file that ends before its SIZ segment does has no frame to open with.
     return rows == nullptr && layout->frame_known();
   }
+  const Jpeg2000Layout* scanned = layout ? &*layout : nullptr;
   bool reduced = false;
-  CodestreamRead read = read_codestream(bytes, properties, rows, true, reduced);
+  CodestreamRead read = read_codestream(bytes, scanned, properties, rows, true, reduced);
   // A tile may have fewer resolution levels than the first: such a file is decoded whole.
   if ((read == CodestreamRead::kDataUnreadable || read == CodestreamRead::kFailed) && reduced)
-    read = read_codestream(bytes, properties, rows, false, reduced);
+    read = read_codestream(bytes, scanned, properties, rows, false, reduced);
+  properties.decoder_out_of_memory = read == CodestreamRead::kOutOfMemory;
   // Its header read, a codestream whose data OpenJPEG refuses is named as such.
   if (read == CodestreamRead::kDataUnreadable)
     properties.defect = ImageSourceDefect::kUnreadableData;

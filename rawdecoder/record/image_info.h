@@ -127,6 +127,8 @@ struct _QVImageInfo {
   bool standard_image_profile_cut;
   // The embedded profile describes no colours and is left out: the commands say so.
   bool standard_image_profile_unusable;
+  // The memory the image's decoder takes beside the decoded image, as its header declares it.
+  uint64_t standard_image_decoder_bytes;
   bool tiff_software_not_raw;
   // The TIFF walk found no raw data, only pages coded as standard images are (a scanned document).
   bool tiff_holds_no_raw_data;

@@ -102,6 +102,28 @@ TEST(DevelopMemory, TheNeedGrowsWithTheRendersScratchAndTheDecodedDepth) {
   EXPECT_FALSE(developMemoryRefusal(kGiB, {kGiB, MemoryBound::kPhysical}));
 }
 
+// What a standard image's decoder holds beside the decoded image counts while it decodes: past
+// what the develop after the load takes, it adds to the need.
+TEST(DevelopMemory, ADecodersOwnMemoryCountsBesideTheDecodedImage) {
+  constexpr uint64_t kPixels = 1000 * 1000;
+  // 8-bit RGBA decoded, against the source and a second image after the load.
+  constexpr uint64_t kDecodedPerPixel = 4, kAfterLoadPerPixel = 12;
+  const struct {
+    uint64_t decoder;
+    uint64_t added;
+  } cases[] = {
+      {(kAfterLoadPerPixel - kDecodedPerPixel) * kPixels, 0},
+      {kGiB, kGiB - (kAfterLoadPerPixel - kDecodedPerPixel) * kPixels},
+  };
+  _QVImageInfo info = record(Kind::kStandard8Bit, 1000, 1000);
+  const uint64_t without = *developMemoryNeeded(info, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.decoder);
+    info.standard_image_decoder_bytes = c.decoder;
+    EXPECT_EQ(*developMemoryNeeded(info, 0) - without, c.added);
+  }
+}
+
 TEST(DevelopMemory, TheSentenceNamesBothSizesAndWhatHoldsTheMemoryBack) {
   struct Case {
     uint64_t needed;

@@ -3,6 +3,8 @@
 // names the memory, not what decoding would have found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "settings/qv_settings.h"
 #include "tests/app/program_profiles.h"
 #include "tests/app/standard_image_record.h"
+#include "tests/platform/imageio/jpeg2000_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"
@@ -136,6 +139,91 @@ TEST_F(StandardImageBudget, ABatchJobNamesTheMemoryBeforeDecoding) {
   }
   const std::string line = develop();
   EXPECT_NE(line.find(kEndFound), std::string::npos) << line;
+}
+
+// The need of a JPEG 2000 file's develop as its header tells it.
+uint64_t jpeg2000Need(const fs::path& path) {
+  app_test::StandardImageRecord record;
+  EXPECT_EQ(identify_standard_image(path.c_str(), &record.info, true, false,
+                                    StandardImagePixels::kNotRead),
+            0);
+  EXPECT_EQ(record.info.refusal.reason, RefusalReason::kNone);
+  return developMemoryNeeded(record.info, 0).value_or(0);
+}
+
+// A JPEG 2000 file whose layout OpenJPEG takes tens of megabytes for needs that much more than
+// a plainly coded file of the same frame: on a machine one byte short of its need it is refused
+// from its header with that need, while the plain file opens.
+TEST(StandardImageBudgetJpeg2000, OpenJpegsOwnMemoryIsPartOfTheNeed) {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  test_support::Jpeg2000EmptyLayout small_blocks;
+  small_blocks.width = small_blocks.height = 3000;
+  small_blocks.forms.resize(1);
+  small_blocks.block_exponent = 3;
+  test_support::Jpeg2000EmptyLayout unplaced_components;
+  unplaced_components.width = unplaced_components.height = 1000;
+  unplaced_components.forms.resize(257);
+  const struct {
+    const char* name;
+    test_support::Jpeg2000EmptyLayout layout;
+    uint64_t least_beyond_plain;
+  } cases[] = {
+      {"code_blocks_of_8", small_blocks, 16 * kMiB},
+      // The code-blocks of 257 components, though three are decoded.
+      {"components_not_placed", unplaced_components, 25 * kMiB},
+  };
+  test_support::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / (std::string(c.name) + ".j2c");
+    test_support::write_file_bytes(path, test_support::jpeg2000_empty_codestream(c.layout));
+    test_support::Jpeg2000EmptyLayout plain;
+    plain.width = c.layout.width;
+    plain.height = c.layout.height;
+    plain.forms.resize(std::min<size_t>(c.layout.forms.size(), 3));
+    const fs::path plain_path = dir / (std::string(c.name) + "_plain.j2c");
+    test_support::write_file_bytes(plain_path, test_support::jpeg2000_empty_codestream(plain));
+    const uint64_t need = jpeg2000Need(path);
+    const uint64_t plain_need = jpeg2000Need(plain_path);
+    EXPECT_GE(need, plain_need + c.least_beyond_plain);
+    const ScopedMemoryCeiling machine({need - 1, MemoryBound::kPhysical});
+    app_test::StandardImageRecord record;
+    ASSERT_EQ(identify_standard_image(path.c_str(), &record.info, true, false), 0);
+    EXPECT_EQ(record.info.refusal.reason, RefusalReason::kOutOfMemory);
+    EXPECT_EQ(record.info.refusal.needed_bytes, need);
+    EXPECT_EQ(record.info.thumbnail.thumb_data, nullptr);
+    EXPECT_EQ(jpeg2000Need(plain_path), plain_need);
+  }
+}
+
+// A JPEG 2000 file of a small frame whose layout OpenJPEG would take gigabytes for is refused
+// from its header as a form not decoded, on any machine, before its need is weighed.
+TEST(StandardImageBudgetJpeg2000, ALayoutFarBeyondItsPictureIsRefusedAsAForm) {
+  const struct {
+    const char* name;
+    test_support::Jpeg2000EmptyLayout layout;
+  } cases[] = {
+      // 256 tiles of 2048 components, each a sample of the 255 x 255 frame.
+      {"tiles_by_components", test_support::jpeg2000_lone_samples_in_tiles(255, 16, 2048)},
+      {"8x8_tiles_of_16384_components",
+       test_support::jpeg2000_lone_samples_in_tiles(255, 32, 16384)},
+      {"a_code_block_a_pixel", test_support::jpeg2000_code_block_a_pixel(1000, 1000)},
+  };
+  test_support::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / (std::string(c.name) + ".j2c");
+    test_support::write_file_bytes(path, test_support::jpeg2000_empty_codestream(c.layout));
+    for (const uint64_t machine_bytes : {uint64_t{256} << 20, uint64_t{64} << 30}) {
+      const ScopedMemoryCeiling machine({machine_bytes, MemoryBound::kPhysical});
+      app_test::StandardImageRecord record;
+      ASSERT_EQ(identify_standard_image(path.c_str(), &record.info, true, false), 0);
+      EXPECT_EQ(record.info.refusal.reason, RefusalReason::kFormNotDecoded);
+      EXPECT_STREQ(record.info.refusal.detail,
+                   "a JPEG 2000 file whose layout needs far more decoder memory than its picture");
+      EXPECT_EQ(record.info.thumbnail.thumb_data, nullptr);
+    }
+  }
 }
 
 }  // namespace

@@ -68,7 +68,117 @@ uint32_t grid_ceil(uint32_t position, uint32_t step) {
   return static_cast<uint32_t>(image_source_formats::jpeg2000_grid_ceil(position, step));
 }
 
+// The precincts of an extent from `start` to `end` in precincts of 2^exponent: those it meets.
+uint64_t precincts_across(uint64_t start, uint64_t end, uint32_t exponent) {
+  if (end <= start) return 0;
+  return ((end + (uint64_t{1} << exponent) - 1) >> exponent) - (start >> exponent);
+}
+
+uint64_t ceil_div(uint64_t value, uint64_t step) { return (value + step - 1) / step; }
+
+// The packets of one tile in one quality layer: one for each precinct of each resolution of each
+// component that has samples in it.
+uint64_t tile_packets(const Jpeg2000EmptyLayout& layout, uint32_t tile_width, uint32_t tile_height,
+                      uint32_t tile) {
+  // Without precincts declared, a resolution is one precinct.
+  constexpr uint32_t kWholeResolution = 15;
+  const uint32_t exponent =
+      layout.precinct_exponent > 0 ? layout.precinct_exponent : kWholeResolution;
+  const uint64_t across = ceil_div(layout.width, tile_width);
+  const uint64_t left = (tile % across) * tile_width, top = (tile / across) * tile_height;
+  const uint64_t right = std::min<uint64_t>(layout.width, left + tile_width);
+  const uint64_t bottom = std::min<uint64_t>(layout.height, top + tile_height);
+  uint64_t packets = 0;
+  for (const Jpeg2000ComponentForm& form : layout.forms)
+    for (uint32_t r = 0; r <= layout.levels; ++r) {
+      const uint64_t step_x = uint64_t{form.dx} << (layout.levels - r);
+      const uint64_t step_y = uint64_t{form.dy} << (layout.levels - r);
+      packets += precincts_across(ceil_div(left, step_x), ceil_div(right, step_x), exponent) *
+                 precincts_across(ceil_div(top, step_y), ceil_div(bottom, step_y), exponent);
+    }
+  return packets;
+}
+
 }  // namespace
+
+std::vector<uint8_t> jpeg2000_empty_codestream(const Jpeg2000EmptyLayout& layout) {
+  constexpr uint16_t kSizeMarker = 0xFF51, kCodingMarker = 0xFF52, kQuantizationMarker = 0xFF5C;
+  constexpr uint8_t kPrecinctsGiven = 0x01, kReversibleWavelet = 1, kNoQuantization = 0x40;
+  constexpr uint32_t kGuardBits = 2;
+  const uint32_t tile_width = layout.tile_width > 0 ? layout.tile_width : layout.width;
+  const uint32_t tile_height = layout.tile_height > 0 ? layout.tile_height : layout.height;
+  BigEndianBytes out;
+  out.u16(0xFF4F);
+  out.u16(kSizeMarker);
+  out.u16(static_cast<uint16_t>(38 + 3 * layout.forms.size()));
+  out.u16(0);  // capabilities
+  for (uint32_t value : {layout.width, layout.height, 0u, 0u, tile_width, tile_height, 0u, 0u})
+    out.u32(value);
+  out.u16(static_cast<uint16_t>(layout.forms.size()));
+  for (const Jpeg2000ComponentForm& form : layout.forms) {
+    out.u8(static_cast<uint8_t>(form.precision - 1));
+    out.u8(static_cast<uint8_t>(form.dx));
+    out.u8(static_cast<uint8_t>(form.dy));
+  }
+  const bool precincts = layout.precinct_exponent > 0;
+  out.u16(kCodingMarker);
+  out.u16(static_cast<uint16_t>(12 + (precincts ? layout.levels + 1 : 0)));
+  out.u8(precincts ? kPrecinctsGiven : 0);
+  out.u8(0);   // layer-resolution-component-position order
+  out.u16(1);  // one layer
+  out.u8(0);   // no component transform
+  out.u8(static_cast<uint8_t>(layout.levels));
+  out.u8(static_cast<uint8_t>(layout.block_exponent - 2));
+  out.u8(static_cast<uint8_t>(layout.block_exponent - 2));
+  out.u8(0);
+  out.u8(kReversibleWavelet);
+  for (uint32_t r = 0; precincts && r <= layout.levels; ++r)
+    out.u8(static_cast<uint8_t>(layout.precinct_exponent << 4 | layout.precinct_exponent));
+  out.u16(kQuantizationMarker);
+  out.u16(static_cast<uint16_t>(3 + 3 * layout.levels + 1));
+  out.u8(kNoQuantization | (kGuardBits << 5));
+  const uint32_t exponent = layout.forms.front().precision + kGuardBits;
+  for (uint32_t band = 0; band < 3 * layout.levels + 1; ++band)
+    out.u8(static_cast<uint8_t>(exponent << 3));
+  const uint64_t tiles = ceil_div(layout.width, tile_width) * ceil_div(layout.height, tile_height);
+  std::vector<uint16_t> coded = layout.coded_tiles;
+  for (uint64_t t = 0; coded.empty() && t < tiles; ++t) coded.push_back(static_cast<uint16_t>(t));
+  for (uint16_t tile : coded) {
+    const uint64_t packets = tile_packets(layout, tile_width, tile_height, tile);
+    out.u16(kStartOfTileCode | 0xFF00);
+    out.u16(10);
+    out.u16(tile);
+    out.u32(static_cast<uint32_t>(12 + 2 + packets));
+    out.u8(0);  // tile-part 0
+    out.u8(1);  // of one
+    out.u16(0xFF93);
+    out.zeros(packets);  // an empty packet is one bit 0
+  }
+  out.u16(0xFFD9);
+  return std::move(out.bytes());
+}
+
+Jpeg2000EmptyLayout jpeg2000_lone_samples_in_tiles(uint32_t side, uint32_t tile_side,
+                                                   uint32_t components) {
+  Jpeg2000EmptyLayout layout;
+  layout.width = layout.height = side;
+  layout.tile_width = layout.tile_height = tile_side;
+  const auto step = static_cast<uint8_t>(side);
+  layout.forms.assign(components, {step, step, 8, false});
+  layout.levels = 0;
+  layout.coded_tiles = {0};
+  return layout;
+}
+
+Jpeg2000EmptyLayout jpeg2000_code_block_a_pixel(uint32_t width, uint32_t height) {
+  Jpeg2000EmptyLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.forms = {{1, 1, 8, false}};
+  layout.block_exponent = 2;
+  layout.precinct_exponent = 1;
+  return layout;
+}
 
 std::vector<uint8_t> tiled_jpeg2000(const SampleImage& image, uint32_t tile_side,
                                     Jpeg2000Wrapping wrapping, Jpeg2000TileLengths lengths) {
@@ -203,13 +313,19 @@ std::vector<uint8_t> jp2_profile_colour(const std::vector<uint8_t>& icc, uint8_t
   return std::move(out.bytes());
 }
 
-std::vector<uint8_t> jp2_palette(const std::vector<std::vector<uint8_t>>& entries) {
+std::vector<uint8_t> jp2_palette(const std::vector<std::vector<uint8_t>>& entries,
+                                 const std::vector<uint32_t>& bits) {
   BigEndianBytes out;
   const size_t channels = entries.front().size();
+  const auto bits_of = [&](size_t c) { return c < bits.size() ? bits[c] : 8u; };
   out.u16(static_cast<uint16_t>(entries.size()));
   out.u8(static_cast<uint8_t>(channels));
-  for (size_t c = 0; c < channels; ++c) out.u8(7);  // 8 bits, unsigned
-  for (const std::vector<uint8_t>& entry : entries) out.append(entry);
+  for (size_t c = 0; c < channels; ++c) out.u8(static_cast<uint8_t>(bits_of(c) - 1));  // unsigned
+  for (const std::vector<uint8_t>& entry : entries)
+    for (size_t c = 0; c < channels; ++c) {
+      out.zeros((bits_of(c) + 7) / 8 - 1);
+      out.u8(entry[c]);
+    }
   return std::move(out.bytes());
 }
 

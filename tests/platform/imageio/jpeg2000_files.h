@@ -76,6 +76,30 @@ uint32_t jpeg2000_sample_count(uint32_t start, uint32_t end, uint32_t step);
 // The picture as a bare codestream, lossless and without a component transform.
 std::vector<uint8_t> jpeg2000_codestream(const Jpeg2000Picture& picture);
 
+// A codestream of any layout whose every packet is empty: each sample decodes to the middle
+// value of its precision, and the file takes a byte a packet, so that a few bytes declare a
+// layout of any size. The components take the forms' steps and precisions (unsigned).
+struct Jpeg2000EmptyLayout {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t tile_width = 0;  // the frame's when 0
+  uint32_t tile_height = 0;
+  std::vector<Jpeg2000ComponentForm> forms;
+  uint32_t levels = 5;
+  uint32_t block_exponent = 6;        // code-blocks of this power of two square
+  uint32_t precinct_exponent = 0;     // precincts of this power of two square; 0 for none declared
+  std::vector<uint16_t> coded_tiles;  // the tiles given tile-parts; all when empty
+};
+std::vector<uint8_t> jpeg2000_empty_codestream(const Jpeg2000EmptyLayout& layout);
+
+// Layouts of empty packets OpenJPEG takes much memory for: a frame `side` pixels square in tiles
+// of `tile_side` of `components` components, each a lone sample at the origin, so that one tile
+// holds every sample and the others none; and a grey frame in precincts of 2 x 2 and code-blocks
+// of 4 x 4, a code-block a pixel.
+Jpeg2000EmptyLayout jpeg2000_lone_samples_in_tiles(uint32_t side, uint32_t tile_side,
+                                                   uint32_t components);
+Jpeg2000EmptyLayout jpeg2000_code_block_a_pixel(uint32_t width, uint32_t height);
+
 // The boxes of a JP2 header besides its image header, each a payload; empty ones are left out.
 struct Jp2HeaderBoxes {
   std::vector<uint8_t> colour;   // colr
@@ -95,8 +119,10 @@ std::vector<uint8_t> jp2_enumerated_colour(uint32_t code, const std::vector<uint
 std::vector<uint8_t> jp2_profile_colour(const std::vector<uint8_t>& icc, uint8_t method);
 
 // A palette of 8-bit entries, each of the same count of channels, and the mapping that sends
-// component 0 through each of its channels.
-std::vector<uint8_t> jp2_palette(const std::vector<std::vector<uint8_t>>& entries);
+// component 0 through each of its channels. With `bits`, channel c's entries are of bits[c]
+// bits, each written in whole bytes with the 8-bit value in its lowest byte.
+std::vector<uint8_t> jp2_palette(const std::vector<std::vector<uint8_t>>& entries,
+                                 const std::vector<uint32_t>& bits = {});
 std::vector<uint8_t> jp2_palette_mapping(uint32_t channels);
 
 // Channel definitions: each channel, its type (0 a colour, 1 opacity) and the colour it is

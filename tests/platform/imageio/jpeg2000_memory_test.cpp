@@ -1,0 +1,151 @@
+// OpenJPEG's own memory is weighed from the main header before OpenJPEG allocates it: the
+// records it builds for every tile and component, the precincts and code-blocks of a tile, and
+// the samples of the components decoded, which are only those placed; a layout whose own
+// structures are far beyond its picture is refused before OpenJPEG reads it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/imageio/image_source.h"
+#include "platform/imageio/jpeg2000_codestream.h"
+#include "platform/imageio/jpeg2000_memory.h"
+#include "tests/platform/imageio/jpeg2000_files.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/temp_file.h"
+
+namespace jpeg2000_memory_test {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Jpeg2000EmptyLayout;
+
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+constexpr uint8_t kMiddleGrey = 128;
+
+// 512 x 512 pixels of `count` 8-bit components.
+Jpeg2000EmptyLayout components(size_t count) {
+  Jpeg2000EmptyLayout layout;
+  layout.width = layout.height = 512;
+  layout.forms.resize(count);
+  return layout;
+}
+
+// Three 8-bit components over `width` x `height` in code-blocks of 2^block_exponent: the layout
+// of a real photograph.
+Jpeg2000EmptyLayout photograph(uint32_t width, uint32_t height, uint32_t block_exponent) {
+  Jpeg2000EmptyLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.forms.resize(3);
+  layout.block_exponent = block_exponent;
+  return layout;
+}
+
+// What becomes of a file.
+enum class Outcome : uint8_t {
+  kDecodes,         // to middle grey
+  kPropertiesOnly,  // its properties are read, too large to decode here
+  kLayoutRefused,   // as a layout whose decoder memory is far beyond its picture
+};
+
+TEST(Jpeg2000Memory, TheHeaderTellsWhatOpenJpegTakes) {
+  const struct {
+    const char* name;
+    Jpeg2000EmptyLayout layout;
+    uint64_t least;  // the decoder's memory the header declares lies in [least, most]
+    uint64_t most;
+    Outcome outcome;
+  } cases[] = {
+      // 256 tiles of 2048 components, each a sample of a 255 x 255 frame: a record for each
+      // tile and component, though one tile holds every sample.
+      {"tiles_by_components", test_support::jpeg2000_lone_samples_in_tiles(255, 16, 2048),
+       256 * 2048 * uint64_t{1000}, 256 * 2048 * uint64_t{1200}, Outcome::kLayoutRefused},
+      {"8x8_tiles_of_16384_components",
+       test_support::jpeg2000_lone_samples_in_tiles(255, 32, 16384), 64 * 16384 * uint64_t{1000},
+       64 * 16384 * uint64_t{1200}, Outcome::kLayoutRefused},
+      {"16x16_tiles_of_16384_components",
+       test_support::jpeg2000_lone_samples_in_tiles(255, 16, 16384), 256 * 16384 * uint64_t{1000},
+       256 * 16384 * uint64_t{1200}, Outcome::kLayoutRefused},
+      {"a_code_block_a_pixel", test_support::jpeg2000_code_block_a_pixel(1000, 1000), 400 * kMiB,
+       700 * kMiB, Outcome::kLayoutRefused},
+      {"a_code_block_a_pixel_of_3000", test_support::jpeg2000_code_block_a_pixel(3000, 3000),
+       9 * 400 * kMiB, 9 * 700 * kMiB, Outcome::kLayoutRefused},
+      // 257 components, three placed: three planes and the code-blocks of all.
+      {"components_not_placed", components(257), 3 * kMiB, 16 * kMiB, Outcome::kDecodes},
+      {"plain", components(1), kMiB, 2 * kMiB, Outcome::kDecodes},
+      // Far inside the allowance: their samples are nearly all they take.
+      {"20000_squared_in_64_blocks", photograph(20000, 20000, 6), 4470 * kMiB, 4800 * kMiB,
+       Outcome::kPropertiesOnly},
+      {"cinema_frame_in_32_blocks", photograph(4096, 2160, 5), 101 * kMiB, 140 * kMiB,
+       Outcome::kPropertiesOnly},
+  };
+  test_support::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / (std::string(c.name) + ".j2c");
+    test_support::write_file_bytes(path, test_support::jpeg2000_empty_codestream(c.layout));
+    const std::optional<ImageSourceProperties> properties = read_image_source_properties(path);
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->width, c.layout.width);
+    EXPECT_EQ(properties->height, c.layout.height);
+    EXPECT_EQ(properties->color_model,
+              c.layout.forms.size() >= 3 ? ImageColorModel::kRGB : ImageColorModel::kGray);
+    EXPECT_GE(properties->decoder_bytes, c.least);
+    EXPECT_LE(properties->decoder_bytes, c.most);
+    const bool refused = c.outcome == Outcome::kLayoutRefused;
+    EXPECT_EQ(properties->defect,
+              refused ? ImageSourceDefect::kFormNotDecoded : ImageSourceDefect::kNone);
+    if (c.outcome == Outcome::kPropertiesOnly) continue;
+    ImageSourceProperties seen;
+    const std::optional<DecodedImage> decoded = decode_image_source(path, &seen);
+    if (refused) {
+      EXPECT_FALSE(decoded);
+      EXPECT_EQ(seen.defect, ImageSourceDefect::kFormNotDecoded);
+      EXPECT_STREQ(seen.undecoded_form,
+                   "a JPEG 2000 file whose layout needs far more decoder memory than its picture");
+      continue;
+    }
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->components, std::min<size_t>(c.layout.forms.size(), 3));
+    int wrong = 0;
+    for (const uint8_t sample : decoded->pixels) wrong += sample != kMiddleGrey;
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// OpenJPEG's own structures for the layouts of real photographs take a few bytes a pixel at most,
+// far inside what a picture is allowed beside its pixels.
+TEST(Jpeg2000Memory, OrdinaryLayoutsTakeAFewBytesAPixel) {
+  constexpr uint64_t kMostBytesAPixel = 4;
+  const struct {
+    const char* name;
+    uint32_t width, height, tile_side, block_exponent;
+  } cases[] = {
+      {"20000_squared_in_64_blocks", 20000, 20000, 20000, 6},
+      {"cinema_frame_in_32_blocks", 4096, 2160, 4096, 5},
+      {"256_tiles_of_1024", 16384, 16384, 1024, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    image_source_formats::Jpeg2000Layout layout;
+    layout.width = c.width;
+    layout.height = c.height;
+    layout.components = 3;
+    layout.component_layouts.resize(layout.components, {1, 1, 8});
+    layout.tile_width = layout.tile_height = c.tile_side;
+    layout.declared_tiles = uint64_t{(c.width + c.tile_side - 1) / c.tile_side} *
+                            ((c.height + c.tile_side - 1) / c.tile_side);
+    layout.coding.block_width_exponent = layout.coding.block_height_exponent = c.block_exponent;
+    const uint64_t pixels = uint64_t{c.width} * c.height;
+    EXPECT_LE(image_source_formats::jpeg2000_working_bytes(layout), kMostBytesAPixel * pixels);
+  }
+}
+
+}  // namespace
+}  // namespace jpeg2000_memory_test
