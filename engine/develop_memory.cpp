@@ -54,19 +54,6 @@ uint64_t decodedBytesPerPixel(const _QVImageInfo& info) {
   return kDecodedComponents * ((bits + kBitsPerByte - 1) / kBitsPerByte);
 }
 
-// "12.1 GB", "460 MB": rounded up when `up`, else down, so that a need never reads smaller and
-// a ceiling never larger than it is.
-std::string memorySize(uint64_t bytes, bool up) {
-  const auto rounded = [up](double value) { return up ? std::ceil(value) : std::floor(value); };
-  char text[32];
-  if (double(bytes) >= kBytesPerGigabyte)
-    std::snprintf(text, sizeof text, "%.1f GB",
-                  rounded(double(bytes) / kBytesPerGigabyte * 10) / 10);
-  else
-    std::snprintf(text, sizeof text, "%.0f MB", rounded(double(bytes) / kBytesPerMegabyte));
-  return text;
-}
-
 const char* boundPhrase(foundation::MemoryBound bound) {
   switch (bound) {
     case foundation::MemoryBound::kControlGroup:
@@ -80,6 +67,17 @@ const char* boundPhrase(foundation::MemoryBound bound) {
 }
 
 }  // namespace
+
+std::string memorySize(uint64_t bytes, bool up) {
+  const auto rounded = [up](double value) { return up ? std::ceil(value) : std::floor(value); };
+  char text[32];
+  if (double(bytes) >= kBytesPerGigabyte)
+    std::snprintf(text, sizeof text, "%.1f GB",
+                  rounded(double(bytes) / kBytesPerGigabyte * 10) / 10);
+  else
+    std::snprintf(text, sizeof text, "%.0f MB", rounded(double(bytes) / kBytesPerMegabyte));
+  return text;
+}
 
 std::optional<uint64_t> developMemoryNeeded(const _QVImageInfo& info,
                                             uint64_t renderScratchPerPixel) {

@@ -32,6 +32,10 @@ std::optional<RefusalFields> developMemoryRefusal(uint64_t needed,
 std::optional<RefusalFields> developMemoryRefusal(const _QVImageInfo& info,
                                                   uint64_t renderScratchPerPixel);
 
+// "12.1 GB", "460 MB": rounded up when `up`, else down, so that a need never reads smaller and
+// a ceiling never larger than it is.
+std::string memorySize(uint64_t bytes, bool up);
+
 // "the image needs about 12.1 GB to develop, more than the 7.8 GB of this computer", naming
 // what bounds the memory.
 std::string developMemorySentence(uint64_t needed, const foundation::MemoryCeiling& ceiling);

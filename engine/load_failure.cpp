@@ -96,6 +96,9 @@ std::optional<std::string> refusalOf(uintmax_t size, const RefusalFields& refusa
     case RefusalReason::kNoDecoder:
       return detail + ": " + format;
     case RefusalReason::kFormNotDecoded:
+      if (refusal.needed_bytes > 0)
+        return "the file is in a form this program does not decode: " + detail +
+               " (its decoder needs about " + memorySize(refusal.needed_bytes, true) + ")";
       return "the file is in a form this program does not decode: " + detail;
     case RefusalReason::kTooLarge:
       return "the image is too large: " + format + " " + detail;
@@ -233,7 +236,8 @@ std::optional<RefusalFields> standardImageRefusal(const ImageSourceProperties& s
         "whose image data stops short of what its header declares", seen.needed_bytes};
   if (seen.defect == ImageSourceDefect::kNone) return std::nullopt;
   if (seen.defect == ImageSourceDefect::kFormNotDecoded)
-    return RefusalFields(RefusalReason::kFormNotDecoded, format, seen.undecoded_form, 0);
+    return RefusalFields(RefusalReason::kFormNotDecoded, format, seen.undecoded_form,
+                         seen.undecoded_form_memory);
   return RefusalFields(refusalReason(seen.defect), format, defectDetail(seen.defect), 0,
                        blockName(seen.defective_block), seen.defective_block_index,
                        seen.defective_line.has_value(), seen.defective_line.value_or(0));

@@ -279,7 +279,7 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
       seen.undecoded_form = properties->undecoded_form;
       seen.defective_block = properties->defective_block;
       seen.defective_block_index = properties->defective_block_index;
-      seen.undecoded_form = properties->undecoded_form;
+      seen.undecoded_form_memory = properties->undecoded_form_memory;
     }
     if (const auto refusal = standardImageRefusal(seen))
       info->refusal = *refusal;

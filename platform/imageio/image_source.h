@@ -93,6 +93,9 @@ struct ImageSourceProperties {
   std::optional<uint32_t> defective_line;
   // With kFormNotDecoded, the form with its article ("a HEIF image sequence"): a static text.
   const char* undecoded_form = nullptr;
+  // With kFormNotDecoded, where the form is refused for the memory its decoder would take: that
+  // memory; 0 otherwise.
+  uint64_t undecoded_form_memory = 0;
   // The memory the format's decoder takes beside the decoded image for the whole frame, as the
   // header declares it, where that may be large; 0 otherwise.
   uint64_t decoder_bytes = 0;

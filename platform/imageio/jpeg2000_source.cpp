@@ -156,7 +156,8 @@ struct DecodePlan {
   uint32_t palette_planes = 0;  // the channels a palette maps, those placed
   uint64_t header_bytes = 0;
   uint64_t decoder_bytes = 0;   // the header's records, the decode's and the palette's planes
-  bool beyond_picture = false;  // OpenJPEG's own structures are beyond the picture's allowance
+  uint64_t working_bytes = 0;   // OpenJPEG's own structures: records, precincts, code-blocks
+  bool beyond_picture = false;  // those structures are beyond the picture's allowance
 };
 
 // The components the scan declares, as OpenJPEG's header gives them.
@@ -208,8 +209,9 @@ DecodePlan plan_decode(const Jpeg2000Layout& layout, const Jp2Colour& colour,
   plan.decoder_bytes = plan.header_bytes +
                        jpeg2000_decode_bytes(layout, plan.components, bytes.size()) +
                        jpeg2000_plane_bytes(layout, plan.palette_planes);
+  plan.working_bytes = jpeg2000_working_bytes(layout);
   plan.beyond_picture =
-      jpeg2000_working_bytes(layout) >
+      plan.working_bytes >
       kDecoderAllowanceBytes + uint64_t{layout.width} * layout.height * kDecoderAllowancePixelBytes;
   return plan;
 }
@@ -291,6 +293,7 @@ CodestreamRead read_codestream(std::span<const uint8_t> bytes, const Jpeg2000Lay
     if (plan->beyond_picture) {
       describe_declared(bytes, *layout, colour, properties);
       refuse_undecoded_form(properties, kLayoutBeyondPicture);
+      properties.undecoded_form_memory = plan->working_bytes;
       return rows == nullptr ? CodestreamRead::kRead : CodestreamRead::kRefused;
     }
     if (rows == nullptr ? plan->header_bytes > kMostHeaderBytesForProperties

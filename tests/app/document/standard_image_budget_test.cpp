@@ -15,6 +15,7 @@
 #include "app/document/standard_image_identification.h"
 #include "app/launch/app_services.h"
 #include "engine/develop_memory.h"
+#include "engine/load_failure.h"
 #include "export/job_image_processor.h"
 #include "export/job_queue_item.h"
 #include "platform/dispatch/main_queue.h"
@@ -221,6 +222,16 @@ TEST(StandardImageBudgetJpeg2000, ALayoutFarBeyondItsPictureIsRefusedAsAForm) {
       EXPECT_EQ(record.info.refusal.reason, RefusalReason::kFormNotDecoded);
       EXPECT_STREQ(record.info.refusal.detail,
                    "a JPEG 2000 file whose layout needs far more decoder memory than its picture");
+      // The sentence names the memory, which is past what the picture allows its decoder.
+      const uint64_t allowance =
+          (uint64_t{64} << 20) + uint64_t{16} * c.layout.width * c.layout.height;
+      EXPECT_GT(record.info.refusal.needed_bytes, allowance);
+      const std::optional<std::string> sentence = pixelRefusalReason(path, record.info);
+      ASSERT_TRUE(sentence);
+      EXPECT_NE(sentence->find("than its picture (its decoder needs about " +
+                               memorySize(record.info.refusal.needed_bytes, true) + ")"),
+                std::string::npos)
+          << *sentence;
       EXPECT_EQ(record.info.thumbnail.thumb_data, nullptr);
     }
   }
