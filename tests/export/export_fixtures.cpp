@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "tests/support/icc_profile_edits.h"
+
 namespace export_test {
 
 std::vector<uint8_t> rgb_profile_bytes(const std::string& description, uint32_t padding,
@@ -26,12 +28,7 @@ std::vector<uint8_t> rgb_profile_bytes(const std::string& description, uint32_t 
     std::vector<uint8_t> payload(padding, 0x5A);
     cmsWriteRawTag(profile, static_cast<cmsTagSignature>(0x70616464), payload.data(), padding);
   }
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
+  return test_support::saved_profile_bytes(profile);
 }
 
 IccProfileHandle rgb_profile(const std::string& description) {

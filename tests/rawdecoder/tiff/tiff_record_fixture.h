@@ -13,6 +13,7 @@
 #include "platform/codec/byte_order.h"
 #include "rawdecoder/record/image_info.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
+#include "tests/support/icc_profile_edits.h"
 #include "tests/support/tiff_builder.h"
 
 namespace tiff_test {
@@ -106,13 +107,7 @@ inline void mark_dng(test_support::TiffIfd& ifd) {
 
 // A real ICC profile (sRGB, made by Little CMS).
 inline std::vector<uint8_t> srgb_profile_bytes() {
-  cmsHPROFILE profile = cmsCreate_sRGBProfile();
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
+  return test_support::saved_profile_bytes(cmsCreate_sRGBProfile());
 }
 
 }  // namespace tiff_test
