@@ -180,12 +180,7 @@ IccProfileHandle grayProfileAsRgb(const DecodedImage& image) {
     curve[i] = static_cast<float>(std::clamp(light[i].Y, 0.0, 1.0));
   const LcmsToneCurveHandle tone(
       cmsBuildTabulatedToneCurveFloat(nullptr, kCurvePoints, curve.data()));
-  const cmsCIExyY white{0.3127, 0.3290, 1.0};
-  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-  IccProfileHandle profile;
-  if (!tone || createRgbProfile(&profile, "Grey tone", white, primaries, tone.get(), 1) != 0)
-    return nullptr;
-  return profile;
+  return srgbPrimariesProfile("Grey tone", tone.get());
 }
 
 // `in_source_primaries`: the samples stay in the image's own primaries, which the record's input

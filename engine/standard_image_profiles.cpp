@@ -14,15 +14,18 @@ IccProfileHandle buildLinearProfile(const char* description, const ProfileColora
   return profile;
 }
 
-IccProfileHandle linearSrgbProfile() {
+IccProfileHandle srgbPrimariesProfile(const char* description, cmsToneCurve* curve) {
   const cmsCIExyY white{0.3127, 0.3290, 1.0};
   const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-  LcmsToneCurveHandle linear(cmsBuildGamma(nullptr, 1.0));
   IccProfileHandle profile;
-  if (!linear ||
-      createRgbProfile(&profile, "Linear sRGB", white, primaries, linear.get(), 1) != 0)
+  if (!curve || createRgbProfile(&profile, description, white, primaries, curve, 1) != 0)
     return nullptr;
   return profile;
+}
+
+IccProfileHandle linearSrgbProfile() {
+  LcmsToneCurveHandle linear(cmsBuildGamma(nullptr, 1.0));
+  return srgbPrimariesProfile("Linear sRGB", linear.get());
 }
 
 IccProfileHandle buildStandardImageProfile(const char* description) {

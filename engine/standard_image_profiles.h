@@ -6,7 +6,8 @@
 #include "rawdecoder/record/image_info.h"
 
 // The linear profiles standard images are converted into, and their fixed white-balance
-// presets. Every profile here is a gamma-1.0 matrix profile with a black point of zero.
+// presets. Every profile here is a matrix profile with a black point of zero, and of gamma 1.0
+// but for an sRGB-primaries profile of a given curve.
 
 inline constexpr const char* kStandardImageProfileName = "Standard Image Profile";
 inline constexpr const char* kStandardImageCMYKProfileName = "Standard Image CMYK";
@@ -33,6 +34,10 @@ IccProfileHandle buildLinearProfile(const char* description, const ProfileColora
 // (0, 1) and blue (0, 0) name XYZ itself: identity colorants, white (1, 1, 1). A degenerate
 // set gives all-zero colorants.
 ProfileColorants colorantsOfChromaticities(const std::array<double, 8>& xy);
+
+// sRGB's primaries and white with `curve` on all three channels; null without a curve or when
+// it cannot be built.
+IccProfileHandle srgbPrimariesProfile(const char* description, cmsToneCurve* curve);
 
 // sRGB's primaries and white with a linear curve; null when it cannot be built.
 IccProfileHandle linearSrgbProfile();

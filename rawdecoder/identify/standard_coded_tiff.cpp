@@ -5,7 +5,9 @@
 #include <initializer_list>
 
 #include "rawdecoder/identify/tiff_shared_rules.h"
+#include "rawdecoder/record/tiff_compression.h"
 #include "rawdecoder/record/tiff_image_data.h"
+#include "rawdecoder/record/tiff_photometric.h"
 
 namespace {
 
@@ -14,7 +16,6 @@ constexpr uint16_t kCcittRle = 2;
 constexpr uint16_t kCcittFax3 = 3;
 constexpr uint16_t kCcittFax4 = 4;
 constexpr uint16_t kLzw = 5;
-constexpr uint16_t kDeflate = 8;
 constexpr uint16_t kCcittRleWord = 32771;
 constexpr uint16_t kPixarDeflate = 32946;
 constexpr uint16_t kJbig = 34661;
@@ -25,26 +26,24 @@ constexpr uint16_t kLzma = 34925;
 constexpr uint16_t kZstd = 50000;
 constexpr uint16_t kWebp = 50001;
 // Compressions standard images share with some cameras' raw data.
-constexpr uint16_t kNone = 1;
 constexpr uint16_t kOldJpeg = 6;
-constexpr uint16_t kJpeg = 7;
 constexpr uint16_t kPackBits = 32773;
 
 constexpr std::initializer_list<uint16_t> kStandardOnlyCompressions = {
-    kCcittRle, kCcittFax3, kCcittFax4, kLzw,  kDeflate, kCcittRleWord, kPixarDeflate,
-    kJbig,     kSgiLogL,   kSgiLogLuv, kLerc, kLzma,    kZstd,         kWebp};
-constexpr std::initializer_list<uint16_t> kSharedCompressions = {kNone, kOldJpeg, kJpeg,
-                                                                 kPackBits};
+    kCcittRle,     kCcittFax3,    kCcittFax4, kLzw,     kCompressionDeflate,
+    kCcittRleWord, kPixarDeflate, kJbig,      kSgiLogL, kSgiLogLuv,
+    kLerc,         kLzma,         kZstd,      kWebp};
+// Code 7 is JPEG, lossless in a camera's raw data, baseline in a standard image.
+constexpr std::initializer_list<uint16_t> kSharedCompressions = {
+    kCompressionNone, kOldJpeg, kCompressionLosslessJpeg, kPackBits};
 
 // Photometric codes of standard images; a camera's raw data uses other ones, or none of these
 // but grey and RGB.
 constexpr uint16_t kWhiteIsZero = 0;
 constexpr uint16_t kBlackIsZero = 1;
-constexpr uint16_t kRgb = 2;
 constexpr uint16_t kPalette = 3;
 constexpr uint16_t kMask = 4;
 constexpr uint16_t kSeparated = 5;
-constexpr uint16_t kYCbCr = 6;
 constexpr uint16_t kCieLab = 8;
 constexpr uint16_t kIccLab = 9;
 constexpr uint16_t kItuLab = 10;
@@ -53,8 +52,8 @@ constexpr uint16_t kLogLuv = 32845;
 
 constexpr std::initializer_list<uint16_t> kStandardOnlyPhotometrics = {
     kPalette, kMask, kSeparated, kCieLab, kIccLab, kItuLab, kLogL, kLogLuv};
-constexpr std::initializer_list<uint16_t> kSharedPhotometrics = {kWhiteIsZero, kBlackIsZero, kRgb,
-                                                                 kYCbCr};
+constexpr std::initializer_list<uint16_t> kSharedPhotometrics = {
+    kWhiteIsZero, kBlackIsZero, kPhotometricRgb, kPhotometricYCbCr};
 
 bool is_one_of(uint16_t code, std::initializer_list<uint16_t> codes) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
