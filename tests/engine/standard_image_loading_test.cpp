@@ -11,13 +11,10 @@
 #include <functional>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/standard_image_profiles.h"
-#include "platform/icc/icc_profile.h"
-#include "platform/icc/lcms_handles.h"
 #include "platform/imageio/image_source.h"
 #include "rawdecoder/load_buffers.h"
 #include "tests/platform/imageio/heif_described_files.h"
@@ -274,18 +271,10 @@ TEST(StandardImageLoading, DeepHeifKeepsItsLevelsAndItsDepth) {
 TEST(StandardImageLoading, AGreyProfileOnAHeifGivesItsTone) {
   test_support::ScratchDir dir;
   constexpr uint32_t kWidth = 256, kHeight = 64;
-  // Grey of gamma 1.8 on the D50 white.
-  cmsCIExyY white;
-  const cmsCIEXYZ white_xyz{0.9642, 1.0, 0.8249};
-  cmsXYZ2xyY(&white, &white_xyz);
-  const LcmsToneCurveHandle curve(cmsBuildGamma(nullptr, 1.8));
-  const IccProfileHandle grey = icc_profile_create_from_lcms(
-      LcmsProfileHandle(cmsCreateGrayProfile(&white, curve.get())).get());
-  ASSERT_TRUE(grey);
-  const std::span<const uint8_t> grey_bytes = icc_profile_bytes(grey.get());
   test_support::TiffOptions tagged;
   tagged.photometric = 1;
-  tagged.icc.assign(grey_bytes.begin(), grey_bytes.end());
+  tagged.icc = test_support::grey_profile_bytes(1.8);
+  ASSERT_FALSE(tagged.icc.empty());
   test_support::write_tiff(dir / "ramp.tif",
                            test_support::make_sample_image(kWidth, kHeight, 1, 8, false,
                                                            [](uint32_t x, uint32_t, uint32_t) {

@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "color/application_profiles.h"
 #include "tests/app/quillmark_fixture.h"
+#include "tests/platform/imageio/decoded_images.h"
 #include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
@@ -45,6 +47,16 @@ SampleImage blocks(const Colour (&colours)[N]) {
   return test_support::make_sample_image(kWidth, kHeight, 3, 8, false,
                                          [&](uint32_t x, uint32_t y, uint32_t c) {
                                            return colours[(x / kBlock + y / kBlock * 3) % N][c];
+                                         });
+}
+
+// The 8-bit RGB pixels the image reader decodes `path` to, as a picture to store again.
+std::optional<SampleImage> decoded_picture(const fs::path& path) {
+  const auto pixels = test_support::decode_image_file(path);
+  if (!pixels) return std::nullopt;
+  return test_support::make_sample_image(kWidth, kHeight, 3, 8, false,
+                                         [&](uint32_t x, uint32_t y, uint32_t c) {
+                                           return pixels->sample(x, y, static_cast<int>(c));
                                          });
 }
 
@@ -234,14 +246,9 @@ TEST_F(StandardImageColoursTest, UntaggedHeifDevelopsLikeAPngOfItsPixels) {
     test_support::write_heif(root_ / name, {picture}, 0, coding);
     // The test's HEIF reader goes by the name; the library by the content.
     fs::copy_file(root_ / name, root_ / "decoded.heic", fs::copy_options::overwrite_existing);
-    const auto pixels = test_support::decode_image_file(root_ / "decoded.heic");
+    const auto pixels = decoded_picture(root_ / "decoded.heic");
     ASSERT_TRUE(pixels);
-    test_support::write_png(root_ / "plain.png",
-                            test_support::make_sample_image(
-                                kWidth, kHeight, 3, 8, false,
-                                [&](uint32_t x, uint32_t y, uint32_t c) {
-                                  return pixels->sample(x, y, static_cast<int>(c));
-                                }));
+    test_support::write_png(root_ / "plain.png", *pixels);
     const auto plain = develop(root_ / "plain.png");
     const auto developed = develop(root_ / name);
     ASSERT_TRUE(plain && developed);
@@ -308,14 +315,9 @@ TEST_F(StandardImageColoursTest, EachFormHonoursItsEmbeddedProfile) {
     form.write(root_ / form.name, wide);
     auto tagged = plainTagged;
     if (form.lossy) {
-      const auto pixels = test_support::decode_image_file(root_ / form.name);
+      const auto pixels = decoded_picture(root_ / form.name);
       ASSERT_TRUE(pixels);
-      tagged = tiff("tagged_decoded.tif",
-                    test_support::make_sample_image(kWidth, kHeight, 3, 8, false,
-                                                    [&](uint32_t x, uint32_t y, uint32_t c) {
-                                                      return pixels->sample(x, y, static_cast<int>(c));
-                                                    }),
-                    wide);
+      tagged = tiff("tagged_decoded.tif", *pixels, wide);
       ASSERT_TRUE(tagged);
     }
     const auto developed = develop(root_ / form.name);
