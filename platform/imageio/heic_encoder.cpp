@@ -6,15 +6,9 @@
 #include <new>
 
 #include "platform/codec/heif_library.h"
+#include "platform/imageio/heif_exif_item.h"
 
 namespace {
-
-bool starts_with_tiff_header(std::span<const uint8_t> block) {
-  static constexpr uint8_t kLittle[4] = {'I', 'I', 42, 0};
-  static constexpr uint8_t kBig[4] = {'M', 'M', 0, 42};
-  return block.size() >= 8 && (std::equal(kLittle, kLittle + 4, block.begin()) ||
-                               std::equal(kBig, kBig + 4, block.begin()));
-}
 
 bool ok(const heif_error& error) { return error.code == heif_error_Ok; }
 
@@ -65,7 +59,7 @@ EncodeStatus encode_heic(const ImageBuffer& pixels, int bits_per_pixel, float qu
   constexpr auto kMaxBlock = static_cast<size_t>(std::numeric_limits<int>::max());
   if (!encodable_image(pixels, bits_per_pixel) || pixels.width > kHeicMaxSide ||
       pixels.height > kHeicMaxSide || exif.size() > kMaxBlock || xmp.size() > kMaxBlock ||
-      (!exif.empty() && !starts_with_tiff_header(exif))) {
+      (!exif.empty() && !image_source_formats::starts_with_tiff_header(exif))) {
     return kEncodeBadImage;
   }
   HeifContextOwner context = make_heif_context();

@@ -12,15 +12,6 @@
 namespace image_source_formats {
 namespace {
 
-constexpr uint64_t kTiffHeaderBytes = 8;
-
-bool starts_with_tiff_header(std::span<const uint8_t> stream) {
-  static constexpr uint8_t kIntel[] = {'I', 'I', 42, 0};
-  static constexpr uint8_t kMotorola[] = {'M', 'M', 0, 42};
-  return stream.size() >= kTiffHeaderBytes && (std::memcmp(stream.data(), kIntel, 4) == 0 ||
-                                               std::memcmp(stream.data(), kMotorola, 4) == 0);
-}
-
 // The EXIF item that describes `primary`, else the one of the lowest number.
 std::optional<uint32_t> exif_item(const MetaBoxes& meta, uint32_t primary) {
   const std::unordered_map<uint32_t, std::vector<uint32_t>> described =
@@ -38,6 +29,14 @@ std::optional<uint32_t> exif_item(const MetaBoxes& meta, uint32_t primary) {
 }
 
 }  // namespace
+
+bool starts_with_tiff_header(std::span<const uint8_t> stream) {
+  static constexpr uint64_t kTiffHeaderBytes = 8;
+  static constexpr uint8_t kIntel[] = {'I', 'I', 42, 0};
+  static constexpr uint8_t kMotorola[] = {'M', 'M', 0, 42};
+  return stream.size() >= kTiffHeaderBytes && (std::memcmp(stream.data(), kIntel, 4) == 0 ||
+                                               std::memcmp(stream.data(), kMotorola, 4) == 0);
+}
 
 std::vector<uint8_t> heif_exif_block(std::span<const uint8_t> file) {
   const std::optional<MetaBoxes> meta = heif_meta_boxes(file);

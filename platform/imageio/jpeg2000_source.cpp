@@ -91,21 +91,6 @@ void note_memory_error(const char* message, void* out_of_memory) {
   if (found != text.end()) *static_cast<bool*>(out_of_memory) = true;
 }
 
-// Whether the JP2 header holds channel definitions, which OpenJPEG applies to the components it
-// decodes: then it decodes them all.
-bool defines_channels(std::span<const uint8_t> bytes) {
-  bool defined = false;
-  for_each_jp2_box(bytes, [&](const Jp2Box& header) {
-    if (header.type != "jp2h") return header.type != "jp2c";
-    for_each_jp2_box(header.payload, [&](const Jp2Box& box) {
-      defined = defined || box.type == "cdef";
-      return !defined;
-    });
-    return false;
-  });
-  return defined;
-}
-
 // The EXIF box of a JP2 file (a 'uuid' box of the EXIF identifier, among the top-level boxes)
 // as a TIFF stream; empty when there is none.
 std::vector<uint8_t> jp2_exif(std::span<const uint8_t> bytes) {
@@ -181,9 +166,10 @@ Jpeg2000Picture declared_picture(const Jpeg2000Layout& layout, const Jp2Colour& 
 }
 
 // The components placed, and those a palette's placed channels or a component transform need;
-// all of them where channel definitions may move any into place.
+// all of them where channel definitions, which OpenJPEG applies to the components it decodes,
+// may move any into place.
 uint32_t components_decoded(const Jpeg2000Layout& layout, const Jp2Colour& colour,
-                            const Jpeg2000Picture& declared, bool channels_defined) {
+                            const Jpeg2000Picture& declared) {
   const uint32_t count = layout.components;
   uint32_t needed = declared.placement.components;
   if (colour.palette) {
@@ -192,7 +178,7 @@ uint32_t components_decoded(const Jpeg2000Layout& layout, const Jp2Colour& colou
     needed = 0;
     for (size_t c = 0; c < placed; ++c)
       needed = std::max<uint32_t>(needed, colour.palette->mapping[c].component + 1u);
-  } else if (channels_defined) {
+  } else if (colour.channels_defined) {
     needed = count;
   }
   return std::min(count, std::max(needed, kTransformedComponents));
@@ -202,8 +188,7 @@ DecodePlan plan_decode(const Jpeg2000Layout& layout, const Jp2Colour& colour,
                        std::span<const uint8_t> bytes) {
   const Jpeg2000Picture declared = declared_picture(layout, colour);
   DecodePlan plan;
-  plan.components =
-      components_decoded(layout, colour, declared, !colour.palette && defines_channels(bytes));
+  plan.components = components_decoded(layout, colour, declared);
   plan.palette_planes = colour.palette ? declared.placement.components : 0;
   plan.header_bytes = jpeg2000_header_bytes(layout);
   plan.decoder_bytes = plan.header_bytes +
