@@ -584,6 +584,15 @@ void choose(QComboBox* popup, int tag) {
   emit popup->activated(index);
 }
 
+// The format popup's tag of the exporter of `type`.
+int formatTag(QVExportFileType type) {
+  const auto& formats = ExporterArray::sharedExporterArray().exporterArray();
+  for (size_t i = 0; i < formats.size(); ++i)
+    if (formats[i]->fileType() == type) return int(i);
+  ADD_FAILURE() << "no exporter of type " << type;
+  return 0;
+}
+
 TEST_F(ImageWindowTest, ExportWritesTheFileThePanelDescribes) {
   app_test::ProgramServices program;
   ASSERT_EQ(app_test::make_program_services(scratch_ / "icc", program), "");
@@ -594,11 +603,7 @@ TEST_F(ImageWindowTest, ExportWritesTheFileThePanelDescribes) {
   QVExportPanel* panel = window_->exportPanel();
   ASSERT_TRUE(panel);
   // Half-size 8-bit PNG in ProPhoto RGB.
-  const auto& formats = ExporterArray::sharedExporterArray().exporterArray();
-  int png = 0;
-  for (size_t i = 0; i < formats.size(); ++i)
-    if (formats[i]->fileType() == kExportPng) png = int(i);
-  choose(panel->popup("formatPopup"), png);
+  choose(panel->popup("formatPopup"), formatTag(kExportPng));
   choose(panel->popup("bitDepthPopup"), kBitDepth8);
   choose(panel->popup("exportColorSpacePopup"), 3);
   choose(panel->popup("scaleToPopup"), kScaleToPercentage);
@@ -692,14 +697,12 @@ TEST_F(ImageWindowTest, ExportOntoAnExistingFileReplacesItOnlyWhenTheUserSaysSo)
   ASSERT_EQ(app_test::make_program_services(scratch_ / "icc", program), "");
   const fs::path output = scratch_ / "taken.png";
   const std::vector<uint8_t> before{'k', 'e', 'e', 'p'};
-  std::ofstream(output, std::ios::binary).write(reinterpret_cast<const char*>(before.data()), 4);
+  std::ofstream(output, std::ios::binary)
+      .write(reinterpret_cast<const char*>(before.data()), std::streamsize(before.size()));
   window_->doExport();
   QVExportPanel* panel = window_->exportPanel();
   ASSERT_TRUE(panel);
-  const auto& formats = ExporterArray::sharedExporterArray().exporterArray();
-  int png = 0;
-  for (size_t i = 0; i < formats.size(); ++i)
-    if (formats[i]->fileType() == kExportPng) png = int(i);
+  const int png = formatTag(kExportPng);
   choose(panel->popup("formatPopup"), png);
   choose(panel->popup("bitDepthPopup"), kBitDepth8);
   panel->field("exportPath")->setText(QString::fromStdString(output.string()));
