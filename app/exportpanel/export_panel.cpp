@@ -123,6 +123,45 @@ bool validateExportPath(const std::filesystem::path& path, bool& overwrite) {
   return true;
 }
 
+ExistingFile existingFile(const std::filesystem::path& chosen, const std::filesystem::path& exported,
+                          const std::vector<std::filesystem::path>& openImages) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(chosen, exported, ec)) return ExistingFile::ExportedImage;
+  for (const std::filesystem::path& image : openImages)
+    if (std::filesystem::equivalent(chosen, image, ec)) return ExistingFile::OpenImage;
+  return ExistingFile::Other;
+}
+
+PromptAlert replaceQuestion(const std::filesystem::path& chosen, ExistingFile kind) {
+  std::string message;
+  switch (kind) {
+    case ExistingFile::ExportedImage:
+      message =
+          "It is the image being exported. Replacing it closes the image and writes the export "
+          "over it: the original image is lost.";
+      break;
+    case ExistingFile::OpenImage:
+      message =
+          "It is an image open in this window. Replacing it closes that image and writes the "
+          "export over it: the original image is lost.";
+      break;
+    case ExistingFile::Other: {
+      std::error_code ec;
+      const std::filesystem::path folder = std::filesystem::absolute(chosen, ec).parent_path();
+      const std::string name = folder.has_filename() ? folder.filename().string() : folder.string();
+      message = "A file with the same name already exists in “" + name +
+                "”. Replacing it will overwrite its current contents.";
+      break;
+    }
+  }
+  // Return keeps the file: a slip of the key must not lose it.
+  return {PromptAlert::Style::Warning,
+          "“" + chosen.filename().string() + "” already exists. Do you want to replace it?",
+          message,
+          {"Replace", "Cancel"},
+          kKeepFileButton};
+}
+
 }  // namespace export_panel
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/base/export_scale.h"
+#include "app/base/prompt_port.h"
 #include "export/export_formats.h"
 #include "platform/icc/icc_profile.h"
 
@@ -73,6 +74,13 @@ std::string outputSizeText(QVSize size);
 IccProfileHandle outputProfile(QVGlobalProfiles& profiles, int32_t tag, const std::string& name);
 // May the chosen file be written? Sets `overwrite` when it exists and may be replaced.
 bool validateExportPath(const std::filesystem::path& path, bool& overwrite);
+// What an existing chosen file is to the window the panel exports from.
+enum class ExistingFile { Other, ExportedImage, OpenImage };
+ExistingFile existingFile(const std::filesystem::path& chosen, const std::filesystem::path& exported,
+                          const std::vector<std::filesystem::path>& openImages);
+// Asked before OK replaces an existing file; Return and Escape keep it.
+inline constexpr int kReplaceButton = 0, kKeepFileButton = 1;
+PromptAlert replaceQuestion(const std::filesystem::path& chosen, ExistingFile kind);
 }  // namespace export_panel
 
 // The export panel's state between opening and OK: the options restored from the preferences,

@@ -112,4 +112,12 @@ bool CopyProgressWindow::keepGoing() {
   return !stopped_;
 }
 
-void CopyProgressWindow::close() { hide(); }
+void CopyProgressWindow::close() {
+  hide();
+  // A run shorter than the window system's map of this (modal) window leaves Qt's request to
+  // activate it pending until the map arrives, after the hide: the keyboard would then go to
+  // this hidden window. Without its native window that request has nothing to land on, and
+  // the window the run was started from takes the keyboard back.
+  destroy();
+  if (parentWidget()) parentWidget()->window()->activateWindow();
+}

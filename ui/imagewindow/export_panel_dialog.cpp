@@ -1,5 +1,7 @@
 #include "ui/imagewindow/export_panel_dialog.h"
 
+#include <system_error>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -35,11 +37,13 @@ QLineEdit* QVExportPanel::field(const char* name) const { return findChild<QLine
 
 QVExportPanel::QVExportPanel(ExportPanelModel& model,
                              std::vector<histogram_panel::ColorSpaceItem> profiles,
-                             QSize sourceSize, Places places, QWidget* parent)
+                             QSize sourceSize, Places places, Replacing replacing,
+                             QWidget* parent)
     : QDialog(parent),
       model_(model),
       source_(sourceSize),
       places_(std::move(places)),
+      replacing_(std::move(replacing)),
       profiles_(std::move(profiles)) {
   setWindowTitle("Export");
   setObjectName("Export");
@@ -48,7 +52,9 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
   path_->setObjectName("exportPath");
   auto* choose = new QPushButton("Choose…", this);
   connect(choose, &QPushButton::clicked, this, [this] {
-    const QString chosen = QFileDialog::getSaveFileName(this, "Export", path_->text());
+    // The panel asks about an existing file itself, once, when OK is pressed.
+    const QString chosen = QFileDialog::getSaveFileName(this, "Export", path_->text(), QString(),
+                                                        nullptr, QFileDialog::DontConfirmOverwrite);
     if (!chosen.isEmpty()) path_->setText(chosen);
   });
   auto* pathRow = new QHBoxLayout;
@@ -137,11 +143,24 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
     path_->setText(QDir(folder).filePath(QFileInfo(path_->text()).fileName()));
   });
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+    if (!mayWriteChosenFile()) return;
     readOptions();
     accept();
   });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   options_->edited = [this](ExportOption option) { optionEdited(option); };
+}
+
+bool QVExportPanel::mayWriteChosenFile() {
+  replaceAnswered_ = false;
+  const std::filesystem::path chosen = outputPath().toStdString();
+  std::error_code ec;
+  if (!std::filesystem::exists(chosen, ec)) return true;
+  const ep::ExistingFile kind = ep::existingFile(
+      chosen, replacing_.exportedImage,
+      replacing_.openImages ? replacing_.openImages() : std::vector<std::filesystem::path>());
+  replaceAnswered_ = replacing_.prompt->ask(ep::replaceQuestion(chosen, kind)) == ep::kReplaceButton;
+  return replaceAnswered_;
 }
 
 void QVExportPanel::optionEdited(ExportOption option) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -15,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class OpenWithControls;
+class PromptPort;
 
 // The export panel: where to write the current image and how. Its controls follow the
 // export model's rules; OK leaves the choices in the model and the chosen path.
@@ -26,11 +28,19 @@ class QVExportPanel : public QDialog {
     bool toImageFolder = true;
     QString imageFolder, lastFolder;
   };
+  // Who is asked before OK replaces an existing file, and what the file may be to the window.
+  struct Replacing {
+    PromptPort* prompt = nullptr;
+    std::filesystem::path exportedImage;
+    std::function<std::vector<std::filesystem::path>()> openImages;
+  };
   QVExportPanel(ExportPanelModel& model, std::vector<histogram_panel::ColorSpaceItem> profiles,
-                QSize sourceSize, Places places, QWidget* parent);
+                QSize sourceSize, Places places, Replacing replacing, QWidget* parent);
 
   QString outputPath() const;
   bool saveToOriginalFolder() const;
+  // The user answered Replace for the file chosen when the panel ended.
+  bool replaceAnswered() const { return replaceAnswered_; }
   // Named controls, for the window's tests.
   QComboBox* popup(const char* name) const;
   QLineEdit* field(const char* name) const;
@@ -50,10 +60,14 @@ class QVExportPanel : public QDialog {
   // A unit popup: its sizes are converted from the unit shown before.
   void unitsChanged(int32_t ExportScaleOptions::*units, int32_t shown,
                     std::initializer_list<float ExportScaleOptions::*> sizes);
+  // False when the chosen file exists and the user keeps it.
+  bool mayWriteChosenFile();
 
   ExportPanelModel& model_;
   QSize source_;
   Places places_;
+  Replacing replacing_;
+  bool replaceAnswered_ = false;
   QLineEdit* path_ = nullptr;
   std::unique_ptr<ExportOptionControls> options_;
   QComboBox* saveTo_ = nullptr;

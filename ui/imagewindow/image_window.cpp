@@ -304,9 +304,18 @@ void QVImageWindowController::doExport() {
       QString::fromStdString(file.stem().string() + "." + exportModel_->extension()));
   auto items = setup_.exportProfileItems ? setup_.exportProfileItems()
                                          : histogram_panel::colorSpaceItems({}, {}, {});
-  exportPanel_ =
-      new QVExportPanel(*exportModel_, std::move(items),
-                        QSize(int(source.width), int(source.height)), std::move(places), this);
+  QVExportPanel::Replacing replacing;
+  replacing.prompt = setup_.prompt;
+  replacing.exportedImage = file;
+  replacing.openImages = [this] {
+    std::vector<std::filesystem::path> open;
+    for (const ImageWindowCore::Document& cell : core_->strip().cells())
+      if (const auto path = cell->fileURL()) open.push_back(*path);
+    return open;
+  };
+  exportPanel_ = new QVExportPanel(*exportModel_, std::move(items),
+                                   QSize(int(source.width), int(source.height)), std::move(places),
+                                   std::move(replacing), this);
   exportPanel_->setAttribute(Qt::WA_DeleteOnClose);
   connect(exportPanel_, &QDialog::finished, this, [this, document, settings, source](int result) {
     exportPanelDidEnd(result == QDialog::Accepted, document, settings, source);
@@ -346,7 +355,9 @@ void QVImageWindowController::exportPanelDidEnd(bool ok, const ImageWindowCore::
   IccProfileHandle profile =
       setup_.exportProfile ? setup_.exportProfile(o.profileTag, o.profileName) : nullptr;
   if (!profile) profile = icc_profile_create_srgb();
-  exportModel_->configureJob(*job, output, overwrite, std::move(settings), source, profile.get());
+  // A file that turned up after the panel's question is kept: the job writes beside it.
+  exportModel_->configureJob(*job, output, overwrite && panel->replaceAnswered(),
+                             std::move(settings), source, profile.get());
   if (setup_.queueJob) setup_.queueJob(job);
 }
 

@@ -506,6 +506,40 @@ TEST_F(WindowApplicationTest, TheTitleFollowsARenamedImage) {
   EXPECT_EQ(shownTitle().rfind("holiday.dng", 0), 0u) << shownTitle();
 }
 
+// Whether the trash question is answered Delete or Cancel, the keys go to the image window
+// afterwards: Ctrl+E, pressed where the keyboard is, opens the export panel.
+TEST_F(WindowApplicationTest, TheWindowsShortcutsAnswerAfterTheTrashQuestion) {
+  const auto raws =
+      test_support::write_kit_raws(scratch_.path(), {"a.dng", "b.dng", "c.dng", "d.dng"});
+  launch({raws[0].string(), raws[1].string(), raws[2].string(), raws[3].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 4u && window().isVisible(); }));
+  constexpr int kDelete = 0, kCancel = 1;
+  const struct {
+    int answer;
+    size_t cellsLeft;
+  } cases[] = {{kDelete, 3}, {kCancel, 3}, {kDelete, 2}};
+  for (const auto& c : cases) {
+    // The keyboard is the window's, as the window manager gives it back when a panel closes.
+    window().activateWindow();
+    settle();
+    ASSERT_EQ(QApplication::activeWindow(), &window());
+    clickCell(cells()[1]);
+    prompt_.answers = {c.answer};
+    menuItem("File", "Move Selected Images to Trash")->trigger();
+    settle();
+    ASSERT_EQ(cells().size(), c.cellsLeft) << c.answer;
+    EXPECT_EQ(QApplication::activeWindow(), &window()) << c.answer;
+    QWindow* keyboard = QGuiApplication::focusWindow();
+    ASSERT_TRUE(keyboard) << c.answer;
+    QTest::keyClick(keyboard, Qt::Key_E, Qt::ControlModifier);
+    settle();
+    QVExportPanel* panel = window().exportPanel();
+    ASSERT_TRUE(panel) << "Ctrl+E did not reach Export… after answer " << c.answer;
+    panel->reject();
+    settle();
+  }
+}
+
 // A launch that gives no image says why, takes no later launch and ends with a failure.
 TEST_F(WindowApplicationTest, ALaunchThatOpensNothingSaysWhyAndEnds) {
   fs::create_directories(scratch_ / "empty");

@@ -118,7 +118,7 @@ class ExportPanelOptionsTest : public ::testing::Test {
     places.path = QString::fromStdString((dir_.path() / "out.tif").string());
     return std::make_unique<QVExportPanel>(
         model_, histogram_panel::colorSpaceItems({}, {"Display One"}, {}), QSize(4000, 3000),
-        places, nullptr);
+        places, QVExportPanel::Replacing{}, nullptr);
   }
 
   test_support::ScratchDir dir_;

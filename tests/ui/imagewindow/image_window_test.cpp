@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <mutex>
 
 #include <QAction>
@@ -45,6 +46,7 @@
 #include "tests/support/qt/ink_contrast.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/srgb_services.h"
+#include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
 #include "tests/ui/imagewindow/view_drag.h"
 #include "ui/imagewindow/custom_scroller.h"
@@ -65,13 +67,20 @@ using namespace std::chrono_literals;
 
 using test_support::SrgbServices;
 
+// Answers from `answers` first, then the second button ("Don't Save").
 class NoPrompt : public PromptPort {
  public:
   int ask(const PromptAlert& alert) override {
     asked.push_back(alert.title);
-    return 1;  // "Don't Save"
+    alerts.push_back(alert);
+    if (answers.empty()) return 1;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
   }
   std::vector<std::string> asked;
+  std::vector<PromptAlert> alerts;
+  std::deque<int> answers;
 };
 
 // Keeps the whole previews an interactive processor hands over.
@@ -575,6 +584,15 @@ void choose(QComboBox* popup, int tag) {
   emit popup->activated(index);
 }
 
+// The format popup's tag of the exporter of `type`.
+int formatTag(QVExportFileType type) {
+  const auto& formats = ExporterArray::sharedExporterArray().exporterArray();
+  for (size_t i = 0; i < formats.size(); ++i)
+    if (formats[i]->fileType() == type) return int(i);
+  ADD_FAILURE() << "no exporter of type " << type;
+  return 0;
+}
+
 TEST_F(ImageWindowTest, ExportWritesTheFileThePanelDescribes) {
   app_test::ProgramServices program;
   ASSERT_EQ(app_test::make_program_services(scratch_ / "icc", program), "");
@@ -585,11 +603,7 @@ TEST_F(ImageWindowTest, ExportWritesTheFileThePanelDescribes) {
   QVExportPanel* panel = window_->exportPanel();
   ASSERT_TRUE(panel);
   // Half-size 8-bit PNG in ProPhoto RGB.
-  const auto& formats = ExporterArray::sharedExporterArray().exporterArray();
-  int png = 0;
-  for (size_t i = 0; i < formats.size(); ++i)
-    if (formats[i]->fileType() == kExportPng) png = int(i);
-  choose(panel->popup("formatPopup"), png);
+  choose(panel->popup("formatPopup"), formatTag(kExportPng));
   choose(panel->popup("bitDepthPopup"), kBitDepth8);
   choose(panel->popup("exportColorSpacePopup"), 3);
   choose(panel->popup("scaleToPopup"), kScaleToPercentage);
@@ -664,14 +678,110 @@ TEST_F(ImageWindowTest, ExportingOntoAnOpenImageOffersToSaveItsEditsFirst) {
   QVExportPanel* panel = window_->exportPanel();
   ASSERT_TRUE(panel);
   panel->field("exportPath")->setText(QString::fromStdString(paths_[1].string()));
+  prompt_.answers = {export_panel::kReplaceButton};
   panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
   settle();
-  // The prompt answers "Don't Save": the image closes and the job is queued over its file.
-  ASSERT_EQ(prompt_.asked.size(), 1u);
+  // Replace, then "Don't Save": the image closes and the job is queued over its file.
+  ASSERT_EQ(prompt_.asked.size(), 2u);
+  EXPECT_EQ(prompt_.asked[0], "“two.dng” already exists. Do you want to replace it?");
   ASSERT_EQ(closed_.size(), 1u);
   EXPECT_EQ(closed_[0]->fileURL(), paths_[1]);
   ASSERT_EQ(jobs_.size(), 1u);
   EXPECT_TRUE(jobs_[0]->shouldOverwriteOriginal());
+}
+
+// An OK onto an existing file asks first. Cancel leaves the file as it was and the panel open
+// with its choices; Replace ends the panel and the job writes over the file.
+TEST_F(ImageWindowTest, ExportOntoAnExistingFileReplacesItOnlyWhenTheUserSaysSo) {
+  app_test::ProgramServices program;
+  ASSERT_EQ(app_test::make_program_services(scratch_ / "icc", program), "");
+  const fs::path output = scratch_ / "taken.png";
+  const std::vector<uint8_t> before{'k', 'e', 'e', 'p'};
+  std::ofstream(output, std::ios::binary)
+      .write(reinterpret_cast<const char*>(before.data()), std::streamsize(before.size()));
+  window_->doExport();
+  QVExportPanel* panel = window_->exportPanel();
+  ASSERT_TRUE(panel);
+  const int png = formatTag(kExportPng);
+  choose(panel->popup("formatPopup"), png);
+  choose(panel->popup("bitDepthPopup"), kBitDepth8);
+  panel->field("exportPath")->setText(QString::fromStdString(output.string()));
+  QPushButton* ok = panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+  prompt_.answers = {1};  // Cancel
+  ok->click();
+  settle();
+  ASSERT_EQ(prompt_.alerts.size(), 1u);
+  const PromptAlert& question = prompt_.alerts[0];
+  EXPECT_EQ(question.title, "“taken.png” already exists. Do you want to replace it?");
+  EXPECT_EQ(question.buttons, (std::vector<std::string>{"Replace", "Cancel"}));
+  EXPECT_EQ(question.buttons[question.returnButton], "Cancel");
+  EXPECT_EQ(test_support::read_file_bytes(output), before);
+  ASSERT_EQ(window_->exportPanel(), panel);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->field("exportPath")->text().toStdString(), output.string());
+  EXPECT_EQ(panel->popup("formatPopup")->currentData().toInt(), png);
+  EXPECT_TRUE(jobs_.empty());
+
+  prompt_.answers = {export_panel::kReplaceButton};
+  ok->click();
+  settle();
+  EXPECT_EQ(prompt_.alerts.size(), 2u);
+  EXPECT_FALSE(window_->exportPanel());
+  ASSERT_EQ(jobs_.size(), 1u);
+  EXPECT_TRUE(jobs_[0]->shouldOverwriteOriginal());
+  {
+    QVJobQueue queue(program.exportServices->makeBatchProcessor());
+    queue.postJobToQueue(jobs_[0]);
+    std::error_code ec;
+    ASSERT_TRUE(runUntil([&] { return fs::file_size(output, ec) != before.size(); }));
+  }
+  std::string error;
+  const auto written = test_support::decode_image_file(output, &error);
+  ASSERT_TRUE(written) << error;
+  EXPECT_EQ(written->bits, 8);
+  // Written over the file, not beside it.
+  int pngs = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(scratch_.path()))
+    pngs += entry.path().extension() == ".png";
+  EXPECT_EQ(pngs, 1);
+}
+
+// The question tells when the file is the image being exported or another image open in the
+// window; on Cancel the image stays open, unchanged.
+TEST_F(ImageWindowTest, TheReplaceQuestionSaysWhenTheFileIsAnOpenImage) {
+  const fs::path other = scratch_ / "other.dng";
+  fs::copy_file(paths_[2], other);
+  const struct {
+    fs::path chosen;
+    const char* says;
+    const char* saysNot;
+  } cases[] = {{paths_[0], "the image being exported", "open in this window"},
+               {paths_[1], "an image open in this window", "being exported"},
+               {other, "already exists in “", "original image"}};
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> before = test_support::read_file_bytes(c.chosen);
+    prompt_.alerts.clear();
+    window_->doExport();
+    QVExportPanel* panel = window_->exportPanel();
+    ASSERT_TRUE(panel);
+    panel->field("exportPath")->setText(QString::fromStdString(c.chosen.string()));
+    prompt_.answers = {1};  // Cancel
+    panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    settle();
+    ASSERT_EQ(prompt_.alerts.size(), 1u) << c.chosen;
+    const std::string& message = prompt_.alerts[0].message;
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    EXPECT_EQ(message.find(c.saysNot), std::string::npos) << message;
+    EXPECT_EQ(prompt_.alerts[0].title,
+              "“" + c.chosen.filename().string() + "” already exists. Do you want to replace it?");
+    EXPECT_EQ(window_->exportPanel(), panel);
+    EXPECT_EQ(test_support::read_file_bytes(c.chosen), before) << c.chosen;
+    panel->reject();
+    settle();
+  }
+  EXPECT_TRUE(closed_.empty());
+  EXPECT_EQ(window_->core().strip().cells().size(), 3u);
+  EXPECT_TRUE(jobs_.empty());
 }
 
 // The tag field starts with the tags of the last export, an OK keeps them for the next panel,
