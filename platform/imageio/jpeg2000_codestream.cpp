@@ -401,7 +401,8 @@ Jpeg2000Data walk_tile_parts(ByteReader& in, Jpeg2000Layout& layout, const TileG
     const uint64_t held_end = tile_part_bytes == kTilePartToEnd ? in.size() : end;
     layout.tile_bytes[tile] += held_end - start;
     Jpeg2000TileStyles own{tile, {}, {}, {}, {}, {}};
-    pass_tile_part_header(in.sub_reader(held_end - in.position()), layout.components, own);
+    ByteReader rest = in;
+    pass_tile_part_header(rest.sub_reader(held_end - in.position()), layout.components, own);
     if (own.coding || !own.component_codings.empty() || !own.progression_changes.empty()) {
       Jpeg2000TileStyles& styles = styles_of(tile, styled, layout.tile_styles);
       if (own.coding) {

@@ -102,7 +102,7 @@ struct Jpeg2000EmptyLayout {
   std::vector<uint16_t> coded_tiles;  // the tiles given tile-parts; all when empty
   uint16_t layers = 1;
   bool progression_change = false;  // a POC segment of one progression over every packet
-  std::optional<Jpeg2000TileCodingStyle> tile_style;
+  std::optional<Jpeg2000TileCodingStyle> tile_style = std::nullopt;
   // The packets each tile-part holds at most: fewer than the tile's leave the rest out.
   uint64_t most_packets = UINT64_MAX;
 };
