@@ -1,5 +1,5 @@
-// OpenJPEG's own memory is weighed from the main header before OpenJPEG allocates it: the
-// records it builds for every tile and component, the precincts and code-blocks of a tile, and
+// OpenJPEG's own memory is weighed from the headers before OpenJPEG allocates it: the records it
+// builds for every tile and component, the precincts, code-blocks and packet table of a tile, and
 // the samples of the components decoded, which are only those placed; a layout whose own
 // structures are far beyond its picture is refused before OpenJPEG reads it.
 #include <gtest/gtest.h>
