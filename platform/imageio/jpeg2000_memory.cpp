@@ -20,6 +20,9 @@ constexpr uint64_t kCodeBlockBytes = 400;
 constexpr uint64_t kPrecinctBytes = 500;
 // OpenJPEG's packet iterator flags each packet it has read in 16 bits.
 constexpr uint64_t kPacketFlagBytes = 2;
+// Memory is given to a process in pages.
+constexpr uint32_t kPageExponent = 12;
+constexpr uint64_t kPageBytes = uint64_t{1} << kPageExponent;
 // Tiles whose headers set their own styles are weighed until this many resolutions of
 // tile-components are: a layout of more has so many tile-components that the records OpenJPEG
 // builds for them far outweigh their coding.
@@ -69,21 +72,29 @@ uint64_t saturated_product(std::initializer_list<uint64_t> factors) {
 }
 
 // The packet iterator's table for a tile over `area`: a flag for each layer and one more, each
-// resolution and each component, and as many precincts as the resolution with the most has.
+// resolution and each component, and as many precincts as the resolution with the most has. It
+// is allocated zeroed, so only the pages of the flags a walk sets take memory: in each layer, a
+// run of its precincts' flags for each resolution of each component.
 uint64_t packet_table_bytes(const Jpeg2000Layout& layout, const Jpeg2000TileCoding& coding,
                             const Jpeg2000Area& area) {
   uint64_t most_precincts = 0;
+  uint64_t layer_pages = 0;
   uint32_t most_resolutions = 0;
   for (uint32_t c = 0; c < layout.component_layouts.size(); ++c) {
     const Jpeg2000Coding& component_coding = coding.coding_of(c);
     most_resolutions = std::max(most_resolutions, component_coding.levels + 1);
-    for (uint32_t r = 0; r <= component_coding.levels; ++r)
-      most_precincts =
-          std::max(most_precincts,
-                   jpeg2000_precincts(area, layout.component_layouts[c], component_coding, r));
+    for (uint32_t r = 0; r <= component_coding.levels; ++r) {
+      const uint64_t precincts =
+          jpeg2000_precincts(area, layout.component_layouts[c], component_coding, r);
+      most_precincts = std::max(most_precincts, precincts);
+      layer_pages += jpeg2000_ceil_shift(
+          std::min(precincts, UINT64_MAX / kPacketFlagBytes) * kPacketFlagBytes, kPageExponent);
+    }
   }
-  return saturated_product({kPacketFlagBytes, uint64_t{coding.layers()} + 1, most_resolutions,
-                            layout.component_layouts.size(), most_precincts});
+  const uint64_t table =
+      saturated_product({kPacketFlagBytes, uint64_t{coding.layers()} + 1, most_resolutions,
+                         layout.component_layouts.size(), most_precincts});
+  return std::min(table, saturated_product({coding.layers(), layer_pages, kPageBytes}));
 }
 
 // OpenJPEG's precincts, code-blocks and packet table for the largest tile coded as `coding`.

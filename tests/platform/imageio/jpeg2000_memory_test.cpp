@@ -204,7 +204,7 @@ TEST(Jpeg2000Memory, QualityLayersAreWeighed) {
   progression.progression_change = true;
   Jpeg2000EmptyLayout single_precincts = layered(1, 65535);
   Jpeg2000EmptyLayout tile_part_layers = styled(128, 128, 1, {5, 6, 1, 0, 65535});
-  Jpeg2000EmptyLayout components_apart = layered(256, 15);
+  Jpeg2000EmptyLayout components_apart = layered(1024, 24);
   const struct {
     const char* name;
     Jpeg2000EmptyLayout layout;
@@ -215,7 +215,8 @@ TEST(Jpeg2000Memory, QualityLayersAreWeighed) {
       {"walked_by_a_progression_change", progression, 0, ImageSourceDefect::kCodedDataEndEarly},
       {"of_single_precincts", single_precincts, 0, ImageSourceDefect::kCodedDataEndEarly},
       {"set_in_a_tile_part", tile_part_layers, 2, ImageSourceDefect::kCodedDataEndEarly},
-      // Every packet there, but a table of 256 components for the precincts of the first.
+      // Every packet there, but flags for the precincts of the first component in each layer
+      // set a page apart for each of the others.
       {"components_apart", components_apart, UINT64_MAX, ImageSourceDefect::kFormNotDecoded},
   };
   test_support::ScratchDir dir;
@@ -229,9 +230,9 @@ TEST(Jpeg2000Memory, QualityLayersAreWeighed) {
     ASSERT_TRUE(properties);
     ASSERT_EQ(properties->defect, c.defect);
     const bool weighed = c.defect == ImageSourceDefect::kFormNotDecoded;
-    // The table alone: two bytes for each of 16 layers, 256 components and 128 x 128 precincts.
+    // The table's pages alone: one for each of 24 layers and 1024 components.
     if (weighed) {
-      EXPECT_GE(properties->decoder_bytes, 2 * 16 * 256 * uint64_t{128 * 128});
+      EXPECT_GE(properties->decoder_bytes, 24 * 1024 * uint64_t{4096});
     }
     expect_refused(path, c.defect, weighed ? kLayoutBeyondPicture : nullptr);
   }
