@@ -47,6 +47,13 @@ Jpeg2000EmptyLayout photograph(uint32_t width, uint32_t height, uint32_t block_e
   return layout;
 }
 
+// The properties of `layout` written at `path`.
+std::optional<ImageSourceProperties> written_properties(const fs::path& path,
+                                                        const Jpeg2000EmptyLayout& layout) {
+  test_support::write_file_bytes(path, test_support::jpeg2000_empty_codestream(layout));
+  return read_image_source_properties(path);
+}
+
 // What becomes of a file.
 enum class Outcome : uint8_t {
   kDecodes,         // to middle grey
@@ -89,8 +96,7 @@ TEST(Jpeg2000Memory, TheHeaderTellsWhatOpenJpegTakes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path path = dir / (std::string(c.name) + ".j2c");
-    test_support::write_file_bytes(path, test_support::jpeg2000_empty_codestream(c.layout));
-    const std::optional<ImageSourceProperties> properties = read_image_source_properties(path);
+    const std::optional<ImageSourceProperties> properties = written_properties(path, c.layout);
     ASSERT_TRUE(properties);
     EXPECT_EQ(properties->width, c.layout.width);
     EXPECT_EQ(properties->height, c.layout.height);
@@ -168,8 +174,7 @@ TEST(Jpeg2000Memory, TilePartStylesAreWeighed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path path = dir / (std::string(c.name) + ".j2c");
-    test_support::write_file_bytes(path, test_support::jpeg2000_empty_codestream(c.layout));
-    const std::optional<ImageSourceProperties> properties = read_image_source_properties(path);
+    const std::optional<ImageSourceProperties> properties = written_properties(path, c.layout);
     ASSERT_TRUE(properties);
     ASSERT_EQ(properties->defect, ImageSourceDefect::kFormNotDecoded);
     EXPECT_GE(properties->decoder_bytes, c.least);
@@ -225,8 +230,7 @@ TEST(Jpeg2000Memory, QualityLayersAreWeighed) {
     Jpeg2000EmptyLayout layout = c.layout;
     layout.most_packets = c.most_packets;
     const fs::path path = dir / (std::string(c.name) + ".j2c");
-    test_support::write_file_bytes(path, test_support::jpeg2000_empty_codestream(layout));
-    const std::optional<ImageSourceProperties> properties = read_image_source_properties(path);
+    const std::optional<ImageSourceProperties> properties = written_properties(path, layout);
     ASSERT_TRUE(properties);
     ASSERT_EQ(properties->defect, c.defect);
     const bool weighed = c.defect == ImageSourceDefect::kFormNotDecoded;
