@@ -217,8 +217,8 @@ TEST(Jpeg2000Memory, QualityLayersAreWeighed) {
     ImageSourceDefect defect;
   } cases[] = {
       // A few bytes whose packets are missing: refused from the layout before OpenJPEG walks them.
-      {"walked_by_a_progression_change", progression, 0, ImageSourceDefect::kCodedDataEndEarly},
-      {"of_single_precincts", single_precincts, 0, ImageSourceDefect::kCodedDataEndEarly},
+      {"walked_by_a_progression_change", progression, 2, ImageSourceDefect::kCodedDataEndEarly},
+      {"of_single_precincts", single_precincts, 2, ImageSourceDefect::kCodedDataEndEarly},
       {"set_in_a_tile_part", tile_part_layers, 2, ImageSourceDefect::kCodedDataEndEarly},
       // Every packet there, but flags for the precincts of the first component in each layer
       // set a page apart for each of the others.
