@@ -1,20 +1,21 @@
 // Writes the image_source fuzz seeds into the folder named: small TIFF (strips and tiles,
 // grey, CMYK, float, planes in tiles, planar 64-bit floats, LogLuv and LogL, palette, 1-bit,
-// min-is-white, a fax page whole and with a bad code word, YCbCr JPEG, CIELAB, BigTIFF, and strips or tiles placed in the header or the
-// directory), JPEG (one progressive with restart markers, one with zeroed coded data, one whose
-// height a number-of-lines marker gives, one of 12 bits), PNG, HEIF (HEIC, AVIF, grids of both,
-// files whose 'ispe' lies, files of each kind of picture item, derived, predicted, sequenced or
-// of other codings; single pictures turned, cropped and with EXIF, of 10 and 12 bits, PQ, HLG
-// and described by 'nclx'), JPEG XL (a codestream, a container, CMYK with alpha, premultiplied
-// alpha and floats under the sRGB curve), OpenEXR (scan lines, tiles, mipmap and ripmap levels,
-// two parts, deep scan lines and deep tiles, a deep part before a flat one, an RGB layer),
-// Photoshop (indexed, bitmap, 57 channels), Radiance (rows and columns), GIF (one with a
-// profile), WebP (one in a VP8X canvas), BMP and JPEG 2000 files (in tiles: a bare codestream,
-// one listing its tile-part lengths and a JP2 file; cut before the codestream box, inside the
-// SIZ segment and in the tile-parts; a palette, YCC, CMYK, CIELab, a profile, subsampled and
-// signed components; a palette under channel definitions, a profile of one byte, one of another
+// min-is-white, a fax page whole and with a bad code word, YCbCr JPEG, CIELAB, BigTIFF, and strips
+// or tiles placed in the header or the directory), JPEG (one progressive with restart markers, one
+// with zeroed coded data, one whose height a number-of-lines marker gives, one of 12 bits), PNG,
+// HEIF (HEIC, AVIF, grids of both, files whose 'ispe' lies, files of each kind of picture item,
+// derived, predicted, sequenced or of other codings; single pictures turned, cropped and with EXIF,
+// of 10 and 12 bits, PQ, HLG and described by 'nclx'), JPEG XL (a codestream, a container, CMYK
+// with alpha, premultiplied alpha and floats under the sRGB curve), OpenEXR (scan lines, tiles,
+// mipmap and ripmap levels, two parts, deep scan lines and deep tiles, a deep part before a flat
+// one, an RGB layer), Photoshop (indexed, bitmap, 57 channels), Radiance (rows and columns), GIF
+// (one with a profile), WebP (one in a VP8X canvas), BMP and JPEG 2000 files (in tiles: a bare
+// codestream, one listing its tile-part lengths and a JP2 file; cut before the codestream box,
+// inside the SIZ segment and in the tile-parts; a palette, YCC, CMYK, CIELab, a profile, subsampled
+// and signed components; a palette under channel definitions, a profile of one byte, one of another
 // method and one no conversion can be built from, which a JPEG carries too; small forms of the
-// layouts OpenJPEG takes much memory for). Also a float grey TIFF and a 32-bit grey Photoshop
+// layouts OpenJPEG takes much memory for, some set in tile-part headers, and many quality layers,
+// their packets there or left out). Also a float grey TIFF and a 32-bit grey Photoshop
 // document, each under a grey profile, and a JPEG with an EXIF segment.
 #include <algorithm>
 #include <cstddef>
@@ -374,6 +375,24 @@ int main(int argc, char** argv) {
   unplaced.height = 6;
   unplaced.forms.resize(257);
   write_file_bytes(*folder / "unplaced_components.j2c", jpeg2000_empty_codestream(unplaced));
+  // Styles a tile-part header sets: a code-block a pixel for every component, or for two of
+  // three; quality layers walked by a progression change, their packets there or left out.
+  Jpeg2000EmptyLayout tile_styled = unplaced;
+  tile_styled.forms.resize(3);
+  tile_styled.tile_style = Jpeg2000TileCodingStyle{2, 2, 1, 0, 40};
+  write_file_bytes(*folder / "tile_part_coding.j2c", jpeg2000_empty_codestream(tile_styled));
+  tile_styled.tile_style->components = 2;
+  write_file_bytes(*folder / "tile_part_component_coding.j2c",
+                   jpeg2000_empty_codestream(tile_styled));
+  Jpeg2000EmptyLayout layered = unplaced;
+  layered.forms.resize(4);
+  layered.levels = 1;
+  layered.precinct_exponent = 1;
+  layered.layers = 30;
+  layered.progression_change = true;
+  write_file_bytes(*folder / "layers.j2c", jpeg2000_empty_codestream(layered));
+  layered.most_packets = 2;
+  write_file_bytes(*folder / "layers_left_out.j2c", jpeg2000_empty_codestream(layered));
   const std::vector<std::vector<uint8_t>> wide_entries = {{0, 0, 0, 1, 2}, {255, 0, 0, 3, 4}};
   write_file_bytes(
       *folder / "wide_palette.jp2",

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <map>
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
 #include "platform/imageio/iso_boxes.h"
+#include "platform/imageio/jpeg2000_packets.h"
 
 namespace image_source_formats {
 namespace {
@@ -21,7 +23,10 @@ constexpr uint8_t kCodestreamStart[] = {0xFF, 0x4F, 0xFF, 0x51};
 constexpr uint16_t kTilePartLengths = 0xFF55;
 constexpr uint16_t kCodingStyle = 0xFF52;
 constexpr uint16_t kComponentCodingStyle = 0xFF53;
+constexpr uint16_t kProgressionChange = 0xFF5F;
+constexpr uint16_t kPackedHeaders = 0xFF60;  // PPM
 constexpr uint16_t kStartOfTile = 0xFF90;
+constexpr uint16_t kStartOfData = 0xFF93;
 constexpr uint16_t kEndOfCodestream = 0xFFD9;
 constexpr uint16_t kMarkerPrefix = 0xFF00;
 // Markers 0xFF30 to 0xFF3F stand alone: no segment follows them.
@@ -46,11 +51,14 @@ constexpr uint8_t kLongTilePartLengths = 0x40;
 // COD and COC: a style byte whose bit 0 says precinct sizes are given, then the decompositions,
 // the code-block width and height (exponents less 2), the code-block style and the wavelet, then
 // a byte of precinct exponents a resolution (width in the low nibble). COD puts the progression
-// order, layers and component transform before them; COC, the component (two bytes where there
-// are more than 256), before its style.
+// order, layers (two bytes) and component transform before them; COC, the component (two bytes
+// where there are more than 256), before its style.
 constexpr uint8_t kPrecinctsGiven = 0x01;
-constexpr uint64_t kCodingStyleDefaultsBytes = 4;
 constexpr uint32_t kComponentsInOneByte = 257;
+constexpr uint8_t kLastProgression = static_cast<uint8_t>(Jpeg2000Progression::kCprl);
+// POC: progressions of a first resolution, a first component, an end layer (two bytes), an end
+// resolution, an end component and an order; components in two bytes where there are more
+// than 256.
 constexpr uint32_t kCodeBlockExponentBase = 2;
 constexpr uint8_t kNibble = 0x0F;
 // SOT: the tile index, the tile-part's length, its index and the tile's count of tile-parts.
@@ -147,6 +155,10 @@ SegmentRead read_size_segment(ByteReader& in, Jpeg2000Layout& layout, TileGrid& 
       uint64_t{tile_left} + tile_width <= left || uint64_t{tile_top} + tile_height <= top ||
       grid.zero_step)
     return SegmentRead::kRefused;
+  layout.left = left;
+  layout.top = top;
+  layout.tile_left = tile_left;
+  layout.tile_top = tile_top;
   grid.x0 = left;
   grid.y0 = top;
   grid.x1 = width;
@@ -220,30 +232,77 @@ Jpeg2000Coding read_coding(ByteReader& in, uint8_t style) {
   return coding;
 }
 
-// A COD or COC segment's coding into the layout; one that cannot be read whole is left to the
-// decoder.
-void note_coding(uint16_t marker, ByteReader segment, Jpeg2000Layout& layout) {
-  if (marker == kCodingStyle) {
-    const uint8_t style = segment.u8();
-    segment.skip(kCodingStyleDefaultsBytes);
-    const Jpeg2000Coding coding = read_coding(segment, style);
-    if (!segment.overrun()) layout.coding = coding;
+Jpeg2000Progression progression_of(uint8_t order) {
+  return static_cast<Jpeg2000Progression>(std::min(order, kLastProgression));
+}
+
+uint32_t read_component(ByteReader& in, uint32_t components) {
+  return components < kComponentsInOneByte ? in.u8() : in.u16();
+}
+
+// A POC segment's progressions after those already kept, as many as the decoder keeps.
+void read_progression_changes(ByteReader segment, uint32_t components,
+                              std::vector<Jpeg2000ProgressionChange>& changes) {
+  while (segment.remaining() > 0 && changes.size() < kJpeg2000MostProgressionChanges) {
+    Jpeg2000ProgressionChange change;
+    change.resolutions_begin = segment.u8();
+    change.components_begin = read_component(segment, components);
+    change.layers_end = segment.u16();
+    change.resolutions_end = segment.u8();
+    change.components_end = std::min(read_component(segment, components), components);
+    change.order = progression_of(segment.u8());
+    if (segment.overrun()) return;
+    changes.push_back(change);
+  }
+}
+
+// A COD, COC or POC segment into the styles of its header; one that cannot be read whole is
+// left to the decoder.
+void note_style(uint16_t marker, ByteReader segment, uint32_t components,
+                Jpeg2000TileStyles& styles) {
+  if (marker == kProgressionChange) {
+    read_progression_changes(segment, components, styles.progression_changes);
     return;
   }
-  const uint32_t component =
-      layout.components < kComponentsInOneByte ? segment.u8() : segment.u16();
+  if (marker == kCodingStyle) {
+    const uint8_t style = segment.u8();
+    const uint8_t order = segment.u8();
+    const uint16_t layers = segment.u16();
+    segment.skip(1);  // component transform
+    const Jpeg2000Coding coding = read_coding(segment, style);
+    if (segment.overrun()) return;
+    styles.coding = coding;
+    styles.component_codings.clear();
+    styles.layers = layers;
+    styles.order = progression_of(order);
+    return;
+  }
+  const uint32_t component = read_component(segment, components);
   const uint8_t style = segment.u8();
   const Jpeg2000Coding coding = read_coding(segment, style);
-  if (segment.overrun() || component >= layout.components) return;
-  layout.component_codings.resize(layout.components);
-  layout.component_codings[component] = coding;
+  if (segment.overrun() || component >= components) return;
+  styles.component_codings.insert_or_assign(component, coding);
+}
+
+bool style_marker(uint16_t marker) {
+  return marker == kCodingStyle || marker == kComponentCodingStyle || marker == kProgressionChange;
+}
+
+// The main header's styles into the layout.
+void keep_main_styles(Jpeg2000TileStyles& main, Jpeg2000Layout& layout) {
+  if (main.coding) layout.coding = *main.coding;
+  layout.component_codings = std::move(main.component_codings);
+  if (main.layers) layout.layers = *main.layers;
+  if (main.order) layout.order = *main.order;
+  layout.progression_changes = std::move(main.progression_changes);
 }
 
 // Passes the main header's marker segments, keeping the tile-part lengths they list, and reads
 // the first SOT marker; what the data are when the header does not lead to one. A segment the
 // codestream ends inside sets `cut_segment_end`, where it would end.
 std::optional<Jpeg2000Data> pass_main_header(ByteReader& in, TileLengths& tile_lengths,
-                                             Jpeg2000Layout& layout, uint64_t& cut_segment_end) {
+                                             Jpeg2000Layout& layout, Jpeg2000TileStyles& main,
+                                             uint64_t& cut_segment_end) {
   for (;;) {
     const uint16_t marker = in.u16();
     if (in.overrun()) return Jpeg2000Data::kCut;
@@ -260,8 +319,8 @@ std::optional<Jpeg2000Data> pass_main_header(ByteReader& in, TileLengths& tile_l
     }
     const ByteReader payload = in.sub_reader(payload_bytes);
     if (marker == kTilePartLengths) tile_lengths.add_segment(payload);
-    if (marker == kCodingStyle || marker == kComponentCodingStyle)
-      note_coding(marker, payload, layout);
+    if (marker == kPackedHeaders) layout.packed_header_bytes += payload_bytes;
+    if (style_marker(marker)) note_style(marker, payload, layout.components, main);
   }
 }
 
@@ -288,12 +347,40 @@ bool last_end_marker_after(const ByteReader& in) {
   return false;
 }
 
+// Passes a tile-part header's marker segments up to its SOD marker, keeping the styles they set
+// for the tile; a header that cannot be followed is left to the decoder.
+void pass_tile_part_header(ByteReader header, uint32_t components, Jpeg2000TileStyles& styles) {
+  for (;;) {
+    const uint16_t marker = header.u16();
+    if (header.overrun() || marker == kStartOfData || (marker & kMarkerPrefix) != kMarkerPrefix)
+      return;
+    if (marker >= kFirstLoneMarker && marker <= kLastLoneMarker) continue;
+    const uint16_t length = header.u16();
+    if (header.overrun() || length < kSmallestSegmentLength) return;
+    const uint64_t payload_bytes = length - kSmallestSegmentLength;
+    if (header.remaining() < payload_bytes) return;
+    const ByteReader payload = header.sub_reader(payload_bytes);
+    if (style_marker(marker)) note_style(marker, payload, components, styles);
+  }
+}
+
+// The styles of tile `tile`, made when first asked for.
+Jpeg2000TileStyles& styles_of(uint16_t tile, std::map<uint16_t, size_t>& index,
+                              std::vector<Jpeg2000TileStyles>& styles) {
+  const auto [at, added] = index.try_emplace(tile, styles.size());
+  if (added) styles.push_back(Jpeg2000TileStyles{tile, {}, {}, {}, {}, {}});
+  return styles[at->second];
+}
+
 // Walks the tile-parts from the first SOT marker, which `in` has just read, and tells what they
-// say of the data. A tile-part running past the codestream's end sets `needed_end`, the end of
-// the codestream it declares.
-Jpeg2000Data walk_tile_parts(ByteReader& in, uint64_t declared_tiles, const TileGrid& grid,
+// say of the data, keeping each tile's bytes and the styles its headers set. A tile-part running
+// past the codestream's end sets `needed_end`, the end of the codestream it declares.
+Jpeg2000Data walk_tile_parts(ByteReader& in, Jpeg2000Layout& layout, const TileGrid& grid,
                              uint64_t& needed_end) {
+  const uint64_t declared_tiles = layout.declared_tiles;
   TileParts parts{std::vector<uint16_t>(declared_tiles), std::vector<uint8_t>(declared_tiles)};
+  layout.tile_bytes.assign(declared_tiles, 0);
+  std::map<uint16_t, size_t> styled;
   for (uint64_t start = in.position() - kMarkerBytes;;) {
     const uint16_t length = in.u16();
     const uint16_t tile = in.u16();
@@ -311,6 +398,25 @@ Jpeg2000Data walk_tile_parts(ByteReader& in, uint64_t declared_tiles, const Tile
     }
     parts.seen[tile] = static_cast<uint16_t>(std::min<uint32_t>(parts.seen[tile] + 1u, UINT16_MAX));
     parts.declared[tile] = std::max(parts.declared[tile], declared);
+    const uint64_t held_end = tile_part_bytes == kTilePartToEnd ? in.size() : end;
+    layout.tile_bytes[tile] += held_end - start;
+    Jpeg2000TileStyles own{tile, {}, {}, {}, {}, {}};
+    ByteReader rest = in;
+    pass_tile_part_header(rest.sub_reader(held_end - in.position()), layout.components, own);
+    if (own.coding || !own.component_codings.empty() || !own.progression_changes.empty()) {
+      Jpeg2000TileStyles& styles = styles_of(tile, styled, layout.tile_styles);
+      if (own.coding) {
+        styles.coding = own.coding;
+        styles.component_codings.clear();
+        styles.layers = own.layers;
+        styles.order = own.order;
+      }
+      for (const auto& [component, coding] : own.component_codings)
+        styles.component_codings.insert_or_assign(component, coding);
+      for (const Jpeg2000ProgressionChange& change : own.progression_changes)
+        if (styles.progression_changes.size() < kJpeg2000MostProgressionChanges)
+          styles.progression_changes.push_back(change);
+    }
     // A tile-part running to the end is the last: it ends at the codestream's last EOC, which
     // bytes may follow.
     if (tile_part_bytes == kTilePartToEnd) {
@@ -377,6 +483,25 @@ void set_need(Jpeg2000Layout& layout, uint64_t file_size, uint64_t least, uint64
 
 }  // namespace
 
+const Jpeg2000Coding& Jpeg2000TileCoding::coding_of(uint32_t component) const {
+  if (own_) {
+    if (const auto found = own_->component_codings.find(component);
+        found != own_->component_codings.end())
+      return found->second;
+    if (own_->coding) return *own_->coding;
+  }
+  const auto found = layout_.component_codings.find(component);
+  return found != layout_.component_codings.end() ? found->second : layout_.coding;
+}
+
+std::vector<Jpeg2000ProgressionChange> Jpeg2000TileCoding::progression_changes() const {
+  std::vector<Jpeg2000ProgressionChange> changes = layout_.progression_changes;
+  if (own_)
+    for (const Jpeg2000ProgressionChange& change : own_->progression_changes)
+      if (changes.size() < kJpeg2000MostProgressionChanges) changes.push_back(change);
+  return changes;
+}
+
 void for_each_jp2_box(std::span<const uint8_t> file,
                       const std::function<bool(const Jp2Box&)>& visit) {
   ByteReader in(file.data(), file.size(), kByteOrderMotorola);
@@ -423,8 +548,11 @@ std::optional<Jpeg2000Layout> scan_jpeg2000(std::span<const uint8_t> file) {
   }
   TileLengths tile_lengths;
   uint64_t cut_segment_end = 0;
-  if (const std::optional<Jpeg2000Data> without_tiles =
-          pass_main_header(in, tile_lengths, layout, cut_segment_end)) {
+  Jpeg2000TileStyles main;
+  const std::optional<Jpeg2000Data> without_tiles =
+      pass_main_header(in, tile_lengths, layout, main, cut_segment_end);
+  keep_main_styles(main, layout);
+  if (without_tiles) {
     layout.data = *without_tiles;
     if (layout.data == Jpeg2000Data::kCut)
       set_need(layout, file.size(), end_in_file(cut_segment_end), place->cut_box_end);
@@ -432,7 +560,9 @@ std::optional<Jpeg2000Layout> scan_jpeg2000(std::span<const uint8_t> file) {
   }
   const uint64_t first_tile_part = in.position() - kMarkerBytes;
   uint64_t needed_end = 0;
-  layout.data = walk_tile_parts(in, layout.declared_tiles, grid, needed_end);
+  layout.data = walk_tile_parts(in, layout, grid, needed_end);
+  if (layout.data == Jpeg2000Data::kWhole && !jpeg2000_packets_fit(layout))
+    layout.data = Jpeg2000Data::kPacketsPastData;
   if (layout.data == Jpeg2000Data::kCut) {
     const uint64_t declared = place->cut_box_end > 0
                                   ? place->cut_box_end

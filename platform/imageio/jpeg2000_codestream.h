@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -40,13 +41,16 @@ enum class Jpeg2000Data : uint8_t {
   kCut,         // a tile-part runs past the file's end, or tiles or the EOC are missing
   kUnexplored,  // markers this scan does not follow: the decoder judges the data
   kTilesPastIndex,  // more tiles than tile-parts can name: no codestream holds them all
+  // A tile's tile-parts hold fewer bytes than the packets the decoder reads of it, each of which
+  // takes a byte at least: the packets past the data are missing.
+  kPacketsPastData,
 };
 
 // A codestream has at most 32 wavelet decompositions: 33 resolutions.
 inline constexpr uint32_t kJpeg2000MaxResolutions = 33;
 
-// How a component's samples are coded, as the main header's COD or COC segment declares: its
-// decompositions, code-block size and each resolution's precinct size, as powers of two.
+// How a component's samples are coded, as a COD or COC segment declares: its decompositions,
+// code-block size and each resolution's precinct size, as powers of two.
 struct Jpeg2000Coding {
   uint32_t levels = 5;
   uint32_t block_width_exponent = 6;
@@ -59,6 +63,36 @@ struct Jpeg2000Coding {
     precinct_width_exponents.fill(15);
     precinct_height_exponents.fill(15);
   }
+};
+
+// Progression orders: the first two walk layers, resolutions, components and precincts; the
+// others walk positions on the reference grid.
+enum class Jpeg2000Progression : uint8_t { kLrcp, kRlcp, kRpcl, kPcrl, kCprl };
+
+// A POC segment's progression: the packets of the layers below `layers_end` for resolutions and
+// components in their ranges (ends excluded), walked in `order`.
+struct Jpeg2000ProgressionChange {
+  uint32_t resolutions_begin = 0;
+  uint32_t resolutions_end = 0;
+  uint32_t components_begin = 0;
+  uint32_t components_end = 0;
+  uint32_t layers_end = 0;
+  Jpeg2000Progression order = Jpeg2000Progression::kLrcp;
+};
+
+// The decoder keeps at most 32 progressions a tile.
+inline constexpr size_t kJpeg2000MostProgressionChanges = 32;
+
+// What a tile's own tile-part headers set over the main header: a COD segment's coding of every
+// component, layer count and order, which replaces the COC segments before it; COC segments'
+// codings of single components; POC segments' progressions, after the main header's.
+struct Jpeg2000TileStyles {
+  uint32_t tile = 0;
+  std::optional<Jpeg2000Coding> coding;
+  std::map<uint32_t, Jpeg2000Coding> component_codings;
+  std::optional<uint32_t> layers;
+  std::optional<Jpeg2000Progression> order;
+  std::vector<Jpeg2000ProgressionChange> progression_changes;
 };
 
 // A component's sampling steps on the reference grid and its bits.
@@ -77,11 +111,25 @@ struct Jpeg2000Layout {
   uint64_t declared_tiles = 0;
   uint32_t tile_width = 0;
   uint32_t tile_height = 0;
+  // Where the image area and the tile grid begin on the reference grid.
+  uint32_t left = 0;
+  uint32_t top = 0;
+  uint32_t tile_left = 0;
+  uint32_t tile_top = 0;
   std::vector<Jpeg2000ComponentLayout> component_layouts;
-  // The main header's coding, and a component's own where a COC segment gives it (indexed by
-  // component, empty without one).
+  // The main header's coding, and a component's own where a COC segment after the COD gives it;
+  // its quality layers, progression order and POC progressions.
   Jpeg2000Coding coding;
-  std::vector<std::optional<Jpeg2000Coding>> component_codings;
+  std::map<uint32_t, Jpeg2000Coding> component_codings;
+  uint32_t layers = 1;
+  Jpeg2000Progression order = Jpeg2000Progression::kLrcp;
+  std::vector<Jpeg2000ProgressionChange> progression_changes;
+  // The tiles whose tile-part headers set styles of their own, in the order first met.
+  std::vector<Jpeg2000TileStyles> tile_styles;
+  // For whole data: the bytes each tile's tile-parts hold, and those of the main header's PPM
+  // segments, which hold packet headers of any tile.
+  std::vector<uint64_t> tile_bytes;
+  uint64_t packed_header_bytes = 0;
   Jpeg2000Data data = Jpeg2000Data::kUnexplored;
   // For cut data: the file size the codestream box's length or the TLM segments' tile-part
   // lengths declare; without them, with `needed_at_least`, the least the file needs (the end of
@@ -90,11 +138,23 @@ struct Jpeg2000Layout {
   bool needed_at_least = false;
 
   bool frame_known() const { return width > 0; }
-  const Jpeg2000Coding& coding_of(uint32_t component) const {
-    return component < component_codings.size() && component_codings[component]
-               ? *component_codings[component]
-               : coding;
-  }
+};
+
+// How one tile is coded: its own styles, where it has any, over the main header's.
+class Jpeg2000TileCoding {
+ public:
+  explicit Jpeg2000TileCoding(const Jpeg2000Layout& layout, const Jpeg2000TileStyles* own = nullptr)
+      : layout_(layout), own_(own) {}
+
+  const Jpeg2000Coding& coding_of(uint32_t component) const;
+  uint32_t layers() const { return own_ && own_->layers ? *own_->layers : layout_.layers; }
+  Jpeg2000Progression order() const { return own_ && own_->order ? *own_->order : layout_.order; }
+  // The main header's progressions, then the tile's own, as many as the decoder keeps.
+  std::vector<Jpeg2000ProgressionChange> progression_changes() const;
+
+ private:
+  const Jpeg2000Layout& layout_;
+  const Jpeg2000TileStyles* own_;
 };
 
 // The layout of a bare codestream or of a JP2 file's codestream box; nullopt when no SIZ

@@ -4,8 +4,9 @@
 
 #include "platform/imageio/jpeg2000_codestream.h"
 
-// OpenJPEG's own working memory for a codestream, from what its main header declares, so that a
-// few bytes declaring a layout that takes gigabytes are weighed before OpenJPEG allocates them.
+// OpenJPEG's own working memory for a codestream, from what its main and tile-part headers
+// declare, so that a few bytes declaring a layout that takes gigabytes are weighed before
+// OpenJPEG allocates them.
 // The layout's frame must be one whose pixels are read (frame_pixels_read).
 namespace image_source_formats {
 
@@ -13,8 +14,9 @@ namespace image_source_formats {
 // component.
 uint64_t jpeg2000_header_bytes(const Jpeg2000Layout& layout);
 
-// OpenJPEG's own records, precincts and code-blocks for the whole decode, whatever it decodes:
-// the header's records and the coding structures of the largest tile for every component.
+// OpenJPEG's own records, precincts, code-blocks and packet table for the whole decode, whatever
+// it decodes: the header's records and the coding structures of the largest tile for every
+// component, coded as the tile whose coding takes the most.
 uint64_t jpeg2000_working_bytes(const Jpeg2000Layout& layout);
 
 // What decoding the first `decoded` components adds to the header's records: the precincts and

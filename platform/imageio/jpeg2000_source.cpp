@@ -356,7 +356,8 @@ CodestreamRead read_codestream(std::span<const uint8_t> bytes, const Jpeg2000Lay
 // the scan: OpenJPEG would build every declared tile first and fill those it lacks.
 bool refused_by_layout(const Jpeg2000Layout& layout) {
   return !frame_pixels_read(layout.width, layout.height) || layout.data == Jpeg2000Data::kCut ||
-         layout.data == Jpeg2000Data::kTilesPastIndex;
+         layout.data == Jpeg2000Data::kTilesPastIndex ||
+         layout.data == Jpeg2000Data::kPacketsPastData;
 }
 
 void describe_refused(const Jpeg2000Layout& layout, ImageSourceProperties& properties) {
@@ -372,6 +373,8 @@ void describe_refused(const Jpeg2000Layout& layout, ImageSourceProperties& prope
   properties.needed_at_least = layout.needed_at_least;
   if (layout.data == Jpeg2000Data::kTilesPastIndex)
     properties.defect = ImageSourceDefect::kUnreadableData;
+  if (layout.data == Jpeg2000Data::kPacketsPastData)
+    properties.defect = ImageSourceDefect::kCodedDataEndEarly;
 }
 
 }  // namespace

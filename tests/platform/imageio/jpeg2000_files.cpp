@@ -76,34 +76,130 @@ uint64_t precincts_across(uint64_t start, uint64_t end, uint32_t exponent) {
 
 uint64_t ceil_div(uint64_t value, uint64_t step) { return (value + step - 1) / step; }
 
-// The packets of one tile in one quality layer: one for each precinct of each resolution of each
-// component that has samples in it.
+// A component's coding: its decompositions and precinct exponent.
+struct ComponentCoding {
+  uint32_t levels = 0;
+  uint32_t precinct_exponent = 0;
+};
+
+ComponentCoding coding_of(const Jpeg2000EmptyLayout& layout, size_t component) {
+  const std::optional<Jpeg2000TileCodingStyle>& style = layout.tile_style;
+  if (style && (style->components == 0 || component < style->components))
+    return {style->levels, style->precinct_exponent};
+  return {layout.levels, layout.precinct_exponent};
+}
+
+// The packets of one tile: one for each precinct of each resolution of each component that has
+// samples in it, in each quality layer.
 uint64_t tile_packets(const Jpeg2000EmptyLayout& layout, uint32_t tile_width, uint32_t tile_height,
                       uint32_t tile) {
   // Without precincts declared, a resolution is one precinct.
   constexpr uint32_t kWholeResolution = 15;
-  const uint32_t exponent =
-      layout.precinct_exponent > 0 ? layout.precinct_exponent : kWholeResolution;
   const uint64_t across = ceil_div(layout.width, tile_width);
   const uint64_t left = (tile % across) * tile_width, top = (tile / across) * tile_height;
   const uint64_t right = std::min<uint64_t>(layout.width, left + tile_width);
   const uint64_t bottom = std::min<uint64_t>(layout.height, top + tile_height);
   uint64_t packets = 0;
-  for (const Jpeg2000ComponentForm& form : layout.forms)
-    for (uint32_t r = 0; r <= layout.levels; ++r) {
-      const uint64_t step_x = uint64_t{form.dx} << (layout.levels - r);
-      const uint64_t step_y = uint64_t{form.dy} << (layout.levels - r);
+  for (size_t c = 0; c < layout.forms.size(); ++c) {
+    const Jpeg2000ComponentForm& form = layout.forms[c];
+    const ComponentCoding coding = coding_of(layout, c);
+    const uint32_t exponent =
+        coding.precinct_exponent > 0 ? coding.precinct_exponent : kWholeResolution;
+    for (uint32_t r = 0; r <= coding.levels; ++r) {
+      const uint64_t step_x = uint64_t{form.dx} << (coding.levels - r);
+      const uint64_t step_y = uint64_t{form.dy} << (coding.levels - r);
       packets += precincts_across(ceil_div(left, step_x), ceil_div(right, step_x), exponent) *
                  precincts_across(ceil_div(top, step_y), ceil_div(bottom, step_y), exponent);
     }
-  return packets;
+  }
+  const std::optional<Jpeg2000TileCodingStyle>& style = layout.tile_style;
+  return packets * (style && style->layers > 0 ? style->layers : layout.layers);
+}
+
+constexpr uint16_t kCodingMarker = 0xFF52, kComponentCodingMarker = 0xFF53;
+
+// The decompositions, code-block size, reversible wavelet and precinct sizes of a COD or COC
+// segment, after its style byte and what precedes them.
+void put_coding_parameters(BigEndianBytes& out, uint32_t levels, uint32_t block_exponent,
+                           uint32_t precinct_exponent) {
+  constexpr uint8_t kReversibleWavelet = 1;
+  out.u8(static_cast<uint8_t>(levels));
+  out.u8(static_cast<uint8_t>(block_exponent - 2));
+  out.u8(static_cast<uint8_t>(block_exponent - 2));
+  out.u8(0);
+  out.u8(kReversibleWavelet);
+  for (uint32_t r = 0; precinct_exponent > 0 && r <= levels; ++r)
+    out.u8(static_cast<uint8_t>(precinct_exponent << 4 | precinct_exponent));
+}
+
+// A COD segment: layer-resolution-component-position order, no component transform.
+void put_coding(BigEndianBytes& out, uint16_t layers, uint32_t levels, uint32_t block_exponent,
+                uint32_t precinct_exponent) {
+  constexpr uint8_t kPrecinctsGiven = 0x01;
+  const bool precincts = precinct_exponent > 0;
+  out.u16(kCodingMarker);
+  out.u16(static_cast<uint16_t>(12 + (precincts ? levels + 1 : 0)));
+  out.u8(precincts ? kPrecinctsGiven : 0);
+  out.u8(0);
+  out.u16(layers);
+  out.u8(0);
+  put_coding_parameters(out, levels, block_exponent, precinct_exponent);
+}
+
+// The tile style's segments, as a tile-part header holds them.
+std::vector<uint8_t> tile_style_segments(const Jpeg2000EmptyLayout& layout) {
+  BigEndianBytes out;
+  if (!layout.tile_style) return {};
+  const Jpeg2000TileCodingStyle& style = *layout.tile_style;
+  if (style.components == 0) {
+    put_coding(out, style.layers > 0 ? style.layers : layout.layers, style.levels,
+               style.block_exponent, style.precinct_exponent);
+    return std::move(out.bytes());
+  }
+  constexpr uint8_t kPrecinctsGiven = 0x01;
+  const bool precincts = style.precinct_exponent > 0;
+  const bool wide = layout.forms.size() > 256;
+  for (uint32_t c = 0; c < style.components; ++c) {
+    out.u16(kComponentCodingMarker);
+    out.u16(static_cast<uint16_t>(9 + (wide ? 1 : 0) + (precincts ? style.levels + 1 : 0)));
+    if (wide) {
+      out.u16(static_cast<uint16_t>(c));
+    } else {
+      out.u8(static_cast<uint8_t>(c));
+    }
+    out.u8(precincts ? kPrecinctsGiven : 0);
+    put_coding_parameters(out, style.levels, style.block_exponent, style.precinct_exponent);
+  }
+  return std::move(out.bytes());
+}
+
+// A POC segment of one layer-resolution-component-position progression over every packet.
+void put_progression_change(BigEndianBytes& out, const Jpeg2000EmptyLayout& layout) {
+  constexpr uint16_t kProgressionChangeMarker = 0xFF5F;
+  constexpr uint8_t kResolutionsEnd = 33;
+  const bool wide = layout.forms.size() > 256;
+  const auto component = [&](size_t value) {
+    if (wide) {
+      out.u16(static_cast<uint16_t>(value));
+    } else {
+      out.u8(static_cast<uint8_t>(value));
+    }
+  };
+  out.u16(kProgressionChangeMarker);
+  out.u16(static_cast<uint16_t>(wide ? 11 : 9));
+  out.u8(0);
+  component(0);
+  out.u16(layout.layers);
+  out.u8(kResolutionsEnd);
+  component(layout.forms.size());
+  out.u8(0);
 }
 
 }  // namespace
 
 std::vector<uint8_t> jpeg2000_empty_codestream(const Jpeg2000EmptyLayout& layout) {
-  constexpr uint16_t kSizeMarker = 0xFF51, kCodingMarker = 0xFF52, kQuantizationMarker = 0xFF5C;
-  constexpr uint8_t kPrecinctsGiven = 0x01, kReversibleWavelet = 1, kNoQuantization = 0x40;
+  constexpr uint16_t kSizeMarker = 0xFF51, kQuantizationMarker = 0xFF5C;
+  constexpr uint8_t kNoQuantization = 0x40;
   constexpr uint32_t kGuardBits = 2;
   const uint32_t tile_width = layout.tile_width > 0 ? layout.tile_width : layout.width;
   const uint32_t tile_height = layout.tile_height > 0 ? layout.tile_height : layout.height;
@@ -120,37 +216,31 @@ std::vector<uint8_t> jpeg2000_empty_codestream(const Jpeg2000EmptyLayout& layout
     out.u8(static_cast<uint8_t>(form.dx));
     out.u8(static_cast<uint8_t>(form.dy));
   }
-  const bool precincts = layout.precinct_exponent > 0;
-  out.u16(kCodingMarker);
-  out.u16(static_cast<uint16_t>(12 + (precincts ? layout.levels + 1 : 0)));
-  out.u8(precincts ? kPrecinctsGiven : 0);
-  out.u8(0);   // layer-resolution-component-position order
-  out.u16(1);  // one layer
-  out.u8(0);   // no component transform
-  out.u8(static_cast<uint8_t>(layout.levels));
-  out.u8(static_cast<uint8_t>(layout.block_exponent - 2));
-  out.u8(static_cast<uint8_t>(layout.block_exponent - 2));
-  out.u8(0);
-  out.u8(kReversibleWavelet);
-  for (uint32_t r = 0; precincts && r <= layout.levels; ++r)
-    out.u8(static_cast<uint8_t>(layout.precinct_exponent << 4 | layout.precinct_exponent));
+  put_coding(out, layout.layers, layout.levels, layout.block_exponent, layout.precinct_exponent);
+  if (layout.progression_change) put_progression_change(out, layout);
+  // Step sizes for the most bands any coding has.
+  const uint32_t levels =
+      std::max(layout.levels, layout.tile_style ? layout.tile_style->levels : 0u);
   out.u16(kQuantizationMarker);
-  out.u16(static_cast<uint16_t>(3 + 3 * layout.levels + 1));
+  out.u16(static_cast<uint16_t>(3 + 3 * levels + 1));
   out.u8(kNoQuantization | (kGuardBits << 5));
   const uint32_t exponent = layout.forms.front().precision + kGuardBits;
-  for (uint32_t band = 0; band < 3 * layout.levels + 1; ++band)
+  for (uint32_t band = 0; band < 3 * levels + 1; ++band)
     out.u8(static_cast<uint8_t>(exponent << 3));
   const uint64_t tiles = ceil_div(layout.width, tile_width) * ceil_div(layout.height, tile_height);
   std::vector<uint16_t> coded = layout.coded_tiles;
   for (uint64_t t = 0; coded.empty() && t < tiles; ++t) coded.push_back(static_cast<uint16_t>(t));
+  const std::vector<uint8_t> style = tile_style_segments(layout);
   for (uint16_t tile : coded) {
-    const uint64_t packets = tile_packets(layout, tile_width, tile_height, tile);
+    const uint64_t packets =
+        std::min(tile_packets(layout, tile_width, tile_height, tile), layout.most_packets);
     out.u16(kStartOfTileCode | 0xFF00);
     out.u16(10);
     out.u16(tile);
-    out.u32(static_cast<uint32_t>(12 + 2 + packets));
+    out.u32(static_cast<uint32_t>(12 + style.size() + 2 + packets));
     out.u8(0);  // tile-part 0
     out.u8(1);  // of one
+    out.append(style);
     out.u16(0xFF93);
     out.zeros(packets);  // an empty packet is one bit 0
   }

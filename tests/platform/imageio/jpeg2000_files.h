@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -76,6 +77,16 @@ uint32_t jpeg2000_sample_count(uint32_t start, uint32_t end, uint32_t step);
 // The picture as a bare codestream, lossless and without a component transform.
 std::vector<uint8_t> jpeg2000_codestream(const Jpeg2000Picture& picture);
 
+// A coding of every component, or of the first `components`, that a tile's first tile-part
+// header sets over the main header's: a COD segment, or a COC segment for each.
+struct Jpeg2000TileCodingStyle {
+  uint32_t levels = 5;
+  uint32_t block_exponent = 6;
+  uint32_t precinct_exponent = 0;  // precincts of this power of two square; 0 for none declared
+  uint32_t components = 0;         // COC segments for this many components; a COD when 0
+  uint16_t layers = 0;             // a COD's quality layers; the main header's when 0
+};
+
 // A codestream of any layout whose every packet is empty: each sample decodes to the middle
 // value of its precision, and the file takes a byte a packet, so that a few bytes declare a
 // layout of any size. The components take the forms' steps and precisions (unsigned).
@@ -89,6 +100,11 @@ struct Jpeg2000EmptyLayout {
   uint32_t block_exponent = 6;        // code-blocks of this power of two square
   uint32_t precinct_exponent = 0;     // precincts of this power of two square; 0 for none declared
   std::vector<uint16_t> coded_tiles;  // the tiles given tile-parts; all when empty
+  uint16_t layers = 1;
+  bool progression_change = false;  // a POC segment of one progression over every packet
+  std::optional<Jpeg2000TileCodingStyle> tile_style = std::nullopt;
+  // The packets each tile-part holds at most: fewer than the tile's leave the rest out.
+  uint64_t most_packets = UINT64_MAX;
 };
 std::vector<uint8_t> jpeg2000_empty_codestream(const Jpeg2000EmptyLayout& layout);
 

@@ -1,5 +1,5 @@
-// OpenJPEG's own memory is weighed from the main header before OpenJPEG allocates it: the
-// records it builds for every tile and component, the precincts and code-blocks of a tile, and
+// OpenJPEG's own memory is weighed from the headers before OpenJPEG allocates it: the records it
+// builds for every tile and component, the precincts, code-blocks and packet table of a tile, and
 // the samples of the components decoded, which are only those placed; a layout whose own
 // structures are far beyond its picture is refused before OpenJPEG reads it.
 #include <gtest/gtest.h>
@@ -47,6 +47,13 @@ Jpeg2000EmptyLayout photograph(uint32_t width, uint32_t height, uint32_t block_e
   return layout;
 }
 
+// The properties of `layout` written at `path`.
+std::optional<ImageSourceProperties> written_properties(const fs::path& path,
+                                                        const Jpeg2000EmptyLayout& layout) {
+  test_support::write_file_bytes(path, test_support::jpeg2000_empty_codestream(layout));
+  return read_image_source_properties(path);
+}
+
 // What becomes of a file.
 enum class Outcome : uint8_t {
   kDecodes,         // to middle grey
@@ -89,8 +96,7 @@ TEST(Jpeg2000Memory, TheHeaderTellsWhatOpenJpegTakes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path path = dir / (std::string(c.name) + ".j2c");
-    test_support::write_file_bytes(path, test_support::jpeg2000_empty_codestream(c.layout));
-    const std::optional<ImageSourceProperties> properties = read_image_source_properties(path);
+    const std::optional<ImageSourceProperties> properties = written_properties(path, c.layout);
     ASSERT_TRUE(properties);
     EXPECT_EQ(properties->width, c.layout.width);
     EXPECT_EQ(properties->height, c.layout.height);
@@ -116,6 +122,123 @@ TEST(Jpeg2000Memory, TheHeaderTellsWhatOpenJpegTakes) {
     int wrong = 0;
     for (const uint8_t sample : decoded->pixels) wrong += sample != kMiddleGrey;
     EXPECT_EQ(wrong, 0);
+  }
+}
+
+constexpr const char* kLayoutBeyondPicture =
+    "a JPEG 2000 file whose layout needs far more decoder memory than its picture";
+
+// `count` 8-bit components over `width` x `height` coded by the main header in 64 x 64
+// code-blocks, whose tile-part header sets `style`.
+Jpeg2000EmptyLayout styled(uint32_t width, uint32_t height, size_t count,
+                           test_support::Jpeg2000TileCodingStyle style) {
+  Jpeg2000EmptyLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.forms.resize(count);
+  layout.tile_style = style;
+  return layout;
+}
+
+// A code-block a pixel: 4 x 4 code-blocks in 2 x 2 precincts.
+constexpr test_support::Jpeg2000TileCodingStyle kBlockAPixel{5, 2, 1, 0};
+
+// What a file's properties and decode say of it.
+void expect_refused(const fs::path& path, ImageSourceDefect defect, const char* form) {
+  ImageSourceProperties seen;
+  EXPECT_FALSE(decode_image_source(path, &seen));
+  EXPECT_EQ(seen.defect, defect);
+  if (form != nullptr) {
+    EXPECT_STREQ(seen.undecoded_form, form);
+  }
+}
+
+// The coding a tile-part header sets is weighed for its tile: a main header declaring large
+// code-blocks does not hide a code-block a pixel.
+TEST(Jpeg2000Memory, TilePartStylesAreWeighed) {
+  test_support::Jpeg2000TileCodingStyle on_three = kBlockAPixel;
+  on_three.components = 3;
+  test_support::Jpeg2000TileCodingStyle on_first = kBlockAPixel;
+  on_first.components = 1;
+  const struct {
+    const char* name;
+    Jpeg2000EmptyLayout layout;
+    uint64_t least;  // the decoder's memory the headers declare lies in [least, most]
+    uint64_t most;
+  } cases[] = {
+      {"coding_of_the_tile", styled(1000, 1000, 1, kBlockAPixel), 400 * kMiB, 700 * kMiB},
+      {"coding_of_three_components", styled(600, 600, 3, on_three), 3 * 144 * kMiB, 3 * 252 * kMiB},
+      {"coding_of_one_of_three", styled(800, 800, 3, on_first), 256 * kMiB, 448 * kMiB},
+  };
+  test_support::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / (std::string(c.name) + ".j2c");
+    const std::optional<ImageSourceProperties> properties = written_properties(path, c.layout);
+    ASSERT_TRUE(properties);
+    ASSERT_EQ(properties->defect, ImageSourceDefect::kFormNotDecoded);
+    EXPECT_GE(properties->decoder_bytes, c.least);
+    EXPECT_LE(properties->decoder_bytes, c.most);
+    expect_refused(path, ImageSourceDefect::kFormNotDecoded, kLayoutBeyondPicture);
+  }
+}
+
+// 256 x 256 pixels of `count` components in `layers` quality layers, each resolution in 2 x 2
+// precincts: the first component sampled at every pixel, the others at the frame's corner alone.
+Jpeg2000EmptyLayout layered(size_t count, uint16_t layers) {
+  Jpeg2000EmptyLayout layout;
+  layout.width = layout.height = 256;
+  layout.forms.assign(count, {255, 255, 8, false});
+  layout.forms.front() = {1, 1, 8, false};
+  layout.levels = 0;
+  layout.precinct_exponent = 1;
+  layout.layers = layers;
+  return layout;
+}
+
+// Quality layers are weighed: OpenJPEG keeps a flag for each layer, resolution, component and
+// precinct of a tile and walks every packet, reading those past the tile's data as empty. A
+// layout whose packets, a byte each at least, could never fit in its tile-parts is missing them.
+TEST(Jpeg2000Memory, QualityLayersAreWeighed) {
+  // The frame and components of a 150-byte file that took 4.87 GB: 20 components of 2048 x 1.
+  Jpeg2000EmptyLayout progression = styled(2048, 1, 20, {});
+  progression.tile_style.reset();
+  progression.levels = 3;
+  progression.precinct_exponent = 4;
+  progression.layers = 65535;
+  progression.progression_change = true;
+  Jpeg2000EmptyLayout single_precincts = layered(1, 65535);
+  Jpeg2000EmptyLayout tile_part_layers = styled(128, 128, 1, {5, 6, 1, 0, 65535});
+  Jpeg2000EmptyLayout components_apart = layered(1024, 24);
+  const struct {
+    const char* name;
+    Jpeg2000EmptyLayout layout;
+    uint64_t most_packets;
+    ImageSourceDefect defect;
+  } cases[] = {
+      // A few bytes whose packets are missing: refused from the layout before OpenJPEG walks them.
+      {"walked_by_a_progression_change", progression, 2, ImageSourceDefect::kCodedDataEndEarly},
+      {"of_single_precincts", single_precincts, 2, ImageSourceDefect::kCodedDataEndEarly},
+      {"set_in_a_tile_part", tile_part_layers, 2, ImageSourceDefect::kCodedDataEndEarly},
+      // Every packet there, but flags for the precincts of the first component in each layer
+      // set a page apart for each of the others.
+      {"components_apart", components_apart, UINT64_MAX, ImageSourceDefect::kFormNotDecoded},
+  };
+  test_support::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Jpeg2000EmptyLayout layout = c.layout;
+    layout.most_packets = c.most_packets;
+    const fs::path path = dir / (std::string(c.name) + ".j2c");
+    const std::optional<ImageSourceProperties> properties = written_properties(path, layout);
+    ASSERT_TRUE(properties);
+    ASSERT_EQ(properties->defect, c.defect);
+    const bool weighed = c.defect == ImageSourceDefect::kFormNotDecoded;
+    // The table's pages alone: one for each of 24 layers and 1024 components.
+    if (weighed) {
+      EXPECT_GE(properties->decoder_bytes, 24 * 1024 * uint64_t{4096});
+    }
+    expect_refused(path, c.defect, weighed ? kLayoutBeyondPicture : nullptr);
   }
 }
 
