@@ -16,7 +16,10 @@
 // method and one no conversion can be built from, which a JPEG carries too; small forms of the
 // layouts OpenJPEG takes much memory for, some set in tile-part headers, and many quality layers,
 // their packets there or left out). Also a float grey TIFF and a 32-bit grey Photoshop
-// document, each under a grey profile, and a JPEG with an EXIF segment.
+// document, each under a grey profile, and a JPEG with an EXIF segment; fax, JPEG and LZW strips
+// damaged.
+#include <tiffio.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +41,7 @@
 #include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/platform/imageio/tiff_block_edits.h"
+#include "tests/platform/imageio/tiff_coded_files.h"
 #include "tests/platform/imageio/tiff_form_files.h"
 #include "tests/support/fax_g4_page.h"
 #include "tests/support/icc_profile_edits.h"
@@ -405,5 +409,21 @@ int main(int argc, char** argv) {
   write_file_bytes(*folder / "lab.psd", psd_bytes(image(3, 8), lab_psd));
   write_file_bytes(*folder / "fax.tif", fax_document_tiff({}));
   write_file_bytes(*folder / "fax_bad_code.tif", fax_document_tiff({.bad_code_row = 3}));
+  // Coded strips damaged so that their decoders warn (fax, JPEG) or stop (LZW).
+  std::vector<uint8_t> g4_cut =
+      coded_tiff_bytes(coded_tiff_options(PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 1), 1);
+  std::vector<uint8_t> g3_ones =
+      coded_tiff_bytes(coded_tiff_options(PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 1), 1);
+  std::vector<uint8_t> jpeg_cut =
+      coded_tiff_bytes(coded_tiff_options(PHOTOMETRIC_YCBCR, COMPRESSION_JPEG), 3);
+  std::vector<uint8_t> lzw_ones =
+      coded_tiff_bytes(coded_tiff_options(PHOTOMETRIC_RGB, COMPRESSION_LZW), 3);
+  if (!cut_tiff_block(g4_cut, 3, 1, 2) || !fill_tiff_block(g3_ones, 2, 5, 8, 0xFF) ||
+      !cut_tiff_block(jpeg_cut, 1, 1, 3) || !fill_tiff_block(lzw_ones, 1, 500, 8, 0xFF))
+    return 1;
+  write_file_bytes(*folder / "g4_cut.tif", g4_cut);
+  write_file_bytes(*folder / "g3_ones.tif", g3_ones);
+  write_file_bytes(*folder / "jpeg_cut.tif", jpeg_cut);
+  write_file_bytes(*folder / "lzw_ones.tif", lzw_ones);
   return 0;
 }

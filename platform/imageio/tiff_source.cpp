@@ -14,6 +14,7 @@
 #include "platform/codec/byte_reader.h"
 #include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
+#include "platform/imageio/tiff_decoding_errors.h"
 #include "platform/imageio/tiff_layout.h"
 #include "platform/imageio/tiff_rows.h"
 #include "platform/imageio/tiff_structure.h"
@@ -29,46 +30,12 @@ constexpr uint64_t kEntryTypeBytes = 2;
 // Each strip or tile has an offset entry of at least this many bytes in the file.
 constexpr uint64_t kSmallestOffsetEntry = 2;
 
-int stay_quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-// The first error libtiff reports while strips or tiles are decoded: its decoders report bad
-// coded data so and go on, handing back whatever rows they made of it. Errors met before
-// (reading the directories) are not of the coded data. Warnings (an unknown tag, an odd
-// resolution unit) are no damage at all.
-struct DecodingErrors {
-  bool decoding = false;
-  // Strips are read line by line, so the line being decoded is known; tiles are read whole.
-  bool by_lines = false;
-  bool reported = false;
-  ImageDataBlock block = ImageDataBlock::kNone;
-  uint32_t index = 0;
-  std::optional<uint32_t> line;
-};
-
-int note_decoding_error(TIFF* tiff, void* user_data, const char*, const char*, va_list) {
-  auto* errors = static_cast<DecodingErrors*>(user_data);
-  if (errors == nullptr || !errors->decoding || errors->reported) return 1;
-  errors->reported = true;
-  if (TIFFIsTiled(tiff)) {
-    errors->block = ImageDataBlock::kTile;
-    errors->index = TIFFCurrentTile(tiff);
-    return 1;
-  }
-  errors->block = ImageDataBlock::kStrip;
-  errors->index = TIFFCurrentStrip(tiff);
-  uint32_t rows_per_strip = 0;
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
-  if (errors->by_lines && rows_per_strip != 0)
-    errors->line = TIFFCurrentRow(tiff) % rows_per_strip;
-  return 1;
-}
-
-// With `errors`, the errors reported while it decodes are noted there.
+// With `errors`, the damage reported while it decodes is noted there.
 TiffHandle open_tiff(const std::filesystem::path& path, DecodingErrors* errors = nullptr) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options, note_decoding_error, errors);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, stay_quiet, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, note_decoding_warning, errors);
   // Read, not mapped: the file's bytes are in memory already, and a mapping would hold them twice.
   TiffHandle tiff(TIFFOpenExt(path.c_str(), "rm", options));
   TIFFOpenOptionsFree(options);
@@ -411,7 +378,8 @@ std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourcePrope
   DecodedRows rows(image, max_long_side);
   bool read = false;
   errors.decoding = true;
-  errors.by_lines = decoding != TiffDecoding::kRgba;
+  // libtiff's JPEG decoder counts the rows it makes, also of a strip the RGBA reader reads whole.
+  errors.by_lines = decoding != TiffDecoding::kRgba || layout.compression == COMPRESSION_JPEG;
   switch (decoding) {
     case TiffDecoding::kDirect:
       read = read_direct(tiff.get(), layout, rows);
@@ -432,8 +400,8 @@ std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourcePrope
       break;
   }
   errors.decoding = false;
-  if (!read) return std::nullopt;
-  // Rows a decoder made of data it reported bad are no picture.
+  // Rows a decoder made of data it reported bad are no picture, and a decoder that stopped at
+  // them has said where.
   if (errors.reported) {
     seen.defect = ImageSourceDefect::kCodedDataRejected;
     seen.defective_block = errors.block;
@@ -441,6 +409,7 @@ std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourcePrope
     seen.defective_line = errors.line;
     return std::nullopt;
   }
+  if (!read) return std::nullopt;
   rows.finish();
   if (decoding == TiffDecoding::kDirect) normalize_tiff_samples(layout, image);
   image.color_model = tiff_color_model(layout);

@@ -2,6 +2,7 @@
 // and a file of no known format each get one line on stderr naming the file and the reason, and
 // the run fails.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/platform/imageio/tiff_block_edits.h"
+#include "tests/platform/imageio/tiff_coded_files.h"
 #include "tests/rawdecoder/canon_cr2_fixture.h"
 #include "tests/rawdecoder/ciff_fixture.h"
 #include "tests/rawdecoder/eip_package_fixture.h"
@@ -879,27 +881,38 @@ TEST_F(FailureLinesTest, AWholeFileWithMisplacedOrCorruptDataIsDamaged) {
   EXPECT_TRUE(fs::is_empty(root_ / "out")) << batch.out;
 }
 
-// A fax page whose coded data its decoder rejects is damaged, not a streaked picture: --info
-// shows its fields, and its develop names the strip and the line of it where the decoder stopped.
+// A strip whose coded data its decoder rejects is damaged, not a streaked picture: --info shows
+// the file's fields, and its develop names the strip and the line of it where the decoder said
+// so, whether it stopped there (a fax page's bad code, LZW) or only warned (JPEG data cut short).
 TEST_F(FailureLinesTest, CodedDataTheTiffDecoderRejectsAreDamageAtTheirStripAndLine) {
+  std::vector<uint8_t> lzw = test_support::coded_tiff_bytes(
+      test_support::coded_tiff_options(PHOTOMETRIC_RGB, COMPRESSION_LZW), 3);
+  ASSERT_TRUE(test_support::fill_tiff_block(lzw, 1, 500, 8, 0xFF));
+  std::vector<uint8_t> jpeg = test_support::coded_tiff_bytes(
+      test_support::coded_tiff_options(PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG), 1);
+  ASSERT_TRUE(test_support::cut_tiff_block(jpeg, 1, 3, 5));
   const struct {
     const char* name;
-    test_support::FaxDocument document;
+    std::vector<uint8_t> bytes;
     const char* reason;
   } cases[] = {
-      {"one_strip.tif",
-       {.bad_code_row = 5},
+      {"one_strip.tif", test_support::fax_document_tiff({.bad_code_row = 5}),
        "the file is damaged: a TIFF file whose strip 0 holds coded data its decoder rejects at "
        "line 5"},
-      {"two_strips.tif",
-       {.bad_code_row = 8, .strips = 2},
+      {"two_strips.tif", test_support::fax_document_tiff({.bad_code_row = 8, .strips = 2}),
        "the file is damaged: a TIFF file whose strip 1 holds coded data its decoder rejects at "
        "line 2"},
+      {"lzw.tif", lzw,
+       "the file is damaged: a TIFF file whose strip 1 holds coded data its decoder rejects at "
+       "line 2"},
+      {"jpeg.tif", jpeg,
+       "the file is damaged: a TIFF file whose strip 1 holds coded data its decoder rejects at "
+       "line 8"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path file = root_ / c.name;
-    test_support::write_file_bytes(file, test_support::fax_document_tiff(c.document));
+    test_support::write_file_bytes(file, c.bytes);
     EXPECT_EQ(run({"--info", file.string()}).status, 0);
     const RunResult batch = run(
         {"--batch", "TIFF 16 bits/channel", file.string(), "--output", (root_ / "out").string()});

@@ -2,6 +2,8 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace test_support {
@@ -75,6 +77,21 @@ std::optional<uint64_t> tiff_entry_value(const std::vector<uint8_t>& tiff, uint6
   return fields.read(place->first, place->second);
 }
 
+std::optional<TiffBlockPlace> tiff_block_place(const std::vector<uint8_t>& tiff, uint32_t index) {
+  std::vector<uint8_t> copy = tiff;
+  const TiffFields fields{copy};
+  const uint64_t directory = fields.first_directory();
+  auto offset = fields.value_place(directory, TIFFTAG_TILEOFFSETS, index);
+  auto count = fields.value_place(directory, TIFFTAG_TILEBYTECOUNTS, index);
+  if (!offset) {
+    offset = fields.value_place(directory, TIFFTAG_STRIPOFFSETS, index);
+    count = fields.value_place(directory, TIFFTAG_STRIPBYTECOUNTS, index);
+  }
+  if (!offset || !count) return std::nullopt;
+  return TiffBlockPlace{fields.read(offset->first, offset->second),
+                        fields.read(count->first, count->second)};
+}
+
 bool place_tiff_block(std::vector<uint8_t>& tiff, uint32_t index, uint64_t offset,
                       std::optional<uint64_t> byte_count) {
   TiffFields fields{tiff};
@@ -82,6 +99,21 @@ bool place_tiff_block(std::vector<uint8_t>& tiff, uint32_t index, uint64_t offse
   if (!tiled && !fields.set_value(TIFFTAG_STRIPOFFSETS, index, offset)) return false;
   return !byte_count || fields.set_value(tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS,
                                          index, *byte_count);
+}
+
+bool fill_tiff_block(std::vector<uint8_t>& tiff, uint32_t index, uint64_t at, uint64_t count,
+                     uint8_t value) {
+  const auto block = tiff_block_place(tiff, index);
+  if (!block || at > block->byte_count || count > block->byte_count - at ||
+      block->offset + block->byte_count > tiff.size())
+    return false;
+  std::fill_n(tiff.begin() + static_cast<ptrdiff_t>(block->offset + at), count, value);
+  return true;
+}
+
+bool cut_tiff_block(std::vector<uint8_t>& tiff, uint32_t index, uint64_t keep, uint64_t of) {
+  const auto block = tiff_block_place(tiff, index);
+  return block && place_tiff_block(tiff, index, block->offset, block->byte_count * keep / of);
 }
 
 }  // namespace test_support

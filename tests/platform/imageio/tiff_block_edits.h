@@ -16,9 +16,25 @@ uint64_t tiff_first_directory(const std::vector<uint8_t>& tiff);
 std::optional<uint64_t> tiff_entry_value(const std::vector<uint8_t>& tiff, uint64_t directory,
                                          uint16_t tag);
 
+// Where strip or tile `index` of the first directory starts and the bytes it holds; nullopt when
+// the directory lists no such block.
+struct TiffBlockPlace {
+  uint64_t offset = 0, byte_count = 0;
+};
+std::optional<TiffBlockPlace> tiff_block_place(const std::vector<uint8_t>& tiff, uint32_t index);
+
 // Points strip or tile `index` of the first directory at `offset`, and makes it `byte_count`
 // bytes long when given; false when the directory lists no such block.
 bool place_tiff_block(std::vector<uint8_t>& tiff, uint32_t index, uint64_t offset,
                       std::optional<uint64_t> byte_count = std::nullopt);
+
+// Sets `count` bytes of strip or tile `index`, from `at` bytes into it, to `value`; false when
+// the block has no such bytes.
+bool fill_tiff_block(std::vector<uint8_t>& tiff, uint32_t index, uint64_t at, uint64_t count,
+                     uint8_t value);
+
+// Leaves strip or tile `index` holding only its first `keep` of every `of` bytes, as its byte
+// count says; false when the directory lists no such block.
+bool cut_tiff_block(std::vector<uint8_t>& tiff, uint32_t index, uint64_t keep, uint64_t of);
 
 }  // namespace test_support

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <optional>
+
+#include "platform/imageio/image_source.h"
+
+// What libtiff's decoders report of a file's coded data while its strips or tiles are decoded.
+namespace image_source_formats {
+
+// The first report of damage met while strips or tiles are decoded: libtiff's decoders report
+// bad coded data so and go on, handing back whatever rows they made of it. Errors met before
+// (reading the directories) are not of the coded data.
+struct DecodingErrors {
+  bool decoding = false;
+  // The row libtiff is at is the line being decoded: strips read line by line, or by a decoder
+  // that counts the rows it makes of a strip read whole. Tiles are read whole.
+  bool by_lines = false;
+  bool reported = false;
+  ImageDataBlock block = ImageDataBlock::kNone;
+  uint32_t index = 0;
+  std::optional<uint32_t> line;
+};
+
+// libtiff's error and warning handlers, for TIFFOpenOptions with a DecodingErrors (or nothing)
+// as their data: every error met while decoding is noted, and the warnings that report bad or
+// missing coded data. The fax decoders and libjpeg only warn of rows cut short or too long and
+// of data that end early or break off, then hand back rows made of what is left; other warnings
+// (an unknown tag, an odd resolution unit, a JPEG stream's sampling told apart from the
+// directory's) are no damage.
+int note_decoding_error(TIFF* tiff, void* user_data, const char* module, const char* format,
+                        va_list arguments);
+int note_decoding_warning(TIFF* tiff, void* user_data, const char* module, const char* format,
+                          va_list arguments);
+
+}  // namespace image_source_formats
