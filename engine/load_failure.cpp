@@ -117,20 +117,36 @@ std::optional<std::string> refusalOf(uintmax_t size, const RefusalFields& refusa
   return std::nullopt;
 }
 
-// What the file's own opening records about it, when it is a raw file or package this program
-// recognises but cannot load, or a standard image cut short.
-std::optional<std::string> recognisedRefusal(const std::filesystem::path& file, uintmax_t size) {
+// What the raw decoder's opening records of the file, opened as the document opens it: an EIP
+// package by its name, any other file as a plain one, also a file named as a package that holds
+// no zip archive.
+struct RawOpening {
+  RefusalFields refusal;
+  // A TIFF whose directories may hold a camera's raw data, and not a DNG.
+  bool camera_tiff = false;
+};
+
+RawOpening openedByRawDecoder(const std::filesystem::path& file) {
   _QVImageInfo info;
   clear_image_info(&info);
   std::string extension = file.extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension == ".eip")
-    open_eip_package(file.c_str(), &info, 0, 0, 0, 0, 0);
-  else
+  const int status = extension == ".eip" ? open_eip_package(file.c_str(), &info, 0, 0, 0, 0, 0)
+                                         : status_code(kStatusNotEipPackage);
+  if (status == status_code(kStatusNotEipPackage)) {
+    reset_image_info(&info);
     open_raw_image(file.c_str(), &info, 0, false, 0, 0, 0, 0);
-  const RefusalFields refusal = info.refusal;
+  }
+  const RawOpening opening{info.refusal, !info.tiff_holds_no_raw_data && !info.dng.is_dng};
   release_image_info(&info);
-  if (auto refused = refusalOf(size, refusal)) return refused;
+  return opening;
+}
+
+// What the file's own opening records about it, when it is a raw file or package this program
+// recognises but cannot load, or a standard image cut short.
+std::optional<std::string> recognisedRefusal(const std::filesystem::path& file, uintmax_t size,
+                                             const RawOpening& opening) {
+  if (auto refused = refusalOf(size, opening.refusal)) return refused;
   if (const auto seen = image_source_refusal(file))
     if (const auto standard = standardImageRefusal(*seen)) return refusalOf(size, *standard);
   return std::nullopt;
@@ -261,10 +277,14 @@ std::string loadFailureReason(const std::filesystem::path& file, int32_t status,
   return "its image data is damaged or in a form this program does not decode";
 }
 
-std::string openFailureReason(const std::filesystem::path& file) {
+std::string openFailureReason(const std::filesystem::path& file, OpenedName name) {
   uintmax_t size = 0;
   if (auto unreadable = unreadableFileReason(file, size)) return *unreadable;
-  if (auto refused = recognisedRefusal(file, size)) return *refused;
+  const RawOpening opening = openedByRawDecoder(file);
+  if (auto refused = recognisedRefusal(file, size, opening)) return *refused;
+  if (name == OpenedName::kCameraRawName && opening.camera_tiff &&
+      image_source_file_type(file) == ImageSourceType::kTIFF)
+    return "it is a TIFF file this program does not open under a raw file's name";
   _QVImageInfo none;
   clear_image_info(&none);
   return loadFailureReason(file, status_code(kStatusNotIdentified), none);

@@ -20,10 +20,15 @@ std::optional<RefusalFields> standardImageRefusal(const ImageSourceProperties& s
 std::string loadFailureReason(const std::filesystem::path& file, int32_t status,
                                 const _QVImageInfo& info);
 
+// The name a file was opened under: under a camera raw's, a TIFF whose directories may hold a
+// camera's raw data does not open as a standard image.
+enum class OpenedName : uint8_t { kAnyName, kCameraRawName };
+
 // Why a file does not open as an image at all: it is missing or unreadable, a format this
-// program recognises but cannot read (named, with the reason its opening found), or of no form
-// this program reads.
-std::string openFailureReason(const std::filesystem::path& file);
+// program recognises but cannot read (named, with the reason its opening found), a TIFF such a
+// name keeps from opening, or of no form this program reads.
+std::string openFailureReason(const std::filesystem::path& file,
+                              OpenedName name = OpenedName::kAnyName);
 
 // Why the pixels of an opened file will not load, as its tables and its opening tell: cut
 // data, the format's own refusal (no image data, a coding without a decoder), or a frame whose

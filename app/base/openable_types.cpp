@@ -19,6 +19,10 @@ bool isRawFileName(const std::filesystem::path& path) {
   return std::find(raws.begin(), raws.end(), extension) != raws.end();
 }
 
+OpenedName openedName(const std::filesystem::path& path) {
+  return isRawFileName(path) ? OpenedName::kCameraRawName : OpenedName::kAnyName;
+}
+
 const std::vector<std::string>& supportedFileTypes() {
   static const std::vector<std::string> types = [] {
     // Only kinds the image reader opens: no EPS, PDF, PICT, SGI or QuickTime images.

@@ -4,10 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/load_failure.h"
+
 // The raw extensions the application opens, upper case.
 const std::vector<std::string>& supportedRawTypes();
 // True when the extension of `path`, in any case, is one of them.
 bool isRawFileName(const std::filesystem::path& path);
+// The kind of name `path` has, as a failure to open it is told (openFailureReason).
+OpenedName openedName(const std::filesystem::path& path);
 // Every type the open panel, the batch and the folder scans accept: extensions as listed
 // (some in lower case only) and the quoted HFS codes of standard formats.
 const std::vector<std::string>& supportedFileTypes();

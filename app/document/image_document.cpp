@@ -189,9 +189,17 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
   if (options.useAppleRawOption != kImageReaderOnly) {
     status = extension == ".eip"
                  ? open_eip_package(path.c_str(), &record(), mode, left, right, top, bottom)
-                 : open_raw_file(path.c_str(), &record(),
-                                 {mode, options.teleconverterCrop, left, right, top, bottom},
-                                 rawFile);
+                 : status_code(kStatusNotEipPackage);
+    // A file named as a package that holds no zip archive is opened as under any raw's name,
+    // on a record as fresh as before the package's opening.
+    if (status == status_code(kStatusNotEipPackage)) {
+      if (extension == ".eip") {
+        reset_image_info(&record());
+        record().do_combine_pixel_shift = options.combinePixelShift;
+      }
+      status = open_raw_file(path.c_str(), &record(),
+                             {mode, options.teleconverterCrop, left, right, top, bottom}, rawFile);
+    }
     // A DNG the raw decoder rejects is not read any other way.
     if (!opened(status) && record().dng.is_dng) return false;
   }

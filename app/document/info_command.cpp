@@ -5,6 +5,7 @@
 #include <ctime>
 #include <optional>
 
+#include "app/base/openable_types.h"
 #include "app/metadata/document_metadata.h"
 #include "engine/load_failure.h"
 #include "engine/opening_note.h"
@@ -110,7 +111,7 @@ int runInfoCommand(const std::vector<std::string>& files, const ImageReadOptions
     const fs::path file(name);
     auto document = QVImageDocument::initWithContentsOfURL(file, options);
     if (!document) {
-      fail(file, openFailureReason(file));
+      fail(file, openFailureReason(file, openedName(file)));
       continue;
     }
     if (!first) std::fputc('\n', out);

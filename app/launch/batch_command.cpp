@@ -268,7 +268,7 @@ class BatchRun {
       for (const fs::path& file : services->unopened()) {
         if (hooks.loadRawImagesOnly && isStandardImageName(file.filename().string())) continue;
         std::fprintf(err_, "quillmark: %s: skipped: %s\n", file.c_str(),
-                     openFailureReason(file).c_str());
+                     openFailureReason(file, openedName(file)).c_str());
       }
     }
     reportPassedOver(paths, passedOver, services->unopened(), jobs.empty());

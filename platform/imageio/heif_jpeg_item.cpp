@@ -15,7 +15,7 @@ bool read_item(std::span<const uint8_t> file, const HeifJpegItem& item, ImageSou
   if (!item.icc.empty()) seen.icc = item.icc;
   // A cut inside the stream is the file's where its boxes or the item's extents run past its end;
   // the stream's own offsets say nothing of the file's.
-  const uint64_t needed = heif_needed_bytes(file, item.id);
+  const uint64_t needed = heif_needed_bytes(file, item.id).bytes;
   if (needed > file.size()) {
     seen.truncated = true;
     seen.needed_bytes = needed;

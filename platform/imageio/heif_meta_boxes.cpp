@@ -12,6 +12,7 @@ namespace {
 // Where an item's extents lie: in the file, or in the 'meta' box's 'idat'.
 constexpr uint8_t kFileOffsetConstruction = 0;
 constexpr uint8_t kItemDataConstruction = 1;
+constexpr uint8_t kItemOffsetConstruction = 2;  // offsets into another item's data
 constexpr uint8_t kConstructionMask = 0x0F;
 // An 'ipma' flag for 16-bit property indices, whose top bit (as a 7-bit index's) marks a
 // property essential.
@@ -59,14 +60,41 @@ FullBoxHeader full_box_header(ByteReader& in) {
 
 uint32_t item_id(ByteReader& in, bool wide) { return wide ? in.u32() : in.u16(); }
 
+namespace {
+
+// The file's top-level 'meta' box, and whether the file holds all of it: a box the file's end
+// cuts holds the children that are whole.
+struct TopLevelMeta {
+  MetaBoxes meta;
+  bool whole = false;
+};
+
+std::optional<TopLevelMeta> top_level_meta(std::span<const uint8_t> file) {
+  ByteReader in(file.data(), file.size());
+  while (in.remaining() >= kIsoBoxHeaderBytes) {
+    const std::optional<IsoBoxHeader> header = read_iso_box_header(in);
+    if (!header || header->size < header->header_bytes) return std::nullopt;
+    const uint64_t payload_bytes = header->size - header->header_bytes;
+    const bool whole = payload_bytes <= in.remaining();
+    if (header->type == fourcc("meta")) {
+      ByteReader payload = in.sub_reader(std::min(payload_bytes, in.remaining()));
+      full_box_header(payload);
+      TopLevelMeta top{{boxes_in(payload), std::nullopt}, whole};
+      top.meta.item_data = find_box(top.meta.children, fourcc("idat"));
+      return top;
+    }
+    if (!whole) return std::nullopt;
+    in.skip(payload_bytes);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<MetaBoxes> heif_meta_boxes(std::span<const uint8_t> file) {
-  std::optional<ByteReader> meta_box =
-      find_box(boxes_in(ByteReader(file.data(), file.size())), fourcc("meta"));
-  if (!meta_box) return std::nullopt;
-  full_box_header(*meta_box);
-  MetaBoxes meta{boxes_in(*meta_box), std::nullopt};
-  meta.item_data = find_box(meta.children, fourcc("idat"));
-  return meta;
+  std::optional<TopLevelMeta> top = top_level_meta(file);
+  if (!top || !top->whole) return std::nullopt;
+  return std::move(top->meta);
 }
 
 std::optional<uint32_t> primary_item(const MetaBoxes& meta) {
@@ -190,8 +218,10 @@ void walk_item_locations(const MetaBoxes& meta, std::span<const uint8_t> file,
     const uint64_t base = sized_field(*in, base_bytes);
     const uint16_t extents = in->u16();
     if (in->overrun()) break;
+    const bool in_another_item = construction == kItemOffsetConstruction;
     const bool readable = construction == kFileOffsetConstruction ||
-                          (construction == kItemDataConstruction && meta.item_data);
+                          (construction == kItemDataConstruction && meta.item_data) ||
+                          in_another_item;
     uint16_t read = 0;
     bool more = located(entry_id) && readable;
     while (more && read < extents && !in->overrun()) {
@@ -199,6 +229,11 @@ void walk_item_locations(const MetaBoxes& meta, std::span<const uint8_t> file,
       const uint64_t offset = sized_field(*in, offset_bytes);
       const uint64_t length = sized_field(*in, length_bytes);
       ++read;
+      // Another item's data are not read: the extent has no bytes here.
+      if (in_another_item) {
+        more = use(entry_id, ItemExtent{std::nullopt, 0, true});
+        continue;
+      }
       const bool in_file = construction == kFileOffsetConstruction;
       const ByteReader source = in_file ? ByteReader(file.data(), file.size()) : *meta.item_data;
       if (offset > UINT64_MAX - base) break;
@@ -228,10 +263,12 @@ std::optional<UntransformedPrimary> untransformed_primary(std::span<const uint8_
   return UntransformedPrimary{std::move(*meta), *primary, table.of(*primary)};
 }
 
-std::optional<std::vector<uint8_t>> item_data(const MetaBoxes& meta, std::span<const uint8_t> file,
-                                              uint32_t id) {
-  std::vector<uint8_t> data;
-  bool located = false, extended = false, unread = false;
+namespace {
+
+// Hands the extents of the item's first location to `use`, as walk_item_locations does.
+void walk_item_extents(const MetaBoxes& meta, std::span<const uint8_t> file, uint32_t id,
+                       const std::function<bool(const ItemExtent&)>& use) {
+  bool located = false;
   walk_item_locations(
       meta, file,
       [&](uint32_t entry) {
@@ -239,16 +276,35 @@ std::optional<std::vector<uint8_t>> item_data(const MetaBoxes& meta, std::span<c
         located = located || entry == id;
         return first;
       },
-      [&](uint32_t, const ItemExtent& extent) {
-        extended = true;
-        unread = !extent.bytes || extent.bytes->size() > file.size() - data.size();
-        if (!unread)
-          data.insert(data.end(), extent.bytes->data(),
-                      extent.bytes->data() + extent.bytes->size());
-        return !unread;
-      });
+      [&](uint32_t, const ItemExtent& extent) { return use(extent); });
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> item_data(const MetaBoxes& meta, std::span<const uint8_t> file,
+                                              uint32_t id, uint64_t most) {
+  std::vector<uint8_t> data;
+  bool extended = false, unread = false;
+  walk_item_extents(meta, file, id, [&](const ItemExtent& extent) {
+    extended = true;
+    unread = !extent.bytes;
+    if (unread) return false;
+    const uint64_t taken = std::min(extent.bytes->size(), most - data.size());
+    unread = taken > file.size() - data.size();
+    if (!unread) data.insert(data.end(), extent.bytes->data(), extent.bytes->data() + taken);
+    return !unread;
+  });
   if (!extended || unread) return std::nullopt;
   return data;
+}
+
+bool item_in_another_item(const MetaBoxes& meta, std::span<const uint8_t> file, uint32_t id) {
+  bool in_another_item = false;
+  walk_item_extents(meta, file, id, [&](const ItemExtent& extent) {
+    in_another_item = extent.in_another_item;
+    return false;
+  });
+  return in_another_item;
 }
 
 uint64_t item_extents_end(const MetaBoxes& meta, std::span<const uint8_t> file,
@@ -265,10 +321,13 @@ uint64_t item_extents_end(const MetaBoxes& meta, std::span<const uint8_t> file,
   return end;
 }
 
-uint64_t heif_needed_bytes(std::span<const uint8_t> file, std::optional<uint32_t> id) {
-  const std::optional<MetaBoxes> meta = heif_meta_boxes(file);
+HeifNeed heif_needed_bytes(std::span<const uint8_t> file, std::optional<uint32_t> id) {
   const uint64_t boxes_end = declared_boxes_end(file);
-  return meta ? std::max(boxes_end, item_extents_end(*meta, file, id)) : boxes_end;
+  const std::optional<TopLevelMeta> top = top_level_meta(file);
+  if (!top) return {boxes_end, true};
+  // A 'meta' box cut after its item locations still tells where every item's data end.
+  const bool located = top->whole || find_box(top->meta.children, fourcc("iloc")).has_value();
+  return {std::max(boxes_end, item_extents_end(top->meta, file, id)), !located};
 }
 
 std::vector<uint8_t> colour_profile(const Box& colour) {

@@ -89,11 +89,14 @@ struct UntransformedPrimary {
 std::optional<UntransformedPrimary> untransformed_primary(std::span<const uint8_t> file,
                                                           uint32_t type);
 
-// The item's data, its extents in order; nullopt when it has no extent, when one of them runs
-// past its source, or when its extents hold more than the file does (they may name the same
-// bytes again and again).
+// The item's data, its extents in order, cut after `most` bytes; nullopt when it has no extent,
+// when one of them runs past its source or lies in another item, or when what is taken of them
+// is more than the file holds (they may name the same bytes again and again).
 std::optional<std::vector<uint8_t>> item_data(const MetaBoxes& meta, std::span<const uint8_t> file,
-                                              uint32_t id);
+                                              uint32_t id, uint64_t most = UINT64_MAX);
+
+// Whether the item's extents lie in another item's data, a construction not read here.
+bool item_in_another_item(const MetaBoxes& meta, std::span<const uint8_t> file, uint32_t id);
 
 // One past the furthest byte of the file that the extents of the item `id` (of every item when
 // nullopt) name, by their declared lengths; 0 when they name none there.
@@ -101,8 +104,14 @@ uint64_t item_extents_end(const MetaBoxes& meta, std::span<const uint8_t> file,
                           std::optional<uint32_t> id);
 
 // The bytes the file needs: up to its top-level boxes' declared end, and up to the end of every
-// extent of the item `id` (of every item when nullopt). More than the file holds says it is cut.
-uint64_t heif_needed_bytes(std::span<const uint8_t> file, std::optional<uint32_t> id);
+// extent of the item `id` (of every item when nullopt), also when the file's end cuts its 'meta'
+// box after the item locations. More than the file holds says it is cut; `at_least` says the
+// file ends before its item locations, so that more may be needed than it tells.
+struct HeifNeed {
+  uint64_t bytes = 0;
+  bool at_least = false;
+};
+HeifNeed heif_needed_bytes(std::span<const uint8_t> file, std::optional<uint32_t> id);
 
 // The ICC profile a 'colr' property carries; empty for a colour description of another kind.
 std::vector<uint8_t> colour_profile(const Box& colour);
@@ -111,16 +120,18 @@ std::vector<uint8_t> colour_profile(const Box& colour);
 std::optional<uint16_t> colour_matrix(const Box& colour);
 
 // One extent of an item: its bytes, only when its source holds all of them, and one past its
-// last byte in the file (0 for an extent in the 'idat').
+// last byte in the file (0 for an extent in the 'idat' or in another item). An extent in another
+// item's data is never read: it has no bytes.
 struct ItemExtent {
   std::optional<ByteReader> bytes;
   uint64_t file_end = 0;
+  bool in_another_item = false;
 };
 
 // Walks 'iloc' once. `located` is told of every item the walk reaches and says whether it wants
 // its extents, which `use` is then handed in order until it says it wants no more; every other
-// extent is passed over whole. An item located twice keeps its first location. Extents in a
-// source not read here are not handed over.
+// extent is passed over whole. An item located twice keeps its first location. Extents in an
+// 'idat' the file lacks, or of a construction the format does not define, are not handed over.
 void walk_item_locations(const MetaBoxes& meta, std::span<const uint8_t> file,
                          const std::function<bool(uint32_t)>& located,
                          const std::function<bool(uint32_t, const ItemExtent&)>& use);

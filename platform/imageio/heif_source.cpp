@@ -46,10 +46,11 @@ bool beyond_the_library(const heif_error& error) {
 // file needs, where they tell it.
 void note_failure(std::span<const uint8_t> bytes, const heif_error& error,
                   ImageSourceProperties& seen) {
-  const uint64_t needed = heif_needed_bytes(bytes, std::nullopt);
-  if (needed > bytes.size() || error.subcode == heif_suberror_End_of_data) {
+  const HeifNeed need = heif_needed_bytes(bytes, std::nullopt);
+  if (need.bytes > bytes.size() || error.subcode == heif_suberror_End_of_data) {
     seen.truncated = true;
-    seen.needed_bytes = needed > bytes.size() ? needed : 0;
+    seen.needed_bytes = need.bytes > bytes.size() ? need.bytes : 0;
+    seen.needed_at_least = need.bytes > bytes.size() && need.at_least;
   } else if (const char* form = heif_undecoded_form(bytes, HeifItemsTold::kEveryItem)) {
     refuse_undecoded_form(seen, form);
   } else if (!beyond_the_library(error)) {

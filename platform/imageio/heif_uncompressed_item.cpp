@@ -24,6 +24,8 @@ constexpr uint8_t kNoSubsampling = 0;
 constexpr uint8_t kComponentInterleave = 0;  // one plane a component
 constexpr uint8_t kPixelInterleave = 1;
 constexpr uint32_t kMostComponents = 4;
+constexpr const char* kDataInAnotherItem =
+    "a HEIF file of an uncompressed image whose data lie in another item's data";
 
 bool is_type(uint16_t type, ComponentType wanted) { return type == static_cast<uint16_t>(wanted); }
 
@@ -122,7 +124,10 @@ std::optional<HeifUncompressedItem> heif_uncompressed_item(std::span<const uint8
   if (!extent || !types || !layout || !read_layout(*layout, *types, item)) return std::nullopt;
   item.extent = *extent;
   item.id = primary->id;
-  if (std::optional<std::vector<uint8_t>> data = item_data(primary->meta, file, primary->id))
+  item.data_in_another_item = item_in_another_item(primary->meta, file, primary->id);
+  // Bytes past the frame's are not the picture's: extents may give more, also by overlapping.
+  if (std::optional<std::vector<uint8_t>> data =
+          item_data(primary->meta, file, primary->id, needed_bytes(item)))
     item.data = std::move(*data);
   return item;
 }
@@ -130,6 +135,10 @@ std::optional<HeifUncompressedItem> heif_uncompressed_item(std::span<const uint8
 std::optional<ImageSourceProperties> heif_uncompressed_item_properties(
     std::span<const uint8_t> file, const HeifUncompressedItem& item, ImageSourceProperties& seen) {
   seen.type = ImageSourceType::kHEIF;
+  if (item.data_in_another_item) {
+    refuse_undecoded_form(seen, kDataInAnotherItem);
+    return std::nullopt;
+  }
   seen.width = static_cast<uint32_t>(item.extent.width);
   seen.height = static_cast<uint32_t>(item.extent.height);
   seen.depth = item.bits;
@@ -142,7 +151,7 @@ std::optional<ImageSourceProperties> heif_uncompressed_item_properties(
   // Samples short of the frame are cut where the boxes or the item's extents run past the file's
   // end.
   if (item.data.size() < needed_bytes(item)) {
-    const uint64_t needed = heif_needed_bytes(file, item.id);
+    const uint64_t needed = heif_needed_bytes(file, item.id).bytes;
     seen.truncated = needed > file.size();
     seen.needed_bytes = seen.truncated ? needed : 0;
     if (!seen.truncated) seen.defect = ImageSourceDefect::kFrameBeyondItsData;

@@ -23,7 +23,8 @@ struct HeifUncompressedItem {
   bool planar = false;
   ImageColorModel color_model = ImageColorModel::kRGB;
   std::vector<uint8_t> icc;   // its 'colr' profile
-  std::vector<uint8_t> data;  // exactly the samples its layout needs
+  std::vector<uint8_t> data;  // at most the samples its layout needs
+  bool data_in_another_item = false;  // its extents lie in another item's data, not read here
 };
 
 // The primary item when it is an uncompressed one of a plain layout (with what data it has);
@@ -31,8 +32,9 @@ struct HeifUncompressedItem {
 std::optional<HeifUncompressedItem> heif_uncompressed_item(std::span<const uint8_t> file);
 
 // The item's properties, as the HEIF file's; nullopt, marked as damage, for a frame of no
-// pixels. Samples short of its frame are a cut where the file's boxes or the item's extents run
-// past its end, a frame beyond its data otherwise.
+// pixels, and marked by its form for data in another item's. Samples short of its frame are a
+// cut where the file's boxes or the item's extents run past its end, a frame beyond its data
+// otherwise.
 std::optional<ImageSourceProperties> heif_uncompressed_item_properties(
     std::span<const uint8_t> file, const HeifUncompressedItem& item, ImageSourceProperties& seen);
 std::optional<DecodedImage> heif_uncompressed_item_decode(std::span<const uint8_t> file,

@@ -17,6 +17,7 @@
 #include "platform/imageio/image_source_formats.h"
 #include "platform/imageio/jp2_colour.h"
 #include "platform/imageio/jp2_palette.h"
+#include "platform/imageio/jp2_undecoded_form.h"
 #include "platform/imageio/jpeg2000_codestream.h"
 #include "platform/imageio/jpeg2000_memory.h"
 #include "platform/imageio/jpeg2000_picture.h"
@@ -381,6 +382,10 @@ void describe_refused(const Jpeg2000Layout& layout, ImageSourceProperties& prope
 
 bool read_jpeg2000(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
                    DecodedRows* rows) {
+  if (const char* form = jp2_undecoded_form(bytes)) {
+    refuse_undecoded_form(properties, form);
+    return false;
+  }
   const std::optional<Jpeg2000Layout> layout = scan_jpeg2000(bytes);
   if (layout && refused_by_layout(*layout)) {
     describe_refused(*layout, properties);

@@ -16,6 +16,8 @@
 #include "settings/qv_settings.h"
 #include "tests/engine/processor_fixture.h"
 #include "tests/engine/tiled_chart_dng.h"
+#include "tests/platform/imageio/heif_item_files.h"
+#include "tests/platform/imageio/jpeg2000_files.h"
 #include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/temp_file.h"
@@ -298,6 +300,49 @@ TEST(LoadFailureReason, AStandardImageIsNamedForWhatItsReaderFound) {
     const std::string extension = std::filesystem::path(c.name).extension().string();
     test_support::TempFile file(c.bytes, extension);
     EXPECT_EQ(openFailureReason(file.path()), c.reason);
+  }
+}
+
+// A file that does not open is named for what it is: a motion picture and an image whose data
+// lie in another item are forms not decoded, and a TIFF that may hold a camera's raw data does
+// not open under a raw's name, also a package's name on a file that is no zip archive.
+TEST(LoadFailureReason, AFileThatDoesNotOpenIsNamedForWhatItIs) {
+  const test_support::SampleImage picture = test_support::make_sample_image(
+      24, 16, 3, 8, false, [](uint32_t x, uint32_t y, uint32_t c) { return 9.0 * x + y + c; });
+  test_support::TempFile tiff(std::vector<uint8_t>{}, ".tif");
+  test_support::write_tiff(tiff.path(), picture);
+  const std::vector<uint8_t> plain_tiff = test_support::read_file_bytes(tiff.path());
+  const std::vector<uint8_t> jp2 =
+      test_support::tiled_jpeg2000(picture, 16, test_support::Jpeg2000Wrapping::kJp2);
+  const test_support::SampleImage square = test_support::make_sample_image(
+      64, 64, 3, 8, false, [](uint32_t x, uint32_t y, uint32_t) { return 3.0 * x + y; });
+  test_support::TempFile coded(std::vector<uint8_t>{}, ".heic");
+  test_support::write_heif(coded.path(), {square});
+  const char* const kUnderRawName =
+      "it is a TIFF file this program does not open under a raw file's name";
+  const struct {
+    const char* extension;
+    std::vector<uint8_t> bytes;
+    OpenedName name;
+    const char* reason;
+  } cases[] = {
+      {".mj2", test_support::motion_jpeg2000(jp2, "mjp2", false), OpenedName::kAnyName,
+       "the file is in a form this program does not decode: a Motion JPEG 2000 file"},
+      {".heic",
+       test_support::heif_of_kind(
+           test_support::HeifItemKind::kUncompressedInAnotherItem,
+           test_support::coded_picture(test_support::read_file_bytes(coded.path())), {},
+           square.bytes),
+       OpenedName::kAnyName,
+       "the file is in a form this program does not decode: a HEIF file of an uncompressed "
+       "image whose data lie in another item's data"},
+      {".nef", plain_tiff, OpenedName::kCameraRawName, kUnderRawName},
+      {".eip", plain_tiff, OpenedName::kCameraRawName, kUnderRawName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extension);
+    test_support::TempFile file(c.bytes, c.extension);
+    EXPECT_EQ(openFailureReason(file.path(), c.name), c.reason);
   }
 }
 

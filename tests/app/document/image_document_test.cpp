@@ -165,13 +165,18 @@ TEST_F(ImageDocumentTest, ARawTheDecoderRejectsIsNotReadAsAStandardImage) {
 }
 
 // A standard image saved under a camera raw's name, in which the raw decoder finds no raw, opens
-// as the image its bytes are.
+// as the image its bytes are; so does one under a package's name, which is no zip archive.
 TEST_F(ImageDocumentTest, AStandardImageUnderARawsNameOpensAsItsImage) {
   const test_support::SampleImage picture = test_support::make_sample_image(
       24, 16, 3, 8, false, [](uint32_t x, uint32_t y, uint32_t c) { return 8.0 * x + y + c; });
   test_support::write_jpeg(root_ / "export.nef", picture);
   test_support::write_png(root_ / "render.ARW", picture);
   test_support::write_file_bytes(root_ / "scan.kdc",
+                                 test_support::fax_document_tiff({.make = "Kodak"}));
+  test_support::write_jpeg(root_ / "export.eip", picture);
+  test_support::write_png(root_ / "render.EIP", picture);
+  test_support::write_heif(root_ / "phone.eip", {picture});
+  test_support::write_file_bytes(root_ / "scan.eip",
                                  test_support::fax_document_tiff({.make = "Kodak"}));
   const struct {
     const char* name;
@@ -180,6 +185,10 @@ TEST_F(ImageDocumentTest, AStandardImageUnderARawsNameOpensAsItsImage) {
       {"export.nef", 24, 16},
       {"render.ARW", 24, 16},
       {"scan.kdc", test_support::kFaxPageWidth, test_support::kFaxPageHeight},
+      {"export.eip", 24, 16},
+      {"render.EIP", 24, 16},
+      {"phone.eip", 24, 16},
+      {"scan.eip", test_support::kFaxPageWidth, test_support::kFaxPageHeight},
   };
   for (const auto& c : cases) {
     const auto document = QVImageDocument::initWithContentsOfURL(root_ / c.name, {});

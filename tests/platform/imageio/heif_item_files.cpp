@@ -45,14 +45,19 @@ Bytes meta_box(const HeifItemsSpec& spec, uint32_t media_start) {
     for (const uint8_t index : item.properties) associations.u8(index);
     if (!item.located) continue;
     locations.u16(item.id);
-    locations.u16(0);  // in this file
+    locations.u16(item.construction);
     locations.u16(0);  // the data reference
-    locations.u16(item.data.empty() ? 0 : 1);
+    const auto size = static_cast<uint32_t>(item.data.size());
+    locations.u16(item.data.empty() ? 0 : item.repeated_tail > 0 ? 2 : 1);
     if (!item.data.empty()) {
-      locations.u32(at);
-      locations.u32(item.claimed_length.value_or(static_cast<uint32_t>(item.data.size())));
+      locations.u32(item.construction == kInAnotherItem ? 0 : at);
+      locations.u32(item.claimed_length.value_or(size));
     }
-    at += static_cast<uint32_t>(item.data.size());
+    if (item.repeated_tail > 0) {
+      locations.u32(at + size - item.repeated_tail);
+      locations.u32(item.repeated_tail);
+    }
+    if (item.construction != kInAnotherItem) at += size;
   }
   Bytes references;
   for (const HeifReferenceSpec& reference : spec.references) {
@@ -141,7 +146,8 @@ Bytes movie_box(const CodedPicture& picture, uint32_t sample_at) {
 
 Bytes heif_items_file(const HeifItemsSpec& spec) {
   Bytes bodies;
-  for (const HeifItemSpec& item : spec.items) bodies = concatenated({bodies, item.data});
+  for (const HeifItemSpec& item : spec.items)
+    if (item.construction != kInAnotherItem) bodies = concatenated({bodies, item.data});
   const Bytes head = file_type(spec.brands);
   const auto boxes_before_media = [&](uint32_t media_start) {
     const Bytes meta = spec.primary != 0 ? meta_box(spec, media_start) : Bytes{};
@@ -271,7 +277,9 @@ HeifItemsSpec heif_spec_of_kind(HeifItemKind kind, const CodedPicture& picture, 
       spec.references = {{"base", 2, {1}}};
       break;
     case HeifItemKind::kUncompressed:
-    case HeifItemKind::kCompressedSamples: {
+    case HeifItemKind::kCompressedSamples:
+    case HeifItemKind::kUncompressedRepeatedTail:
+    case HeifItemKind::kUncompressedInAnotherItem: {
       // Properties 5 and 6: the layout and the components; 7 a deflate compression.
       for (const Bytes& property : plain_layout({4, 5, 6}, 8, true))
         spec.properties.push_back(property);
@@ -281,7 +289,14 @@ HeifItemsSpec heif_spec_of_kind(HeifItemKind kind, const CodedPicture& picture, 
       spec.properties.push_back(iso_full_box("cmpC", 0, deflated.bytes()));
       std::vector<uint8_t> properties = {kExtent, 0x85, 0x86};
       if (kind == HeifItemKind::kCompressedSamples) properties.push_back(0x87);
-      spec.items = {{1, "unci", in_planes(rgb), true, properties}};
+      HeifItemSpec item = {1, "unci", in_planes(rgb), true, properties};
+      if (kind == HeifItemKind::kUncompressedRepeatedTail) item.repeated_tail = 4096;
+      spec.items = {item};
+      if (kind == HeifItemKind::kUncompressedInAnotherItem) {
+        spec.items.front().construction = kInAnotherItem;
+        spec.items.push_back({2, "mime", in_planes(rgb), true, {}});
+        spec.references = {{"iloc", 1, {2}}};
+      }
       break;
     }
     case HeifItemKind::kUncompressedGrey16:

@@ -20,7 +20,14 @@ struct HeifItemSpec {
   std::vector<uint8_t> properties;
   // The length its 'iloc' extent claims, in place of its body's.
   std::optional<uint32_t> claimed_length = std::nullopt;
+  // A second extent that names again the last this many bytes of its body.
+  uint32_t repeated_tail = 0;
+  // Its 'iloc' construction method: with kInAnotherItem its one extent lies at the start of the
+  // data of the item its 'iloc' reference names, and its body is not written.
+  uint8_t construction = 0;
 };
+
+inline constexpr uint8_t kInAnotherItem = 2;
 
 struct HeifReferenceSpec {
   std::string_view type;  // "dimg", "pred", "thmb", ...
@@ -62,6 +69,8 @@ enum class HeifItemKind {
   kUncompressed,        // 'unci': plain 8-bit RGB samples in three planes
   kCompressedSamples,   // 'unci' whose samples its 'cmpC' says are deflated
   kUncompressedGrey16,  // 'unci': the red samples x 257 as 16-bit grey, pixel by pixel
+  kUncompressedRepeatedTail,  // kUncompressed with a second extent over the samples' last 4096
+  kUncompressedInAnotherItem,  // kUncompressed whose extent lies in a 'mime' item's data
   kJpeg,                // a 'jpeg' item, its stream's header in its 'jpgC' property
   kTurnedJpeg,          // a 'jpeg' item turned a quarter by its 'irot'
   kGridOfAvcTiles,      // a grid whose tiles are AVC-coded

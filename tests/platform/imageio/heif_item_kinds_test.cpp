@@ -3,6 +3,7 @@
 // name, never shown and never called damaged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -122,6 +123,11 @@ TEST(HeifItemKinds, EachKindDevelopsAsItsItemsGiveOrIsRefusedByName) {
       {"avc_base.heic", HeifItemKind::kAvcBaseLayer, "a HEIF file of an AVC-coded image"},
       {"uncompressed.heic", HeifItemKind::kUncompressed, nullptr, kAsCoded, kSquare, &samples},
       {"grey16.heic", HeifItemKind::kUncompressedGrey16, nullptr, kAsCoded, kSquare, &grey},
+      // Its two extents name more bytes than the file holds; the frame takes the first.
+      {"repeated_tail.heic", HeifItemKind::kUncompressedRepeatedTail, nullptr, kAsCoded, kSquare,
+       &samples},
+      {"in_another_item.heic", HeifItemKind::kUncompressedInAnotherItem,
+       "a HEIF file of an uncompressed image whose data lie in another item's data"},
       {"deflated.heic", HeifItemKind::kCompressedSamples,
        "a HEIF file of an uncompressed image whose sample layout or compression is not read here"},
       {"jpeg.heic", HeifItemKind::kJpeg, nullptr, kAsCoded, kSquare, &*coded_jpeg},
@@ -207,6 +213,59 @@ TEST(HeifItemKinds, AnExtentPastTheFilesEndIsACutOfItsTrueSize) {
     const std::optional<ImageSourceProperties> refusal = image_source_refusal(path);
     EXPECT_TRUE(refusal && refusal->truncated);
     EXPECT_EQ(refusal ? refusal->needed_bytes : 0, needed);
+  }
+}
+
+// Where the top-level box of `type` starts and ends in a file whose boxes have 32-bit sizes.
+struct BoxPlace {
+  uint64_t start = 0;
+  uint64_t end = 0;
+};
+
+BoxPlace box_place(const Bytes& bytes, const char (&type)[5]) {
+  const auto found = std::search(bytes.begin(), bytes.end(), type, type + 4);
+  EXPECT_NE(found, bytes.end()) << type;
+  if (found == bytes.end()) return {};
+  const auto start = static_cast<uint64_t>(found - bytes.begin()) - 4;
+  const uint64_t size = uint64_t{bytes[start]} << 24 | uint64_t{bytes[start + 1]} << 16 |
+                        uint64_t{bytes[start + 2]} << 8 | bytes[start + 3];
+  return {start, start + size};
+}
+
+// A file cut inside its 'meta' box after the item locations needs what they name; cut before
+// them, it needs at least what its boxes declare, and says no more.
+TEST(HeifItemKinds, AFileCutInsideItsMetaBoxNeedsWhatItsItemLocationsTell) {
+  test_support::ScratchDir dir;
+  test_support::write_heif(dir / "whole.heic", {patterned()});
+  const Bytes whole = test_support::read_file_bytes(dir / "whole.heic");
+  const BoxPlace meta = box_place(whole, "meta");
+  const BoxPlace locations = box_place(whole, "iloc");
+  // libheif's writer puts the item locations early in the 'meta' box, its media data after it.
+  ASSERT_LT(locations.end + 2, meta.end);
+  ASSERT_LT(meta.end, whole.size());
+  const struct {
+    const char* name;
+    uint64_t cut;
+    uint64_t needed;
+    bool at_least;
+  } cases[] = {
+      {"after_locations.heic", (locations.end + meta.end) / 2, whole.size(), false},
+      {"in_locations.heic", (locations.start + locations.end) / 2, meta.end, true},
+      {"before_locations.heic", locations.start - 1, meta.end, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / c.name;
+    test_support::write_file_bytes(path, Bytes(whole.begin(), whole.begin() + c.cut));
+    ImageSourceProperties seen;
+    EXPECT_FALSE(decode_image_source(path, &seen));
+    EXPECT_TRUE(seen.truncated);
+    EXPECT_EQ(seen.needed_bytes, c.needed);
+    EXPECT_EQ(seen.needed_at_least, c.at_least);
+    const std::optional<ImageSourceProperties> refusal = image_source_refusal(path);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->needed_bytes, c.needed);
+    EXPECT_EQ(refusal->needed_at_least, c.at_least);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 
 #include "platform/imageio/big_endian_bytes.h"
 #include "platform/imageio/jpeg2000_codestream.h"
@@ -484,6 +485,39 @@ std::vector<uint8_t> jpeg2000_renumbered(std::vector<uint8_t> bytes, size_t star
   bytes[start + kTileIndexAt] = static_cast<uint8_t>(tile >> 8);
   bytes[start + kTileIndexAt + 1] = static_cast<uint8_t>(tile);
   return bytes;
+}
+
+std::vector<uint8_t> motion_jpeg2000(const std::vector<uint8_t>& jp2, std::string_view brand,
+                                     bool still) {
+  constexpr size_t kBoxHeaderBytes = 8;
+  const auto box_of = [&](std::string_view type) {
+    const Jp2BoxExtent box = jp2_box_extent(jp2, type);
+    return std::vector<uint8_t>(jp2.begin() + static_cast<ptrdiff_t>(box.start),
+                                jp2.begin() + static_cast<ptrdiff_t>(box.end));
+  };
+  const auto written = [](std::string_view type, std::span<const uint8_t> payload) {
+    BigEndianBytes box;
+    box.u32(static_cast<uint32_t>(kBoxHeaderBytes + payload.size()));
+    box.text(type);
+    box.append(payload);
+    return box.bytes();
+  };
+  BigEndianBytes file_type, movie_header, file;
+  file_type.text(brand);
+  file_type.u32(0);
+  file_type.text(brand);
+  if (still) file_type.text("jp2 ");
+  movie_header.zeros(100);  // version 0: times, scale, duration, rate, volume, matrix, next track
+  file.append(box_of("jP  "));
+  file.append(written("ftyp", file_type.bytes()));
+  if (still) {
+    file.append(box_of("jp2h"));
+    file.append(box_of("jp2c"));
+  }
+  const std::vector<uint8_t> codestream = box_of("jp2c");
+  file.append(written("mdat", std::span(codestream).subspan(kBoxHeaderBytes)));
+  file.append(written("moov", written("mvhd", movie_header.bytes())));
+  return file.bytes();
 }
 
 Jp2BoxExtent jp2_box_extent(const std::vector<uint8_t>& bytes, std::string_view type) {

@@ -24,6 +24,12 @@ std::vector<uint8_t> tiled_jpeg2000(
     const SampleImage& image, uint32_t tile_side, Jpeg2000Wrapping wrapping,
     Jpeg2000TileLengths lengths = Jpeg2000TileLengths::kInTileParts);
 
+// A Motion JPEG 2000 file of `brand` ("mjp2", or "mj2s" for its simple profile) whose one frame
+// is the codestream of the JP2 file `jp2`, a sample in its media data, its movie box last; with
+// `still`, the JP2 file's header and codestream boxes too, for JP2 readers.
+std::vector<uint8_t> motion_jpeg2000(const std::vector<uint8_t>& jp2, std::string_view brand,
+                                     bool still);
+
 // Where a JP2 file's first top-level box of the four-letter `type` begins and ends, as its
 // header declares; both the file's size when there is none.
 struct Jp2BoxExtent {
