@@ -81,6 +81,8 @@ constexpr bool inputIsCameraProfile(int32_t kind) {
 
 // The highlight correction (highlightCorrection) that leaves highlights as they are.
 inline constexpr int32_t kHighlightCorrectionOff = 0;
+// The shadow correction (shadowCorrection) that leaves shadows as they are.
+inline constexpr int32_t kShadowCorrectionOff = 0;
 
 // Exposure types (exposureType): how exposure is applied.
 enum ExposureType : int32_t {

@@ -18,6 +18,7 @@ bool writeStandardImageCameraDefaults(const std::filesystem::path& folder) {
     QVSettings settings(std::make_shared<SettingsServices>());
     settings.setDestProfile(nullptr);
     settings.setSrcProfileType(kInputFirstEmbedded);
+    settings.setShadowCorrection(kShadowCorrectionOff);
     if (model != standard_image_model::kOpenEXR && model != standard_image_model::kRadiance)
       settings.setHighlightCorrection(kHighlightCorrectionOff);
     settings.setName(std::string(model));

@@ -25,8 +25,9 @@ inline constexpr std::array<std::string_view, 9> kAll = {
 // Writes the application's camera defaults for standard images into `folder` (created when
 // missing), one file per model name: the settings a new record starts with, but reading the
 // image through its own profile, which is the one its pixels were converted into, instead of a
-// camera's, and, but for the float formats, without the highlight blend meant for a camera's
-// clipped channels, which would pale an image's bright colours (the float formats keep it, as
-// their exposure road gives back what loading brought down). False when a file cannot be
-// written.
+// camera's, without the shadow lift meant for a sensor's noise floor, which would raise black
+// above the codes after it, and, but for the float formats, without the highlight blend meant
+// for a camera's clipped channels, which would pale an image's bright colours (the float formats
+// keep it, as their exposure road gives back what loading brought down). False when a file
+// cannot be written.
 bool writeStandardImageCameraDefaults(const std::filesystem::path& folder);

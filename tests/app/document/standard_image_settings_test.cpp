@@ -59,8 +59,9 @@ class StandardImageSettingsTest : public ::testing::Test {
 };
 
 // Most standard images name no maker; each still finds its format's default, and choosing the
-// camera default again after an edit comes back to it. The integer formats leave their
-// highlights alone; the float ones keep the blend their exposure road has.
+// camera default again after an edit comes back to it. Every format leaves its shadows alone;
+// the integer formats their highlights too, the float ones keep the blend their exposure road
+// has.
 TEST_F(StandardImageSettingsTest, EveryFormatStartsWithItsOwnProfile) {
   const int32_t blend = QVSettings().highlightCorrection();
   ASSERT_NE(blend, kHighlightCorrectionOff);
@@ -79,6 +80,7 @@ TEST_F(StandardImageSettingsTest, EveryFormatStartsWithItsOwnProfile) {
       ASSERT_TRUE(document->currentSettings());
       EXPECT_EQ(document->currentSettings()->srcProfileType(), kInputFirstEmbedded);
       EXPECT_EQ(document->currentSettings()->highlightCorrection(), family.highlightCorrection);
+      EXPECT_EQ(document->currentSettings()->shadowCorrection(), kShadowCorrectionOff);
 
       auto edited = document->currentSettings()->copyWithZone();
       edited->setSrcProfileType(kGenericRawKind);
