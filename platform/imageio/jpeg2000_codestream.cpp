@@ -49,7 +49,7 @@ constexpr uint8_t kLongTilePartLengths = 0x40;
 // order, layers and component transform before them; COC, the component (two bytes where there
 // are more than 256), before its style.
 constexpr uint8_t kPrecinctsGiven = 0x01;
-constexpr uint64_t kCodingStyleDefaultsBytes = 4;
+constexpr uint64_t kOrderAndLayersBytes = 3;
 constexpr uint32_t kComponentsInOneByte = 257;
 constexpr uint32_t kCodeBlockExponentBase = 2;
 constexpr uint8_t kNibble = 0x0F;
@@ -225,9 +225,12 @@ Jpeg2000Coding read_coding(ByteReader& in, uint8_t style) {
 void note_coding(uint16_t marker, ByteReader segment, Jpeg2000Layout& layout) {
   if (marker == kCodingStyle) {
     const uint8_t style = segment.u8();
-    segment.skip(kCodingStyleDefaultsBytes);
+    segment.skip(kOrderAndLayersBytes);
+    const bool transform = segment.u8() != 0;
     const Jpeg2000Coding coding = read_coding(segment, style);
-    if (!segment.overrun()) layout.coding = coding;
+    if (segment.overrun()) return;
+    layout.coding = coding;
+    layout.component_transform = transform;
     return;
   }
   const uint32_t component =

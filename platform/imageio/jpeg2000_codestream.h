@@ -82,6 +82,8 @@ struct Jpeg2000Layout {
   // component, empty without one).
   Jpeg2000Coding coding;
   std::vector<std::optional<Jpeg2000Coding>> component_codings;
+  // The main header's COD joins the first three components in a component transform.
+  bool component_transform = false;
   Jpeg2000Data data = Jpeg2000Data::kUnexplored;
   // For cut data: the file size the codestream box's length or the TLM segments' tile-part
   // lengths declare; without them, with `needed_at_least`, the least the file needs (the end of
