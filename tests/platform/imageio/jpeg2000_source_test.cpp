@@ -407,7 +407,6 @@ TEST_F(Jpeg2000Source, AFrameFarAboveItsDataIsRefusedFromItsHeader) {
     }
 }
 
-}  // namespace
 
 // OpenJPEG takes the reference grid's coordinates as signed 32-bit numbers and decodes no tile
 // reaching past 2^31 - 1: an image area there is named as a form it does not decode, from the
@@ -442,3 +441,5 @@ TEST_F(Jpeg2000Source, AnImageAreaPastTheDecodersCoordinatesIsNamed) {
                    });
   }
 }
+
+}  // namespace
