@@ -87,8 +87,6 @@ std::vector<uint8_t> jpeg2000_codestream(const Jpeg2000Picture& picture);
 struct Jpeg2000EmptyLayout {
   uint32_t width = 0;
   uint32_t height = 0;
-  uint32_t x0 = 0;  // where the image area and the tile grid begin on the reference grid
-  uint32_t y0 = 0;
   uint32_t tile_width = 0;  // the frame's when 0
   uint32_t tile_height = 0;
   std::vector<Jpeg2000ComponentForm> forms;
@@ -96,6 +94,8 @@ struct Jpeg2000EmptyLayout {
   uint32_t block_exponent = 6;        // code-blocks of this power of two square
   uint32_t precinct_exponent = 0;     // precincts of this power of two square; 0 for none declared
   std::vector<uint16_t> coded_tiles;  // the tiles given tile-parts; all when empty
+  uint32_t x0 = 0;  // where the image area and the tile grid begin on the reference grid
+  uint32_t y0 = 0;
 };
 std::vector<uint8_t> jpeg2000_empty_codestream(const Jpeg2000EmptyLayout& layout);
 
