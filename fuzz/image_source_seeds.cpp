@@ -359,6 +359,22 @@ int main(int argc, char** argv) {
               {jp2_enumerated_colour(16),
                jp2_palette({{0, 0, 0, 9}, {255, 0, 0, 99}, {0, 9, 9, 0}}), jp2_palette_mapping(4)}),
           {{0, 0, 3}, {1, 0, 1}, {2, 1, 0}, {3, 0, 2}}));
+  // Channel definitions placing some of six components, a component transform over five, a grey
+  // profile over RGB and an image area past OpenJPEG's coordinates.
+  write_file_bytes(*folder / "definitions.jp2",
+                   jp2_with_channel_definitions(
+                       jp2(plain(6), {jp2_enumerated_colour(16), {}, {}}),
+                       {{3, 0, 1}, {4, 0, 2}, {5, 0, 3}, {0, 1, 0}, {1, 0, 0}, {2, 0, 0}}));
+  Jpeg2000Picture transformed = plain(5);
+  transformed.component_transform = true;
+  write_file_bytes(*folder / "transform.j2c", jpeg2000_codestream(transformed));
+  write_file_bytes(*folder / "grey_icc_rgb.jp2",
+                   jp2(plain(3), {jp2_profile_colour(grey_profile_bytes(2.2), 2), {}, {}}));
+  Jpeg2000EmptyLayout far_area;
+  far_area.width = far_area.height = 16;
+  far_area.x0 = far_area.y0 = 0xFFFFFF00;
+  far_area.forms.resize(1);
+  write_file_bytes(*folder / "far_area.j2c", jpeg2000_empty_codestream(far_area));
   JpegOptions broken_jpeg;
   broken_jpeg.icc = broken;
   write_jpeg(*folder / "broken_icc.jpg", image(3, 8), broken_jpeg);

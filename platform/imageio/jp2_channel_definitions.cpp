@@ -1,5 +1,7 @@
 #include "platform/imageio/jp2_channel_definitions.h"
 
+#include <utility>
+
 #include "platform/codec/byte_reader.h"
 
 namespace image_source_formats {
@@ -77,6 +79,31 @@ std::optional<Jp2ChannelOrder> jp2_channel_order(std::span<const uint8_t> payloa
     }
     result.order.push_back(held[position]);
     result.types.push_back(type_of[held[position]]);
+  }
+  return result;
+}
+
+std::optional<Jp2ChannelOrder> jp2_decoder_channel_order(std::span<const uint8_t> payload,
+                                                         uint32_t channels) {
+  const std::optional<std::vector<ChannelDefinition>> definitions = read_definitions(payload);
+  if (!definitions || !fit(*definitions, channels)) return std::nullopt;
+  Jp2ChannelOrder result;
+  result.order.resize(channels);
+  result.types.assign(channels, kJp2ColourChannel);
+  // A definition follows its channel wherever a swap moves it.
+  std::vector<uint32_t> position(channels);
+  for (uint32_t c = 0; c < channels; ++c) result.order[c] = position[c] = c;
+  for (const ChannelDefinition& definition : *definitions) {
+    const uint32_t at = position[definition.channel];
+    if (definition.names_colour() && definition.type == kJp2ColourChannel &&
+        at != definition.association - 1u) {
+      const uint32_t place = definition.association - 1u;
+      std::swap(result.order[at], result.order[place]);
+      std::swap(result.types[at], result.types[place]);
+      position[result.order[at]] = at;
+      position[result.order[place]] = place;
+    }
+    result.types[at] = definition.type;
   }
   return result;
 }

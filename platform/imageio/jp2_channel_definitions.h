@@ -28,4 +28,11 @@ struct Jp2ChannelOrder {
 std::optional<Jp2ChannelOrder> jp2_channel_order(std::span<const uint8_t> definitions,
                                                  uint32_t channels);
 
+// The order OpenJPEG leaves `channels` components in when it applies the definitions to them:
+// in the definitions' order, each colour channel swaps places with the component in its
+// colour's place, and the component then in the channel's place takes the channel's type (an
+// opacity displaced by a colour loses its type). Nullopt where jp2_channel_order gives none.
+std::optional<Jp2ChannelOrder> jp2_decoder_channel_order(std::span<const uint8_t> definitions,
+                                                         uint32_t channels);
+
 }  // namespace image_source_formats

@@ -104,7 +104,7 @@ Jp2Colour read_jp2_colour(std::span<const uint8_t> file) {
     return false;
   });
   Jp2Colour colour = first ? std::move(*first) : Jp2Colour{};
-  colour.channels_defined = definitions.has_value();
+  if (definitions) colour.channel_definitions.emplace(definitions->begin(), definitions->end());
   if (palette && mapping) {
     colour.palette = read_jp2_palette(*palette, *mapping);
     // The channel definitions name the palette's channels: applying them reorders its mapping.

@@ -40,8 +40,8 @@ struct Jp2Colour {
   std::optional<Jp2Palette> palette;
   // A palette, its mapping or their channel definitions that cannot be read whole or do not fit.
   bool palette_unreadable = false;
-  // The JP2 header holds channel definitions.
-  bool channels_defined = false;
+  // The payload of the JP2 header's channel definitions, when it holds them.
+  std::optional<std::vector<uint8_t>> channel_definitions;
 };
 
 // The colours of a JP2 file as its decoder takes them: the first colour specification of an

@@ -268,13 +268,14 @@ void note_style(uint16_t marker, ByteReader segment, uint32_t components,
     const uint8_t style = segment.u8();
     const uint8_t order = segment.u8();
     const uint16_t layers = segment.u16();
-    segment.skip(1);  // component transform
+    const bool transform = segment.u8() != 0;
     const Jpeg2000Coding coding = read_coding(segment, style);
     if (segment.overrun()) return;
     styles.coding = coding;
     styles.component_codings.clear();
     styles.layers = layers;
     styles.order = progression_of(order);
+    styles.component_transform = transform;
     return;
   }
   const uint32_t component = read_component(segment, components);
@@ -294,6 +295,7 @@ void keep_main_styles(Jpeg2000TileStyles& main, Jpeg2000Layout& layout) {
   layout.component_codings = std::move(main.component_codings);
   if (main.layers) layout.layers = *main.layers;
   if (main.order) layout.order = *main.order;
+  layout.component_transform = main.component_transform.value_or(false);
   layout.progression_changes = std::move(main.progression_changes);
 }
 
@@ -368,7 +370,10 @@ void pass_tile_part_header(ByteReader header, uint32_t components, Jpeg2000TileS
 Jpeg2000TileStyles& styles_of(uint16_t tile, std::map<uint16_t, size_t>& index,
                               std::vector<Jpeg2000TileStyles>& styles) {
   const auto [at, added] = index.try_emplace(tile, styles.size());
-  if (added) styles.push_back(Jpeg2000TileStyles{tile, {}, {}, {}, {}, {}});
+  if (added) {
+    styles.emplace_back();
+    styles.back().tile = tile;
+  }
   return styles[at->second];
 }
 
@@ -400,7 +405,8 @@ Jpeg2000Data walk_tile_parts(ByteReader& in, Jpeg2000Layout& layout, const TileG
     parts.declared[tile] = std::max(parts.declared[tile], declared);
     const uint64_t held_end = tile_part_bytes == kTilePartToEnd ? in.size() : end;
     layout.tile_bytes[tile] += held_end - start;
-    Jpeg2000TileStyles own{tile, {}, {}, {}, {}, {}};
+    Jpeg2000TileStyles own;
+    own.tile = tile;
     ByteReader rest = in;
     pass_tile_part_header(rest.sub_reader(held_end - in.position()), layout.components, own);
     if (own.coding || !own.component_codings.empty() || !own.progression_changes.empty()) {
@@ -410,6 +416,8 @@ Jpeg2000Data walk_tile_parts(ByteReader& in, Jpeg2000Layout& layout, const TileG
         styles.component_codings.clear();
         styles.layers = own.layers;
         styles.order = own.order;
+        styles.component_transform = own.component_transform;
+        if (*own.component_transform) layout.component_transform = true;
       }
       for (const auto& [component, coding] : own.component_codings)
         styles.component_codings.insert_or_assign(component, coding);

@@ -92,6 +92,7 @@ struct Jpeg2000TileStyles {
   std::map<uint32_t, Jpeg2000Coding> component_codings;
   std::optional<uint32_t> layers;
   std::optional<Jpeg2000Progression> order;
+  std::optional<bool> component_transform;
   std::vector<Jpeg2000ProgressionChange> progression_changes;
 };
 
@@ -130,6 +131,9 @@ struct Jpeg2000Layout {
   // segments, which hold packet headers of any tile.
   std::vector<uint64_t> tile_bytes;
   uint64_t packed_header_bytes = 0;
+  // A COD of the main header or of any tile-part header joins the first three components in a
+  // component transform.
+  bool component_transform = false;
   Jpeg2000Data data = Jpeg2000Data::kUnexplored;
   // For cut data: the file size the codestream box's length or the TLM segments' tile-part
   // lengths declare; without them, with `needed_at_least`, the least the file needs (the end of

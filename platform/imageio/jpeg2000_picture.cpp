@@ -21,6 +21,9 @@ constexpr std::string_view kProfileGrey = "GRAY";
 constexpr std::string_view kProfileRgb = "RGB ";
 constexpr std::string_view kProfileCmyk = "CMYK";
 
+// RGB, YCC and CIELab have three colours.
+constexpr uint32_t kThreeColours = 3;
+
 // The colour model and the count of colour channels the colours name for `count` components.
 struct ColourChannels {
   ImageColorModel model = ImageColorModel::kUnsupported;
@@ -38,10 +41,15 @@ ColourChannels profile_channels(const std::vector<uint8_t>& icc) {
 }
 
 ColourChannels colour_channels(const Jp2Colour& colour, const ComponentSummary& components) {
+  const bool three = components.count >= kThreeColours;
   // A profile that is not whole, or describes no colours, names none: the count tells, as it
-  // does for a file whose specification names nothing.
-  if (icc_profile_describes_colours(colour.icc)) return profile_channels(colour.icc);
-  const bool three = components.count >= 3;
+  // does for a file whose specification names nothing. So it does under a grey profile over
+  // three colour components, whose tone the profile gives, as in other formats.
+  if (icc_profile_describes_colours(colour.icc)) {
+    const ColourChannels named = profile_channels(colour.icc);
+    if (named.model != ImageColorModel::kGray || !three || components.first_alpha < kThreeColours)
+      return named;
+  }
   const ColourChannels grey{ImageColorModel::kGray, 1};
   const ColourChannels rgb{ImageColorModel::kRGB, 3};
   const ColourChannels ycc{ImageColorModel::kRGB, 3, Jpeg2000Pixels::kYccToRgb};

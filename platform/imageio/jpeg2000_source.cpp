@@ -6,15 +6,18 @@
 // OpenJPEG.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "platform/codec/openjpeg_library.h"
 #include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
+#include "platform/imageio/jp2_channel_definitions.h"
 #include "platform/imageio/jp2_colour.h"
 #include "platform/imageio/jp2_palette.h"
 #include "platform/imageio/jp2_undecoded_form.h"
@@ -40,8 +43,14 @@ constexpr uint64_t kDecoderAllowanceBytes = uint64_t{64} << 20;
 constexpr uint64_t kDecoderAllowancePixelBytes = 16;
 constexpr const char* kLayoutBeyondPicture =
     "a JPEG 2000 file whose layout needs far more decoder memory than its picture";
-// A component transform joins the first three components: they are decoded together.
-constexpr uint32_t kTransformedComponents = 3;
+// At least the first three components are decoded: their precisions choose the depth of the
+// decoded image.
+constexpr uint32_t kLeastComponentsDecoded = 3;
+// OpenJPEG holds the reference grid's coordinates as signed 32-bit numbers: it decodes no tile
+// past the largest.
+constexpr uint32_t kLargestDecodedCoordinate = INT32_MAX;
+constexpr const char* kCoordinatesPastDecoder =
+    "a JPEG 2000 file whose image area reaches past 2,147,483,647 on its reference grid";
 
 struct Jpeg2000Memory {
   std::span<const uint8_t> bytes;
@@ -157,21 +166,54 @@ std::vector<opj_image_comp_t> declared_image_components(const Jpeg2000Layout& la
   return components;
 }
 
-// The picture the scan and the JP2 boxes declare.
-Jpeg2000Picture declared_picture(const Jpeg2000Layout& layout, const Jp2Colour& colour) {
-  std::vector<opj_image_comp_t> components = declared_image_components(layout);
+// Where a file without a palette has channel definitions OpenJPEG takes, the order it leaves
+// `count` components in and the types it marks them with.
+std::optional<Jp2ChannelOrder> defined_order(const Jp2Colour& colour, uint32_t count) {
+  if (colour.palette || !colour.channel_definitions) return std::nullopt;
+  return jp2_decoder_channel_order(*colour.channel_definitions, count);
+}
+
+// The components as the channel definitions leave them: each of `declared` in its place with its
+// type, the decoded one in its stead where `decoded` holds it (the first components).
+std::vector<opj_image_comp_t> defined_components(std::span<const opj_image_comp_t> declared,
+                                                 const Jp2ChannelOrder& order,
+                                                 const opj_image_t* decoded) {
+  std::vector<opj_image_comp_t> components;
+  for (size_t place = 0; place < order.order.size(); ++place) {
+    const uint32_t c = order.order[place];
+    components.push_back(decoded != nullptr && c < decoded->numcomps ? decoded->comps[c]
+                                                                     : declared[c]);
+    components.back().alpha = order.types[place];
+  }
+  return components;
+}
+
+// The picture of the components a header declares, moved and marked by the channel definitions.
+Jpeg2000Picture picture_of_declared(std::vector<opj_image_comp_t> components,
+                                    const Jp2Colour& colour) {
   opj_image_t header{};
   header.numcomps = static_cast<OPJ_UINT32>(components.size());
+  if (const std::optional<Jp2ChannelOrder> order = defined_order(colour, header.numcomps)) {
+    components = defined_components(components, *order, nullptr);
+    header.comps = components.data();
+    return picture_of(colour, summary_of(header));
+  }
   header.comps = components.data();
   return picture_of(colour, declared_components(header, colour));
 }
 
-// The components placed, and those a palette's placed channels or a component transform need;
-// all of them where channel definitions, which OpenJPEG applies to the components it decodes,
-// may move any into place.
+// The picture the scan and the JP2 boxes declare.
+Jpeg2000Picture declared_picture(const Jpeg2000Layout& layout, const Jp2Colour& colour) {
+  return picture_of_declared(declared_image_components(layout), colour);
+}
+
+// The components placed, and those a palette's placed channels or the channel definitions'
+// placed components need; all of them under a component transform, which OpenJPEG undoes only
+// when it decodes every component, or channel definitions it refuses.
 uint32_t components_decoded(const Jpeg2000Layout& layout, const Jp2Colour& colour,
                             const Jpeg2000Picture& declared) {
   const uint32_t count = layout.components;
+  if (layout.component_transform) return count;
   uint32_t needed = declared.placement.components;
   if (colour.palette) {
     const size_t placed =
@@ -179,10 +221,14 @@ uint32_t components_decoded(const Jpeg2000Layout& layout, const Jp2Colour& colou
     needed = 0;
     for (size_t c = 0; c < placed; ++c)
       needed = std::max<uint32_t>(needed, colour.palette->mapping[c].component + 1u);
-  } else if (colour.channels_defined) {
-    needed = count;
+  } else if (colour.channel_definitions) {
+    const std::optional<Jp2ChannelOrder> order = defined_order(colour, count);
+    if (!order) return count;
+    needed = 0;
+    for (uint32_t place = 0; place < declared.placement.components; ++place)
+      needed = std::max(needed, order->order[place] + 1);
   }
-  return std::min(count, std::max(needed, kTransformedComponents));
+  return std::min(count, std::max(needed, kLeastComponentsDecoded));
 }
 
 DecodePlan plan_decode(const Jpeg2000Layout& layout, const Jp2Colour& colour,
@@ -321,11 +367,14 @@ CodestreamRead read_codestream(std::span<const uint8_t> bytes, const Jpeg2000Lay
   properties.width = width;
   properties.height = height;
   properties.depth = header->comps[0].prec;
-  const Jpeg2000Picture declared = picture_of(colour, declared_components(*header, colour));
-  describe_picture(declared, colour, properties);
+  const std::vector<opj_image_comp_t> header_components(header->comps,
+                                                        header->comps + header->numcomps);
+  describe_picture(picture_of_declared(header_components, colour), colour, properties);
+  if (header->x1 > kLargestDecodedCoordinate || header->y1 > kLargestDecodedCoordinate)
+    refuse_undecoded_form(properties, kCoordinatesPastDecoder);
   if (!codestream) properties.exif = jp2_exif(bytes);
   if (rows == nullptr) return CodestreamRead::kRead;
-  if (declared.undecoded_form != nullptr) return CodestreamRead::kRefused;
+  if (properties.defect == ImageSourceDefect::kFormNotDecoded) return CodestreamRead::kRefused;
   if (colour.palette_unreadable) return CodestreamRead::kDataUnreadable;
   // Without the scan, OpenJPEG's samples alone are weighed: 32 bits each, the palette's beside
   // the index.
@@ -350,7 +399,17 @@ CodestreamRead read_codestream(std::span<const uint8_t> bytes, const Jpeg2000Lay
     return out_of_memory ? CodestreamRead::kOutOfMemory : CodestreamRead::kDataUnreadable;
   const uint32_t palette_planes =
       plan ? plan->palette_planes : static_cast<uint32_t>(colour.palette_channels);
-  return place_decoded(*header, colour, palette_planes, frame, properties, *rows);
+  // Decoding some of the components, OpenJPEG leaves the channel definitions to the reader.
+  opj_image_t decoded = *header;
+  std::vector<opj_image_comp_t> defined;
+  const auto count = static_cast<uint32_t>(header_components.size());
+  const std::optional<Jp2ChannelOrder> order = defined_order(colour, count);
+  if (order && header->numcomps < count) {
+    defined = defined_components(header_components, *order, header);
+    decoded.numcomps = count;
+    decoded.comps = defined.data();
+  }
+  return place_decoded(decoded, colour, palette_planes, frame, properties, *rows);
 }
 
 // A layout whose frame is too large or whose data the codestream does not hold is refused from

@@ -304,6 +304,48 @@ TEST(StandardImageLoading, AGreyProfileOnAHeifGivesItsTone) {
   }
 }
 
+// A grey profile on an RGB JPEG 2000 file, whatever components follow the colours, gives the
+// picture's tone and keeps its colours: it develops as the TIFF of the same pixels and profile.
+TEST(StandardImageLoading, AGreyProfileOnAnRgbJpeg2000KeepsItsColours) {
+  test_support::ScratchDir dir;
+  constexpr uint32_t kWidth = 64, kHeight = 16;
+  const auto value = [](uint32_t c, uint32_t x, uint32_t y) {
+    return static_cast<int32_t>((x * 29 + y * 13 + c * 80) % 256);
+  };
+  const std::vector<uint8_t> grey = test_support::grey_profile_bytes(2.2);
+  ASSERT_FALSE(grey.empty());
+  test_support::TiffOptions tagged;
+  tagged.icc = grey;
+  test_support::write_tiff(dir / "rgb.tif",
+                           test_support::make_sample_image(
+                               kWidth, kHeight, 3, 8, false,
+                               [&](uint32_t x, uint32_t y, uint32_t c) { return value(c, x, y); }),
+                           tagged);
+  LoadRecord reference(kWidth, kHeight);
+  ASSERT_EQ(load_standard_image((dir / "rgb.tif").c_str(), &reference.info), 0);
+  for (const uint32_t count : {3u, 4u, 5u}) {
+    SCOPED_TRACE(count);
+    const test_support::Jpeg2000Picture picture{
+        0, 0, kWidth, kHeight, std::vector<test_support::Jpeg2000ComponentForm>(count), value};
+    const fs::path path = dir / ("rgb_of_" + std::to_string(count) + ".jp2");
+    test_support::write_file_bytes(
+        path, test_support::jp2_around(test_support::jpeg2000_codestream(picture), kWidth, kHeight,
+                                       count, 8, {test_support::jp2_profile_colour(grey, 2), {}, {}}));
+    LoadRecord loaded(kWidth, kHeight);
+    ASSERT_EQ(load_standard_image(path.c_str(), &loaded.info), 0);
+    double squared = 0;
+    for (uint32_t y = 0; y < kHeight; ++y)
+      for (uint32_t x = 0; x < kWidth; ++x)
+        for (int ch = 0; ch < 3; ++ch) {
+          const double error = double(loaded.pixel(x, y)[ch]) - reference.pixel(x, y)[ch];
+          squared += error * error;
+        }
+    const double psnr =
+        10 * std::log10(65535.0 * 65535.0 * kWidth * kHeight * 3 / std::max(squared, 1.0));
+    EXPECT_GT(psnr, 40.0);
+  }
+}
+
 // Coded values of linear light `light` (1.0 diffuse white, 203 cd/m²) in PQ and HLG.
 double pq_coded(double light) {
   constexpr double m1 = 2610.0 / 16384, m2 = 2523.0 / 4096 * 128;

@@ -97,9 +97,11 @@ uint64_t tile_packets(const Jpeg2000EmptyLayout& layout, uint32_t tile_width, ui
   // Without precincts declared, a resolution is one precinct.
   constexpr uint32_t kWholeResolution = 15;
   const uint64_t across = ceil_div(layout.width, tile_width);
-  const uint64_t left = (tile % across) * tile_width, top = (tile / across) * tile_height;
-  const uint64_t right = std::min<uint64_t>(layout.width, left + tile_width);
-  const uint64_t bottom = std::min<uint64_t>(layout.height, top + tile_height);
+  const uint64_t left = layout.x0 + (tile % across) * tile_width;
+  const uint64_t top = layout.y0 + (tile / across) * tile_height;
+  const uint64_t right = std::min<uint64_t>(uint64_t{layout.x0} + layout.width, left + tile_width);
+  const uint64_t bottom =
+      std::min<uint64_t>(uint64_t{layout.y0} + layout.height, top + tile_height);
   uint64_t packets = 0;
   for (size_t c = 0; c < layout.forms.size(); ++c) {
     const Jpeg2000ComponentForm& form = layout.forms[c];
@@ -209,7 +211,8 @@ std::vector<uint8_t> jpeg2000_empty_codestream(const Jpeg2000EmptyLayout& layout
   out.u16(kSizeMarker);
   out.u16(static_cast<uint16_t>(38 + 3 * layout.forms.size()));
   out.u16(0);  // capabilities
-  for (uint32_t value : {layout.width, layout.height, 0u, 0u, tile_width, tile_height, 0u, 0u})
+  for (uint32_t value : {layout.x0 + layout.width, layout.y0 + layout.height, layout.x0, layout.y0,
+                         tile_width, tile_height, layout.x0, layout.y0})
     out.u32(value);
   out.u16(static_cast<uint16_t>(layout.forms.size()));
   for (const Jpeg2000ComponentForm& form : layout.forms) {
@@ -335,7 +338,8 @@ std::vector<uint8_t> jpeg2000_codestream(const Jpeg2000Picture& picture) {
   }
   opj_cparameters_t settings;
   opj_set_default_encoder_parameters(&settings);
-  settings.tcp_mct = 0;
+  settings.tcp_mct = picture.component_transform ? 1 : 0;
+  settings.irreversible = picture.irreversible ? 1 : 0;
   settings.image_offset_x0 = static_cast<int>(picture.x0);
   settings.image_offset_y0 = static_cast<int>(picture.y0);
   settings.numresolution = 1;

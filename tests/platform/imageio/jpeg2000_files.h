@@ -75,12 +75,17 @@ struct Jpeg2000Picture {
   // Tiles of this size when not 0, one tile-part each.
   uint32_t tile_width = 0;
   uint32_t tile_height = 0;
+  // The first three components joined by a component transform; coded by the irreversible 9/7
+  // wavelet at the highest rate rather than losslessly.
+  bool component_transform = false;
+  bool irreversible = false;
 };
 
 // How many samples a component of sampling `step` has along an axis from `start` to `end`.
 uint32_t jpeg2000_sample_count(uint32_t start, uint32_t end, uint32_t step);
 
-// The picture as a bare codestream, lossless and without a component transform.
+// The picture as a bare codestream, lossless and without a component transform unless it asks
+// for them.
 std::vector<uint8_t> jpeg2000_codestream(const Jpeg2000Picture& picture);
 
 // A coding of every component, or of the first `components`, that a tile's first tile-part
@@ -111,6 +116,8 @@ struct Jpeg2000EmptyLayout {
   std::optional<Jpeg2000TileCodingStyle> tile_style = std::nullopt;
   // The packets each tile-part holds at most: fewer than the tile's leave the rest out.
   uint64_t most_packets = UINT64_MAX;
+  uint32_t x0 = 0;  // where the image area and the tile grid begin on the reference grid
+  uint32_t y0 = 0;
 };
 std::vector<uint8_t> jpeg2000_empty_codestream(const Jpeg2000EmptyLayout& layout);
 

@@ -407,4 +407,39 @@ TEST_F(Jpeg2000Source, AFrameFarAboveItsDataIsRefusedFromItsHeader) {
     }
 }
 
+
+// OpenJPEG takes the reference grid's coordinates as signed 32-bit numbers and decodes no tile
+// reaching past 2^31 - 1: an image area there is named as a form it does not decode, from the
+// header, not as memory that ran out.
+TEST_F(Jpeg2000Source, AnImageAreaPastTheDecodersCoordinatesIsNamed) {
+  constexpr uint32_t kNearTop = 0xFFFFFF00;
+  constexpr uint32_t kJustBelowHalf = 0x7FFFFFF8;
+  const struct {
+    const char* name;
+    uint32_t x0, y0;
+  } cases[] = {
+      {"left_near_2_32", kNearTop, 0},
+      {"top_near_2_32", 0, kNearTop},
+      {"both_near_2_32", kNearTop, kNearTop},
+      {"reaching_just_past_2_31", kJustBelowHalf, kJustBelowHalf},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::Jpeg2000EmptyLayout layout;
+    layout.width = layout.height = 16;
+    layout.x0 = c.x0;
+    layout.y0 = c.y0;
+    layout.forms.resize(1);
+    layout.levels = 0;
+    expect_refused(write(std::string(c.name) + ".j2c", test_support::jpeg2000_empty_codestream(layout)),
+                   [](const ImageSourceProperties& seen) {
+                     EXPECT_FALSE(seen.decoder_out_of_memory);
+                     EXPECT_EQ(seen.defect, ImageSourceDefect::kFormNotDecoded);
+                     EXPECT_STREQ(seen.undecoded_form,
+                                  "a JPEG 2000 file whose image area reaches past 2,147,483,647 "
+                                  "on its reference grid");
+                   });
+  }
+}
+
 }  // namespace
