@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/imageio/image_source.h"
+#include "platform/imageio/jpeg2000_codestream.h"
 #include "tests/platform/imageio/jpeg2000_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"
@@ -159,6 +160,35 @@ TEST(Jpeg2000Components, AComponentTransformOverMoreComponentsIsUndone) {
     EXPECT_EQ(decoded->color_model, ImageColorModel::kRGB);
     expect_components(*decoded, {0, 1, 2}, c.tolerance);
   }
+}
+
+// A tile-part header's COD may turn the transform on where the main header's leaves it off: every
+// component is then decoded, and weighed, all the same.
+TEST(Jpeg2000Components, ATransformSetInATilePartHeaderDecodesEveryComponent) {
+  constexpr uint32_t kSide = 512;
+  constexpr uint32_t kCount = 5;
+  test_support::ScratchDir dir;
+  uint64_t weighed[2] = {};
+  for (const bool transform : {false, true}) {
+    SCOPED_TRACE(transform ? "transform" : "none");
+    test_support::Jpeg2000EmptyLayout layout;
+    layout.width = layout.height = kSide;
+    layout.forms.resize(kCount);
+    test_support::Jpeg2000TileCodingStyle style;
+    style.component_transform = transform;
+    layout.tile_style = style;
+    const Bytes bytes = test_support::jpeg2000_empty_codestream(layout);
+    const std::optional<image_source_formats::Jpeg2000Layout> scanned =
+        image_source_formats::scan_jpeg2000(bytes);
+    ASSERT_TRUE(scanned);
+    EXPECT_EQ(scanned->component_transform, transform);
+    const fs::path path = dir / (std::string(transform ? "on" : "off") + ".j2c");
+    test_support::write_file_bytes(path, bytes);
+    const std::optional<ImageSourceProperties> properties = read_image_source_properties(path);
+    ASSERT_TRUE(properties);
+    weighed[transform] = properties->decoder_bytes;
+  }
+  EXPECT_GE(weighed[1], weighed[0] + uint64_t{kCount - 3} * kSide * kSide * kSampleBytes);
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ void put_coding_parameters(BigEndianBytes& out, uint32_t levels, uint32_t block_
 
 // A COD segment: layer-resolution-component-position order, no component transform.
 void put_coding(BigEndianBytes& out, uint16_t layers, uint32_t levels, uint32_t block_exponent,
-                uint32_t precinct_exponent) {
+                uint32_t precinct_exponent, bool component_transform = false) {
   constexpr uint8_t kPrecinctsGiven = 0x01;
   const bool precincts = precinct_exponent > 0;
   out.u16(kCodingMarker);
@@ -145,7 +145,7 @@ void put_coding(BigEndianBytes& out, uint16_t layers, uint32_t levels, uint32_t 
   out.u8(precincts ? kPrecinctsGiven : 0);
   out.u8(0);
   out.u16(layers);
-  out.u8(0);
+  out.u8(component_transform ? 1 : 0);
   put_coding_parameters(out, levels, block_exponent, precinct_exponent);
 }
 
@@ -156,7 +156,7 @@ std::vector<uint8_t> tile_style_segments(const Jpeg2000EmptyLayout& layout) {
   const Jpeg2000TileCodingStyle& style = *layout.tile_style;
   if (style.components == 0) {
     put_coding(out, style.layers > 0 ? style.layers : layout.layers, style.levels,
-               style.block_exponent, style.precinct_exponent);
+               style.block_exponent, style.precinct_exponent, style.component_transform);
     return std::move(out.bytes());
   }
   constexpr uint8_t kPrecinctsGiven = 0x01;

@@ -96,6 +96,7 @@ struct Jpeg2000TileCodingStyle {
   uint32_t precinct_exponent = 0;  // precincts of this power of two square; 0 for none declared
   uint32_t components = 0;         // COC segments for this many components; a COD when 0
   uint16_t layers = 0;             // a COD's quality layers; the main header's when 0
+  bool component_transform = false;  // a COD's component transform
 };
 
 // A codestream of any layout whose every packet is empty: each sample decodes to the middle
