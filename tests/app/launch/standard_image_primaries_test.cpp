@@ -22,7 +22,8 @@
 #include "tests/support/mosaic.h"
 #include "tests/support/temp_file.h"
 
-namespace {
+// Named: the tests are built in one unit with others.
+namespace standard_image_primaries {
 
 namespace fs = std::filesystem;
 
@@ -138,8 +139,8 @@ TEST_F(StandardImagePrimariesTest, RadiancePrimariesWithoutASpaceReadWhole) {
        {"FORMAT=32-bit_rle_rgbe", "PRIMARIES=.7347 .2653 .1596 .8404 .0366 .0001 .3457 .3585"},
        {"FORMAT=32-bit_rle_rgbe",
         "PRIMARIES= 0.7347 0.2653 0.1596 0.8404 0.0366 0.0001 0.3457 0.3585"}},
-      {"srgb.hdr", {"FORMAT=32-bit_rle_rgbe", "PRIMARIES=0.64 0.33 0.30 0.60 0.15 0.06 0.3127 0.329"},
-       {"FORMAT=32-bit_rle_rgbe", "PRIMARIES= .64 .33 .30 .60 .15 .06 .3127 .329"}},
+      {"whole_numbers.hdr", {"FORMAT=32-bit_rle_rgbe", "PRIMARIES=1 0 0 1 0 0 .3333 .3333"},
+       {"FORMAT=32-bit_rle_rgbe", "PRIMARIES= 1 0 0 1 0 0 .3333 .3333"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,4 +242,4 @@ TEST_F(StandardImagePrimariesTest, APngDevelopsByItsGammaAndPrimaries) {
   }
 }
 
-}  // namespace
+}  // namespace standard_image_primaries

@@ -95,7 +95,7 @@ struct PngOptions {
   bool interlaced = false;  // Adam7
   bool palette = false;     // 8-bit RGB as indices into a palette of its colours (at most 256)
   // Put right after the header, ahead of any palette and the image data, with their CRCs.
-  std::vector<PngChunk> chunks;
+  std::vector<PngChunk> chunks = {};
 };
 // 8 or 16-bit grey, grey with alpha, RGB or RGBA.
 void write_png(const std::filesystem::path& path, const SampleImage& image,
