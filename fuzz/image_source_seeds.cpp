@@ -98,9 +98,11 @@ int main(int argc, char** argv) {
   write_jpeg(*folder / "exif.jpg", image(3, 8), with_exposure);
   write_png(*folder / "rgba16.png", image(4, 16));
   // PNGs coloured by their gAMA and cHRM chunks: sound, zero, grey and in a palette.
-  const std::array<double, 8> narrow_primaries = {0.60, 0.34, 0.32, 0.56, 0.17, 0.09, 0.3127, 0.329};
+  const std::array<double, 8> narrow_primaries = {0.60, 0.34, 0.32, 0.56,
+                                                  0.17, 0.09, 0.3127, 0.329};
   PngOptions gamma_and_primaries;
-  gamma_and_primaries.chunks = {png_gamma_chunk(1.0), png_chromaticities_chunk(narrow_primaries)};
+  gamma_and_primaries.chunks = {png_gamma_chunk(1.0),
+                                png_chromaticities_chunk(narrow_primaries)};
   write_png(*folder / "chrm.png", image(3, 8), gamma_and_primaries);
   PngOptions zero_primaries;
   zero_primaries.chunks = {png_gamma_chunk(0.35), png_chromaticities_chunk({})};
