@@ -31,7 +31,9 @@ namespace fs = std::filesystem;
 constexpr double kSamePictureDecibels = 40.0;
 constexpr int kWidth = 48, kHeight = 32;
 
-float light(int x, int y, int c) { return 0.05f + 0.9f * float((x * 7 + y * 5 + c * 13) % 48) / 48; }
+float light(int x, int y, int c) {
+  return 0.05f + 0.9f * float((x * 7 + y * 5 + c * 13) % 48) / 48;
+}
 
 std::vector<uint8_t> radiance(std::vector<std::string> header_lines) {
   test_support::RadianceOptions options;
@@ -157,7 +159,8 @@ TEST_F(StandardImagePrimariesTest, RadiancePrimariesWithoutASpaceReadWhole) {
 // sRGB coding of linear light, at 16 bits.
 uint16_t srgb16(double light) {
   light = std::clamp(light, 0.0, 1.0);
-  const double coded = light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1 / 2.4) - 0.055;
+  const double coded =
+      light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1 / 2.4) - 0.055;
   return static_cast<uint16_t>(std::lround(coded * 65535));
 }
 
