@@ -1,7 +1,5 @@
 #include "engine/standard_image_profiles.h"
 
-#include <cmath>
-
 #include "color/icc_builders.h"
 
 IccProfileHandle buildLinearProfile(const char* description, const ProfileColorants& c) {
@@ -53,44 +51,4 @@ void set_standard_image_wb_presets(_QVImageInfo* info) {
   info->colour.shade_red = 1.013865f;
   info->colour.shade_green = 0.994550f;
   info->colour.shade_blue = 0.692598f;
-}
-
-ProfileColorants colorantsOfChromaticities(const std::array<double, 8>& xy) {
-  ProfileColorants c{};
-  const bool names_xyz =
-      xy[0] == 1 && xy[1] == 0 && xy[2] == 0 && xy[3] == 1 && xy[4] == 0 && xy[5] == 0;
-  if (names_xyz) {
-    c = {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1};
-    return c;
-  }
-  // Columns: each primary's XYZ at luminance 1; the luminances scale them onto the white.
-  double m[3][3];
-  for (int p = 0; p < 3; ++p) {
-    const double x = xy[2 * p], y = xy[2 * p + 1];
-    if (y == 0) return c;
-    m[0][p] = x / y;
-    m[1][p] = 1;
-    m[2][p] = (1 - x - y) / y;
-  }
-  const double xw = xy[6], yw = xy[7];
-  if (yw == 0) return c;
-  const double white[3] = {xw / yw, 1, (1 - xw - yw) / yw};
-  const auto det = [](const double(&a)[3][3]) {
-    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-  };
-  const double d = det(m);
-  if (d == 0 || !std::isfinite(d)) return c;
-  for (int p = 0; p < 3; ++p) {
-    double replaced[3][3];
-    for (int r = 0; r < 3; ++r)
-      for (int k = 0; k < 3; ++k) replaced[r][k] = k == p ? white[r] : m[r][k];
-    const double luminance = det(replaced) / d;
-    for (int r = 0; r < 3; ++r) {
-      c[3 * p + r] = m[r][p] * luminance;
-      c[9 + r] += c[3 * p + r];
-    }
-  }
-  return c;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <array>
-
+#include "platform/icc/chromaticity_profile.h"
 #include "platform/icc/icc_profile.h"
 #include "rawdecoder/record/image_info.h"
 
@@ -16,9 +15,6 @@ inline constexpr const char* kStandardImageWasProfileFormat = "Standard Image Pr
 inline constexpr const char* kOpenEXRPrimariesProfileName = "OpenEXR Primaries";
 inline constexpr const char* kRadianceHDRPrimariesProfileName = "RadianceHDR Primaries";
 
-// Red, green and blue colorants, then the white point, each X, Y, Z.
-using ProfileColorants = std::array<double, 12>;
-
 inline constexpr ProfileColorants kProPhotoColorants = {
     0.797674298, 0.288040012, -0.0000000324,  // red
     0.135191694, 0.711874008, 0.0000000126,   // green
@@ -28,12 +24,6 @@ inline constexpr ProfileColorants kProPhotoColorants = {
 
 // A profile of the colorants under `description`; null when it cannot be built.
 IccProfileHandle buildLinearProfile(const char* description, const ProfileColorants& colorants);
-
-// The colorants of chromaticities (x, y of red, green, blue and white) whose luminances are
-// solved so the three sum to the white; the white is their sum, with Y 1. Red (1, 0), green
-// (0, 1) and blue (0, 0) name XYZ itself: identity colorants, white (1, 1, 1). A degenerate
-// set gives all-zero colorants.
-ProfileColorants colorantsOfChromaticities(const std::array<double, 8>& xy);
 
 // sRGB's primaries and white with `curve` on all three channels; null without a curve or when
 // it cannot be built.

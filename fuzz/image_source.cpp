@@ -3,7 +3,7 @@
 // properties decodes, if at all, to a layout of its colour model. A file that decodes is never
 // called cut or damaged from its header and structure alone. Its thumbnail decode gives a picture
 // within the limit, of the full decode's layout and reduced size whenever that one decodes, and
-// never calls such a file cut or damaged.
+// never calls such a file cut or damaged. A Radiance header's primaries are read too.
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!foundation::write_file_atomically(path, std::span<const uint8_t>(data, size))) return 0;
   const auto properties = read_image_source_properties(path);
   if (properties) require(properties->width > 0 && properties->height > 0);
+  if (properties && properties->type == ImageSourceType::kRadiance)
+    read_radiance_chromaticities(path);
   const auto require_rows_fill = [](const DecodedImage& image) {
     require(image.width > 0 && image.height > 0 && image.components > 0);
     const uint64_t sample_bytes = image.bits_per_component / 8;

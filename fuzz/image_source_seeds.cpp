@@ -2,17 +2,19 @@
 // grey, CMYK, float, planes in tiles, planar 64-bit floats, LogLuv and LogL, palette, 1-bit,
 // min-is-white, a fax page whole and with a bad code word, YCbCr JPEG, CIELAB, BigTIFF, and strips
 // or tiles placed in the header or the directory), JPEG (one progressive with restart markers, one
-// with zeroed coded data, one whose height a number-of-lines marker gives, one of 12 bits), PNG,
-// HEIF (HEIC, AVIF, grids of both, files whose 'ispe' lies, files of each kind of picture item,
-// derived, predicted, sequenced or of other codings; single pictures turned, cropped and with EXIF,
-// of 10 and 12 bits, PQ, HLG and described by 'nclx'), JPEG XL (a codestream, a container, CMYK
-// with alpha, premultiplied alpha and floats under the sRGB curve), OpenEXR (scan lines, tiles,
-// mipmap and ripmap levels, two parts, deep scan lines and deep tiles, a deep part before a flat
-// one, an RGB layer), Photoshop (indexed, bitmap, 57 channels), Radiance (rows and columns), GIF
-// (one with a profile), WebP (one in a VP8X canvas), BMP and JPEG 2000 files (in tiles: a bare
-// codestream, one listing its tile-part lengths and a JP2 file; cut before the codestream box,
-// inside the SIZ segment and in the tile-parts; a palette, YCC, CMYK, CIELab, a profile, subsampled
-// and signed components; a palette under channel definitions, a profile of one byte, one of another
+// with zeroed coded data, one whose height a number-of-lines marker gives, one of 12 bits), PNG
+// (some coloured by gAMA and cHRM chunks), HEIF (HEIC, AVIF, grids of both, files whose 'ispe'
+// lies, files of each kind of picture item, derived, predicted, sequenced or of other codings;
+// single pictures turned, cropped and with EXIF, of 10 and 12 bits, PQ, HLG and described by
+// 'nclx'), JPEG XL (a codestream, a container, CMYK with alpha, premultiplied alpha and floats
+// under the sRGB curve), OpenEXR (scan lines, tiles, mipmap and ripmap levels, two parts, deep
+// scan lines and deep tiles, a deep part before a flat one, an RGB layer), Photoshop (indexed,
+// bitmap, 57 channels), Radiance (rows and columns, primaries named with and without a space and
+// all zero), GIF (one with a profile), WebP (one in a VP8X canvas), BMP and JPEG 2000 files (in
+// tiles: a bare codestream, one listing its tile-part lengths and a JP2 file; cut before the
+// codestream box, inside the SIZ segment and in the tile-parts; a palette, YCC, CMYK, CIELab, a
+// profile, subsampled and signed components; a palette under channel definitions, a profile of
+// one byte, one of another
 // method and one no conversion can be built from, which a JPEG carries too; small forms of the
 // layouts OpenJPEG takes much memory for, some set in tile-part headers, and many quality layers,
 // their packets there or left out). Also a float grey TIFF and a 32-bit grey Photoshop
@@ -21,6 +23,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -100,6 +103,21 @@ int main(int argc, char** argv) {
   with_exposure.exif = exposure.bytes();
   write_jpeg(*folder / "exif.jpg", image(3, 8), with_exposure);
   write_png(*folder / "rgba16.png", image(4, 16));
+  // PNGs coloured by their gAMA and cHRM chunks: sound, zero, grey and in a palette.
+  const std::array<double, 8> narrow_primaries = {0.60, 0.34, 0.32, 0.56,
+                                                  0.17, 0.09, 0.3127, 0.329};
+  PngOptions gamma_and_primaries;
+  gamma_and_primaries.chunks = {png_gamma_chunk(1.0),
+                                png_chromaticities_chunk(narrow_primaries)};
+  write_png(*folder / "chrm.png", image(3, 8), gamma_and_primaries);
+  PngOptions zero_primaries;
+  zero_primaries.chunks = {png_gamma_chunk(0.35), png_chromaticities_chunk({})};
+  write_png(*folder / "zero_chrm.png", image(3, 16), zero_primaries);
+  PngOptions gamma_only;
+  gamma_only.chunks = {png_gamma_chunk(2.5)};
+  write_png(*folder / "gama_grey.png", image(1, 8), gamma_only);
+  gamma_only.palette = true;
+  write_png(*folder / "gama_palette.png", image(3, 8), gamma_only);
   write_heif(*folder / "two.heic", {image(3, 8), image(3, 8)}, 1);
   write_heif(*folder / "photo.avif", {image(3, 8)}, 0, HeifCoding::kAv1);
   write_file_bytes(*folder / "grid.heic", flat_heif_grid({600, 500, 1, 2}));
@@ -226,7 +244,11 @@ int main(int argc, char** argv) {
   write_file_bytes(*folder / "flat.hdr", radiance_bytes(12, 9, radiance, flat));
   RadianceOptions columns;
   columns.layout = "-X +Y";
+  columns.header_lines.push_back("PRIMARIES=0 0 0 0 0 0 0 0");
   write_file_bytes(*folder / "columns.hdr", radiance_bytes(12, 9, radiance, columns));
+  RadianceOptions unspaced;
+  unspaced.header_lines.push_back("PRIMARIES=.64 .33 .29 .60 .15 .06 .3333 .3333");
+  write_file_bytes(*folder / "unspaced.hdr", radiance_bytes(12, 9, radiance, unspaced));
   TiffOptions palette;
   palette.photometric = 3;
   palette.packed_bits = 4;

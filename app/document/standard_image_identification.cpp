@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/document/standard_image_metadata.h"
@@ -21,6 +22,8 @@
 #include "engine/standard_image_profiles.h"
 #include "platform/foundation/status_code.h"
 #include "platform/foundation/whole_file.h"
+#include "platform/icc/chromaticity_profile.h"
+#include "platform/icc/icc_profile_soundness.h"
 #include "platform/imageio/image_source.h"
 #include "rawdecoder/record/record_heap.h"
 #include "settings/standard_image_defaults.h"
@@ -163,6 +166,22 @@ ProfileColorants exr_profile_colorants(const ExrColorants& colorants) {
   return result;
 }
 
+// The input profile of a picture stored in primaries its header names: the linear profile of
+// the file's colorants when they make a colour space and the profile describes colours, else
+// that of its format's defaults, which the record notes.
+void store_primaries_profile(_QVImageInfo* info, const char* description,
+                             const std::optional<ProfileColorants>& own,
+                             const std::optional<ProfileColorants>& defaults) {
+  IccProfileHandle profile = own && colorants_make_colour_space(*own)
+                                 ? buildLinearProfile(description, *own)
+                                 : nullptr;
+  if (!profile || !icc_profile_describes_colours(icc_profile_bytes(profile.get()))) {
+    info->standard_image_primaries_unusable = true;
+    profile = defaults ? buildLinearProfile(description, *defaults) : nullptr;
+  }
+  replace_profile(info->colour.embedded_icc_profile1, std::move(profile));
+}
+
 // The pixels reduced for the thumbnail, when they are read at all; a frame of too many pixels
 // is not decoded.
 std::optional<DecodedImage> decode_for_thumbnail(const char* path,
@@ -232,6 +251,7 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
     store_geometry(*properties, info);
     info->standard_image_profile_cut = properties->profile_cut;
     info->standard_image_profile_unusable = properties->profile_unusable;
+    info->standard_image_primaries_unusable = properties->primaries_unusable;
     info->standard_image_decoder_bytes = properties->decoder_bytes;
     replace_text(info->metadata.model_for_settings,
                  names != nullptr ? names->model_for_settings : standard_image_model::kOther);
@@ -248,16 +268,15 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
       ExrChromaticities chromaticities = kRec709Chromaticities;
       ExrColorants colorants{};
       read_exr_primaries(path, info, chromaticities, colorants);
-      replace_profile(
-          info->colour.embedded_icc_profile1,
-          buildLinearProfile(kOpenEXRPrimariesProfileName, exr_profile_colorants(colorants)));
+      store_primaries_profile(info, kOpenEXRPrimariesProfileName,
+                              exr_profile_colorants(colorants),
+                              exr_profile_colorants(exrColorants(kRec709Chromaticities)));
     } else if (properties->type == ImageSourceType::kRadiance) {
       if (const auto decoded = decode_for_thumbnail(path, *properties, pixels, seen))
         store_standard_image_thumbnail(*decoded, info);
-      replace_profile(
-          info->colour.embedded_icc_profile1,
-          buildLinearProfile(kRadianceHDRPrimariesProfileName,
-                               colorantsOfChromaticities(read_radiance_chromaticities(path).xy)));
+      store_primaries_profile(info, kRadianceHDRPrimariesProfileName,
+                              chromaticity_colorants(read_radiance_chromaticities(path).xy),
+                              chromaticity_colorants(RadianceChromaticities{}.xy));
     } else {
       if (const auto decoded = decode_for_thumbnail(path, *properties, pixels, seen))
         store_standard_image_thumbnail(*decoded, info);

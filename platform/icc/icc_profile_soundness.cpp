@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/icc/chromaticity_profile.h"
 #include "platform/icc/icc_profile.h"
 
 namespace {
@@ -13,8 +14,6 @@ namespace {
 constexpr uint32_t kLastRenderingIntent = INTENT_ABSOLUTE_COLORIMETRIC;
 // Luminance (Y of the PCS white is 1) by which device white must stand above device black.
 constexpr double kLeastWhiteOverBlack = 0.1;
-// Below this the colorants' XYZ span no volume: every colour falls on one plane.
-constexpr double kLeastColorantVolume = 1e-6;
 constexpr uint16_t kFull = 65535;
 // Where a probe's colours sit among them.
 constexpr size_t kWhite = 0, kBlack = 1, kRed = 2, kGreen = 3, kBlue = 4;
@@ -45,15 +44,12 @@ bool finite(const cmsCIEXYZ& xyz) {
   return std::isfinite(xyz.X) && std::isfinite(xyz.Y) && std::isfinite(xyz.Z);
 }
 
-// The volume the colorants span over black, as a determinant of their XYZ.
-double colorant_volume(const cmsCIEXYZ& black, const cmsCIEXYZ& r, const cmsCIEXYZ& g,
-                       const cmsCIEXYZ& b) {
-  const double m[3][3] = {{r.X - black.X, g.X - black.X, b.X - black.X},
-                          {r.Y - black.Y, g.Y - black.Y, b.Y - black.Y},
-                          {r.Z - black.Z, g.Z - black.Z, b.Z - black.Z}};
-  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-         m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-         m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+// The volume the colorants span over black.
+double volume_over_black(const cmsCIEXYZ& black, const cmsCIEXYZ& r, const cmsCIEXYZ& g,
+                         const cmsCIEXYZ& b) {
+  return ::colorant_volume({r.X - black.X, r.Y - black.Y, r.Z - black.Z, g.X - black.X,
+                          g.Y - black.Y, g.Z - black.Z, b.X - black.X, b.Y - black.Y,
+                          b.Z - black.Z});
 }
 
 bool header_names_colours(const IccProfileHeader& header) {
@@ -89,6 +85,6 @@ bool icc_profile_describes_colours(std::span<const uint8_t> bytes) {
     if (!finite(seen[i])) return false;
   }
   if (!(seen[kWhite].Y - seen[kBlack].Y >= kLeastWhiteOverBlack)) return false;
-  return seen.size() <= kRed || std::abs(colorant_volume(seen[kBlack], seen[kRed], seen[kGreen],
+  return seen.size() <= kRed || std::abs(volume_over_black(seen[kBlack], seen[kRed], seen[kGreen],
                                                          seen[kBlue])) >= kLeastColorantVolume;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/codec/heif_library.h"
+#include "platform/icc/chromaticity_profile.h"
 #include "platform/icc/icc_profile.h"
 #include "platform/icc/lcms_handles.h"
 #include "platform/imageio/heif_meta_boxes.h"
@@ -72,10 +73,7 @@ bool read_as_srgb(HeifTransfer transfer) {
 LcmsToneCurveHandle transfer_curve(const HeifColour& colour) {
   const auto transfer = static_cast<HeifTransfer>(colour.transfer);
   if (heif_high_dynamic_range(colour)) return LcmsToneCurveHandle(cmsBuildGamma(nullptr, 1.0));
-  if (read_as_srgb(transfer)) {
-    const double srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-    return LcmsToneCurveHandle(cmsBuildParametricToneCurve(nullptr, 4, srgb));
-  }
+  if (read_as_srgb(transfer)) return srgb_tone_curve();
   std::vector<float> table(kCurvePoints);
   for (uint32_t i = 0; i < kCurvePoints; ++i)
     table[i] = static_cast<float>(
@@ -156,28 +154,17 @@ bool heif_high_dynamic_range(const HeifColour& colour) {
 std::vector<uint8_t> heif_colour_profile(const HeifColour& colour) {
   const bool own_primaries =
       colour.primaries != kBt709Primaries && colour.primaries != kUnspecifiedPrimaries;
-  const auto& xy = colour.xy;
-  // Primaries of no luminance (the XYZ set's blue) make no RGB profile: sRGB's stand in.
-  const bool drawable = xy[1] > 0 && xy[3] > 0 && xy[5] > 0 && xy[7] > 0;
-  if (!colour.described || !drawable ||
+  if (!colour.described ||
       (!own_primaries && read_as_srgb(static_cast<HeifTransfer>(colour.transfer))))
     return {};
-  const cmsCIExyY white{xy[6], xy[7], 1.0};
-  const cmsCIExyYTRIPLE primaries{{xy[0], xy[1], 1.0}, {xy[2], xy[3], 1.0}, {xy[4], xy[5], 1.0}};
   const LcmsToneCurveHandle curve = transfer_curve(colour);
-  if (!curve) return {};
-  cmsToneCurve* curves[3] = {curve.get(), curve.get(), curve.get()};
-  const LcmsProfileHandle profile(cmsCreateRGBProfile(&white, &primaries, curves));
-  const LcmsMluHandle description(cmsMLUalloc(nullptr, 1));
-  if (!profile || !description) return {};
   char text[96];
   std::snprintf(text, sizeof text, "HEIF colour: primaries %u, transfer %u",
                 unsigned{colour.primaries}, unsigned{colour.transfer});
-  if (!cmsMLUsetASCII(description.get(), "en", "US", text) ||
-      !cmsWriteTag(profile.get(), cmsSigProfileDescriptionTag, description.get()))
-    return {};
-  const IccProfileHandle saved = icc_profile_create_from_lcms(profile.get());
-  const std::span<const uint8_t> bytes = icc_profile_bytes(saved.get());
+  // Primaries that make no sound profile (the XYZ set's, whose blue has no luminance) leave
+  // sRGB's in their place.
+  const IccProfileHandle profile = chromaticity_profile(colour.xy, curve.get(), text);
+  const std::span<const uint8_t> bytes = icc_profile_bytes(profile.get());
   return {bytes.begin(), bytes.end()};
 }
 

@@ -70,6 +70,9 @@ struct ImageSourceProperties {
   // The embedded profile describes no colours (icc_profile_describes_colours) and is left out:
   // the pixels are taken as untagged.
   bool profile_unusable = false;
+  // The primaries the file names make no sound profile (chromaticity_profile) and are left out:
+  // the format's default primaries stand in.
+  bool primaries_unusable = false;
   // The EXIF block as a TIFF stream, for formats that keep it in a chunk of its own (WebP,
   // JPEG 2000); empty otherwise.
   std::vector<uint8_t> exif;

@@ -8,13 +8,12 @@
 
 #include "platform/imageio/decoded_rows.h"
 #include "platform/imageio/image_source_formats.h"
+#include "platform/imageio/png_colour.h"
 
 namespace image_source_formats {
 namespace {
 
 constexpr double kMetresPerInch = 0.0254;
-constexpr uint64_t kSignatureBytes = 8;
-constexpr uint64_t kChunkFrameBytes = 12;  // length, type and CRC around a chunk's data
 
 struct MemoryReader {
   std::span<const uint8_t> bytes;
@@ -38,26 +37,26 @@ bool tells_of_damage(png_const_charp message) {
 // them: the end of the first chunk that runs past the file, else of the end chunk, else (no end
 // chunk before the file ends) one empty chunk past the file's end.
 uint64_t declared_chunks_end(std::span<const uint8_t> bytes) {
-  uint64_t at = kSignatureBytes;
-  while (at + kChunkFrameBytes <= bytes.size()) {
+  uint64_t at = kPngSignatureBytes;
+  while (at + kPngChunkFrameBytes <= bytes.size()) {
     const uint64_t length = uint64_t{bytes[at]} << 24 | uint64_t{bytes[at + 1]} << 16 |
                             uint64_t{bytes[at + 2]} << 8 | bytes[at + 3];
     const bool end_chunk = std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0;
-    at += kChunkFrameBytes + length;
+    at += kPngChunkFrameBytes + length;
     if (end_chunk || at > bytes.size()) return at;
   }
-  return std::max<uint64_t>(at, bytes.size()) + kChunkFrameBytes;
+  return std::max<uint64_t>(at, bytes.size()) + kPngChunkFrameBytes;
 }
 
 // The bytes of the image data chunks that are in the file: the deflate stream of the rows.
 uint64_t image_data_bytes(std::span<const uint8_t> bytes) {
   uint64_t coded = 0;
-  for (uint64_t at = kSignatureBytes; at + kChunkFrameBytes <= bytes.size();) {
+  for (uint64_t at = kPngSignatureBytes; at + kPngChunkFrameBytes <= bytes.size();) {
     const uint64_t length = uint64_t{bytes[at]} << 24 | uint64_t{bytes[at + 1]} << 16 |
                             uint64_t{bytes[at + 2]} << 8 | bytes[at + 3];
     if (std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0)
-      coded += std::min<uint64_t>(length, bytes.size() - at - kChunkFrameBytes);
-    at += kChunkFrameBytes + length;
+      coded += std::min<uint64_t>(length, bytes.size() - at - kPngChunkFrameBytes);
+    at += kPngChunkFrameBytes + length;
   }
   return coded;
 }
@@ -189,6 +188,9 @@ bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   png_uint_32 icc_length = 0;
   if (png_get_iCCP(png, info, &name, &compression, &icc, &icc_length) && icc != nullptr)
     properties.icc.assign(icc, icc + icc_length);
+  else
+    properties.icc = png_colour_profile(bytes, properties.color_model == ImageColorModel::kGray,
+                                        properties.primaries_unusable);
   // The stream makes the stored rows, each with its filter byte, before any expansion.
   const uint64_t stored_bytes = uint64_t{properties.height} * (1 + png_get_rowbytes(png, info));
   if (!coding_can_make(stored_bytes, image_data_bytes(bytes), kDeflateBytesPerCodedByte))

@@ -227,10 +227,11 @@ RadianceChromaticities read_radiance_chromaticities(const std::filesystem::path&
          line.size() >= kShortestHeaderLine) {
     read += line.size() + 1;
     constexpr std::string_view kPrimaries = "PRIMARIES=", kFormat = "FORMAT=";
-    if (line.starts_with(kPrimaries) && line.size() >= 12) {
-      float v[8];
-      const int parsed = std::sscanf(line.c_str() + 11, "%f %f %f %f %f %f %f %f", &v[0], &v[1],
-                                     &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+    if (line.starts_with(kPrimaries)) {
+      double v[8];
+      const int parsed = std::sscanf(line.c_str() + kPrimaries.size(),
+                                     "%lf %lf %lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2],
+                                     &v[3], &v[4], &v[5], &v[6], &v[7]);
       for (int i = 0; i < parsed; ++i) result.xy[i] = v[i];
       primaries = true;
     } else if (line.starts_with(kFormat) &&

@@ -127,6 +127,9 @@ struct _QVImageInfo {
   bool standard_image_profile_cut;
   // The embedded profile describes no colours and is left out: the commands say so.
   bool standard_image_profile_unusable;
+  // The file's primaries make no sound profile: its format's default primaries stand in, and
+  // the commands say so.
+  bool standard_image_primaries_unusable;
   // The memory the image's decoder takes beside the decoded image, as its header declares it.
   uint64_t standard_image_decoder_bytes;
   bool tiff_software_not_raw;

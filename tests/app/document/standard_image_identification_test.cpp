@@ -6,11 +6,13 @@
 #include <lcms2.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/document/image_document.h"
 #include "engine/standard_image_loading.h"
 #include "engine/standard_image_profiles.h"
+#include "platform/icc/chromaticity_profile.h"
 #include "platform/icc/icc_profile.h"
 #include "tests/app/standard_image_record.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
@@ -212,15 +214,15 @@ TEST_F(StandardImageIdentification, RadianceGetsItsPrimaries) {
   Record record;
   ASSERT_EQ(identify_standard_image(path.c_str(), &record.info, true, false), 0);
   EXPECT_EQ(record.profile_name(), "RadianceHDR Primaries");
-  const ProfileColorants prophoto =
-      colorantsOfChromaticities({0.7347, 0.2653, 0.1596, 0.8404, 0.0366, 0.0001, 0.3457, 0.3585});
+  const std::optional<ProfileColorants> prophoto =
+      chromaticity_colorants({0.7347, 0.2653, 0.1596, 0.8404, 0.0366, 0.0001, 0.3457, 0.3585});
+  ASSERT_TRUE(prophoto);
   // Close to the fixed ProPhoto set, which was adapted to the D50 white by another road.
-  for (size_t i = 0; i < prophoto.size(); ++i)
-    EXPECT_NEAR(prophoto[i], kProPhotoColorants[i], 5e-3) << i;
-  const ProfileColorants xyz = colorantsOfChromaticities({1, 0, 0, 1, 0, 0, 0.3333, 0.3333});
-  EXPECT_EQ(xyz, (ProfileColorants{1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1}));
-  EXPECT_EQ(colorantsOfChromaticities({0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3}),
-            ProfileColorants{});
+  for (size_t i = 0; i < prophoto->size(); ++i)
+    EXPECT_NEAR((*prophoto)[i], kProPhotoColorants[i], 5e-3) << i;
+  EXPECT_EQ(chromaticity_colorants({1, 0, 0, 1, 0, 0, 0.3333, 0.3333}),
+            (ProfileColorants{1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1}));
+  EXPECT_EQ(chromaticity_colorants({0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3}), std::nullopt);
 }
 
 TEST_F(StandardImageIdentification, RefusalsSayWhy) {

@@ -8,6 +8,7 @@
 #include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <ImfRgbaFile.h>
 #include <ImfStandardAttributes.h>
@@ -333,6 +334,14 @@ std::vector<uint8_t> jxl_in_container(const std::vector<uint8_t>& codestream) {
   return out;
 }
 
+namespace {
+
+void put_u32_be(std::vector<uint8_t>& out, uint32_t value) {
+  for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+}  // namespace
+
 void write_png(const std::filesystem::path& path, const SampleImage& image,
                const PngOptions& options) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
@@ -377,6 +386,36 @@ void write_png(const std::filesystem::path& path, const SampleImage& image,
   png_write_image(png, pointers.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  file.reset();
+  if (options.chunks.empty()) return;
+  // After the signature and the 25 bytes of the header chunk.
+  constexpr size_t kAfterHeader = 33;
+  std::vector<uint8_t> bytes = read_file_bytes(path);
+  std::vector<uint8_t> added;
+  for (const PngChunk& chunk : options.chunks) {
+    std::vector<uint8_t> typed(chunk.type.begin(), chunk.type.end());
+    typed.insert(typed.end(), chunk.data.begin(), chunk.data.end());
+    const auto crc = static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size())));
+    put_u32_be(added, static_cast<uint32_t>(chunk.data.size()));
+    added.insert(added.end(), typed.begin(), typed.end());
+    put_u32_be(added, crc);
+  }
+  bytes.insert(bytes.begin() + kAfterHeader, added.begin(), added.end());
+  write_file_bytes(path, bytes);
+}
+
+PngChunk png_gamma_chunk(double gamma) {
+  PngChunk chunk{"gAMA", {}};
+  put_u32_be(chunk.data, static_cast<uint32_t>(std::lround(gamma * 100000)));
+  return chunk;
+}
+
+PngChunk png_chromaticities_chunk(const std::array<double, 8>& xy) {
+  PngChunk chunk{"cHRM", {}};
+  // Stored white first.
+  for (const size_t i : {6, 7, 0, 1, 2, 3, 4, 5})
+    put_u32_be(chunk.data, static_cast<uint32_t>(std::lround(xy[i] * 100000)));
+  return chunk;
 }
 
 namespace {
@@ -475,7 +514,11 @@ void write_exr(const std::filesystem::path& path, int width, int height,
   const Imath::Box2i window({options.origin_x, options.origin_y},
                             {options.origin_x + width - 1, options.origin_y + height - 1});
   Imf::Header header(window, window);
-  if (options.chromaticities) Imf::addChromaticities(header, Imf::Chromaticities());
+  if (options.chromaticities) {
+    const auto& v = options.chromaticity_values;
+    Imf::addChromaticities(header, Imf::Chromaticities({v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]},
+                                                       {v[6], v[7]}));
+  }
   if (options.adopted_neutral) Imf::addAdoptedNeutral(header, Imath::V2f(0.3457f, 0.3585f));
   if (!options.owner.empty()) Imf::addOwner(header, options.owner);
   if (!options.comments.empty()) Imf::addComments(header, options.comments);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -81,9 +82,20 @@ std::vector<uint8_t> smooth_jpeg(const JpegOptions& options = {});
 // its end; its markers are left whole.
 std::vector<uint8_t> zero_jpeg_data(std::vector<uint8_t> jpeg, double fraction, size_t count);
 
+// A chunk's type and data.
+struct PngChunk {
+  std::string type;
+  std::vector<uint8_t> data;
+};
+// A gAMA chunk of `gamma`; a cHRM chunk of x and y of red, green, blue and the white.
+PngChunk png_gamma_chunk(double gamma);
+PngChunk png_chromaticities_chunk(const std::array<double, 8>& xy);
+
 struct PngOptions {
   bool interlaced = false;  // Adam7
   bool palette = false;     // 8-bit RGB as indices into a palette of its colours (at most 256)
+  // Put right after the header, ahead of any palette and the image data, with their CRCs.
+  std::vector<PngChunk> chunks = {};
 };
 // 8 or 16-bit grey, grey with alpha, RGB or RGBA.
 void write_png(const std::filesystem::path& path, const SampleImage& image,
@@ -119,7 +131,10 @@ inline constexpr size_t kJxlContainerHeadBytes = 32;
 
 struct ExrOptions {
   int origin_x = 0, origin_y = 0;  // the data window's first pixel
-  bool chromaticities = false;     // Rec. 709 written out
+  bool chromaticities = false;     // chromaticity_values written out
+  // x and y of red, green, blue and the white: Rec. 709's.
+  std::array<float, 8> chromaticity_values = {0.64f, 0.33f, 0.30f, 0.60f,
+                                              0.15f, 0.06f, 0.3127f, 0.3290f};
   bool adopted_neutral = false;    // (0.3457, 0.3585)
   std::string owner, comments, cap_date;
   float focus = 0, exp_time = 0, aperture = 0, iso_speed = 0;  // written when not 0
