@@ -217,6 +217,15 @@ cmsHPROFILE calibratedGray(double gamma) {
   return curve ? cmsCreateGrayProfile(&white, curve.get()) : nullptr;
 }
 
+// A grey code's light as a 16-bit sample. Light that rounds to black from a code above black is
+// kept one step above it: the darkest codes of a steep curve (an 8-bit 1 under gamma 2.2 is a
+// third of a step) stay apart from black.
+uint16_t greyCodeSample(float light, bool above_black) {
+  if (!(light > 0.0f)) return 0;  // negatives and NaN
+  const long sample = std::lround(std::min(double{light} * 65535.0, 65535.0));
+  return static_cast<uint16_t>(above_black ? std::max(sample, 1L) : sample);
+}
+
 // Integer grey into 16-bit RGB through a table of what each code the samples can hold becomes,
 // every entry worked out through the whole transform. Little CMS would sample a grey transform
 // at 49 levels, too few for a curve as steep near black as gamma 0.4's.
@@ -224,7 +233,7 @@ bool convertIntegerGrayRows(const DecodedImage& image, const IccProfile* source,
                             cmsHPROFILE fallback_source, const IccProfile* destination,
                             uint16_t* out) {
   const LcmsTransformHandle transform =
-      transformInto(source, fallback_source, TYPE_GRAY_16, destination, TYPE_RGB_16,
+      transformInto(source, fallback_source, TYPE_GRAY_16, destination, TYPE_RGB_FLT,
                     kConversionFlags | cmsFLAGS_NOOPTIMIZE);
   const bool eight_bits = image.bits_per_component == 8;
   if (!transform || (!eight_bits && image.bits_per_component != 16)) return false;
@@ -234,8 +243,10 @@ bool convertIntegerGrayRows(const DecodedImage& image, const IccProfile* source,
   std::vector<uint16_t> grey(codes);
   for (uint32_t code = 0; code < codes; ++code)
     grey[code] = static_cast<uint16_t>(code * code_step);
-  std::vector<uint16_t> rgb(uint64_t{codes} * kRgbSamples);
-  cmsDoTransform(transform.get(), grey.data(), rgb.data(), codes);
+  std::vector<float> light(uint64_t{codes} * kRgbSamples);
+  cmsDoTransform(transform.get(), grey.data(), light.data(), codes);
+  std::vector<uint16_t> rgb(light.size());
+  for (uint64_t i = 0; i < light.size(); ++i) rgb[i] = greyCodeSample(light[i], i >= kRgbSamples);
   for (uint64_t y = 0; y < image.height; ++y) {
     const uint8_t* row = image.pixels.data() + y * image.row_bytes;
     uint16_t* developed = out + y * image.width * kRgbSamples;
