@@ -85,13 +85,14 @@ IccProfileHandle embeddedProfile(const DecodedImage& image, uint32_t color_space
 // without `source` the Little CMS profile `fallback_source` is taken (and closed).
 LcmsTransformHandle transformInto(const IccProfile* source, cmsHPROFILE fallback_source,
                                   cmsUInt32Number in_format, const IccProfile* destination,
-                                  cmsUInt32Number out_format) {
+                                  cmsUInt32Number out_format,
+                                  cmsUInt32Number flags = kConversionFlags) {
   LcmsProfileHandle from =
       source != nullptr ? icc_profile_open(source, nullptr) : LcmsProfileHandle(fallback_source);
   LcmsProfileHandle to = icc_profile_open(destination, nullptr);
   if (!from || !to) return nullptr;
   return LcmsTransformHandle(cmsCreateTransform(from.get(), in_format, to.get(), out_format,
-                                                INTENT_RELATIVE_COLORIMETRIC, kConversionFlags));
+                                                INTENT_RELATIVE_COLORIMETRIC, flags));
 }
 
 // Into 16-bit RGB.
@@ -216,22 +217,61 @@ cmsHPROFILE calibratedGray(double gamma) {
   return curve ? cmsCreateGrayProfile(&white, curve.get()) : nullptr;
 }
 
+// A grey code's light as a 16-bit sample. Light that rounds to black from a code above black is
+// kept one step above it: the darkest codes of a steep curve (an 8-bit 1 under gamma 2.2 is a
+// third of a step) stay apart from black.
+uint16_t greyCodeSample(float light, bool above_black) {
+  if (!(light > 0.0f)) return 0;  // negatives and NaN
+  const long sample = std::lround(std::min(double{light} * 65535.0, 65535.0));
+  return static_cast<uint16_t>(above_black ? std::max(sample, 1L) : sample);
+}
+
+// Integer grey into 16-bit RGB through a table of what each code the samples can hold becomes,
+// every entry worked out through the whole transform. Little CMS would sample a grey transform
+// at 49 levels, too few for a curve as steep near black as gamma 0.4's.
+bool convertIntegerGrayRows(const DecodedImage& image, const IccProfile* source,
+                            cmsHPROFILE fallback_source, const IccProfile* destination,
+                            uint16_t* out) {
+  const LcmsTransformHandle transform =
+      transformInto(source, fallback_source, TYPE_GRAY_16, destination, TYPE_RGB_FLT,
+                    kConversionFlags | cmsFLAGS_NOOPTIMIZE);
+  const bool eight_bits = image.bits_per_component == 8;
+  if (!transform || (!eight_bits && image.bits_per_component != 16)) return false;
+  // sample16 widens an 8-bit code by this factor.
+  const uint32_t code_step = eight_bits ? 257 : 1;
+  const uint32_t codes = eight_bits ? 256 : 65536;
+  std::vector<uint16_t> grey(codes);
+  for (uint32_t code = 0; code < codes; ++code)
+    grey[code] = static_cast<uint16_t>(code * code_step);
+  std::vector<float> light(uint64_t{codes} * kRgbSamples);
+  cmsDoTransform(transform.get(), grey.data(), light.data(), codes);
+  std::vector<uint16_t> rgb(light.size());
+  for (uint64_t i = 0; i < light.size(); ++i) rgb[i] = greyCodeSample(light[i], i >= kRgbSamples);
+  for (uint64_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = image.pixels.data() + y * image.row_bytes;
+    uint16_t* developed = out + y * image.width * kRgbSamples;
+    for (uint64_t x = 0; x < image.width; ++x) {
+      const uint64_t code = sample16(image, row, x * image.components) / code_step;
+      std::copy_n(rgb.data() + code * kRgbSamples, kRgbSamples, developed + x * kRgbSamples);
+    }
+  }
+  return true;
+}
+
 // Grey without a profile is taken as gamma 2.2, or as linear light when its samples are floats.
 bool loadGray(const DecodedImage& image, _QVImageInfo* info) {
   const IccProfileHandle source = embeddedProfile(image, cmsSigGrayData);
   const IccProfileHandle destination = buildStandardImageProfile(kStandardImageGrayProfileName);
   if (!destination) return false;
-  const cmsUInt32Number in_format = lcmsFormat(image, PT_GRAY, 1);
   // Float in and out, as floating-point RGB goes, so the headroom's scale applies to light.
   if (image.floating)
     return floatRowsIntoHeadroom(
         image,
-        transformInto(source.get(), source ? nullptr : calibratedGray(kLinearGamma), in_format,
-                      destination.get(), TYPE_RGB_FLT),
+        transformInto(source.get(), source ? nullptr : calibratedGray(kLinearGamma),
+                      lcmsFormat(image, PT_GRAY, 1), destination.get(), TYPE_RGB_FLT),
         info);
-  return convertRows(source.get(), source ? nullptr : calibratedGray(kGrayGamma), in_format,
-                      image.pixels.data(), image.row_bytes, destination.get(), info->img_pix,
-                      image.width, image.height);
+  return convertIntegerGrayRows(image, source.get(), source ? nullptr : calibratedGray(kGrayGamma),
+                                destination.get(), info->img_pix);
 }
 
 // CMYK without a profile is taken as plain device inks: each ink takes its share of the

@@ -245,4 +245,33 @@ TEST_F(StandardImagePrimariesTest, APngDevelopsByItsGammaAndPrimaries) {
   }
 }
 
+// Grey follows its curve as RGB does, also a curve as steep near black as a decoding exponent of
+// 0.4: a 16-bit grey ramp (every 257th code, then the darkest 256 one by one) under PngSuite
+// g25n0g16's gAMA and under a grey profile of that curve.
+TEST_F(StandardImagePrimariesTest, AGreyRampFollowsASteepCurveDownToBlack) {
+  constexpr uint32_t kCodes = 256;
+  const test_support::SampleImage ramp = test_support::make_sample_image(
+      kCodes, 2, 1, 16, false,
+      [](uint32_t x, uint32_t y, uint32_t) { return y == 0 ? x * 257.0 : x; });
+  test_support::TiffOptions profiled;
+  profiled.photometric = 1;
+  profiled.icc = test_support::grey_profile_bytes(0.4);
+  ASSERT_FALSE(profiled.icc.empty());
+  const struct {
+    const char* name;
+    FileWriter write;
+  } cases[] = {
+      {"g25n0g16.png", pngWith(ramp, {test_support::png_gamma_chunk(2.5)})},
+      {"grey profile of gamma 0.4.tif",
+       [&](const fs::path& p) { test_support::write_tiff(p, ramp, profiled); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.write(root_ / c.name);
+    const auto developed = developWithDefaultRecipe(root_ / c.name);
+    ASSERT_TRUE(developed);
+    EXPECT_GE(test_support::colour_psnr(shownWithGamma(ramp, 2.5), rgbOf(*developed), 0), 60.0);
+  }
+}
+
 }  // namespace standard_image_primaries
