@@ -1,0 +1,43 @@
+#include "ui/imagewindow/field_hint.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QObject>
+#include <QPalette>
+#include <QString>
+
+#include "ui/imagewindow/legible_inks.h"
+
+namespace {
+
+// As legible as body text should be: antialiased strokes this thin read fainter than their ink.
+constexpr double kHintContrast = 4.5;
+
+void inkHint(QLineEdit& field) {
+  QPalette palette = field.palette();
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    palette.setColor(group, QPalette::PlaceholderText,
+                     faintInk(palette.color(group, QPalette::Text),
+                              palette.color(group, QPalette::Base), kHintContrast));
+  if (palette != field.palette()) field.setPalette(palette);
+}
+
+// Inks the hint anew when the field's palette changes, as when the appearance does.
+class HintInker : public QObject {
+ public:
+  explicit HintInker(QLineEdit& field) : QObject(&field) { field.installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::PaletteChange) inkHint(*static_cast<QLineEdit*>(watched));
+    return false;
+  }
+};
+
+}  // namespace
+
+void showFieldHint(QLineEdit& field, const QString& hint) {
+  field.setPlaceholderText(hint);
+  inkHint(field);
+  new HintInker(field);
+}
