@@ -10,8 +10,9 @@
 
 namespace {
 
-// As legible as body text should be: antialiased strokes this thin read fainter than their ink.
-constexpr double kHintContrast = 4.5;
+// The ink's own contrast with the field: the antialiased edges of strokes this thin take a third
+// of it away, and what is left still reads.
+constexpr double kHintContrast = 5.5;
 
 void inkHint(QLineEdit& field) {
   QPalette palette = field.palette();
