@@ -16,7 +16,7 @@ constexpr double kHintContrast = 5.5;
 
 void inkHint(QLineEdit& field) {
   QPalette palette = field.palette();
-  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+  for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
     palette.setColor(group, QPalette::PlaceholderText,
                      faintInk(palette.color(group, QPalette::Text),
                               palette.color(group, QPalette::Base), kHintContrast));
