@@ -20,6 +20,7 @@
 #include "app/batch/batch_window_core.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/imagewindow/export_option_items.h"
+#include "ui/imagewindow/field_hint.h"
 #include "ui/imagewindow/open_with_controls.h"
 
 namespace {
@@ -86,7 +87,7 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
           ->item(colorSpace->count() - 1)
           ->setEnabled(false);
   }
-  options_->tagNamesField()->setPlaceholderText("Tags");
+  showFieldHint(*options_->tagNamesField(), "Tags");
 
   OpenWithControls::Setup openWith;
   openWith.defaults = &model_.defaults();

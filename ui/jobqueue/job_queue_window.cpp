@@ -40,6 +40,9 @@ QVJobQueueWindowController::QVJobQueueWindowController(JobQueueWindowCore::Queue
       outlets_(std::move(outlets)),
       alive_(std::make_shared<QVJobQueueWindowController*>(this)) {
   setWindowTitle("Job Queue");
+  // Jobs bring the window forward while the user works in another; the keyboard stays there.
+  // Read when the native window is made, so before anything makes it.
+  setAttribute(Qt::WA_ShowWithoutActivating);
   resize(kWindowWidth, kWindowHeight);
   auto* layout = new QVBoxLayout(this);
   scrollView_ = new QScrollArea(this);
@@ -120,7 +123,6 @@ void QVJobQueueWindowController::doAddJobs(const std::vector<std::shared_ptr<QVJ
   // Adding brings the window forward without touching the menu item's title.
   show();
   raise();
-  activateWindow();
   if (last) scrollView_->ensureWidgetVisible(last);
 }
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "ui/settingspanel/curve_inks.h"
+#include "ui/imagewindow/legible_inks.h"
 
 namespace {
 

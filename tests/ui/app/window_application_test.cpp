@@ -8,6 +8,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <random>
+#include <string>
 
 #include <QAction>
 #include <QApplication>
@@ -624,6 +625,43 @@ TEST_F(WindowApplicationTest, TheJobQueueWindowShowsARunningExportAndStopsIt) {
   EXPECT_FALSE(jobs.cancelButton()->isEnabled());
   EXPECT_FALSE(window().jobsLabel()->isVisible());
   EXPECT_FALSE(fs::exists(output));
+}
+
+// A queued export brings the Job Queue window forward and leaves the keyboard with the image
+// window: Ctrl+E, pressed where the keyboard is, opens the next export panel. The queue window
+// stays open between the exports, as after the first one; when it opens, a window manager reads
+// the attribute the platform under the tests does not (it activates every window it maps).
+TEST_F(WindowApplicationTest, AQueuedExportLeavesTheKeyboardWithTheImageWindow) {
+  const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng"});
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1; }));
+  ASSERT_TRUE(shows(cells()[0]));
+  QVJobQueueWindowController& jobs = app_->jobQueueWindow();
+  EXPECT_TRUE(jobs.testAttribute(Qt::WA_ShowWithoutActivating));
+  jobs.pauseResumeButton()->click();  // the rows stay while the test looks
+  jobs.showWindow();
+  for (const size_t queued : {1u, 2u}) {
+    exportCurrent(scratch_ / ("queued" + std::to_string(queued) + ".tif"), "10");
+    // The panel has closed and its job is on the main queue, on its way to the queue window.
+    // The window manager gives the keyboard back to the image window.
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window(); }));
+    ASSERT_EQ(jobs.jobCount(), queued - 1);
+    ASSERT_TRUE(runUntil([&] { return jobs.jobCount() == queued; }));
+    settle();
+    EXPECT_TRUE(jobs.isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), &window()) << queued;
+    QWindow* keyboard = QGuiApplication::focusWindow();
+    ASSERT_TRUE(keyboard) << queued;
+    QTest::keyClick(keyboard, Qt::Key_E, Qt::ControlModifier);
+    settle();
+    QVExportPanel* panel = window().exportPanel();
+    ASSERT_TRUE(panel) << "Ctrl+E did not reach Export… after job " << queued;
+    panel->reject();
+    settle();
+  }
+  jobs.doCancelAll();
+  settle();
 }
 
 // A job the batch window makes from the selected image is listed in the job queue window, and

@@ -13,11 +13,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPalette>
+#include <QPixmap>
 #include <QPointingDevice>
 #include <QPushButton>
 #include <QScrollArea>
@@ -1155,6 +1159,35 @@ TEST_F(ImageWindowTest, StarsStandOutFromTheStrip) {
     strip->setPalette(appearance.palette);
     EXPECT_GE(test_support::inkContrast(strip->grab().toImage(), band, star), 3.0);
   }
+}
+
+// The export panel's Tags hint reads on its field in the palette the panel is drawn in: light,
+// dark, and the dark palette a desktop theme gives that colours every role but the hint's, which
+// stays the light default, black at half strength.
+TEST_F(ImageWindowTest, TheExportPanelsTagsHintReadsInEveryAppearance) {
+  const QColor text(252, 252, 252), button(41, 44, 48);
+  QPalette themeDark(text, button, button.lighter(), button.darker(), button.darker(), text,
+                     Qt::white, QColor(27, 30, 32), QColor(32, 35, 38));
+  themeDark.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+  const test_support::DesktopAppearance appearances[] = {
+      test_support::kDesktopAppearances[0], test_support::kDesktopAppearances[1],
+      {"dark, hint colour left light", themeDark}};
+  // Inside the field's frame, where the hint is drawn on the field's ground.
+  constexpr int kFrame = 3;
+  window_->doExport();
+  QVExportPanel* panel = window_->exportPanel();
+  ASSERT_TRUE(panel);
+  QLineEdit* tags = panel->field("exportTagNamesText");
+  tags->clear();
+  ASSERT_EQ(tags->placeholderText(), "Tags");
+  for (const auto& appearance : appearances) {
+    SCOPED_TRACE(appearance.name);
+    panel->setPalette(appearance.palette);
+    const QRect inside = tags->rect().adjusted(kFrame, kFrame, -kFrame, -kFrame);
+    EXPECT_GE(test_support::inkContrast(tags->grab().toImage(), inside, inside), 3.0);
+  }
+  panel->reject();
+  settle();
 }
 
 TEST_F(ImageWindowTest, HomeEndAndPageKeysScrollThePreview) {

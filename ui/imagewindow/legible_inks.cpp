@@ -1,4 +1,4 @@
-#include "ui/settingspanel/curve_inks.h"
+#include "ui/imagewindow/legible_inks.h"
 
 #include <algorithm>
 #include <cmath>

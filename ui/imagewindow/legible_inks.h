@@ -7,5 +7,5 @@
 // itself, lighter in a dark appearance, and never fades into the ground.
 QColor legibleInk(const QColor& hue, const QColor& ground, double ratio);
 
-// `hue` blended into `ground` as a faint line, kept `ratio` : 1 apart from it.
+// `hue` blended into `ground` as a faint line or a field's hint, kept `ratio` : 1 apart from it.
 QColor faintInk(const QColor& hue, const QColor& ground, double ratio);
