@@ -176,8 +176,7 @@ PromptAlert folderNotice(const std::filesystem::path& chosen) {
           "A folder named “" + folder.filename().string() + "” already exists in “" +
               folderName(folder) + "”.",
           "An export never replaces a folder. Choose another name for the exported file.",
-          {"OK"},
-          0};
+          {"OK"}};
 }
 
 }  // namespace export_panel

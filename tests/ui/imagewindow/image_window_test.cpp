@@ -798,6 +798,7 @@ TEST_F(ImageWindowTest, ThePanelTakesTheKeyboardBackAfterItsQuestion) {
   window_->show();
   window_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  // The question's window takes the keyboard; as it goes, the image window is activated.
   prompt_.whileAsked = [this] {
     QWidget question;
     question.show();
