@@ -132,6 +132,17 @@ ExistingFile existingFile(const std::filesystem::path& chosen, const std::filesy
   return ExistingFile::Other;
 }
 
+namespace {
+
+// The name of the folder that holds `chosen`, as the questions show it.
+std::string folderName(const std::filesystem::path& chosen) {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::absolute(chosen, ec).parent_path();
+  return folder.has_filename() ? folder.filename().string() : folder.string();
+}
+
+}  // namespace
+
 PromptAlert replaceQuestion(const std::filesystem::path& chosen, ExistingFile kind) {
   std::string message;
   switch (kind) {
@@ -145,14 +156,10 @@ PromptAlert replaceQuestion(const std::filesystem::path& chosen, ExistingFile ki
           "It is an image open in this window. Replacing it closes that image and writes the "
           "export over it: the original image is lost.";
       break;
-    case ExistingFile::Other: {
-      std::error_code ec;
-      const std::filesystem::path folder = std::filesystem::absolute(chosen, ec).parent_path();
-      const std::string name = folder.has_filename() ? folder.filename().string() : folder.string();
-      message = "A file with the same name already exists in “" + name +
+    case ExistingFile::Other:
+      message = "A file with the same name already exists in “" + folderName(chosen) +
                 "”. Replacing it will overwrite its current contents.";
       break;
-    }
   }
   // Return keeps the file: a slip of the key must not lose it.
   return {PromptAlert::Style::Warning,
@@ -160,6 +167,16 @@ PromptAlert replaceQuestion(const std::filesystem::path& chosen, ExistingFile ki
           message,
           {"Replace", "Cancel"},
           kKeepFileButton};
+}
+
+PromptAlert folderNotice(const std::filesystem::path& chosen) {
+  // A name typed with a closing slash names the folder before it.
+  const std::filesystem::path folder = chosen.has_filename() ? chosen : chosen.parent_path();
+  return {PromptAlert::Style::Warning,
+          "A folder named “" + folder.filename().string() + "” already exists in “" +
+              folderName(folder) + "”.",
+          "An export never replaces a folder. Choose another name for the exported file.",
+          {"OK"}};
 }
 
 }  // namespace export_panel

@@ -81,6 +81,8 @@ ExistingFile existingFile(const std::filesystem::path& chosen, const std::filesy
 // Asked before OK replaces an existing file; Return and Escape keep it.
 inline constexpr int kReplaceButton = 0, kKeepFileButton = 1;
 PromptAlert replaceQuestion(const std::filesystem::path& chosen, ExistingFile kind);
+// Said instead when the chosen name is a folder's: an export never replaces a folder.
+PromptAlert folderNotice(const std::filesystem::path& chosen);
 }  // namespace export_panel
 
 // The export panel's state between opening and OK: the options restored from the preferences,

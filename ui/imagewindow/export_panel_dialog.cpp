@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
@@ -157,11 +158,25 @@ bool QVExportPanel::mayWriteChosenFile() {
   const std::filesystem::path chosen = outputPath().toStdString();
   std::error_code ec;
   if (!std::filesystem::exists(chosen, ec)) return true;
-  const ep::ExistingFile kind = ep::existingFile(
-      chosen, replacing_.exportedImage,
-      replacing_.openImages ? replacing_.openImages() : std::vector<std::filesystem::path>());
-  replaceAnswered_ = replacing_.prompt->ask(ep::replaceQuestion(chosen, kind)) == ep::kReplaceButton;
+  const QPointer<QWidget> focused = focusWidget();
+  if (std::filesystem::is_directory(chosen, ec)) {
+    replacing_.prompt->ask(ep::folderNotice(chosen));
+  } else {
+    const ep::ExistingFile kind = ep::existingFile(
+        chosen, replacing_.exportedImage,
+        replacing_.openImages ? replacing_.openImages() : std::vector<std::filesystem::path>());
+    replaceAnswered_ =
+        replacing_.prompt->ask(ep::replaceQuestion(chosen, kind)) == ep::kReplaceButton;
+  }
+  if (!replaceAnswered_) takeKeyboardBack(focused);
   return replaceAnswered_;
+}
+
+void QVExportPanel::takeKeyboardBack(QWidget* control) {
+  // The question's window is the image window's: as it goes, the window manager may hand the
+  // keyboard to the image window, which the panel blocks.
+  activateWindow();
+  if (control) control->setFocus(Qt::OtherFocusReason);
 }
 
 void QVExportPanel::optionEdited(ExportOption option) {

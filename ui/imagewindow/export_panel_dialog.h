@@ -60,8 +60,10 @@ class QVExportPanel : public QDialog {
   // A unit popup: its sizes are converted from the unit shown before.
   void unitsChanged(int32_t ExportScaleOptions::*units, int32_t shown,
                     std::initializer_list<float ExportScaleOptions::*> sizes);
-  // False when the chosen file exists and the user keeps it.
+  // False when the chosen file exists and the user keeps it, or a folder has its name.
   bool mayWriteChosenFile();
+  // After a question that leaves the panel open: the panel is active again, `control` focused.
+  void takeKeyboardBack(QWidget* control);
 
   ExportPanelModel& model_;
   QSize source_;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include <QAction>
@@ -77,6 +78,7 @@ class NoPrompt : public PromptPort {
   int ask(const PromptAlert& alert) override {
     asked.push_back(alert.title);
     alerts.push_back(alert);
+    if (whileAsked) whileAsked();
     if (answers.empty()) return 1;
     const int answer = answers.front();
     answers.pop_front();
@@ -85,6 +87,8 @@ class NoPrompt : public PromptPort {
   std::vector<std::string> asked;
   std::vector<PromptAlert> alerts;
   std::deque<int> answers;
+  // What the desktop does while the alert is up.
+  std::function<void()> whileAsked;
 };
 
 // Keeps the whole previews an interactive processor hands over.
@@ -786,6 +790,108 @@ TEST_F(ImageWindowTest, TheReplaceQuestionSaysWhenTheFileIsAnOpenImage) {
   EXPECT_TRUE(closed_.empty());
   EXPECT_EQ(window_->core().strip().cells().size(), 3u);
   EXPECT_TRUE(jobs_.empty());
+}
+
+// The question's window is the image window's: a window manager may hand the keyboard to the
+// image window as it goes. Every answer that leaves the panel open gives the keyboard back to
+// the panel, at the control that had it, so that Escape and Return reach the panel again.
+TEST_F(ImageWindowTest, ThePanelTakesTheKeyboardBackAfterItsQuestion) {
+  const fs::path taken = scratch_ / "taken.tif", folder = scratch_ / "folder.tif";
+  std::ofstream(taken) << "keep";
+  fs::create_directory(folder);
+  window_->show();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  // The question's window takes the keyboard; as it goes, the image window is activated.
+  prompt_.whileAsked = [this] {
+    QWidget question;
+    question.show();
+    question.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&question));
+    question.hide();
+    window_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  };
+  enum class Press { ReturnKey, ClickOnOk };
+  const struct {
+    fs::path chosen;
+    const char* control;  // focused before OK; none for the OK button itself
+    Press press;
+    int answer;
+  } cases[] = {{taken, "exportPath", Press::ReturnKey, export_panel::kKeepFileButton},
+               {taken, "formatPopup", Press::ReturnKey, PromptPort::kAlertFailed},
+               {taken, nullptr, Press::ClickOnOk, export_panel::kKeepFileButton},
+               {folder, "exportTagNamesText", Press::ReturnKey, 0}};
+  for (const auto& c : cases) {
+    const std::string name = c.control ? c.control : "OK";
+    window_->doExport();
+    QVExportPanel* panel = window_->exportPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    panel->field("exportPath")->setText(QString::fromStdString(c.chosen.string()));
+    QPushButton* ok = panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    QWidget* control = c.control ? panel->findChild<QWidget*>(c.control) : ok;
+    ASSERT_TRUE(control) << name;
+    prompt_.alerts.clear();
+    prompt_.answers = {c.answer};
+    if (c.press == Press::ReturnKey) {
+      control->setFocus();
+      QTest::keyClick(control, Qt::Key_Return);
+    } else {
+      QTest::mouseClick(ok, Qt::LeftButton);
+    }
+    settle();
+    EXPECT_EQ(prompt_.alerts.size(), 1u) << name;
+    ASSERT_EQ(window_->exportPanel(), panel) << name;
+    EXPECT_EQ(QApplication::activeWindow(), panel) << name;
+    EXPECT_EQ(QApplication::focusWidget(), control) << name;
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : panel,
+                    Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(window_->exportPanel()) << name;
+    if (window_->exportPanel()) window_->exportPanel()->reject();
+    settle();
+  }
+  EXPECT_TRUE(jobs_.empty());
+  EXPECT_EQ(test_support::read_file_bytes(taken), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+}
+
+// A folder under the chosen name is never replaced: the panel says a folder has that name,
+// offers no Replace and stays open for another name; nothing is queued, the folder is kept.
+TEST_F(ImageWindowTest, AFolderUnderTheChosenNameIsNotReplaced) {
+  const fs::path folder = scratch_ / "dir.jpg";
+  fs::create_directory(folder);
+  std::ofstream(folder / "inside.txt") << "kept";
+  const std::string scratchName = scratch_.path().filename().string();
+  // Typed as it is, and with a closing slash.
+  for (const std::string& typed : {folder.string(), folder.string() + "/"}) {
+    window_->doExport();
+    QVExportPanel* panel = window_->exportPanel();
+    ASSERT_TRUE(panel);
+    choose(panel->popup("formatPopup"), formatTag(kExportJpegFaster));
+    panel->field("exportPath")->setText(QString::fromStdString(typed));
+    prompt_.alerts.clear();
+    prompt_.answers = {0};  // the first button, whatever it is
+    panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    settle();
+    ASSERT_EQ(prompt_.alerts.size(), 1u) << typed;
+    const PromptAlert& notice = prompt_.alerts[0];
+    EXPECT_EQ(notice.title, "A folder named “dir.jpg” already exists in “" + scratchName + "”.");
+    EXPECT_EQ(notice.message,
+              "An export never replaces a folder. Choose another name for the exported file.");
+    EXPECT_EQ(notice.buttons, (std::vector<std::string>{"OK"}));
+    EXPECT_TRUE(jobs_.empty()) << typed;
+    ASSERT_EQ(window_->exportPanel(), panel) << typed;
+    EXPECT_EQ(panel->field("exportPath")->text().toStdString(), typed);
+    panel->reject();
+    settle();
+  }
+  std::vector<fs::path> inFolder;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    inFolder.push_back(entry.path().filename());
+  EXPECT_EQ(inFolder, std::vector<fs::path>{"inside.txt"});
+  EXPECT_EQ(test_support::read_file_bytes(folder / "inside.txt"),
+            (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
 }
 
 // The tag field starts with the tags of the last export, an OK keeps them for the next panel,
