@@ -39,8 +39,7 @@ struct PositionSteps {
 };
 
 PositionSteps position_steps(const Jpeg2000Layout& layout, const Jpeg2000TileCoding& coding,
-                             uint32_t components_begin, uint32_t components_end,
-                             uint64_t& steps) {
+                             uint32_t components_begin, uint32_t components_end, uint64_t& steps) {
   constexpr uint32_t kGridBits = 32;
   const auto keep_finer = [](uint64_t& finest, uint8_t sampling, uint32_t exponent) {
     if (exponent >= kGridBits) return;
@@ -62,7 +61,7 @@ PositionSteps position_steps(const Jpeg2000Layout& layout, const Jpeg2000TileCod
 
 // The precincts a walk from `start` to `end` stepping by `step` reads along one axis of a
 // resolution `level` halvings below its component, sampled every `sampling`, in precincts of
-// 2^exponent: the first where the start lies in it past its own start or on it, then those
+// 2^exponent: the first, unless its first sample begins it after the walk's start, then each
 // whose start is a multiple of the step.
 uint64_t precincts_landed_on(uint64_t start, uint64_t end, uint64_t step, uint8_t sampling,
                              uint32_t level, uint32_t exponent) {
@@ -109,9 +108,9 @@ uint64_t progression_packets(const Jpeg2000Layout& layout, const Jpeg2000TileCod
     if (steps_by_component) walk = position_steps(layout, coding, c, c + 1, steps);
     const uint32_t end = std::min(change.resolutions_end, component_coding.levels + 1);
     for (uint32_t r = change.resolutions_begin; r < end && steps > 0; ++r, --steps) {
-      const uint64_t precincts =
-          positions ? precincts_walked(area, walk, component, component_coding, r)
-                    : jpeg2000_precincts(area, component, component_coding, r);
+      const uint64_t precincts = positions
+                                     ? precincts_walked(area, walk, component, component_coding, r)
+                                     : jpeg2000_precincts(area, component, component_coding, r);
       packets += std::min(precincts, UINT64_MAX - packets);
     }
   }
