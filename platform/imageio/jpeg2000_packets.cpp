@@ -34,7 +34,7 @@ bool positions_reach(const Jpeg2000ComponentLayout& component, const Jpeg2000Cod
 // (RPCL, PCRL) or of the component walked (CPRL). It reads a precinct only where it lands on its
 // start, so with sampling steps that are not powers of two it passes some of them.
 struct PositionSteps {
-  uint64_t x = 0;  // 0: no precinct fits in 32 bits, and the walk reads nothing
+  uint64_t x = 0;  // 0 while no resolution is weighed
   uint64_t y = 0;
 };
 
