@@ -5,8 +5,9 @@
 #include "platform/imageio/jpeg2000_codestream.h"
 
 // The packets of a codestream's tiles as OpenJPEG walks them: a packet for each precinct of each
-// resolution of each component in each quality layer. OpenJPEG reads a packet past a tile's data
-// as an empty one, so a few bytes declaring millions of packets would be walked for minutes.
+// resolution of each component in each quality layer, or, walking over positions, for each
+// precinct it lands on. OpenJPEG reads a packet past a tile's data as an empty one, so a few
+// bytes declaring millions of packets would be walked for minutes.
 namespace image_source_formats {
 
 // `value` / 2^exponent, rounded up.

@@ -24,6 +24,7 @@
 #include "platform/imageio/jpeg2000_codestream.h"
 #include "platform/imageio/jpeg2000_memory.h"
 #include "platform/imageio/jpeg2000_picture.h"
+#include "platform/imageio/jpeg2000_precinct_grid.h"
 #include "platform/imageio/jpeg2000_samples.h"
 
 namespace image_source_formats {
@@ -46,11 +47,9 @@ constexpr const char* kLayoutBeyondPicture =
 // At least the first three components are decoded: their precisions choose the depth of the
 // decoded image.
 constexpr uint32_t kLeastComponentsDecoded = 3;
-// OpenJPEG holds the reference grid's coordinates as signed 32-bit numbers: it decodes no tile
-// past the largest.
-constexpr uint32_t kLargestDecodedCoordinate = INT32_MAX;
 constexpr const char* kCoordinatesPastDecoder =
-    "a JPEG 2000 file whose image area reaches past 2,147,483,647 on its reference grid";
+    "a JPEG 2000 file whose image area, in whole precincts, reaches 2,147,483,647 on its "
+    "reference grid";
 
 struct Jpeg2000Memory {
   std::span<const uint8_t> bytes;
@@ -370,7 +369,9 @@ CodestreamRead read_codestream(std::span<const uint8_t> bytes, const Jpeg2000Lay
   const std::vector<opj_image_comp_t> header_components(header->comps,
                                                         header->comps + header->numcomps);
   describe_picture(picture_of_declared(header_components, colour), colour, properties);
-  if (header->x1 > kLargestDecodedCoordinate || header->y1 > kLargestDecodedCoordinate)
+  if (header->x1 > kJpeg2000LargestDecodedCoordinate ||
+      header->y1 > kJpeg2000LargestDecodedCoordinate ||
+      (layout && jpeg2000_precincts_past_decoder(*layout)))
     refuse_undecoded_form(properties, kCoordinatesPastDecoder);
   if (!codestream) properties.exif = jp2_exif(bytes);
   if (rows == nullptr) return CodestreamRead::kRead;

@@ -135,15 +135,17 @@ void put_coding_parameters(BigEndianBytes& out, uint32_t levels, uint32_t block_
     out.u8(static_cast<uint8_t>(precinct_exponent << 4 | precinct_exponent));
 }
 
-// A COD segment: layer-resolution-component-position order, no component transform.
+// A COD segment of progression `order`, without a component transform unless asked for.
 void put_coding(BigEndianBytes& out, uint16_t layers, uint32_t levels, uint32_t block_exponent,
-                uint32_t precinct_exponent, bool component_transform = false) {
+                uint32_t precinct_exponent, bool component_transform = false,
+                image_source_formats::Jpeg2000Progression order =
+                    image_source_formats::Jpeg2000Progression::kLrcp) {
   constexpr uint8_t kPrecinctsGiven = 0x01;
   const bool precincts = precinct_exponent > 0;
   out.u16(kCodingMarker);
   out.u16(static_cast<uint16_t>(12 + (precincts ? levels + 1 : 0)));
   out.u8(precincts ? kPrecinctsGiven : 0);
-  out.u8(0);
+  out.u8(static_cast<uint8_t>(order));
   out.u16(layers);
   out.u8(component_transform ? 1 : 0);
   put_coding_parameters(out, levels, block_exponent, precinct_exponent);
@@ -220,7 +222,8 @@ std::vector<uint8_t> jpeg2000_empty_codestream(const Jpeg2000EmptyLayout& layout
     out.u8(static_cast<uint8_t>(form.dx));
     out.u8(static_cast<uint8_t>(form.dy));
   }
-  put_coding(out, layout.layers, layout.levels, layout.block_exponent, layout.precinct_exponent);
+  put_coding(out, layout.layers, layout.levels, layout.block_exponent, layout.precinct_exponent,
+             false, layout.order);
   if (layout.progression_change) put_progression_change(out, layout);
   // Step sizes for the most bands any coding has.
   const uint32_t levels =

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/imageio/jpeg2000_codestream.h"
 #include "tests/platform/imageio/standard_image_files.h"
 
 // Tiled JPEG 2000 files written over OpenJPEG, and the edits that make them lie or stop short.
@@ -113,6 +114,8 @@ struct Jpeg2000EmptyLayout {
   uint32_t precinct_exponent = 0;     // precincts of this power of two square; 0 for none declared
   std::vector<uint16_t> coded_tiles;  // the tiles given tile-parts; all when empty
   uint16_t layers = 1;
+  image_source_formats::Jpeg2000Progression order =
+      image_source_formats::Jpeg2000Progression::kLrcp;
   bool progression_change = false;  // a POC segment of one progression over every packet
   std::optional<Jpeg2000TileCodingStyle> tile_style = std::nullopt;
   // The packets each tile-part holds at most: fewer than the tile's leave the rest out.

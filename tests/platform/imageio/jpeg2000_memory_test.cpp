@@ -242,6 +242,82 @@ TEST(Jpeg2000Memory, QualityLayersAreWeighed) {
   }
 }
 
+using image_source_formats::Jpeg2000Progression;
+
+// A frame of one component at every pixel and two sampled every 3, in 33 resolutions and 65,535
+// quality layers, walked over positions: the layout of a 1.2 KB file of 11000 x 11000 that took
+// 105 s to walk its empty packets.
+Jpeg2000EmptyLayout sampled_every_3(Jpeg2000Progression order) {
+  Jpeg2000EmptyLayout layout;
+  layout.width = layout.height = 96;
+  layout.forms = {{1, 1, 8, false}, {3, 3, 8, false}, {3, 3, 8, false}};
+  layout.levels = 32;
+  layout.layers = 65535;
+  layout.order = order;
+  return layout;
+}
+
+// Two components of 30 x 30 sampled every 3 and every 5 in precincts of 2 x 2 and 100 layers: a
+// walk over the positions of both steps by 6 and lands on one of the second one's 9 precincts,
+// so OpenJPEG's own encoder writes 26 packets a layer; walking each component by its own step,
+// CPRL reads all 34.
+constexpr uint64_t kSteppedLayers = 100;
+Jpeg2000EmptyLayout sampled_every_3_and_5(Jpeg2000Progression order) {
+  Jpeg2000EmptyLayout layout;
+  layout.width = layout.height = 30;
+  layout.forms = {{3, 3, 8, false}, {5, 5, 8, false}};
+  layout.levels = 0;
+  layout.block_exponent = 2;
+  layout.precinct_exponent = 1;
+  layout.layers = kSteppedLayers;
+  layout.order = order;
+  return layout;
+}
+
+// A walk over positions is counted as the other orders are: with sampling steps that are not
+// powers of two it reads the precincts it lands on, and a tile that could not hold a byte for
+// each of them is missing packets.
+TEST(Jpeg2000Memory, PacketsWalkedOverPositionsAreCounted) {
+  const struct {
+    const char* name;
+    Jpeg2000EmptyLayout layout;
+    uint64_t most_packets;  // the bytes of the tile's data
+    bool refused;
+  } cases[] = {
+      {"one_byte_rpcl", sampled_every_3(Jpeg2000Progression::kRpcl), 1, true},
+      {"one_byte_pcrl", sampled_every_3(Jpeg2000Progression::kPcrl), 1, true},
+      {"one_byte_cprl", sampled_every_3(Jpeg2000Progression::kCprl), 1, true},
+      {"every_packet_rpcl", sampled_every_3_and_5(Jpeg2000Progression::kRpcl), 26 * kSteppedLayers,
+       false},
+      {"a_packet_a_layer_short_rpcl", sampled_every_3_and_5(Jpeg2000Progression::kRpcl),
+       25 * kSteppedLayers, true},
+      {"every_packet_pcrl", sampled_every_3_and_5(Jpeg2000Progression::kPcrl), 26 * kSteppedLayers,
+       false},
+      {"every_packet_cprl", sampled_every_3_and_5(Jpeg2000Progression::kCprl), 34 * kSteppedLayers,
+       false},
+      {"a_packet_a_layer_short_cprl", sampled_every_3_and_5(Jpeg2000Progression::kCprl),
+       33 * kSteppedLayers, true},
+  };
+  test_support::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Jpeg2000EmptyLayout layout = c.layout;
+    layout.most_packets = c.most_packets;
+    const fs::path path = dir / (std::string(c.name) + ".j2c");
+    const std::optional<ImageSourceProperties> properties = written_properties(path, layout);
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->defect,
+              c.refused ? ImageSourceDefect::kCodedDataEndEarly : ImageSourceDefect::kNone);
+    if (c.refused) {
+      expect_refused(path, ImageSourceDefect::kCodedDataEndEarly, nullptr);
+      continue;
+    }
+    const std::optional<DecodedImage> decoded = decode_image_source(path);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixels.front(), kMiddleGrey);
+  }
+}
+
 // OpenJPEG's own structures for the layouts of real photographs take a few bytes a pixel at most,
 // far inside what a picture is allowed beside its pixels.
 TEST(Jpeg2000Memory, OrdinaryLayoutsTakeAFewBytesAPixel) {

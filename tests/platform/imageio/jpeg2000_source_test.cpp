@@ -409,36 +409,58 @@ TEST_F(Jpeg2000Source, AFrameFarAboveItsDataIsRefusedFromItsHeader) {
 
 
 // OpenJPEG takes the reference grid's coordinates as signed 32-bit numbers and decodes no tile
-// reaching past 2^31 - 1: an image area there is named as a form it does not decode, from the
-// header, not as memory that ran out.
+// reaching 2^31 - 1, nor one whose precinct grid, rounded up to whole precincts, does: such an
+// image area is named as a form it does not decode, from the header, not as memory that ran out.
 TEST_F(Jpeg2000Source, AnImageAreaPastTheDecodersCoordinatesIsNamed) {
   constexpr uint32_t kNearTop = 0xFFFFFF00;
-  constexpr uint32_t kJustBelowHalf = 0x7FFFFFF8;
+  constexpr uint32_t kHalf = 0x80000000;
+  constexpr uint32_t kLargestPrecinct = 32768;  // where none is declared
   const struct {
     const char* name;
-    uint32_t x0, y0;
+    uint32_t x0, y0, width, height;
+    uint32_t precinct_exponent;  // 0: the largest
+    bool refused;
   } cases[] = {
-      {"left_near_2_32", kNearTop, 0},
-      {"top_near_2_32", 0, kNearTop},
-      {"both_near_2_32", kNearTop, kNearTop},
-      {"reaching_just_past_2_31", kJustBelowHalf, kJustBelowHalf},
+      {"left_near_2_32", kNearTop, 0, 16, 16, 0, true},
+      {"top_near_2_32", 0, kNearTop, 16, 16, 0, true},
+      {"both_near_2_32", kNearTop, kNearTop, 16, 16, 0, true},
+      {"reaching_just_past_2_31", kHalf - 8, kHalf - 8, 16, 16, 0, true},
+      // The last sample at 2^31 - 1.
+      {"ending_at_2_31", kHalf - 16, 0, 16, 16, 0, true},
+      // Areas ending below 2^31 whose last precinct reaches past it.
+      {"right_ending_a_sample_below_2_31", kHalf - 65, 0, 64, 16, 0, true},
+      {"bottom_ending_a_sample_below_2_31", 0, kHalf - 65, 16, 64, 0, true},
+      {"ending_32767_below_2_31", kHalf - kLargestPrecinct + 1 - 16, 0, 16, 16, 0, true},
+      {"ending_15_below_2_31_in_precincts_of_16", kHalf - 15 - 16, 0, 16, 16, 4, true},
+      // Their last precincts end at 2^31: decoded.
+      {"ending_32768_below_2_31", kHalf - kLargestPrecinct - 16, 0, 16, 16, 0, false},
+      {"ending_16_below_2_31_in_precincts_of_16", kHalf - 16 - 16, 0, 16, 16, 4, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test_support::Jpeg2000EmptyLayout layout;
-    layout.width = layout.height = 16;
+    layout.width = c.width;
+    layout.height = c.height;
     layout.x0 = c.x0;
     layout.y0 = c.y0;
     layout.forms.resize(1);
     layout.levels = 0;
-    expect_refused(write(std::string(c.name) + ".j2c", test_support::jpeg2000_empty_codestream(layout)),
-                   [](const ImageSourceProperties& seen) {
-                     EXPECT_FALSE(seen.decoder_out_of_memory);
-                     EXPECT_EQ(seen.defect, ImageSourceDefect::kFormNotDecoded);
-                     EXPECT_STREQ(seen.undecoded_form,
-                                  "a JPEG 2000 file whose image area reaches past 2,147,483,647 "
-                                  "on its reference grid");
-                   });
+    layout.precinct_exponent = c.precinct_exponent;
+    const fs::path path =
+        write(std::string(c.name) + ".j2c", test_support::jpeg2000_empty_codestream(layout));
+    if (!c.refused) {
+      const std::optional<DecodedImage> decoded = decode_image_source(path);
+      ASSERT_TRUE(decoded);
+      EXPECT_EQ(decoded->width, c.width);
+      continue;
+    }
+    expect_refused(path, [](const ImageSourceProperties& seen) {
+      EXPECT_FALSE(seen.decoder_out_of_memory);
+      EXPECT_EQ(seen.defect, ImageSourceDefect::kFormNotDecoded);
+      EXPECT_STREQ(seen.undecoded_form,
+                   "a JPEG 2000 file whose image area, in whole precincts, reaches "
+                   "2,147,483,647 on its reference grid");
+    });
   }
 }
 
