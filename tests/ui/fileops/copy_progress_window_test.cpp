@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QPoint>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRect>
 #include <QTimer>
 
 namespace {
@@ -54,7 +56,7 @@ TEST(CopyProgressWindow, ReplaceQuestionOpensTallEnoughForItsText) {
   const std::string names[] = {
       "a.jpg",
       "2026-12-18 holiday at the seaside, the long evening walk along the harbour wall.jpg",
-      "DSC_0001.JPG", "a_name_without_any_space_to_break_it_at_which_is_longer_than_the_window.jpg",
+      "DSC_0001.JPG", "a_name_without_any_space_to_break_it_at_wider_than_a_line.jpg",
       "IMG_20261218_174512.jpg"};
   CopyProgressWindow window(nullptr);
   for (const char* verb : {"copying", "moving"}) {
@@ -66,6 +68,11 @@ TEST(CopyProgressWindow, ReplaceQuestionOpensTallEnoughForItsText) {
       QTimer::singleShot(0, &window, [&window, &message] {
         SCOPED_TRACE(message);
         const auto* text = window.findChild<QLabel*>("askToReplaceText");
+        const QRect room = text->contentsRect();
+        const QRect needed = text->fontMetrics().boundingRect(QRect(0, 0, room.width(), INT_MAX),
+                                                              Qt::TextWordWrap, text->text());
+        EXPECT_LE(needed.width(), room.width());
+        EXPECT_LE(needed.height(), room.height());
         EXPECT_GE(text->height(), text->heightForWidth(text->width()));
         EXPECT_LE(text->mapTo(&window, QPoint(0, text->height())).y(), window.height());
         EXPECT_LE(text->mapTo(&window, QPoint(text->width(), 0)).x(), window.width());
