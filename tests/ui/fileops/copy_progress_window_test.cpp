@@ -52,7 +52,7 @@ TEST(CopyProgressWindow, ReplaceQuestionAnswersByButtonAndBox) {
 
 // Every line of the question is inside the window as it opens, whatever its length and
 // whatever the question before it in the same window.
-TEST(CopyProgressWindow, ReplaceQuestionOpensTallEnoughForItsText) {
+TEST(CopyProgressWindow, ReplaceQuestionOpensToFitItsText) {
   const std::string names[] = {
       "a.jpg",
       "2026-12-18 holiday at the seaside, the long evening walk along the harbour wall.jpg",
