@@ -124,9 +124,9 @@ std::optional<fs::path> DocumentFileOperations::rename(const std::string& newNam
   return target;
 }
 
-std::optional<fs::path> DocumentFileOperations::transferToFolder(const fs::path& folder,
-                                                                 bool overwriteExisting,
-                                                                 bool move) {
+std::optional<fs::path> DocumentFileOperations::transferToFolder(
+    const fs::path& folder, bool overwriteExisting, bool move,
+    const std::function<bool(const fs::path&)>& catalog) {
   if (image_.empty()) return std::nullopt;
   fs::path target = folder / image_.filename();
   std::error_code ec;
@@ -142,6 +142,7 @@ std::optional<fs::path> DocumentFileOperations::transferToFolder(const fs::path&
   }
   FileTransaction transaction(steps_);
   if (!carryFiles(transaction, target, replace, move)) return std::nullopt;
+  if (catalog && !catalog(target)) return std::nullopt;
   transaction.commit();
   return target;
 }
@@ -149,7 +150,7 @@ std::optional<fs::path> DocumentFileOperations::transferToFolder(const fs::path&
 std::optional<fs::path> DocumentFileOperations::moveToFolder(const fs::path& folder,
                                                              bool overwriteExisting) {
   const auto alias = QVImageSettingsCatalog::createAliasHandleDataForFilePath(image_);
-  const auto target = transferToFolder(folder, overwriteExisting, true);
+  const auto target = transferToFolder(folder, overwriteExisting, true, {});
   if (!target || *target == image_) return target;
   if (alias) imageSettingsCatalog().aliasHandleWasChanged(*alias, *target);
   return target;
@@ -157,10 +158,9 @@ std::optional<fs::path> DocumentFileOperations::moveToFolder(const fs::path& fol
 
 std::optional<fs::path> DocumentFileOperations::copyToFolder(const fs::path& folder,
                                                              bool overwriteExisting) {
-  const auto target = transferToFolder(folder, overwriteExisting, false);
-  if (!target || *target == image_) return target;
-  if (!imageSettingsCatalog().copyImageSettingsForImageAt(image_, *target)) return std::nullopt;
-  return target;
+  return transferToFolder(folder, overwriteExisting, false, [this](const fs::path& copy) {
+    return imageSettingsCatalog().copyImageSettingsForImageAt(image_, copy);
+  });
 }
 
 std::optional<fs::path> DocumentFileOperations::duplicate() {
@@ -177,8 +177,10 @@ std::optional<fs::path> DocumentFileOperations::duplicate() {
   if (!target) return std::nullopt;
   FileTransaction transaction(steps_);
   if (!carryFiles(transaction, *target, false, false)) return std::nullopt;
-  transaction.commit();
+  // The copy's catalog entry is made before the files are kept, so that a failure puts them
+  // back.
   if (!imageSettingsCatalog().copyImageSettingsForImageAt(image_, *target)) return std::nullopt;
+  transaction.commit();
   return target;
 }
 

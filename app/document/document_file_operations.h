@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,8 +35,11 @@ class DocumentFileOperations {
   // Takes the image and its settings files to `target` (moved or copied) in `transaction`.
   bool carryFiles(FileTransaction& transaction, const std::filesystem::path& target, bool replace,
                   bool move) const;
-  std::optional<std::filesystem::path> transferToFolder(const std::filesystem::path& folder,
-                                                        bool overwriteExisting, bool move);
+  // `catalog` (may be empty) tells the catalog of the files at their new path before they
+  // are kept: when it fails, they are put back.
+  std::optional<std::filesystem::path> transferToFolder(
+      const std::filesystem::path& folder, bool overwriteExisting, bool move,
+      const std::function<bool(const std::filesystem::path&)>& catalog);
 
   std::filesystem::path image_;
   FileSteps& steps_;

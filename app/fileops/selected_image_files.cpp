@@ -1,5 +1,6 @@
 #include "app/fileops/selected_image_files.h"
 
+#include <cstddef>
 #include <initializer_list>
 #include <string_view>
 #include <system_error>
@@ -53,6 +54,14 @@ struct SelectedImageFiles::Texts {
   std::string_view question, title;
   std::string_view progressOne, progressMany;
   std::string_view failureTitle, failureMessage;
+  RunAccountTexts account;
+};
+
+// The texts of one run of file work.
+struct SelectedImageFiles::RunTexts {
+  std::string message;
+  std::string_view title, failureTitle, failureMessage;
+  RunAccountTexts account;
 };
 
 namespace {
@@ -87,22 +96,28 @@ bool SelectedImageFiles::offerToSave(const ImageDocuments& selected, const std::
   return true;
 }
 
-ImageDocuments SelectedImageFiles::run(const ImageDocuments& documents, const std::string& message,
-                                       const std::string& title, const std::string& failureTitle,
-                                       const std::string& failureMessage,
+ImageDocuments SelectedImageFiles::run(const ImageDocuments& documents, const RunTexts& texts,
                                        const std::function<bool(QVImageDocument&)>& work) {
-  ports_.progress.setupProgress(message, title);
+  ports_.progress.setupProgress(texts.message, std::string(texts.title));
+  std::vector<std::string> names;
+  for (const auto& document : documents) names.push_back(file_name(*document));
   ImageDocuments done;
-  size_t finished = 0;
-  for (const auto& document : documents) {
+  RunSoFar soFar;
+  for (size_t i = 0; i < documents.size(); ++i) {
     if (!ports_.progress.keepGoing()) break;
-    const std::string name = file_name(*document);
-    if (work(*document))
-      done.push_back(document);
-    else
-      alert(fill(failureTitle, {name}), failureMessage);
-    ++finished;
-    ports_.progress.updateProgressPercentDone(kWholePercent * static_cast<double>(finished) /
+    if (work(*documents[i])) {
+      done.push_back(documents[i]);
+      soFar.done.push_back(names[i]);
+    } else {
+      soFar.notDone.push_back(names[i]);
+      std::string message(texts.failureMessage);
+      if (documents.size() > 1) {
+        soFar.toDo.assign(names.begin() + static_cast<std::ptrdiff_t>(i) + 1, names.end());
+        message += "\n\n" + runAccount(texts.account, soFar);
+      }
+      alert(fill(texts.failureTitle, {names[i]}), message);
+    }
+    ports_.progress.updateProgressPercentDone(kWholePercent * static_cast<double>(i + 1) /
                                               static_cast<double>(documents.size()));
   }
   ports_.progress.close();
@@ -118,18 +133,20 @@ ImageDocuments SelectedImageFiles::renameSelectedImages(const ImageDocuments& se
   const bool changeCase =
       options.caseFormat == RenameOptions::kUpper || options.caseFormat == RenameOptions::kLower;
   int64_t number = options.numberStart;
-  return run(selected, message, "Rename", "Unable to rename image \"%@\".",
-             "The file may be locked or you do not have permission to rename this file.",
-             [&](QVImageDocument& document) {
-               const auto path = document.fileURL();
-               const RenameSubject subject{path ? path->stem().string() : std::string(),
-                                           document.shotDate(), document.modificationDate(),
-                                           document.creationDate()};
-               const std::string name = renameName(options, subject, number);
-               number += options.numberIncrement;
-               return document.renameImage(name, changeCase,
-                                           options.caseFormat == RenameOptions::kUpper, steps_);
-             });
+  const RunTexts texts{message,
+                       "Rename",
+                       "Unable to rename image \"%@\".",
+                       "The file may be locked or you do not have permission to rename this file.",
+                       {"Renamed", "Not renamed", "Still to rename"}};
+  return run(selected, texts, [&](QVImageDocument& document) {
+    const auto path = document.fileURL();
+    const RenameSubject subject{path ? path->stem().string() : std::string(), document.shotDate(),
+                                document.modificationDate(), document.creationDate()};
+    const std::string name = renameName(options, subject, number);
+    number += options.numberIncrement;
+    return document.renameImage(name, changeCase, options.caseFormat == RenameOptions::kUpper,
+                                steps_);
+  });
 }
 
 ImageDocuments SelectedImageFiles::transferToFolder(const ImageDocuments& selected,
@@ -179,8 +196,8 @@ ImageDocuments SelectedImageFiles::transferToFolder(const ImageDocuments& select
   const std::string message = work.size() == 1
                                   ? fill(texts.progressOne, {folderName})
                                   : fill(texts.progressMany, {count(work.size()), folderName});
-  return run(work, message, std::string(texts.title), std::string(texts.failureTitle),
-             std::string(texts.failureMessage), [&](QVImageDocument& document) {
+  return run(work, {message, texts.title, texts.failureTitle, texts.failureMessage, texts.account},
+             [&](QVImageDocument& document) {
                return move ? document.moveImageToFolder(*folder, true, steps_)
                            : document.copyImageToFolder(*folder, true, steps_);
              });
@@ -196,7 +213,8 @@ ImageDocuments SelectedImageFiles::copySelectedImagesToFolder(const ImageDocumen
       "Copying image to \"%@\"...",
       "Copying %lu images to \"%@\"...",
       "Unable to copy image \"%@\" to new folder.",
-      kFileLockedCopy};
+      kFileLockedCopy,
+      {"Copied", "Not copied", "Still to copy"}};
   if (selected.empty()) return {};
   if (!offerToSave(selected, "copying",
                    "If you don't save your image settings, your unsaved settings changes will "
@@ -216,7 +234,8 @@ ImageDocuments SelectedImageFiles::moveSelectedImagesToFolder(const ImageDocumen
       "Moving image to \"%@\"...",
       "Moving %lu images to \"%@\"...",
       "Unable to move image \"%@\" to new folder.",
-      kFileLockedMove};
+      kFileLockedMove,
+      {"Moved", "Not moved", "Still to move"}};
   if (selected.empty()) return {};
   return transferToFolder(selected, kMove, true);
 }
@@ -239,14 +258,17 @@ ImageDocuments SelectedImageFiles::duplicateSelectedImages(const ImageDocuments&
   const std::string message = selected.size() == 1
                                   ? std::string("Duplicating image...")
                                   : fill("Duplicating %lu images...", {count(selected.size())});
-  return run(selected, message, "Duplicate", "Unable to duplicate image \"%@\".",
-             "The enclosing folder may be locked or you do not have permission to duplicate "
-             "this file.",
-             [&](QVImageDocument& document) {
-               const auto copy = document.duplicateImage(steps_);
-               if (copy && ports_.openWithoutSelecting) ports_.openWithoutSelecting(*copy);
-               return copy.has_value();
-             });
+  const RunTexts texts{message,
+                       "Duplicate",
+                       "Unable to duplicate image \"%@\".",
+                       "The enclosing folder may be locked or you do not have permission to "
+                       "duplicate this file.",
+                       {"Duplicated", "Not duplicated", "Still to duplicate"}};
+  return run(selected, texts, [&](QVImageDocument& document) {
+    const auto copy = document.duplicateImage(steps_);
+    if (copy && ports_.openWithoutSelecting) ports_.openWithoutSelecting(*copy);
+    return copy.has_value();
+  });
 }
 
 ImageDocuments SelectedImageFiles::moveSelectedImagesToTrash(const ImageDocuments& selected) {
@@ -269,7 +291,12 @@ ImageDocuments SelectedImageFiles::moveSelectedImagesToTrash(const ImageDocument
   const std::string message =
       selected.size() == 1 ? std::string("Moving image to the Trash...")
                            : fill("Moving %lu images to the Trash...", {count(selected.size())});
-  return run(selected, message, "Move to Trash", "Unable to move image \"%@\" to the Trash.",
-             std::string(kFileLockedMove),
+  const RunTexts texts{
+      message,
+      "Move to Trash",
+      "Unable to move image \"%@\" to the Trash.",
+      kFileLockedMove,
+      {"Moved to the Trash", "Not moved to the Trash", "Still to move to the Trash"}};
+  return run(selected, texts,
              [&](QVImageDocument& document) { return document.deleteImage(steps_); });
 }

@@ -9,6 +9,7 @@
 
 #include "app/base/file_transaction.h"
 #include "app/base/prompt_port.h"
+#include "app/fileops/run_account.h"
 
 class QVImageDocument;
 struct RenameOptions;
@@ -40,8 +41,9 @@ using ImageDocuments = std::vector<std::shared_ptr<QVImageDocument>>;
 
 // The image window's commands on the files of the selected images (in strip order): each
 // asks its questions, runs the files in the progress window with one alert per failed file,
-// and answers the documents whose files it changed. What the strip then shows is the
-// strip's.
+// and answers the documents whose files it changed. An image that fails has all its files
+// put back; the run goes on, and in a run of several the alert names the images done, not
+// done and still to come. What the strip then shows is the strip's.
 class SelectedImageFiles {
  public:
   explicit SelectedImageFiles(FileCommandPorts ports, FileSteps& steps = FileSteps::system())
@@ -57,14 +59,13 @@ class SelectedImageFiles {
 
  private:
   struct Texts;
+  struct RunTexts;
   // False when the command ends at the unsaved-settings question.
   bool offerToSave(const ImageDocuments& selected, const std::string& action,
                    const std::string& message);
   ImageDocuments transferToFolder(const ImageDocuments& selected, const Texts& texts, bool move);
   // Runs `work` on each document in the progress window; answers those it succeeded on.
-  ImageDocuments run(const ImageDocuments& documents, const std::string& message,
-                     const std::string& title, const std::string& failureTitle,
-                     const std::string& failureMessage,
+  ImageDocuments run(const ImageDocuments& documents, const RunTexts& texts,
                      const std::function<bool(QVImageDocument&)>& work);
   void alert(const std::string& title, const std::string& message);
 

@@ -83,6 +83,9 @@ void CopyProgressWindow::show() {
   askToReplaceText_->setText(QString::fromStdString(model_.message()));
   progressBar_->setValue(static_cast<int>(model_.percent()));
   applyToAllCheckbox_->setChecked(model_.applyToAll());
+  // A label's new size reaches the window's layout only by a posted request, which waits
+  // for the window to be shown: the size would be the last text's, cutting a longer one.
+  pages_->updateGeometry();
   adjustSize();
 }
 

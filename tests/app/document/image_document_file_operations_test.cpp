@@ -222,6 +222,24 @@ TEST_F(DocumentFileOperationsTest, CatalogSettingsFollowEveryOperation) {
   EXPECT_TRUE(alerts_->alerts.empty());
 }
 
+// The catalog cannot copy the image's settings (their file has gone): the copy and the
+// duplicate fail with every file as it was, an image the copy was to replace included.
+TEST_F(DocumentFileOperationsTest, ACopyTheCatalogFailsOnLeavesNoFileBehind) {
+  use_folder(folder());
+  QVImageSettingsCatalog& catalog = QVImageSettingsCatalog::sharedImageSettingsCatalog();
+  catalog.preferenceOptionsChanged();
+  auto doc = image("a.dng", 0);
+  image("a.dng", 0, images() / "target");
+  QVSettings settings;
+  settings.setImageLabelValue(4);
+  ASSERT_TRUE(catalog.saveImageSettingsForImageAt(images() / "a.dng", settings));
+  ASSERT_TRUE(fs::remove(folder() / "a.dng.qmsf"));
+  const auto before = tree(images());
+  EXPECT_FALSE(doc->copyImageToFolder(images() / "target", true));
+  EXPECT_FALSE(doc->duplicateImage());
+  EXPECT_EQ(tree(images()), before);
+}
+
 // A step that fails part way, at every step in turn, leaves the tree and the document as they
 // were; the run that no longer fails does the whole operation.
 TEST_F(DocumentFileOperationsTest, AFailurePartWayPutsEveryFileBack) {

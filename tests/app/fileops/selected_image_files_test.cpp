@@ -4,10 +4,15 @@
 
 #include <climits>
 #include <deque>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 
 #include "app/base/rename_pattern.h"
 #include "app/document/image_document.h"
 #include "app/fileops/copy_progress.h"
+#include "app/fileops/run_account.h"
 #include "tests/app/catalog_folder_fixture.h"
 #include "tests/app/kit_raws.h"
 #include "tests/app/scripted_prompt.h"
@@ -38,17 +43,32 @@ class ScriptedProgress : public FileProgressPort {
   int polls = 0;
 };
 
-// Fails every move of the file named `name`.
+// Fails every step on the file named `name`.
 class RefusingSteps : public FileSteps {
  public:
   explicit RefusingSteps(std::string name) : name_(std::move(name)) {}
   bool move(const fs::path& from, const fs::path& to, bool replace) override {
     return from.filename() != name_ && FileSteps::move(from, to, replace);
   }
+  bool copy(const fs::path& from, const fs::path& to, bool replace) override {
+    return from.filename() != name_ && FileSteps::copy(from, to, replace);
+  }
+  bool link(const fs::path& from, const fs::path& to) override {
+    return from.filename() != name_ && FileSteps::link(from, to);
+  }
+  std::optional<fs::path> trash(const fs::path& path) override {
+    if (path.filename() == name_) return std::nullopt;
+    return FileSteps::trash(path);
+  }
 
  private:
   std::string name_;
 };
+
+std::string contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class SelectedImageFilesTest : public CatalogFolderTest {
  protected:
@@ -157,6 +177,129 @@ TEST_F(SelectedImageFilesTest, AFailedFileIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(documents_[1]->fileURL(), root_ / "images" / "b.dng");
   EXPECT_EQ(documents_[2]->fileURL(), target() / "c.dng");
   EXPECT_EQ(progress_.events.front(), "Move: Moving 3 images to \"target\"...");
+  EXPECT_EQ(prompt_.alerts.front().message,
+            "The file may be locked or you do not have permission to move this file.\n\n"
+            "Moved: \"a.dng\"\n"
+            "Not moved, every file where it was: \"b.dng\"\n"
+            "Still to move: \"c.dng\"");
+}
+
+// Each image has a settings file beside it; the third's cannot be taken anywhere, so the third
+// image fails after its image file went. That file comes back; the first two stay done, and
+// the alert says so.
+TEST_F(SelectedImageFilesTest, AThirdImageFailingPartWayIsPutBackAndTheFirstTwoStayDone) {
+  struct Case {
+    const char* name;
+    std::function<ImageDocuments(SelectedImageFiles&, const ImageDocuments&)> command;
+    std::deque<int> prompts, replaceAnswers;
+    bool targetHoldsImages;
+    std::vector<std::string> present, absent;  // under the test's root
+    std::string failure, account;
+  };
+  RenameOptions rename;
+  rename.parts = {"Original Name", "-new", "", ""};
+  const int ok = 0, replace = CopyProgressModel::kReplace;
+  const std::vector<Case> cases = {
+      {"move",
+       [](SelectedImageFiles& c, const ImageDocuments& d) {
+         return c.moveSelectedImagesToFolder(d);
+       },
+       {},
+       {},
+       false,
+       {"target/a.dng", "target/a.dng.kwsf", "target/b.dng", "target/b.dng.kwsf", "images/c.dng",
+        "images/c.dng.kwsf"},
+       {"images/a.dng", "images/a.dng.kwsf", "images/b.dng", "images/b.dng.kwsf", "target/c.dng",
+        "target/c.dng.kwsf"},
+       "Unable to move image \"c.dng\" to new folder.",
+       "Moved: \"a.dng\", \"b.dng\"\nNot moved, every file where it was: \"c.dng\""},
+      {"copy over images there, each replace answered",
+       [](SelectedImageFiles& c, const ImageDocuments& d) {
+         return c.copySelectedImagesToFolder(d);
+       },
+       {},
+       {replace, replace, replace},
+       true,
+       {"images/a.dng", "images/a.dng.kwsf", "images/c.dng", "images/c.dng.kwsf",
+        "target/a.dng.kwsf", "target/b.dng.kwsf", "target/c.dng"},
+       {"target/c.dng.kwsf"},
+       "Unable to copy image \"c.dng\" to new folder.",
+       "Copied: \"a.dng\", \"b.dng\"\nNot copied, every file where it was: \"c.dng\""},
+      {"trash",
+       [](SelectedImageFiles& c, const ImageDocuments& d) {
+         return c.moveSelectedImagesToTrash(d);
+       },
+       {ok},
+       {},
+       false,
+       {"data/Trash/files/a.dng", "data/Trash/files/b.dng.kwsf", "images/c.dng",
+        "images/c.dng.kwsf"},
+       {"images/a.dng", "images/b.dng.kwsf", "data/Trash/files/c.dng",
+        "data/Trash/info/c.dng.trashinfo"},
+       "Unable to move image \"c.dng\" to the Trash.",
+       "Moved to the Trash: \"a.dng\", \"b.dng\"\n"
+       "Not moved to the Trash, every file where it was: \"c.dng\""},
+      {"rename",
+       [&rename](SelectedImageFiles& c, const ImageDocuments& d) {
+         return c.renameSelectedImages(d, rename);
+       },
+       {},
+       {},
+       false,
+       {"images/a-new.dng", "images/a-new.dng.kwsf", "images/b-new.dng.kwsf", "images/c.dng",
+        "images/c.dng.kwsf"},
+       {"images/a.dng", "images/b.dng.kwsf", "images/c-new.dng"},
+       "Unable to rename image \"c.dng\".",
+       "Renamed: \"a.dng\", \"b.dng\"\nNot renamed, every file where it was: \"c.dng\""},
+      {"duplicate",
+       [](SelectedImageFiles& c, const ImageDocuments& d) { return c.duplicateSelectedImages(d); },
+       {ok},
+       {},
+       false,
+       {"images/a copy.dng", "images/b copy.dng.kwsf", "images/c.dng", "images/c.dng.kwsf"},
+       {"images/c copy.dng"},
+       "Unable to duplicate image \"c.dng\".",
+       "Duplicated: \"a.dng\", \"b.dng\"\nNot duplicated, every file where it was: \"c.dng\""},
+  };
+  RefusingSteps steps("c.dng.kwsf");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ / "images");
+    fs::remove_all(root_ / "data");
+    fs::remove_all(target());
+    fs::create_directories(target());
+    fs::create_directories(root_ / "images");
+    if (c.targetHoldsImages)
+      test_support::write_kit_raws(target(), {"a.dng", "b.dng", "c.dng"}, 16, 16);
+    const std::string targetBefore = contents(target() / "c.dng");
+    documents_.clear();
+    for (const auto& path :
+         test_support::write_kit_raws(root_ / "images", {"a.dng", "b.dng", "c.dng"})) {
+      documents_.push_back(QVImageDocument::initWithContentsOfURL(path, {}));
+      write_text(path.string() + ".kwsf", "settings of " + path.filename().string());
+    }
+    prompt_ = app_test::ScriptedPrompt();
+    prompt_.answers = c.prompts;
+    prompt_.answers.push_back(ok);  // the failure alert
+    progress_ = ScriptedProgress();
+    progress_.answers = c.replaceAnswers;
+
+    SelectedImageFiles files = commands(steps);
+    EXPECT_EQ(c.command(files, documents_).size(), 2u);
+    for (const std::string& path : c.present) EXPECT_TRUE(fs::exists(root_ / path)) << path;
+    for (const std::string& path : c.absent) EXPECT_FALSE(fs::exists(root_ / path)) << path;
+    for (const fs::path& folder : {root_ / "images", target()})
+      for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    if (c.targetHoldsImages) {
+      EXPECT_EQ(contents(target() / "b.dng"), contents(root_ / "images" / "b.dng"));
+      EXPECT_EQ(contents(target() / "c.dng"), targetBefore);
+    }
+    ASSERT_FALSE(prompt_.alerts.empty());
+    EXPECT_EQ(prompt_.alerts.back().title, c.failure);
+    EXPECT_TRUE(prompt_.alerts.back().message.ends_with("\n\n" + c.account))
+        << prompt_.alerts.back().message;
+  }
 }
 
 TEST_F(SelectedImageFilesTest, TrashAsksFirstAndStopsWhenTold) {
@@ -174,6 +317,22 @@ TEST_F(SelectedImageFilesTest, TrashAsksFirstAndStopsWhenTold) {
   EXPECT_EQ(prompt_.asked.back(),
             "Are you sure you want to move these 3 images to the Trash? Images on servers will "
             "be deleted immediately.");
+}
+
+const RunAccountTexts kCopy{"Copied", "Not copied", "Still to copy"};
+
+TEST(RunAccount, NamesEachGroupThatHasImages) {
+  EXPECT_EQ(runAccount(kCopy, {{}, {"a.dng"}, {"b.dng", "c.dng"}}),
+            "Not copied, every file where it was: \"a.dng\"\nStill to copy: \"b.dng\", \"c.dng\"");
+}
+
+TEST(RunAccount, ALongGroupEndsWithItsCount) {
+  std::vector<std::string> done;
+  for (int i = 0; i < 13; ++i) done.push_back(std::to_string(i) + ".dng");
+  EXPECT_EQ(runAccount(kCopy, {done, {"x.dng"}, {}}),
+            "Copied: \"0.dng\", \"1.dng\", \"2.dng\", \"3.dng\", \"4.dng\", \"5.dng\", \"6.dng\", "
+            "\"7.dng\", \"8.dng\", \"9.dng\", and 3 more\n"
+            "Not copied, every file where it was: \"x.dng\"");
 }
 
 }  // namespace

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
+
 #include <QCheckBox>
 #include <QLabel>
+#include <QPoint>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRect>
 #include <QTimer>
 
 namespace {
@@ -43,6 +48,39 @@ TEST(CopyProgressWindow, ReplaceQuestionAnswersByButtonAndBox) {
   });
   EXPECT_EQ(window.askToReplace("again", "Move"), CopyProgressModel::kStop);
   EXPECT_EQ(window.windowTitle(), "Move");
+}
+
+// Every line of the question is inside the window as it opens, whatever its length and
+// whatever the question before it in the same window.
+TEST(CopyProgressWindow, ReplaceQuestionOpensToFitItsText) {
+  const std::string names[] = {
+      "a.jpg",
+      "2026-12-18 holiday at the seaside, the long evening walk along the harbour wall.jpg",
+      "DSC_0001.JPG", "a_name_without_any_space_to_break_it_at_wider_than_a_line.jpg",
+      "IMG_20261218_174512.jpg"};
+  CopyProgressWindow window(nullptr);
+  for (const char* verb : {"copying", "moving"}) {
+    for (const std::string& name : names) {
+      const std::string message = "An image named \"" + name +
+                                  "\" already exists in this location. Do you want to replace "
+                                  "it with the one you are " +
+                                  verb + "?";
+      QTimer::singleShot(0, &window, [&window, &message] {
+        SCOPED_TRACE(message);
+        const auto* text = window.findChild<QLabel*>("askToReplaceText");
+        const QRect room = text->contentsRect();
+        const QRect needed = text->fontMetrics().boundingRect(QRect(0, 0, room.width(), INT_MAX),
+                                                              Qt::TextWordWrap, text->text());
+        EXPECT_LE(needed.width(), room.width());
+        EXPECT_LE(needed.height(), room.height());
+        EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        EXPECT_LE(text->mapTo(&window, QPoint(0, text->height())).y(), window.height());
+        EXPECT_LE(text->mapTo(&window, QPoint(text->width(), 0)).x(), window.width());
+        window.reject();
+      });
+      window.askToReplace(message, "Copy");
+    }
+  }
 }
 
 TEST(CopyProgressWindow, ProgressPageRunsUntilStopped) {
