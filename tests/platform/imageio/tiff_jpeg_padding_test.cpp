@@ -92,6 +92,18 @@ fs::path written(const fs::path& path, const Bytes& bytes) {
   return path;
 }
 
+void expect_decoded_as(const fs::path& path, const DecodedImage& expected) {
+  ImageSourceProperties seen;
+  const auto decoded = decode_image_source(path, &seen);
+  EXPECT_EQ(seen.defect, ImageSourceDefect::kNone);
+  EXPECT_FALSE(image_source_refusal(path));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->width, expected.width);
+  EXPECT_EQ(decoded->height, expected.height);
+  EXPECT_EQ(decoded->components, expected.components);
+  EXPECT_TRUE(std::ranges::equal(decoded->pixels, expected.pixels));
+}
+
 TEST(TiffJpegPadding, StrayBytesBeforeAMarkerLoseNoPixel) {
   const struct {
     const char* name;
@@ -110,16 +122,7 @@ TEST(TiffJpegPadding, StrayBytesBeforeAMarkerLoseNoPixel) {
       SCOPED_TRACE(std::string(file.name) + ": " + padding.name);
       Bytes padded = control;
       ASSERT_TRUE(padding.edit(padded));
-      const fs::path path = written(dir.path() / "padded.tif", padded);
-      ImageSourceProperties seen;
-      const auto decoded = decode_image_source(path, &seen);
-      ASSERT_TRUE(decoded);
-      EXPECT_EQ(seen.defect, ImageSourceDefect::kNone);
-      EXPECT_EQ(decoded->width, expected->width);
-      EXPECT_EQ(decoded->height, expected->height);
-      EXPECT_EQ(decoded->components, expected->components);
-      EXPECT_TRUE(std::ranges::equal(decoded->pixels, expected->pixels));
-      EXPECT_FALSE(image_source_refusal(path));
+      expect_decoded_as(written(dir.path() / "padded.tif", padded), *expected);
     }
   }
 }
