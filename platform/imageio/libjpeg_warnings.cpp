@@ -12,9 +12,11 @@
 namespace image_source_formats {
 namespace {
 
+// The warnings after which libjpeg's rows hold pixels lost or made up: its data ran out or broke
+// off at a marker, a code matched none of its tables, a restart marker was lost.
 constexpr std::array<J_MESSAGE_CODE, 5> kDamage = {
     JWRN_JPEG_EOF, JWRN_HIT_MARKER, JWRN_HUFF_BAD_CODE, JWRN_ARITH_BAD_CODE, JWRN_MUST_RESYNC};
-constexpr unsigned kRestartMarkers = 8;
+constexpr unsigned kRestartMarkers = 8;  // RST0 to RST7
 // A writer aligning its strips or tiles pads them with fewer bytes. More left unread before the
 // marker that ends a scan's data are data its decoder made no pixel of: it lost its place.
 constexpr unsigned kMostPaddingBytes = 16;

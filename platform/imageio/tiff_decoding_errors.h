@@ -36,7 +36,8 @@ ImageSourceDefect decoding_defect(TIFF* tiff, const DecodingErrors& errors);
 // missing coded data. The fax decoders and libjpeg only warn of rows cut short or too long, of
 // data that end early or break off and of codes that match no table, then hand back rows made
 // of what is left; other warnings (an unknown tag, an odd resolution unit, a JPEG stream's
-// sampling told apart from the directory's, bytes skipped before a JPEG marker) are no damage.
+// sampling told apart from the directory's, a writer's padding before a JPEG marker) are no
+// damage.
 int note_decoding_error(TIFF* tiff, void* user_data, const char* module, const char* format,
                         va_list arguments);
 int note_decoding_warning(TIFF* tiff, void* user_data, const char* module, const char* format,
