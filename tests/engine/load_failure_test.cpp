@@ -288,8 +288,8 @@ TEST(LoadFailureReason, AStandardImageIsNamedForWhatItsReaderFound) {
       test_support::coded_tiff_options(PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW);
   differenced.predictor = PREDICTOR_HORIZONTAL;
   std::vector<uint8_t> float_predictor = test_support::coded_tiff_bytes(differenced, 1);
-  ASSERT_TRUE(
-      test_support::set_tiff_entry_value(float_predictor, TIFFTAG_PREDICTOR, PREDICTOR_FLOATINGPOINT));
+  ASSERT_TRUE(test_support::set_tiff_entry_value(float_predictor, TIFFTAG_PREDICTOR,
+                                                 PREDICTOR_FLOATINGPOINT));
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;

@@ -48,8 +48,9 @@ struct TiffFields {
   uint64_t values_place(uint64_t entry, int size) const {
     const uint64_t count = read(entry + 4, wide());
     const uint64_t field = entry + 4 + static_cast<uint64_t>(wide());
-    return count * static_cast<uint64_t>(size) <= static_cast<uint64_t>(wide()) ? field
-                                                                                 : read(field, wide());
+    return count * static_cast<uint64_t>(size) <= static_cast<uint64_t>(wide())
+               ? field
+               : read(field, wide());
   }
 
   // Where value `index` of the entry for `tag` in the directory at `directory` is, and its

@@ -142,7 +142,9 @@ TEST(TiffJpegPadding, DataThatEndEarlyBesidePaddingAreStillDamage) {
       {"strip 1 cut", [](Bytes& tiff) { return test_support::cut_tiff_block(tiff, 1, 3, 5); },
        ImageSourceDefect::kCodedDataRejected, ImageDataBlock::kStrip, 1, 8},
       {"tables cut",
-       [](Bytes& tiff) { return test_support::cut_tiff_entry_bytes(tiff, TIFFTAG_JPEGTABLES, 1, 2); },
+       [](Bytes& tiff) {
+         return test_support::cut_tiff_entry_bytes(tiff, TIFFTAG_JPEGTABLES, 1, 2);
+       },
        ImageSourceDefect::kJpegTablesRejected, ImageDataBlock::kNone, 0, std::nullopt},
   };
   test_support::ScratchDir dir;
