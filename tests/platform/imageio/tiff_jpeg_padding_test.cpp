@@ -47,7 +47,10 @@ bool insert_at_marker(Bytes& bytes, std::array<uint8_t, 2> marker, bool after, c
 Edit pad_strip(uint32_t index, bool after_start, const Bytes& stray) {
   return [=](Bytes& tiff) {
     auto strip = test_support::tiff_block_bytes(tiff, index);
-    if (!strip || strip->size() < kEndOfImage.size()) return false;
+    if (!strip || strip->size() < kEndOfImage.size() ||
+        !std::equal(kEndOfImage.begin(), kEndOfImage.end(),
+                    strip->end() - static_cast<ptrdiff_t>(kEndOfImage.size())))
+      return false;
     if (after_start) {
       if (!insert_at_marker(*strip, kStartOfImage, true, stray)) return false;
     } else {
