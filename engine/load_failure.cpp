@@ -186,6 +186,8 @@ const char* defectDetail(ImageSourceDefect defect) {
       return "with no frame";
     case ImageSourceDefect::kCodedDataRejected:
       return "holds coded data its decoder rejects";
+    case ImageSourceDefect::kJpegTablesRejected:
+      return "whose JPEG tables hold data its decoder rejects";
     case ImageSourceDefect::kUnexplained:
       return "its image data is damaged or in a form this program does not decode";
     case ImageSourceDefect::kFormNotDecoded:
@@ -230,6 +232,7 @@ RefusalReason refusalReason(ImageSourceDefect defect) {
     case ImageSourceDefect::kHeaderOutOfRange:
     case ImageSourceDefect::kDataPastFrame:
     case ImageSourceDefect::kCodedDataRejected:
+    case ImageSourceDefect::kJpegTablesRejected:
     case ImageSourceDefect::kNone:
       break;
   }

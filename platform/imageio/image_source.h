@@ -48,6 +48,7 @@ enum class ImageSourceDefect : uint8_t {
   kDataPastFrame,               // its coded data place pixels past the edge of its frame
   kNoFrame,                     // its structure is whole but holds no frame
   kCodedDataRejected,           // its decoder reports an error in the coded data of a block
+  kJpegTablesRejected,          // its decoder reports an error in the JPEG tables its blocks share
   // Its reader gives no picture and finds no fault in its structure: neither damage nor a form
   // is known.
   kUnexplained,

@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/imageio/libjpeg_warnings.h"
+
 namespace image_source_formats {
 namespace {
 
@@ -12,10 +14,8 @@ namespace {
 constexpr std::string_view kFaxDecoders = "Fax";
 constexpr std::array<std::string_view, 3> kFaxDamage = {"Premature EOL", "Premature EOF",
                                                         "Line length mismatch"};
-// libjpeg's warnings, passed on by the JPEG and old-style JPEG decoders.
+// libjpeg's warnings, passed on by the JPEG and old-style JPEG decoders as text alone.
 constexpr std::array<std::string_view, 2> kLibjpegModules = {"JPEGLib", "LibJpeg"};
-constexpr std::array<std::string_view, 2> kLibjpegDamage = {"Corrupt JPEG data",
-                                                            "Premature end of JPEG file"};
 
 bool starts_with_any(std::string_view text, std::span<const std::string_view> starts) {
   for (const std::string_view start : starts)
@@ -23,15 +23,24 @@ bool starts_with_any(std::string_view text, std::span<const std::string_view> st
   return false;
 }
 
+// The strip or tile libtiff is decoding; kNone before its first, while the coding is set up
+// (JPEG's tables are read then).
+ImageDataBlock block_being_decoded(TIFF* tiff, uint32_t& index) {
+  if (TIFFIsTiled(tiff)) {
+    index = TIFFCurrentTile(tiff);
+    return index < TIFFNumberOfTiles(tiff) ? ImageDataBlock::kTile : ImageDataBlock::kNone;
+  }
+  index = TIFFCurrentStrip(tiff);
+  return index < TIFFNumberOfStrips(tiff) ? ImageDataBlock::kStrip : ImageDataBlock::kNone;
+}
+
 void note_block(TIFF* tiff, DecodingErrors& errors) {
   errors.reported = true;
-  if (TIFFIsTiled(tiff)) {
-    errors.block = ImageDataBlock::kTile;
-    errors.index = TIFFCurrentTile(tiff);
-    return;
-  }
-  errors.block = ImageDataBlock::kStrip;
-  errors.index = TIFFCurrentStrip(tiff);
+  uint32_t index = 0;
+  errors.block = block_being_decoded(tiff, index);
+  if (errors.block == ImageDataBlock::kNone) return;
+  errors.index = index;
+  if (errors.block == ImageDataBlock::kTile) return;
   uint32_t rows_per_strip = 0, height = 0;
   TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
   TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
@@ -49,14 +58,27 @@ DecodingErrors* open_errors(void* user_data) {
   return errors != nullptr && errors->decoding && !errors->reported ? errors : nullptr;
 }
 
-bool warning_reports_damage(std::string_view module, std::string_view message) {
+bool warning_reports_damage(std::string_view module, const char* message) {
   if (module.starts_with(kFaxDecoders)) return starts_with_any(message, kFaxDamage);
   for (const std::string_view libjpeg : kLibjpegModules)
-    if (module == libjpeg) return starts_with_any(message, kLibjpegDamage);
+    if (module == libjpeg) return libjpeg_warning_reports_damage(message);
   return false;
 }
 
 }  // namespace
+
+ImageSourceDefect decoding_defect(TIFF* tiff, const DecodingErrors& errors) {
+  if (errors.block != ImageDataBlock::kNone) return ImageSourceDefect::kCodedDataRejected;
+  uint16_t compression = COMPRESSION_NONE;
+  uint32_t tables_bytes = 0;
+  const void* tables = nullptr;
+  if (TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression) == 1 &&
+      compression == COMPRESSION_JPEG &&
+      TIFFGetField(tiff, TIFFTAG_JPEGTABLES, &tables_bytes, &tables) == 1 && tables_bytes > 0)
+    return ImageSourceDefect::kJpegTablesRejected;
+  // The coding was set up from the directory's fields alone, and they would not do.
+  return ImageSourceDefect::kHeaderOutOfRange;
+}
 
 int note_decoding_error(TIFF* tiff, void* user_data, const char*, const char*, va_list) {
   if (DecodingErrors* errors = open_errors(user_data)) note_block(tiff, *errors);

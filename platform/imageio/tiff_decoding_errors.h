@@ -20,17 +20,24 @@ struct DecodingErrors {
   // that counts the rows it makes of a strip read whole. Tiles are read whole.
   bool by_lines = false;
   bool reported = false;
+  // kNone when no strip or tile was being decoded yet: the coding was being set up (a JPEG
+  // coding's tables read).
   ImageDataBlock block = ImageDataBlock::kNone;
   uint32_t index = 0;
   std::optional<uint32_t> line;
 };
 
+// The defect the first report names: coded data of the block, else the JPEG tables being read
+// or the directory's fields the coding is set up from.
+ImageSourceDefect decoding_defect(TIFF* tiff, const DecodingErrors& errors);
+
 // libtiff's error and warning handlers, for TIFFOpenOptions with a DecodingErrors (or nothing)
 // as their data: every error met while decoding is noted, and the warnings that report bad or
-// missing coded data. The fax decoders and libjpeg only warn of rows cut short or too long and
-// of data that end early or break off, then hand back rows made of what is left; other warnings
-// (an unknown tag, an odd resolution unit, a JPEG stream's sampling told apart from the
-// directory's) are no damage.
+// missing coded data. The fax decoders and libjpeg only warn of rows cut short or too long, of
+// data that end early or break off and of codes that match no table, then hand back rows made
+// of what is left; other warnings (an unknown tag, an odd resolution unit, a JPEG stream's
+// sampling told apart from the directory's, a writer's padding before a JPEG marker) are no
+// damage.
 int note_decoding_error(TIFF* tiff, void* user_data, const char* module, const char* format,
                         va_list arguments);
 int note_decoding_warning(TIFF* tiff, void* user_data, const char* module, const char* format,

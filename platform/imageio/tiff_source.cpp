@@ -403,7 +403,7 @@ std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourcePrope
   // Rows a decoder made of data it reported bad are no picture, and a decoder that stopped at
   // them has said where.
   if (errors.reported) {
-    seen.defect = ImageSourceDefect::kCodedDataRejected;
+    seen.defect = decoding_defect(tiff.get(), errors);
     seen.defective_block = errors.block;
     seen.defective_block_index = errors.index;
     seen.defective_line = errors.line;

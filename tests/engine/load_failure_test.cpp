@@ -1,6 +1,7 @@
 #include "engine/load_failure.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,8 @@
 #include "tests/platform/imageio/jpeg2000_files.h"
 #include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
+#include "tests/platform/imageio/tiff_block_edits.h"
+#include "tests/platform/imageio/tiff_coded_files.h"
 #include "tests/support/temp_file.h"
 
 namespace engine_test {
@@ -276,11 +279,26 @@ TEST(LoadFailureReason, AStandardImageIsNamedForWhatItsReaderFound) {
   test_support::TiffOptions separated;
   separated.photometric = 5;  // three samples of the four its ink set, CMYK by default, needs
   test_support::write_tiff(cmy.path(), two_colours, separated);
+  // JPEG tables read before any strip, and a predictor for floating-point samples on integers
+  // met as the coding is set up: no strip is named.
+  std::vector<uint8_t> tables_cut = test_support::coded_tiff_bytes(
+      test_support::coded_tiff_options(PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG), 1);
+  ASSERT_TRUE(test_support::cut_tiff_entry_bytes(tables_cut, TIFFTAG_JPEGTABLES, 1, 2));
+  test_support::TiffOptions differenced =
+      test_support::coded_tiff_options(PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW);
+  differenced.predictor = PREDICTOR_HORIZONTAL;
+  std::vector<uint8_t> float_predictor = test_support::coded_tiff_bytes(differenced, 1);
+  ASSERT_TRUE(test_support::set_tiff_entry_value(float_predictor, TIFFTAG_PREDICTOR,
+                                                 PREDICTOR_FLOATINGPOINT));
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
     const char* reason;
   } cases[] = {
+      {"tables_cut.tif", tables_cut,
+       "the file is damaged: a TIFF file whose JPEG tables hold data its decoder rejects"},
+      {"float_predictor.tif", float_predictor,
+       "the file is damaged: a TIFF file whose header holds values its format does not allow"},
       {"huffman.bmp", huffman,
        "the file is in a form this program does not decode: a BMP file of Huffman-coded 1-bit "
        "pixels"},

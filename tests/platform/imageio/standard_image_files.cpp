@@ -101,6 +101,7 @@ void write_tiff(const std::filesystem::path& path, const SampleImage& image,
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, options.photometric);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(t, TIFFTAG_COMPRESSION, options.compression);
+  if (options.predictor != PREDICTOR_NONE) TIFFSetField(t, TIFFTAG_PREDICTOR, options.predictor);
   if (options.compression == COMPRESSION_JPEG) {
     TIFFSetField(t, TIFFTAG_JPEGQUALITY, 100);
     if (options.photometric == PHOTOMETRIC_YCBCR)

@@ -47,6 +47,7 @@ struct TiffOptions {
   std::vector<uint8_t> icc;
   bool tiled = false;
   uint16_t compression = 1;        // 7: JPEG at quality 100 (YCbCr from RGB rows)
+  uint16_t predictor = 1;          // written when not 1 (none)
   std::vector<uint16_t> colormap;  // a palette's red, green and blue tables; zeros without
   uint16_t packed_bits = 0;        // 1, 2 or 4: 8-bit samples stored at that depth
   bool big = false;                // BigTIFF

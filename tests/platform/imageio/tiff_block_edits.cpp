@@ -30,27 +30,40 @@ struct TiffFields {
   }
   uint64_t first_directory() const { return big ? read(8, 8) : read(4, 4); }
 
-  // Where value `index` of the entry for `tag` in the directory at `directory` is, and its
-  // size; nullopt without one.
-  std::optional<std::pair<uint64_t, int>> value_place(uint64_t directory, uint16_t tag,
-                                                      uint32_t index) const {
-    const int count_size = big ? 8 : 2, wide = big ? 8 : 4;
+  int wide() const { return big ? 8 : 4; }
+
+  // Where the entry for `tag` in the directory at `directory` is; nullopt without one.
+  std::optional<uint64_t> entry_place(uint64_t directory, uint16_t tag) const {
+    const int count_size = big ? 8 : 2;
     const uint64_t entries = read(directory, count_size);
     for (uint64_t e = 0; e < entries; ++e) {
       const uint64_t entry = directory + static_cast<uint64_t>(count_size) +
                              e * (big ? kBigTiffEntryBytes : kClassicEntryBytes);
-      if (read(entry, 2) != tag) continue;
-      const auto type = static_cast<uint16_t>(read(entry + 2, 2));
-      const int size = type == TIFF_SHORT ? 2 : type == TIFF_LONG || type == TIFF_IFD ? 4 : 8;
-      const uint64_t count = read(entry + 4, wide);
-      if (index >= count) return std::nullopt;
-      const uint64_t field = entry + 4 + static_cast<uint64_t>(wide);
-      const uint64_t values = count * static_cast<uint64_t>(size) <= static_cast<uint64_t>(wide)
-                                  ? field
-                                  : read(field, wide);
-      return std::pair{values + uint64_t{index} * static_cast<uint64_t>(size), size};
+      if (read(entry, 2) == tag) return entry;
     }
     return std::nullopt;
+  }
+
+  // Where the values of the entry at `entry` start, `size` bytes each.
+  uint64_t values_place(uint64_t entry, int size) const {
+    const uint64_t count = read(entry + 4, wide());
+    const uint64_t field = entry + 4 + static_cast<uint64_t>(wide());
+    return count * static_cast<uint64_t>(size) <= static_cast<uint64_t>(wide())
+               ? field
+               : read(field, wide());
+  }
+
+  // Where value `index` of the entry for `tag` in the directory at `directory` is, and its
+  // size; nullopt without one.
+  std::optional<std::pair<uint64_t, int>> value_place(uint64_t directory, uint16_t tag,
+                                                      uint32_t index) const {
+    const auto entry = entry_place(directory, tag);
+    if (!entry) return std::nullopt;
+    const auto type = static_cast<uint16_t>(read(*entry + 2, 2));
+    const int size = type == TIFF_SHORT ? 2 : type == TIFF_LONG || type == TIFF_IFD ? 4 : 8;
+    if (index >= read(*entry + 4, wide())) return std::nullopt;
+    return std::pair{values_place(*entry, size) + uint64_t{index} * static_cast<uint64_t>(size),
+                     size};
   }
 
   // Sets value `index` of the first directory's entry for `tag`; false without one.
@@ -75,6 +88,10 @@ std::optional<uint64_t> tiff_entry_value(const std::vector<uint8_t>& tiff, uint6
   const auto place = fields.value_place(directory, tag, 0);
   if (!place) return std::nullopt;
   return fields.read(place->first, place->second);
+}
+
+bool set_tiff_entry_value(std::vector<uint8_t>& tiff, uint16_t tag, uint64_t value) {
+  return TiffFields{tiff}.set_value(tag, 0, value);
 }
 
 std::optional<TiffBlockPlace> tiff_block_place(const std::vector<uint8_t>& tiff, uint32_t index) {
@@ -108,6 +125,55 @@ bool fill_tiff_block(std::vector<uint8_t>& tiff, uint32_t index, uint64_t at, ui
       block->offset + block->byte_count > tiff.size())
     return false;
   std::fill_n(tiff.begin() + static_cast<ptrdiff_t>(block->offset + at), count, value);
+  return true;
+}
+
+std::optional<std::vector<uint8_t>> tiff_entry_bytes(const std::vector<uint8_t>& tiff,
+                                                     uint16_t tag) {
+  std::vector<uint8_t> copy = tiff;
+  const TiffFields fields{copy};
+  const auto entry = fields.entry_place(fields.first_directory(), tag);
+  if (!entry) return std::nullopt;
+  const uint64_t count = fields.read(*entry + 4, fields.wide());
+  const uint64_t values = fields.values_place(*entry, 1);
+  if (values > tiff.size() || count > tiff.size() - values) return std::nullopt;
+  const auto from = tiff.begin() + static_cast<ptrdiff_t>(values);
+  return std::vector<uint8_t>(from, from + static_cast<ptrdiff_t>(count));
+}
+
+bool replace_tiff_entry_bytes(std::vector<uint8_t>& tiff, uint16_t tag,
+                              const std::vector<uint8_t>& value) {
+  TiffFields fields{tiff};
+  const auto entry = fields.entry_place(fields.first_directory(), tag);
+  if (!entry || value.size() <= static_cast<uint64_t>(fields.wide())) return false;
+  const uint64_t at = tiff.size();
+  fields.write(*entry + 4, fields.wide(), value.size());
+  fields.write(*entry + 4 + static_cast<uint64_t>(fields.wide()), fields.wide(), at);
+  tiff.insert(tiff.end(), value.begin(), value.end());
+  return true;
+}
+
+bool cut_tiff_entry_bytes(std::vector<uint8_t>& tiff, uint16_t tag, uint64_t keep, uint64_t of) {
+  auto value = tiff_entry_bytes(tiff, tag);
+  if (!value) return false;
+  value->resize(value->size() * keep / of);
+  return replace_tiff_entry_bytes(tiff, tag, *value);
+}
+
+std::optional<std::vector<uint8_t>> tiff_block_bytes(const std::vector<uint8_t>& tiff,
+                                                     uint32_t index) {
+  const auto block = tiff_block_place(tiff, index);
+  if (!block || block->offset > tiff.size() || block->byte_count > tiff.size() - block->offset)
+    return std::nullopt;
+  const auto from = tiff.begin() + static_cast<ptrdiff_t>(block->offset);
+  return std::vector<uint8_t>(from, from + static_cast<ptrdiff_t>(block->byte_count));
+}
+
+bool replace_tiff_block(std::vector<uint8_t>& tiff, uint32_t index,
+                        const std::vector<uint8_t>& block) {
+  const uint64_t at = tiff.size();
+  if (!place_tiff_block(tiff, index, at, block.size())) return false;
+  tiff.insert(tiff.end(), block.begin(), block.end());
   return true;
 }
 
