@@ -595,6 +595,8 @@ void QVImageWindowController::scrollCurrentCellIntoView() {
 void QVImageWindowController::frameChanged() {
   view_->repaint();
   view_->frameShown();
+  // The border and shadow drawn around an image go when it does.
+  if (!core_->frames().current().full) previewArea_->viewport()->update();
 }
 
 void QVImageWindowController::beep() { QApplication::beep(); }
