@@ -100,6 +100,7 @@ ImageWindowCore::ImageWindowCore(Links links) : links_(std::move(links)) {
     windowWillClose();
     links_.surface->closeWindow();
   };
+  hooks.windowEmptied = [this] { showNoImage(); };
   strip_ = std::make_unique<ThumbStripModel>(std::move(hooks), *links_.defaults);
   ThumbnailDeveloper::Links developing;
   developing.services = links_.services;
@@ -269,7 +270,9 @@ bool ImageWindowCore::windowShouldClose() {
   return strip_->closeAllImages(*links_.prompt);
 }
 
-void ImageWindowCore::windowWillClose() {
+void ImageWindowCore::windowWillClose() { showNoImage(); }
+
+void ImageWindowCore::showNoImage() {
   ShownFrame empty;
   empty.sequence = frames_.nextSequence();
   frames_.offer(std::move(empty));
@@ -278,14 +281,20 @@ void ImageWindowCore::windowWillClose() {
     current_.reset();
   }
   links_.surface->setInfoFields({});
+  links_.surface->setTitle({});
+  links_.surface->setStatus({});
+  links_.surface->setCountText({});
   updateNotice(nullptr);
   links_.surface->frameChanged();
+  if (links_.previewFinished) links_.previewFinished(nullptr, nullptr);
   if (links_.imageLoaded) links_.imageLoaded(nullptr);
 }
 
 void ImageWindowCore::imageChanged(std::shared_ptr<const PreviewImage> full,
                                    std::shared_ptr<const PreviewImage> visible, ViewRect target,
                                    double offsetX, double offsetY, const IccProfile* profile) {
+  // A render that ends after its image closed would bring it back into an empty window.
+  if (!currentImageDocument()) return;
   const uint64_t sequence = frames_.nextSequence();
   if (links_.previewFinished) links_.previewFinished(full, full ? profile : nullptr);
   if (!full && !visible) {

@@ -132,6 +132,7 @@ class ImageWindowCore : public CropWindowPort,
 
   // False when the user kept the window open.
   bool windowShouldClose();
+  // Nothing of the images just closed stays on show, should the window be shown again.
   void windowWillClose();
 
   // From the processor's preview thread: converts the frame for the screen on a worker and
@@ -173,6 +174,9 @@ class ImageWindowCore : public CropWindowPort,
   void closeFailedDocument(const Document& document, const std::string& title,
                            const std::string& message);
   void updateTitle();
+  // The window and its panels show no image: no preview, title, camera line, count, info or
+  // histogram, and the settings panel has none.
+  void showNoImage();
   // Keeps `text` as the document's notice on the main queue, and shows it if it is current.
   void keepNotice(const std::shared_ptr<ProcessorDocument>& document, std::string text);
   // The status bar's notice for `document`, the current image (null: none).

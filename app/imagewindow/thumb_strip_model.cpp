@@ -178,17 +178,20 @@ void ThumbStripModel::closeImage(const Document& document) {
   if (hooks_.closeDocument) hooks_.closeDocument(document);
 }
 
-void ThumbStripModel::removeImageDocument(const Document& document) {
-  removeImage(document, Successor::First);
+void ThumbStripModel::removeImageDocument(const Document& document, LastImage lastImage) {
+  removeImage(document, Successor::First, lastImage);
 }
 
-void ThumbStripModel::removeImage(const Document& document, Successor successor) {
+void ThumbStripModel::removeImage(const Document& document, Successor successor,
+                                  LastImage lastImage) {
   const int64_t index = indexOf(document);
   if (index < 0) return;
   const std::vector<Document> keptSelection = selectedDocuments();
   closeImage(document);
   if (cells_.empty()) {
-    if (hooks_.closeWindow) hooks_.closeWindow();
+    const auto& lastImageHook =
+        lastImage == LastImage::ClosesWindow ? hooks_.closeWindow : hooks_.windowEmptied;
+    if (lastImageHook) lastImageHook();
     return;
   }
   int64_t next = keptSelection.empty() ? -1 : indexOf(keptSelection.front());
@@ -498,7 +501,7 @@ bool ThumbStripModel::closeAllImages(PromptPort& prompt) {
 }
 
 bool ThumbStripModel::closeImageDocument(const Document& cell, PromptPort& prompt,
-                                         Successor successor) {
+                                         Successor successor, LastImage lastImage) {
   // A copy: the caller's reference may be into the cells this erases.
   const Document document = cell;
   if (indexOf(document) < 0) return true;
@@ -507,7 +510,7 @@ bool ThumbStripModel::closeImageDocument(const Document& cell, PromptPort& promp
     if (answer == Answer::Cancel) return false;
     if (answer == Answer::Save && !document->saveImageSettings()) return false;
   }
-  removeImage(document, successor);
+  removeImage(document, successor, lastImage);
   return true;
 }
 

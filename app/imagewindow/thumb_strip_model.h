@@ -68,7 +68,13 @@ class ThumbStripModel {
     std::function<void(const Document&)> closeDocument;
     // The last image is gone: the window closes.
     std::function<void()> closeWindow;
+    // The last image is gone and the window stays open, showing none.
+    std::function<void()> windowEmptied;
   };
+  // What closing the last image does to the window: the user's close of an image takes the
+  // window with it, while a command that closes the image on its way (an export written over
+  // it, a move to the trash) leaves the window open for what the user does next.
+  enum class LastImage { ClosesWindow, LeavesWindowEmpty };
   // Modifier keys of a click on a cell.
   struct Modifiers {
     bool shift = false;    // extends the selection
@@ -88,7 +94,8 @@ class ThumbStripModel {
   std::string countText() const;
 
   void addImageDocument(Document document);
-  void removeImageDocument(const Document& document);
+  void removeImageDocument(const Document& document,
+                           LastImage lastImage = LastImage::ClosesWindow);
   // Marks the document's cell as the current and only selected one.
   void selectImageDocument(const Document& document);
 
@@ -130,7 +137,8 @@ class ThumbStripModel {
   enum class Successor { First, Neighbour };
   // Closes one image, offering to save its settings edits first; false when it stays open.
   bool closeImageDocument(const Document& document, PromptPort& prompt,
-                          Successor successor = Successor::First);
+                          Successor successor = Successor::First,
+                          LastImage lastImage = LastImage::ClosesWindow);
 
  private:
   enum class Answer { Save, DontSave, Cancel, Failed };
@@ -141,7 +149,7 @@ class ThumbStripModel {
   Answer askSummary(PromptPort& prompt, uint64_t edited) const;
   Answer askForImage(PromptPort& prompt, const Document& document) const;
   void closeImage(const Document& document);
-  void removeImage(const Document& document, Successor successor);
+  void removeImage(const Document& document, Successor successor, LastImage lastImage);
   // Closes `documents` in order after the answer to the summary alert; `selectOnFailure` makes
   // an image whose save failed (or was cancelled in the per-image alert) current.
   Outcome closeDocuments(const std::vector<Document>& documents, PromptPort& prompt,

@@ -85,12 +85,12 @@ void FileCommands::moveSelectedImagesToTrash() {
   if (selected.empty()) return;
   const int64_t firstIndex = strip.indexOf(selected.front());
   for (const auto& document : commands_.moveSelectedImagesToTrash(selected)) {
-    strip.removeImageDocument(document);
+    strip.removeImageDocument(document, ThumbStripModel::LastImage::LeavesWindowEmpty);
     links_.closeDocument(document);
   }
   const auto& cells = strip.cells();
   if (cells.empty()) {
-    window_.close();
+    window_.stripChanged();
     return;
   }
   const auto last = static_cast<int64_t>(cells.size()) - 1;

@@ -202,12 +202,17 @@ std::unique_ptr<QVImageWindowController> WindowApplication::makeWindow() {
     jobQueueWindow_.addJob(job);
     setup_.jobQueue->postJobToQueue(std::move(job));
   };
+  // Listed under File ▸ Open Recent, where the overwrite warning sends the user to reopen it.
+  setup.imageReplaced = [this](const fs::path& file) {
+    documents_->noteNewRecentDocumentURL(file);
+  };
   setup.display = setup_.display;
   setup.screenProfiles = setup_.screenProfiles;
   setup.displayProfileChanged = [this] { histogramPanel_.panel().update(); };
   setup.documentClosed = [this](const ImageWindowCore::Document& document) {
     document->close();
     documents_->removeDocument(document);
+    window_->setWindowModified(documents_->hasEditedDocuments());
   };
   setup.infoFields = [this](const std::vector<std::pair<std::string, std::string>>& fields) {
     infoPanel_.showFields(fields);

@@ -369,8 +369,11 @@ bool QVImageWindowController::closeDocumentAt(const std::filesystem::path& path)
     if (file && std::filesystem::equivalent(*file, path, ec)) open = cell;
   }
   if (!open) return true;
-  const bool closed = core_->strip().closeImageDocument(open, *setup_.prompt);
+  const bool closed = core_->strip().closeImageDocument(
+      open, *setup_.prompt, ThumbStripModel::Successor::First,
+      ThumbStripModel::LastImage::LeavesWindowEmpty);
   stripChanged();
+  if (closed && setup_.imageReplaced) setup_.imageReplaced(path);
   return closed;
 }
 
@@ -537,7 +540,9 @@ std::pair<double, double> QVImageWindowController::viewCentre() const {
 
 void QVImageWindowController::stripChanged() {
   strip_->layoutCells(stripArea_->viewport()->height(), stripArea_->viewport()->width());
-  countText_->setText(QString::fromStdString(core_->strip().countText()));
+  // A window left without images counts none.
+  const ThumbStripModel& strip = core_->strip();
+  countText_->setText(strip.cells().empty() ? QString() : QString::fromStdString(strip.countText()));
   scrollCurrentCellIntoView();
   strip_->update();
 }
@@ -590,6 +595,8 @@ void QVImageWindowController::scrollCurrentCellIntoView() {
 void QVImageWindowController::frameChanged() {
   view_->repaint();
   view_->frameShown();
+  // The border and shadow drawn around an image go when it does.
+  if (!core_->frames().current().full) previewArea_->viewport()->update();
 }
 
 void QVImageWindowController::beep() { QApplication::beep(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -60,6 +61,8 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
     std::function<IccProfileHandle(int32_t tag, const std::string& name)> exportProfile;
     std::function<std::vector<histogram_panel::ColorSpaceItem>()> exportProfileItems;
     std::function<void(std::shared_ptr<QVJobQueueItem>)> queueJob;
+    // An open image was closed for a job to write over its file, which the user reopens later.
+    std::function<void(const std::filesystem::path&)> imageReplaced;
     // A camera's DNG colour default was saved or deleted (the settings panel's input popup).
     std::function<void()> dngColorDefaultChanged;
     // Opens a raw as the current image in the place of the standard image given; false when
@@ -166,7 +169,8 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   void exportAlert(const std::string& message);
   // A copy of the settings being edited for the document; null when there are none.
   std::shared_ptr<QVSettings> editedSettingsCopy(const ImageWindowCore::Document& document) const;
-  // Closes the open document of the file, when there is one; false when the user kept it.
+  // Closes the open document of the file, when there is one, leaving the window open and empty
+  // when it was the last; false when the user kept it.
   bool closeDocumentAt(const std::filesystem::path& path);
   // The grid, warning, preview scaling and background preferences (at start and when they
   // change).
