@@ -54,6 +54,14 @@ std::optional<ImageSourceProperties> written_properties(const fs::path& path,
   return read_image_source_properties(path);
 }
 
+// The properties of `layout` written at `path` with at most `most_packets` packets of data.
+std::optional<ImageSourceProperties> written_properties(const fs::path& path,
+                                                        Jpeg2000EmptyLayout layout,
+                                                        uint64_t most_packets) {
+  layout.most_packets = most_packets;
+  return written_properties(path, layout);
+}
+
 // What becomes of a file.
 enum class Outcome : uint8_t {
   kDecodes,         // to middle grey
@@ -227,10 +235,9 @@ TEST(Jpeg2000Memory, QualityLayersAreWeighed) {
   test_support::ScratchDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Jpeg2000EmptyLayout layout = c.layout;
-    layout.most_packets = c.most_packets;
     const fs::path path = dir / (std::string(c.name) + ".j2c");
-    const std::optional<ImageSourceProperties> properties = written_properties(path, layout);
+    const std::optional<ImageSourceProperties> properties =
+        written_properties(path, c.layout, c.most_packets);
     ASSERT_TRUE(properties);
     ASSERT_EQ(properties->defect, c.defect);
     const bool weighed = c.defect == ImageSourceDefect::kFormNotDecoded;
@@ -301,10 +308,9 @@ TEST(Jpeg2000Memory, PacketsWalkedOverPositionsAreCounted) {
   test_support::ScratchDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Jpeg2000EmptyLayout layout = c.layout;
-    layout.most_packets = c.most_packets;
     const fs::path path = dir / (std::string(c.name) + ".j2c");
-    const std::optional<ImageSourceProperties> properties = written_properties(path, layout);
+    const std::optional<ImageSourceProperties> properties =
+        written_properties(path, c.layout, c.most_packets);
     ASSERT_TRUE(properties);
     EXPECT_EQ(properties->defect,
               c.refused ? ImageSourceDefect::kCodedDataEndEarly : ImageSourceDefect::kNone);
