@@ -1,6 +1,8 @@
 #include "platform/imageio/libjpeg_warnings.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
 
@@ -59,6 +61,17 @@ bool libjpeg_warning_reports_damage(const char* message) {
   for (const J_MESSAGE_CODE code : kDamage)
     if (is_message(message, code)) return true;
   return scan_data_left_unread(message);
+}
+
+bool libjpeg_warning_skips_bytes(const char* message) {
+  return is_message(message, JWRN_EXTRANEOUS_DATA);
+}
+
+bool jpeg_stream_ends_whole(std::span<const uint8_t> stream) {
+  constexpr std::array<uint8_t, 2> kEndOfImage = {0xFF, JPEG_EOI};
+  const std::span<const uint8_t> tail =
+      stream.last(std::min<size_t>(stream.size(), kMostPaddingBytes + kEndOfImage.size()));
+  return std::ranges::search(tail, kEndOfImage).begin() != tail.end();
 }
 
 }  // namespace image_source_formats

@@ -15,7 +15,8 @@ constexpr std::string_view kFaxDecoders = "Fax";
 constexpr std::array<std::string_view, 3> kFaxDamage = {"Premature EOL", "Premature EOF",
                                                         "Line length mismatch"};
 // libjpeg's warnings, passed on by the JPEG and old-style JPEG decoders as text alone.
-constexpr std::array<std::string_view, 2> kLibjpegModules = {"JPEGLib", "LibJpeg"};
+constexpr std::string_view kJpegLibjpeg = "JPEGLib";
+constexpr std::array<std::string_view, 2> kLibjpegModules = {kJpegLibjpeg, "LibJpeg"};
 
 bool starts_with_any(std::string_view text, std::span<const std::string_view> starts) {
   for (const std::string_view start : starts)
@@ -50,6 +51,17 @@ void note_block(TIFF* tiff, DecodingErrors& errors) {
   // then past the strip and names no line of it.
   const uint64_t strips_per_plane = (uint64_t{height} + rows_per_strip - 1) / rows_per_strip;
   if (row / rows_per_strip == errors.index % strips_per_plane) errors.line = row % rows_per_strip;
+}
+
+// The strip or tile being decoded holds a whole JPEG stream; so does none.
+bool block_holds_whole_stream(TIFF* tiff, std::span<const uint8_t> file) {
+  uint32_t index = 0;
+  if (block_being_decoded(tiff, index) == ImageDataBlock::kNone) return true;
+  int error = 0;
+  const uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, index, &error);
+  const uint64_t bytes = error == 0 ? TIFFGetStrileByteCountWithErr(tiff, index, &error) : 0;
+  if (error != 0 || offset > file.size() || bytes > file.size() - offset) return false;
+  return jpeg_stream_ends_whole(file.subspan(offset, bytes));
 }
 
 // The errors being noted, when a decode is under way and has reported nothing yet.
@@ -92,7 +104,13 @@ int note_decoding_warning(TIFF* tiff, void* user_data, const char* module, const
   // Room for the longest of the messages told apart here and the start of any other.
   std::array<char, 256> message{};
   std::vsnprintf(message.data(), message.size(), format, arguments);
-  if (warning_reports_damage(module, message.data())) note_block(tiff, *errors);
+  if (warning_reports_damage(module, message.data())) {
+    note_block(tiff, *errors);
+  } else if (module == kJpegLibjpeg && libjpeg_warning_skips_bytes(message.data()) &&
+             !block_holds_whole_stream(tiff, errors->file)) {
+    note_block(tiff, *errors);
+    errors->line.reset();  // where the data end is not said
+  }
   return 1;
 }
 

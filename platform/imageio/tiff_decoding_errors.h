@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "platform/imageio/image_source.h"
 
@@ -25,6 +26,8 @@ struct DecodingErrors {
   ImageDataBlock block = ImageDataBlock::kNone;
   uint32_t index = 0;
   std::optional<uint32_t> line;
+  // The file's bytes, where a block's own data are looked at when its decoder says too little.
+  std::span<const uint8_t> file;
 };
 
 // The defect the first report names: coded data of the block, else the JPEG tables being read
@@ -37,7 +40,8 @@ ImageSourceDefect decoding_defect(TIFF* tiff, const DecodingErrors& errors);
 // data that end early or break off and of codes that match no table, then hand back rows made
 // of what is left; other warnings (an unknown tag, an odd resolution unit, a JPEG stream's
 // sampling told apart from the directory's, a writer's padding before a JPEG marker) are no
-// damage.
+// damage, though a strip or tile whose JPEG stream warned of padding and lacks its end marker
+// is: libjpeg says nothing more of that stream, its data ending early among it.
 int note_decoding_error(TIFF* tiff, void* user_data, const char* module, const char* format,
                         va_list arguments);
 int note_decoding_warning(TIFF* tiff, void* user_data, const char* module, const char* format,

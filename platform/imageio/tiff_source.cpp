@@ -378,6 +378,7 @@ std::optional<DecodedImage> tiff_decode(const SourceFile& file, ImageSourcePrope
   DecodedRows rows(image, max_long_side);
   bool read = false;
   errors.decoding = true;
+  errors.file = file.bytes;
   // libtiff's JPEG decoder counts the rows it makes, also of a strip the RGBA reader reads whole.
   errors.by_lines = decoding != TiffDecoding::kRgba || layout.compression == COMPRESSION_JPEG;
   switch (decoding) {

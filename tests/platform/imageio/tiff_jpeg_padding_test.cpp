@@ -61,6 +61,16 @@ Edit pad_strip(uint32_t index, bool after_start, const Bytes& stray) {
   };
 }
 
+// Strip `index` with `stray` after its end marker, as a writer aligning its strips leaves it.
+Edit pad_past_strip_end(uint32_t index, const Bytes& stray) {
+  return [=](Bytes& tiff) {
+    auto strip = test_support::tiff_block_bytes(tiff, index);
+    if (!strip) return false;
+    strip->insert(strip->end(), stray.begin(), stray.end());
+    return test_support::replace_tiff_block(tiff, index, *strip);
+  };
+}
+
 Edit pad_every_strip_end(const Bytes& stray) {
   return [=](Bytes& tiff) {
     for (uint32_t i = 0; i < kStrips; ++i)
@@ -115,6 +125,11 @@ TEST(TiffJpegPadding, StrayBytesBeforeAMarkerLoseNoPixel) {
       {"two zero bytes before every strip's end", pad_every_strip_end({0x00, 0x00})},
       {"two bytes after strip 1's start", pad_strip(1, true, {0x12, 0x34})},
       {"four bytes inside the tables", pad_tables({0x01, 0x02, 0x03, 0x04})},
+      {"two bytes after strip 1's start and four past its end",
+       [](Bytes& tiff) {
+         return pad_strip(1, true, {0x12, 0x34})(tiff) &&
+                pad_past_strip_end(1, {0x00, 0x00, 0x00, 0x00})(tiff);
+       }},
   };
   test_support::ScratchDir dir;
   for (const CodedFile& file : kCodedFiles) {
@@ -131,7 +146,9 @@ TEST(TiffJpegPadding, StrayBytesBeforeAMarkerLoseNoPixel) {
 }
 
 // Padded files whose data end early elsewhere: in a strip, refused at its strip and line; in
-// the tables, read before any strip, refused as the tables.
+// the tables, read before any strip, refused as the tables. A strip that warned of padding
+// first and then ends early is refused at its strip: libjpeg says nothing more of it, so no
+// line is named.
 TEST(TiffJpegPadding, DataThatEndEarlyBesidePaddingAreStillDamage) {
   const Edit padded = pad_every_strip_end({0x00, 0x00});
   const struct {
@@ -144,6 +161,12 @@ TEST(TiffJpegPadding, DataThatEndEarlyBesidePaddingAreStillDamage) {
   } cases[] = {
       {"strip 1 cut", [](Bytes& tiff) { return test_support::cut_tiff_block(tiff, 1, 3, 5); },
        ImageSourceDefect::kCodedDataRejected, ImageDataBlock::kStrip, 1, 8},
+      {"strip 1 padded after its start and cut",
+       [](Bytes& tiff) {
+         return pad_strip(1, true, {0x12, 0x34})(tiff) &&
+                test_support::cut_tiff_block(tiff, 1, 3, 5);
+       },
+       ImageSourceDefect::kCodedDataRejected, ImageDataBlock::kStrip, 1, std::nullopt},
       {"tables cut",
        [](Bytes& tiff) {
          return test_support::cut_tiff_entry_bytes(tiff, TIFFTAG_JPEGTABLES, 1, 2);
