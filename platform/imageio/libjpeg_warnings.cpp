@@ -71,7 +71,8 @@ bool jpeg_stream_ends_whole(std::span<const uint8_t> stream) {
   constexpr std::array<uint8_t, 2> kEndOfImage = {0xFF, JPEG_EOI};
   const std::span<const uint8_t> tail =
       stream.last(std::min<size_t>(stream.size(), kMostPaddingBytes + kEndOfImage.size()));
-  return std::ranges::search(tail, kEndOfImage).begin() != tail.end();
+  return std::search(tail.begin(), tail.end(), kEndOfImage.begin(), kEndOfImage.end()) !=
+         tail.end();
 }
 
 }  // namespace image_source_formats
