@@ -274,12 +274,14 @@ void ImageWindowCore::windowWillClose() { showNoImage(); }
 
 void ImageWindowCore::showNoImage() {
   ShownFrame empty;
-  empty.sequence = frames_.nextSequence();
-  frames_.offer(std::move(empty));
   {
+    // Numbered with the image gone, so that a render numbered before is shown under it and
+    // none is numbered after (imageChanged).
     std::lock_guard lock(currentMutex_);
     current_.reset();
+    empty.sequence = frames_.nextSequence();
   }
+  frames_.offer(std::move(empty));
   links_.surface->setInfoFields({});
   links_.surface->setTitle({});
   links_.surface->setStatus({});
@@ -294,8 +296,12 @@ void ImageWindowCore::imageChanged(std::shared_ptr<const PreviewImage> full,
                                    std::shared_ptr<const PreviewImage> visible, ViewRect target,
                                    double offsetX, double offsetY, const IccProfile* profile) {
   // A render that ends after its image closed would bring it back into an empty window.
-  if (!currentImageDocument()) return;
-  const uint64_t sequence = frames_.nextSequence();
+  uint64_t sequence = 0;
+  {
+    std::lock_guard lock(currentMutex_);
+    if (!current_) return;
+    sequence = frames_.nextSequence();
+  }
   if (links_.previewFinished) links_.previewFinished(full, full ? profile : nullptr);
   if (!full && !visible) {
     // The processor clears the view when the image changes: the new image's embedded preview

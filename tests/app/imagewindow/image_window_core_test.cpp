@@ -276,6 +276,34 @@ TEST_F(ImageWindowCoreTest, ClosedImagesGetNoDevelopedThumbnail) {
   EXPECT_FALSE(documents[1]->thumbImage());
 }
 
+// A render of the only image that reaches the window after a command closed the image, whether
+// handed over before the close or after it, never shows there: the window stays empty.
+TEST_F(ImageWindowCoreTest, ARenderOfAClosedImageNeverShows) {
+  const fs::path folder = scratch_ / "folder";
+  fs::create_directories(folder);
+  test_support::write_exr(folder / "a.exr", 48, 20, [](int x, int y, int c) {
+    return static_cast<float>(x + 3 * y + 7 * c) / 120.0f;
+  });
+  const auto documents = openFolder(folder);
+  ASSERT_EQ(documents.size(), 1u);
+  core_->addImageDocument(documents[0]);
+  core_->selectImageDocument(documents[0]);
+  ASSERT_TRUE(pumpUntil([&] { return core_->frames().current().sourceFull != nullptr; }));
+  const std::shared_ptr<const PreviewImage> render = core_->frames().current().sourceFull;
+  {
+    // Handed over before the close, converted for the screen after it.
+    PoolGate gate;
+    core_->imageChanged(render, nullptr, {}, 0, 0, nullptr);
+    core_->strip().removeImageDocument(documents[0],
+                                       ThumbStripModel::LastImage::LeavesWindowEmpty);
+  }
+  core_->imageChanged(render, nullptr, {}, 0, 0, nullptr);
+  PoolGate().open();  // whatever the pool was given has run
+  dispatch::MainQueue::shared().pump_for(50ms);
+  EXPECT_FALSE(core_->frames().current().full);
+  EXPECT_FALSE(core_->frames().current().sourceFull);
+}
+
 // The screen's profile changes while two images are open: the frame shown and both rendered
 // thumbnails (the current image's and the one developed for the other) are converted again
 // for it, and come back to their first pixels when the profile does.
