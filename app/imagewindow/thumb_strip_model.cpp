@@ -182,22 +182,39 @@ void ThumbStripModel::removeImageDocument(const Document& document, LastImage la
   removeImage(document, Successor::First, lastImage);
 }
 
+void ThumbStripModel::removeImageDocuments(const std::vector<Document>& documents,
+                                           LastImage lastImage) {
+  const std::vector<Document> selected = selectedDocuments();
+  const int64_t place = selected.empty() ? 0 : indexOf(selected.front());
+  bool removed = false;
+  for (const Document& document : documents) {
+    if (indexOf(document) < 0) continue;
+    closeImage(document);
+    removed = true;
+  }
+  if (removed) showInPlaceOf(place, lastImage);
+}
+
 void ThumbStripModel::removeImage(const Document& document, Successor successor,
                                   LastImage lastImage) {
   const int64_t index = indexOf(document);
   if (index < 0) return;
   const std::vector<Document> keptSelection = selectedDocuments();
   closeImage(document);
+  int64_t next = keptSelection.empty() ? -1 : indexOf(keptSelection.front());
+  if (next < 0) next = successor == Successor::Neighbour ? index : 0;
+  showInPlaceOf(next, lastImage);
+}
+
+void ThumbStripModel::showInPlaceOf(int64_t place, LastImage lastImage) {
   if (cells_.empty()) {
     const auto& lastImageHook =
         lastImage == LastImage::ClosesWindow ? hooks_.closeWindow : hooks_.windowEmptied;
     if (lastImageHook) lastImageHook();
     return;
   }
-  int64_t next = keptSelection.empty() ? -1 : indexOf(keptSelection.front());
-  if (next < 0) next = successor == Successor::Neighbour ? index : 0;
-  next = std::min<int64_t>(next, static_cast<int64_t>(cells_.size()) - 1);
-  makeCurrent(cells_[static_cast<size_t>(next)]);
+  const auto last = static_cast<int64_t>(cells_.size()) - 1;
+  makeCurrent(cells_[static_cast<size_t>(std::clamp<int64_t>(place, 0, last))]);
 }
 
 void ThumbStripModel::click(uint64_t index, Modifiers modifiers) {
@@ -520,11 +537,5 @@ void ThumbStripModel::closeSelectedImages(PromptPort& prompt) {
   const int64_t noted = indexOf(documents.front());
   if (closeDocuments(documents, prompt, false) == Outcome::Cancelled) return;
   current_.reset();
-  if (cells_.empty()) {
-    if (hooks_.closeWindow) hooks_.closeWindow();
-    return;
-  }
-  const int64_t next =
-      std::min<int64_t>(noted < 0 ? 0 : noted, static_cast<int64_t>(cells_.size()) - 1);
-  makeCurrent(cells_[static_cast<size_t>(next)]);
+  showInPlaceOf(noted, LastImage::ClosesWindow);
 }

@@ -96,6 +96,11 @@ class ThumbStripModel {
   void addImageDocument(Document document);
   void removeImageDocument(const Document& document,
                            LastImage lastImage = LastImage::ClosesWindow);
+  // Closes the selected images a command took the files of, every one before another is made
+  // current, so that none of them is shown on its way out; then the image now in the place of
+  // the first selected one becomes current, as after closing the selected images. Nothing
+  // changes when none of them is open.
+  void removeImageDocuments(const std::vector<Document>& documents, LastImage lastImage);
   // Marks the document's cell as the current and only selected one.
   void selectImageDocument(const Document& document);
 
@@ -150,6 +155,9 @@ class ThumbStripModel {
   Answer askForImage(PromptPort& prompt, const Document& document) const;
   void closeImage(const Document& document);
   void removeImage(const Document& document, Successor successor, LastImage lastImage);
+  // After closing: the image at `place` (or the last one) becomes current; with none left, the
+  // window closes or empties as `lastImage` says.
+  void showInPlaceOf(int64_t place, LastImage lastImage);
   // Closes `documents` in order after the answer to the summary alert; `selectOnFailure` makes
   // an image whose save failed (or was cancelled in the per-image alert) current.
   Outcome closeDocuments(const std::vector<Document>& documents, PromptPort& prompt,

@@ -1,6 +1,6 @@
 #include "ui/app/file_commands.h"
 
-#include <algorithm>
+#include <utility>
 
 #include <QFileDialog>
 #include <QMenu>
@@ -81,20 +81,7 @@ void FileCommands::duplicateSelectedImages() {
 
 void FileCommands::moveSelectedImagesToTrash() {
   ThumbStripModel& strip = window_.core().strip();
-  const ImageDocuments selected = strip.selectedDocuments();
-  if (selected.empty()) return;
-  const int64_t firstIndex = strip.indexOf(selected.front());
-  for (const auto& document : commands_.moveSelectedImagesToTrash(selected)) {
-    strip.removeImageDocument(document, ThumbStripModel::LastImage::LeavesWindowEmpty);
-    links_.closeDocument(document);
-  }
-  const auto& cells = strip.cells();
-  if (cells.empty()) {
-    window_.stripChanged();
-    return;
-  }
-  const auto last = static_cast<int64_t>(cells.size()) - 1;
-  window_.core().selectImageDocument(
-      cells[static_cast<size_t>(std::clamp<int64_t>(firstIndex, 0, last))]);
+  const ImageDocuments trashed = commands_.moveSelectedImagesToTrash(strip.selectedDocuments());
+  strip.removeImageDocuments(trashed, ThumbStripModel::LastImage::LeavesWindowEmpty);
   window_.stripChanged();
 }

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 
 #include <QObject>
 
@@ -10,7 +9,6 @@
 
 class CopyProgressWindow;
 class QMenu;
-class QVImageDocument;
 class QVImageWindowController;
 class RenamePanel;
 namespace foundation {
@@ -26,8 +24,6 @@ class FileCommands : public QObject {
     PromptPort& prompt;
     // Opens a duplicate without making it current.
     std::function<void(const std::filesystem::path&)> openWithoutSelecting;
-    // A document whose files went to the trash leaves the application.
-    std::function<void(const std::shared_ptr<QVImageDocument>&)> closeDocument;
   };
   FileCommands(QVImageWindowController& window, Links links);
 

@@ -430,10 +430,6 @@ void WindowApplication::buildFileMenu() {
                                     if (auto document = QVImageDocument::initWithContentsOfURL(
                                             path, imageReadOptionsFromDefaults(*setup_.defaults)))
                                       documents_->completeLoading(document, true, false, false);
-                                  },
-                                  [this](const std::shared_ptr<QVImageDocument>& document) {
-                                    document->close();
-                                    documents_->removeDocument(document);
                                   }});
   addOpenCommands(
       fileMenu, *window_, defaults, prompt,

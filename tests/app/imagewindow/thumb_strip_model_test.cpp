@@ -24,16 +24,22 @@ class ThumbStripModelTest : public ::testing::Test {
     ::setenv("XDG_DATA_HOME", (scratch_ / "data").c_str(), 1);
     documents_.clear();
     closed_.clear();
+    madeCurrent_.clear();
     windowClosed_ = false;
+    windowEmptied_ = false;
     paths_ = test_support::write_kit_raws(scratch_.path(), {"c.dng", "a.dng", "B.dng", "d.dng"});
     for (const fs::path& path : paths_) {
       documents_.push_back(QVImageDocument::initWithContentsOfURL(path, {}));
       ASSERT_TRUE(documents_.back()) << path;
     }
     ThumbStripModel::Hooks hooks;
-    hooks.selectDocument = [this](const Document& d) { model_->selectImageDocument(d); };
+    hooks.selectDocument = [this](const Document& d) {
+      madeCurrent_.push_back(d);
+      model_->selectImageDocument(d);
+    };
     hooks.closeDocument = [this](const Document& d) { closed_.push_back(d); };
     hooks.closeWindow = [this] { windowClosed_ = true; };
+    hooks.windowEmptied = [this] { windowEmptied_ = true; };
     model_ = std::make_unique<ThumbStripModel>(hooks, defaults_);
     for (const Document& d : documents_) model_->addImageDocument(d);
   }
@@ -66,7 +72,9 @@ class ThumbStripModelTest : public ::testing::Test {
   std::vector<Document> documents_;
   std::unique_ptr<ThumbStripModel> model_;
   std::vector<Document> closed_;
+  std::vector<Document> madeCurrent_;  // as the window was asked to show them
   bool windowClosed_ = false;
+  bool windowEmptied_ = false;
 };
 
 TEST_F(ThumbStripModelTest, CellsFollowOpeningOrderAndCountTheSelection) {
@@ -119,6 +127,57 @@ TEST_F(ThumbStripModelTest, RemovingTheOnlySelectedCurrentImageMakesTheFirstCurr
   model_->removeImageDocument(named("B"));
   EXPECT_EQ(order(), "cad");
   EXPECT_EQ(model_->currentDocument(), named("c"));
+}
+
+// A command took the files of some of the selected images (those that failed stay): all of
+// them are closed before the window is asked to show another, which is the image now in the
+// place of the first selected one; none of them is ever shown on its way out.
+TEST_F(ThumbStripModelTest, ImagesWhoseFilesWentAreClosedBeforeAnotherIsShown) {
+  const struct {
+    const char* selected;  // the current image first
+    const char* gone;
+    const char* remaining;
+    const char* current;
+  } cases[] = {
+      {"caB", "caB", "d", "d"},
+      {"acB", "caB", "d", "d"},  // the current image second in the strip
+      {"caB", "cB", "ad", "a"},  // "a" failed
+      {"caB", "aB", "cd", "c"},  // the current image failed
+      {"Bd", "Bd", "ca", "a"},   // the strip's end: the last image left
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    select(c.selected);
+    std::vector<Document> gone;
+    for (const char* stem = c.gone; *stem; ++stem) gone.push_back(named(std::string(1, *stem)));
+    madeCurrent_.clear();
+    model_->removeImageDocuments(gone, ThumbStripModel::LastImage::LeavesWindowEmpty);
+    EXPECT_EQ(order(), c.remaining) << c.gone;
+    EXPECT_EQ(closed_, gone) << c.gone;
+    ASSERT_EQ(madeCurrent_.size(), 1u) << c.gone;
+    EXPECT_EQ(madeCurrent_.front(), named(c.current)) << c.gone;
+    EXPECT_EQ(model_->currentDocument(), named(c.current)) << c.gone;
+    EXPECT_FALSE(windowEmptied_ || windowClosed_) << c.gone;
+  }
+}
+
+// Every image gone leaves the window open and empty; none gone changes nothing.
+TEST_F(ThumbStripModelTest, ImagesWhoseFilesWentLeaveTheWindowEmptyOrAsItWas) {
+  select("aB");
+  model_->removeImageDocuments({}, ThumbStripModel::LastImage::LeavesWindowEmpty);
+  EXPECT_EQ(order(), "caBd");
+  EXPECT_EQ(selection(), "aB");
+  EXPECT_EQ(model_->currentDocument(), named("a"));
+  EXPECT_TRUE(closed_.empty());
+
+  madeCurrent_.clear();
+  model_->removeImageDocuments(documents_, ThumbStripModel::LastImage::LeavesWindowEmpty);
+  EXPECT_TRUE(model_->cells().empty());
+  EXPECT_FALSE(model_->currentDocument());
+  EXPECT_EQ(closed_.size(), 4u);
+  EXPECT_TRUE(madeCurrent_.empty());
+  EXPECT_TRUE(windowEmptied_);
+  EXPECT_FALSE(windowClosed_);
 }
 
 TEST_F(ThumbStripModelTest, UnsavedChangesAreAskedAboutOnce) {

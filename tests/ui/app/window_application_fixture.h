@@ -116,12 +116,14 @@ class WindowApplicationTest : public ::testing::Test {
     QApplication::sendEvent(&window(), &drop);
     EXPECT_TRUE(drop.isAccepted());
   }
-  // A click on the image's thumbnail, as the user makes it current.
-  void clickCell(const std::shared_ptr<QVImageDocument>& document) {
+  // A click on the image's thumbnail, as the user makes it current; with Ctrl, as the user
+  // adds it to the selection.
+  void clickCell(const std::shared_ptr<QVImageDocument>& document,
+                 Qt::KeyboardModifiers modifiers = {}) {
     const int64_t index = window().core().strip().indexOf(document);
     ASSERT_GE(index, 0);
     QVThumbListView* strip = window().thumbListView();
-    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->cellRect(index).center());
+    QTest::mouseClick(strip, Qt::LeftButton, modifiers, strip->cellRect(index).center());
   }
   // The image is current and its render is shown.
   bool shows(const std::shared_ptr<QVImageDocument>& document) {
