@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -48,9 +49,12 @@ int QtPromptPort::ask(const PromptAlert& alert) {
     return breakLongWords(QString::fromStdString(text), box.fontMetrics(), kLongestUnbrokenWord);
   };
   box.setText(shown(alert.title));
-  // Messages come from files and processors: shown as text, never as markup.
+  // Messages come from files and processors: shown as text, never as markup. The box's format
+  // reaches only the title; the message's label would take "<b>.jpg" for markup.
   box.setTextFormat(Qt::PlainText);
   box.setInformativeText(shown(alert.message));
+  if (auto* message = box.findChild<QLabel*>("qt_msgbox_informativelabel"))
+    message->setTextFormat(Qt::PlainText);
   std::vector<QPushButton*> buttons;
   for (const std::string& title : alert.buttons)
     buttons.push_back(box.addButton(QString::fromStdString(title), QMessageBox::AcceptRole));

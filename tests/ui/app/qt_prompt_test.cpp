@@ -100,4 +100,19 @@ TEST(QtPromptTest, ALongNameWrapsInsideTheScreen) {
   EXPECT_EQ(port.ask(alert), 1);
 }
 
+// A file's name is shown as it is, in the title as in the message: never read as markup.
+TEST(QtPromptTest, NamesThatLookLikeMarkupShowAsText) {
+  const PromptAlert alert{PromptAlert::Style::Warning, "Could not copy \"<b>x</b>.jpg\"",
+                          "The image \"<i>y</i>.jpg\" is locked.", {"OK"}};
+  QtPromptPort port;
+  answerWhenShown([](QMessageBox& box) {
+    for (const QLabel* label : box.findChildren<QLabel*>()) {
+      if (label->text().isEmpty()) continue;
+      EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+    QTest::keyClick(&box, Qt::Key_Escape);
+  });
+  EXPECT_EQ(port.ask(alert), 0);
+}
+
 }  // namespace
