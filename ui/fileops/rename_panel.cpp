@@ -145,11 +145,10 @@ void RenamePanel::doRenameChange() {
   exampleText_->setText(
       breakLongWords(exampleText(), exampleText_->fontMetrics(), kLongestUnbrokenWord));
   // The lines of a wrapped example reach the panel only through its height for its width,
-  // which no window asks for by itself; the layout answers for the last example until
-  // activated.
-  if (!isVisible()) return;
+  // which no window asks for by itself; until activated, the layout answers for the last
+  // example, also to the size the panel opens at.
   layout()->activate();
-  resize(width(), heightForWidth(width()));
+  if (isVisible()) resize(width(), heightForWidth(width()));
 }
 
 void RenamePanel::doRename() {

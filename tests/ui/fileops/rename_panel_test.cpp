@@ -90,24 +90,29 @@ const std::string kLongName = "2026-12-18_harbour_wall_" + std::string(222, 'w')
 TEST_F(RenamePanelTest, ALongExampleWrapsInsideTheScreen) {
   struct Case {
     const char* name;
-    std::function<void(RenamePanel&)> lengthen;
+    std::function<void(RenamePanel&)> open;
   };
+  // The panel is made once and reopened, at each opening's size.
   const Case cases[] = {
-      {"the original name",
+      {"a long part typed",
        [](RenamePanel& panel) {
-         panel.setupPanelForDefaults(RenameSubject{kLongName, 0, 0, 0}, "jpg", 1);
-       }},
-      {"a typed part", [](RenamePanel& panel) {
+         panel.setupPanelForDefaults(RenameSubject{"IMG_1", 0, 0, 0}, "jpg", 1);
+         panel.show();
          QComboBox* part = child<QComboBox>(panel, "namePart2");
          part->lineEdit()->clear();
          QTest::keyClicks(part->lineEdit(), QString::fromStdString(kLongName));
+       }},
+      {"reopened on a long original name", [](RenamePanel& panel) {
+         panel.setupPanelForDefaults(RenameSubject{"IMG_1", 0, 0, 0}, "jpg", 1);
+         panel.show();
+         panel.hide();
+         panel.setupPanelForDefaults(RenameSubject{kLongName, 0, 0, 0}, "jpg", 1);
+         panel.show();
        }}};
   defaults_.set("RenamePart1", "Original Name");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    panel_.setupPanelForDefaults(RenameSubject{"IMG_1", 0, 0, 0}, "jpg", 1);
-    panel_.show();
-    c.lengthen(panel_);
+    c.open(panel_);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel_));
     QApplication::processEvents();
     test_support::expectAllInSight(panel_);
