@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPoint>
 #include <QRect>
 #include <QScreen>
 #include <QString>
