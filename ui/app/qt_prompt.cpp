@@ -8,10 +8,18 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "ui/fileops/long_word_breaks.h"
+
 namespace {
+
+// A word wider than this (a long file name) is broken where the alert's line ends: unbroken,
+// it would widen the alert past its limit and run off its edge. Narrower than the text of an
+// alert on any screen.
+constexpr int kLongestUnbrokenWord = 360;
 
 // The button Escape and the window's close choose: the one the prompt titles Cancel, else a
 // lone button; none when the prompt offers neither.
@@ -37,10 +45,16 @@ int QtPromptPort::ask(const PromptAlert& alert) {
       box.setIcon(QMessageBox::Critical);
       break;
   }
-  box.setText(QString::fromStdString(alert.title));
-  // Messages come from files and processors: shown as text, never as markup.
+  const auto shown = [&box](const std::string& text) {
+    return breakLongWords(QString::fromStdString(text), box.fontMetrics(), kLongestUnbrokenWord);
+  };
+  box.setText(shown(alert.title));
+  // Messages come from files and processors: shown as text, never as markup. The box's format
+  // reaches only the title; the message's label would take "<b>.jpg" for markup.
   box.setTextFormat(Qt::PlainText);
-  box.setInformativeText(QString::fromStdString(alert.message));
+  box.setInformativeText(shown(alert.message));
+  if (auto* message = box.findChild<QLabel*>("qt_msgbox_informativelabel"))
+    message->setTextFormat(Qt::PlainText);
   std::vector<QPushButton*> buttons;
   for (const std::string& title : alert.buttons)
     buttons.push_back(box.addButton(QString::fromStdString(title), QMessageBox::AcceptRole));

@@ -9,6 +9,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "ui/fileops/long_word_breaks.h"
+
 namespace {
 
 constexpr int kTextWidth = 360;
@@ -79,8 +81,10 @@ CopyProgressWindow::CopyProgressWindow(QWidget* parent) : QDialog(parent) {
 void CopyProgressWindow::show() {
   setWindowTitle(QString::fromStdString(model_.title()));
   pages_->setCurrentIndex(static_cast<int>(model_.page()));
-  progressText_->setText(QString::fromStdString(model_.message()));
-  askToReplaceText_->setText(QString::fromStdString(model_.message()));
+  const QString message =
+      breakLongWords(QString::fromStdString(model_.message()), fontMetrics(), kTextWidth);
+  progressText_->setText(message);
+  askToReplaceText_->setText(message);
   progressBar_->setValue(static_cast<int>(model_.percent()));
   applyToAllCheckbox_->setChecked(model_.applyToAll());
   // A label's new size reaches the window's layout only by a posted request, which waits

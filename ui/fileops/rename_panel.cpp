@@ -12,9 +12,14 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "ui/fileops/long_word_breaks.h"
 #include "ui/fileops/rename_pattern_items.h"
 
 namespace {
+
+// A word of the example wider than this (a long name part) is broken where the line ends, so
+// that the example wraps inside the panel instead of widening it past the screen.
+constexpr int kLongestUnbrokenWord = 360;
 
 // The rename panel's parts also offer the separators between them.
 QStringList namePartItems() {
@@ -82,6 +87,7 @@ RenamePanel::RenamePanel(foundation::UserDefaults& defaults, QWidget* parent)
 
   exampleText_ = new QLabel(this);
   exampleText_->setObjectName("exampleText");
+  exampleText_->setWordWrap(true);
   form->addRow("Example", exampleText_);
 
   auto* buttons = new QDialogButtonBox(this);
@@ -114,6 +120,7 @@ void RenamePanel::setupPanelForDefaults(const std::optional<RenameSubject>& subj
   incrementText_->setValue(static_cast<int>(stored.numberIncrement));
   selectTag(digitsPopup_, stored.numberDigits);
   doRenameChange();
+  adjustSize();
 }
 
 RenameOptions RenamePanel::options() const {
@@ -129,11 +136,19 @@ RenameOptions RenamePanel::options() const {
   return options;
 }
 
-QString RenamePanel::exampleText() const { return exampleText_->text(); }
+QString RenamePanel::exampleText() const {
+  const RenameSubject* subject = subject_ ? &*subject_ : nullptr;
+  return QString::fromStdString(renameExample(options(), subject, extension_));
+}
 
 void RenamePanel::doRenameChange() {
-  const RenameSubject* subject = subject_ ? &*subject_ : nullptr;
-  exampleText_->setText(QString::fromStdString(renameExample(options(), subject, extension_)));
+  exampleText_->setText(
+      breakLongWords(exampleText(), exampleText_->fontMetrics(), kLongestUnbrokenWord));
+  // The lines of a wrapped example reach the panel only through its height for its width,
+  // which no window asks for by itself; until activated, the layout answers for the last
+  // example, also to the size the panel opens at.
+  layout()->activate();
+  if (isVisible()) resize(width(), heightForWidth(width()));
 }
 
 void RenamePanel::doRename() {

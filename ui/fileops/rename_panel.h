@@ -29,6 +29,7 @@ class RenamePanel : public QDialog {
   void setupPanelForDefaults(const std::optional<RenameSubject>& subject,
                              const std::string& extension, size_t count);
   RenameOptions options() const;
+  // The name the choices give the first image; the panel shows it wrapped to its width.
   QString exampleText() const;
 
  private:

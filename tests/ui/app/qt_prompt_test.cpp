@@ -9,11 +9,15 @@
 #include <vector>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include "tests/support/qt/on_screen.h"
+#include "ui/fileops/long_word_breaks.h"
 
 namespace {
 
@@ -75,6 +79,40 @@ TEST(QtPromptTest, EscapeAndTheWindowsCloseChooseThePromptsCancel) {
       EXPECT_EQ(shown, prompt.buttons);
     }
   }
+}
+
+// A name as long as a file system takes, without a space, in the title and twice in the message
+// is broken at the alert's edge: the alert keeps its buttons and the name's both ends on the
+// screen, and shows the name whole.
+TEST(QtPromptTest, ALongNameWrapsInsideTheScreen) {
+  const std::string name = "DSC_0042_" + std::string(237, 'q') + ".jpg";
+  const std::string quoted = "\"" + name + "\"";
+  const PromptAlert alert{PromptAlert::Style::Critical, "Could not duplicate " + quoted,
+                          "Duplicating " + quoted + " as " + quoted + " failed.",
+                          {"OK", "Cancel"}};
+  QtPromptPort port;
+  answerWhenShown([&alert](QMessageBox& box) {
+    test_support::expectAllInSight(box);
+    EXPECT_EQ(box.text().remove(kWordBreak).toStdString(), alert.title);
+    EXPECT_EQ(box.informativeText().remove(kWordBreak).toStdString(), alert.message);
+    QTest::keyClick(&box, Qt::Key_Escape);
+  });
+  EXPECT_EQ(port.ask(alert), 1);
+}
+
+// A file's name is shown as it is, in the title as in the message: never read as markup.
+TEST(QtPromptTest, NamesThatLookLikeMarkupShowAsText) {
+  const PromptAlert alert{PromptAlert::Style::Warning, "Could not copy \"<b>x</b>.jpg\"",
+                          "The image \"<i>y</i>.jpg\" is locked.", {"OK"}};
+  QtPromptPort port;
+  answerWhenShown([](QMessageBox& box) {
+    for (const QLabel* label : box.findChildren<QLabel*>()) {
+      if (label->text().isEmpty()) continue;
+      EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+    QTest::keyClick(&box, Qt::Key_Escape);
+  });
+  EXPECT_EQ(port.ask(alert), 0);
 }
 
 }  // namespace

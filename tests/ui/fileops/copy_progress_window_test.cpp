@@ -13,6 +13,9 @@
 #include <QRect>
 #include <QTimer>
 
+#include "tests/support/qt/on_screen.h"
+#include "ui/fileops/long_word_breaks.h"
+
 namespace {
 
 // Asks the replace question and presses `button` (with the apply-to-all box as given) once
@@ -81,6 +84,27 @@ TEST(CopyProgressWindow, ReplaceQuestionOpensToFitItsText) {
       window.askToReplace(message, "Copy");
     }
   }
+}
+
+// A name as long as a file system takes, without a space, is broken at the window's edge: the
+// question keeps its buttons and the name's both ends on the screen, and shows the name whole.
+TEST(CopyProgressWindow, ALongNameWrapsInsideTheScreen) {
+  const std::string name = "IMG_20261218_174512_" + std::string(226, 'x') + ".jpg";
+  const std::string message = "An image named \"" + name +
+                              "\" already exists in this location. Do you want to replace it "
+                              "with the one you are copying?";
+  CopyProgressWindow window(nullptr);
+  QTimer::singleShot(0, &window, [&window, &message] {
+    test_support::expectAllInSight(window);
+    EXPECT_EQ(window.findChild<QLabel*>("askToReplaceText")->text().remove(kWordBreak),
+              QString::fromStdString(message));
+    window.reject();
+  });
+  window.askToReplace(message, "Copy");
+
+  window.setupProgress("Copying image \"" + name + "\" to \"target\"...", "Copy");
+  test_support::expectAllInSight(window);
+  window.close();
 }
 
 TEST(CopyProgressWindow, ProgressPageRunsUntilStopped) {

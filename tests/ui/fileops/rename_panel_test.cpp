@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+#include <QApplication>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,7 +16,9 @@
 
 #include "platform/foundation/user_defaults.h"
 #include "tests/support/local_time.h"
+#include "tests/support/qt/on_screen.h"
 #include "tests/support/scratch_dir.h"
+#include "ui/fileops/long_word_breaks.h"
 
 namespace {
 
@@ -73,6 +80,47 @@ TEST_F(RenamePanelTest, RenameStoresOnlyChangedChoicesAndCancelNothing) {
   for (const char* key : {"RenameCaseFormat", "RenameDateFormat", "RenameDateSeparator",
                           "RenameNumberIncrement", "RenameNumberDigits"})
     EXPECT_FALSE(defaults_.object(key)) << key;
+}
+
+// A name as long as a file system takes, without a space to wrap it at.
+const std::string kLongName = "2026-12-18_harbour_wall_" + std::string(222, 'w');
+
+// However long the example, the panel fits the screen with its buttons and shows the example
+// whole: a long part wraps the example instead of widening the panel.
+TEST_F(RenamePanelTest, ALongExampleWrapsInsideTheScreen) {
+  struct Case {
+    const char* name;
+    std::function<void(RenamePanel&)> open;
+  };
+  // The panel is made once and reopened, at each opening's size.
+  const Case cases[] = {
+      {"a long part typed",
+       [](RenamePanel& panel) {
+         panel.setupPanelForDefaults(RenameSubject{"IMG_1", 0, 0, 0}, "jpg", 1);
+         panel.show();
+         QComboBox* part = child<QComboBox>(panel, "namePart2");
+         part->lineEdit()->clear();
+         QTest::keyClicks(part->lineEdit(), QString::fromStdString(kLongName));
+       }},
+      {"reopened on a long original name", [](RenamePanel& panel) {
+         panel.setupPanelForDefaults(RenameSubject{"IMG_1", 0, 0, 0}, "jpg", 1);
+         panel.show();
+         panel.hide();
+         panel.setupPanelForDefaults(RenameSubject{kLongName, 0, 0, 0}, "jpg", 1);
+         panel.show();
+       }}};
+  defaults_.set("RenamePart1", "Original Name");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open(panel_);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel_));
+    QApplication::processEvents();
+    test_support::expectAllInSight(panel_);
+    EXPECT_NE(panel_.exampleText().toStdString().find(kLongName), std::string::npos);
+    EXPECT_EQ(child<QLabel>(panel_, "exampleText")->text().remove(kWordBreak),
+              panel_.exampleText());
+    panel_.hide();
+  }
 }
 
 }  // namespace
