@@ -159,6 +159,33 @@ TEST_F(BatchJobsTest, SubfoldersOnAndRawOnlyDropsStandardFailures) {
   EXPECT_EQ(alerts[0].find("bad.jpg"), std::string::npos);
 }
 
+// A folder named like an image, or a link to one, gives no job and no alert: its images make jobs
+// with sub-folders on, each once however many links lead to them, and none without.
+TEST_F(BatchJobsTest, FoldersNamedLikeImagesAreWalkedNeverOpened) {
+  const fs::path card = root_ / "card", trip = root_ / "trip";
+  fs::create_directories(card / "x.jpg");
+  fs::create_directories(trip);
+  for (const fs::path& file : {card / "a.dng", card / "x.jpg" / "b.dng", trip / "c.dng"})
+    std::ofstream(file) << "x";
+  fs::create_directory_symlink(trip, card / "holiday.JPG");
+  fs::create_directory_symlink(card, card / "x.jpg" / "up.tif");
+  fs::create_directory_symlink(card / "x.jpg", card / "y.jpg");
+  struct Case {
+    bool subfolders;
+    std::vector<std::string> opened;
+  };
+  const Case cases[] = {{false, {"a.dng"}}, {true, {"a.dng", "c.dng", "b.dng"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subfolders);
+    services_->opened.clear();
+    posted.clear();
+    creator({recipe("One")}).createJobsForFiles({card}, c.subfolders);
+    EXPECT_EQ(services_->opened, c.opened);
+    EXPECT_EQ(posted.size(), c.opened.size());
+    EXPECT_EQ(alerts, std::vector<std::string>{});
+  }
+}
+
 TEST_F(BatchJobsTest, NoEnabledRecipeQueuesNothingAndSaysNothing) {
   creator({recipe("Off", false)}).createJobsForFiles({root_ / "in"}, true);
   EXPECT_TRUE(posted.empty());
