@@ -51,8 +51,10 @@ std::optional<fs::path> FolderWalk::next() {
     const fs::path entry = listing.entries[listing.next++];
     if (lowerExtension(entry) == "rtfd") continue;
     std::error_code ec;
-    if (!fs::is_directory(fs::status(entry, ec))) return entry;
-    if (subfolders_) enter(entry);
+    const fs::file_status status = fs::status(entry, ec);
+    // Pipes, sockets, devices and broken links hold no image; a pipe would block its reader.
+    if (fs::is_regular_file(status)) return entry;
+    if (fs::is_directory(status) && subfolders_) enter(entry);
   }
   return std::nullopt;
 }

@@ -9,11 +9,11 @@
 #include <vector>
 
 // The files of a folder, one at a time, in the strip's name order (ignoring case, then exact),
-// so that a folder gives them alike whatever order its file system lists them in. A folder
-// inside, or a link to one, is never handed out as a file: with `subfolders` its files come
-// right after its place among the names, else it is passed over. Each folder is walked once,
-// however many links lead to it, so a link back up the tree ends the walk there. Packages
-// ("rtfd") are neither handed out nor entered.
+// so that a folder gives them alike whatever order its file system lists them in. Only regular
+// files (or links to them) are handed out. A folder inside, or a link to one, is walked with
+// `subfolders`, its files right after its place among the names, else passed over. Each folder
+// is walked once, however many links lead to it, so a link back up the tree ends the walk there.
+// Packages ("rtfd") are neither handed out nor entered.
 class FolderWalk {
  public:
   FolderWalk(const std::filesystem::path& folder, bool subfolders);

@@ -159,7 +159,7 @@ void QVBatchJobCreator::createJobsForFiles(const std::vector<fs::path>& paths,
     FolderWalk walk(path, openSubfolders);
     while (const std::optional<fs::path> file = walk.next()) {
       if (!isOpenableFile(*file)) {
-        if (hooks_.passedOver && fs::is_regular_file(*file, ec)) hooks_.passedOver(*file);
+        if (hooks_.passedOver) hooks_.passedOver(*file);
         continue;
       }
       createJobsForFile(*file, jobs, &failures);

@@ -1,5 +1,7 @@
 #include "app/jobqueue/batch_jobs.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -160,7 +162,8 @@ TEST_F(BatchJobsTest, SubfoldersOnAndRawOnlyDropsStandardFailures) {
 }
 
 // A folder named like an image, or a link to one, gives no job and no alert: its images make jobs
-// with sub-folders on, each once however many links lead to them, and none without.
+// with sub-folders on, each once however many links lead to them, and none without. Only files
+// are taken.
 TEST_F(BatchJobsTest, FoldersNamedLikeImagesAreWalkedNeverOpened) {
   const fs::path card = root_ / "card", trip = root_ / "trip";
   fs::create_directories(card / "x.jpg");
@@ -170,6 +173,9 @@ TEST_F(BatchJobsTest, FoldersNamedLikeImagesAreWalkedNeverOpened) {
   fs::create_directory_symlink(trip, card / "holiday.JPG");
   fs::create_directory_symlink(card, card / "x.jpg" / "up.tif");
   fs::create_directory_symlink(card / "x.jpg", card / "y.jpg");
+  // Neither is a file: a reader would wait on the pipe for ever, and the link leads nowhere.
+  ASSERT_EQ(::mkfifo((card / "pipe.jpg").c_str(), 0600), 0);
+  fs::create_symlink(root_ / "gone.dng", card / "broken.dng");
   struct Case {
     bool subfolders;
     std::vector<std::string> opened;
