@@ -24,6 +24,8 @@ bool isUnopenedRawFile(const std::filesystem::path& path);
 
 // What is said of a folder that holds no file of a type that opens.
 inline constexpr const char* kNoImageFilesInFolder = "no image files in this folder";
+// The title of the alerts that name what did not open.
+inline constexpr const char* kFileOpenErrorTitle = "File Open Error";
 
 // The extension of `path` without its dot, in lower case.
 std::string lowerExtension(const std::filesystem::path& path);

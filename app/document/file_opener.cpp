@@ -1,12 +1,11 @@
 #include "app/document/file_opener.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cctype>
 #include <optional>
 #include <system_error>
 
+#include "app/base/folder_walk.h"
 #include "app/base/openable_types.h"
 #include "app/document/image_settings_catalog.h"
 #include "app/document/source_raw_search.h"
@@ -23,22 +22,6 @@ constexpr const char* kEditedNameMark = "OstravelEdit";
 
 bool one_of(const std::string& value, std::initializer_list<const char*> list) {
   return std::any_of(list.begin(), list.end(), [&](const char* e) { return value == e; });
-}
-
-// A folder's entries in the strip's name order (ignoring case, then exact), so that a folder
-// opens alike whatever order its file system lists it in.
-std::vector<fs::path> entriesByName(const fs::path& folder) {
-  std::vector<fs::path> entries;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-       !ec && it != end; it.increment(ec))
-    entries.push_back(it->path());
-  std::sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {
-    const std::string x = a.filename().string(), y = b.filename().string();
-    const int order = strcasecmp(x.c_str(), y.c_str());
-    return order != 0 ? order < 0 : x < y;
-  });
-  return entries;
 }
 
 constexpr const char* kMoreNames = "....";
@@ -58,6 +41,10 @@ std::string fileOpenErrorText(const std::vector<std::string>& unsupported,
   if (!text.empty()) text += "\n\n";
   return text + "Unable to open files:\n" + joinedNames(notRawFiles) +
          "\n\nThese files are not camera raw files.";
+}
+
+std::string emptyFolderText(const fs::path& folder) {
+  return "This folder holds no image files:\n" + folder.string();
 }
 
 struct QVFileOpener::Run {
@@ -133,29 +120,18 @@ void QVFileOpener::openImage(Run& run, const fs::path& path, bool recent,
   ++run.handedOver;
 }
 
-// Depth first, a folder's entries right after it, each folder by name; packages are not
-// entered, nor are links to folders (they could lead back up the tree).
 bool QVFileOpener::openFolder(Run& run, const fs::path& folder, bool recursive) {
   bool imageFound = false;
-  std::vector<std::pair<std::vector<fs::path>, size_t>> walk;
-  walk.emplace_back(entriesByName(folder), 0);
-  while (!walk.empty() && !cancel_.load()) {
-    auto& [entries, next] = walk.back();
-    if (next == entries.size()) {
-      walk.pop_back();
-      continue;
-    }
-    const fs::path entry = entries[next++];
-    if (lowerExtension(entry) == "rtfd") continue;
-    if (isOpenableFile(entry)) {
+  FolderWalk walk(folder, recursive);
+  while (!cancel_.load()) {
+    const std::optional<fs::path> entry = walk.next();
+    if (!entry) break;
+    if (isOpenableFile(*entry)) {
       imageFound = true;
-      openImage(run, entry, false);
-    } else if (isUnopenedRawFile(entry)) {
-      run.fail(entry.filename().string(), QVImageDocument::OpenFailure::Unsupported);
+      openImage(run, *entry, false);
+    } else if (isUnopenedRawFile(*entry)) {
+      run.fail(entry->filename().string(), QVImageDocument::OpenFailure::Unsupported);
     }
-    std::error_code ec;
-    if (recursive && fs::is_directory(fs::symlink_status(entry, ec)))
-      walk.emplace_back(entriesByName(entry), 0);
   }
   return imageFound;
 }

@@ -102,5 +102,8 @@ class QVFileOpener {
 std::string fileOpenErrorText(const std::vector<std::string>& unsupported,
                               const std::vector<std::string>& notRawFiles);
 
+// The File Open Error text for a folder that holds no file of a type that opens.
+std::string emptyFolderText(const std::filesystem::path& folder);
+
 // The opener's preferences as the user defaults hold them now.
 QVFileOpener::Preferences fileOpenerPreferences(const foundation::UserDefaults& defaults);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <system_error>
 
 #include "app/base/export_scale.h"
+#include "app/base/folder_walk.h"
 #include "app/base/openable_types.h"
 #include "app/jobqueue/job_develop_settings.h"
 #include "app/metadata/document_metadata.h"
@@ -154,24 +156,20 @@ void QVBatchJobCreator::createJobsForFiles(const std::vector<fs::path>& paths,
       createJobsForFile(path, jobs, &failures);
       continue;
     }
-    auto options = fs::directory_options::skip_permission_denied;
-    for (fs::recursive_directory_iterator it(path, options, ec), end; !ec && it != end;
-         it.increment(ec)) {
-      bool package = lowerExtension(it->path()) == "rtfd";
-      if (it->is_directory(ec) && (package || !openSubfolders)) it.disable_recursion_pending();
-      if (package) continue;
-      if (!isOpenableFile(it->path())) {
-        if (hooks_.passedOver && it->is_regular_file(ec)) hooks_.passedOver(it->path());
+    FolderWalk walk(path, openSubfolders);
+    while (const std::optional<fs::path> file = walk.next()) {
+      if (!isOpenableFile(*file)) {
+        if (hooks_.passedOver) hooks_.passedOver(*file);
         continue;
       }
-      createJobsForFile(it->path(), jobs, &failures);
+      createJobsForFile(*file, jobs, &failures);
     }
   }
   post(jobs);
   if (hooks_.loadRawImagesOnly)
     std::erase_if(failures, [](const std::string& name) { return isStandardImageName(name); });
   if (!failures.empty() && hooks_.alert)
-    hooks_.alert("File Open Error", unableToOpenFilesText(failures));
+    hooks_.alert(kFileOpenErrorTitle, unableToOpenFilesText(failures));
 }
 
 void QVBatchJobCreator::createJobsForImageDocs(

@@ -35,7 +35,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kDefaultRecipeName = "TIFF 16 bits/channel";
-constexpr const char* kFileOpenErrorTitle = "File Open Error";
 
 using Jobs = std::vector<std::shared_ptr<QVJobQueueItem>>;
 

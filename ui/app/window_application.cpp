@@ -19,6 +19,7 @@
 
 #include "app/base/global_profiles.h"
 #include "app/base/menu_validation.h"
+#include "app/base/openable_types.h"
 #include "app/base/panel_menu_item.h"
 #include "app/batch/batch_window_core.h"
 #include "app/document/document_controller.h"
@@ -76,8 +77,7 @@ constexpr auto kShutdownPump = std::chrono::milliseconds(10);
 // `ended` runs on that thread with what the request found.
 class WindowApplication::OpenRequest {
  public:
-  using Ended = std::function<void(const QVFileOpener::Outcome&)>;
-  OpenRequest(QVFileOpener& opener, QVFileOpener::Request request, Ended ended)
+  OpenRequest(QVFileOpener& opener, QVFileOpener::Request request, RequestEnded ended)
       : thread_([this, &opener, request = std::move(request), ended = std::move(ended)] {
           const QVFileOpener::Outcome outcome = opener.openFiles(request);
           if (ended) ended(outcome);
@@ -298,7 +298,7 @@ QVFileOpener::Hooks WindowApplication::openerHooks() {
   hooks.displayFileOpenError = [this](const std::string& text) {
     dispatch::MainQueue::shared().sync([&] {
       if (!opener_.loadingCancelled())
-        setup_.prompt->ask({PromptAlert::Style::Warning, "File Open Error", text, {"OK"}});
+        setup_.prompt->ask({PromptAlert::Style::Warning, kFileOpenErrorTitle, text, {"OK"}});
     });
   };
   hooks.displaySettingsFileProblem = [this](const std::string& text) {
@@ -311,7 +311,7 @@ QVFileOpener::Hooks WindowApplication::openerHooks() {
 }
 
 void WindowApplication::openRequest(const std::vector<std::string>& paths, bool fromOutside,
-                                    bool atLaunch) {
+                                    RequestEnded ended) {
   if (batchWindow_ && opensIntoBatchWindow(*setup_.defaults)) {
     batchWindow_->createJobsForFiles({paths.begin(), paths.end()});
     return;
@@ -320,23 +320,32 @@ void WindowApplication::openRequest(const std::vector<std::string>& paths, bool 
   for (const std::string& path : paths) request.paths.emplace_back(path);
   request.recursive = setup_.defaults->bool_for_key(kRecursiveKey);
   request.fromOutside = fromOutside;
-  OpenRequest::Ended ended;
-  if (atLaunch) {
-    ended = [this](const QVFileOpener::Outcome& outcome) {
-      dispatch::MainQueue::shared().sync([&] {
-        if (!opener_.loadingCancelled()) launchEnded(outcome);
-      });
-    };
-  }
   requests_.emplace_back(opener_, std::move(request), std::move(ended));
 }
 
 void WindowApplication::openAtLaunch(const std::vector<std::string>& paths) {
-  openRequest(paths, true, true);
+  openRequest(paths, true, [this](const QVFileOpener::Outcome& outcome) {
+    dispatch::MainQueue::shared().sync([&] {
+      if (!opener_.loadingCancelled()) launchEnded(outcome);
+    });
+  });
 }
 
 void WindowApplication::open(const std::vector<std::string>& paths) {
-  openRequest(paths, true, false);
+  openRequest(paths, true);
+}
+
+// Open Recent lists only folders that gave an image: one emptied since says so, rather than
+// leaving the menu without a word.
+void WindowApplication::openRecent(const std::string& path) {
+  openRequest({path}, true, [this](const QVFileOpener::Outcome& outcome) {
+    dispatch::MainQueue::shared().sync([&] {
+      if (opener_.loadingCancelled()) return;
+      for (const std::filesystem::path& folder : outcome.emptyFolders)
+        setup_.prompt->ask(
+            {PromptAlert::Style::Warning, kFileOpenErrorTitle, emptyFolderText(folder), {"OK"}});
+    });
+  });
 }
 
 void WindowApplication::launchEnded(const QVFileOpener::Outcome& outcome) {
@@ -433,11 +442,11 @@ void WindowApplication::buildFileMenu() {
                                   }});
   addOpenCommands(
       fileMenu, *window_, defaults, prompt,
-      [this](const std::vector<std::string>& paths) { openRequest(paths, false, false); });
+      [this](const std::vector<std::string>& paths) { openRequest(paths, false); });
   // Under Open…; chosen like a file the desktop hands over, as the overwrite warning tells users
   // to.
   addOpenRecentMenu(fileMenu, fileMenu->actions().value(1), *recent_,
-                    [this](const std::string& path) { open({path}); });
+                    [this](const std::string& path) { openRecent(path); });
   fileMenu->addSeparator();
   fileCommands->addToMenu(fileMenu);
   fileMenu->addSeparator();

@@ -103,7 +103,11 @@ class WindowApplication {
   QuitController::Hooks quitHooks();
   void linkWindowMenu();
   void buildFileMenu();
-  void openRequest(const std::vector<std::string>& paths, bool fromOutside, bool atLaunch);
+  // `ended` runs on the request's thread with what the request found.
+  using RequestEnded = std::function<void(const QVFileOpener::Outcome&)>;
+  void openRequest(const std::vector<std::string>& paths, bool fromOutside,
+                   RequestEnded ended = {});
+  void openRecent(const std::string& path);
   void launchEnded(const QVFileOpener::Outcome& outcome);
   // No later launch is handed to an application that is ending.
   void stopTakingLaunches();

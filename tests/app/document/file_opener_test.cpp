@@ -345,6 +345,39 @@ TEST_F(FileOpenerTest, AFolderOpensInNameOrderDepthFirst) {
                         {}, {"A.cr2", "b.cr2", "a.nef", "B.pef", "c.orf", "Z.cr2"})});
 }
 
+// A folder named like an image is a folder: passed over quietly without sub-folders, walked with
+// them, as is a link to a folder; a link back up the tree and a second link to a folder already
+// walked end there.
+TEST_F(FileOpenerTest, FoldersNamedLikeImagesAreWalkedNeverOpened) {
+  const fs::path card = root_ / "card";
+  fs::create_directories(card / "x.jpg");
+  fs::create_directories(root_ / "trip");
+  for (const char* name : {"card/a.png", "card/x.jpg/b.png", "trip/c.png"}) touch(name, onePixelPng());
+  fs::create_directory_symlink(root_ / "trip", card / "holiday.JPG");
+  fs::create_directory_symlink(card, card / "x.jpg" / "up.tif");
+  fs::create_directory_symlink(card / "x.jpg", card / "y.jpg");
+  struct Case {
+    bool subfolders;
+    std::vector<fs::path> opened;
+  };
+  const Case cases[] = {
+      {false, {card / "a.png"}},
+      {true, {card / "a.png", card / "holiday.JPG" / "c.png", card / "x.jpg" / "b.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subfolders);
+    completions.clear();
+    const QVFileOpener::Outcome outcome = opener().openFiles({{card}, c.subfolders, false});
+    std::vector<fs::path> opened;
+    for (const Completion& completion : completions)
+      opened.push_back(completion.document->fileURL().value());
+    EXPECT_EQ(opened, c.opened);
+    EXPECT_TRUE(outcome.failed.empty());
+    EXPECT_TRUE(outcome.emptyFolders.empty());
+    EXPECT_EQ(errors, std::vector<std::string>{});
+  }
+}
+
 TEST_F(FileOpenerTest, ReopeningAnOpenImageReselectsIt) {
   OR_REQUIRE_SAMPLE(sample, "colorchart.dng");
   fs::create_symlink(sample, root_ / "sub" / "chart.dng");

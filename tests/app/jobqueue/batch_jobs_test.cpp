@@ -1,5 +1,7 @@
 #include "app/jobqueue/batch_jobs.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -157,6 +159,37 @@ TEST_F(BatchJobsTest, SubfoldersOnAndRawOnlyDropsStandardFailures) {
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_NE(alerts[0].find("bad.nef"), std::string::npos);
   EXPECT_EQ(alerts[0].find("bad.jpg"), std::string::npos);
+}
+
+// A folder named like an image, or a link to one, gives no job and no alert: its images make jobs
+// with sub-folders on, each once however many links lead to them, and none without. Only files
+// are taken.
+TEST_F(BatchJobsTest, FoldersNamedLikeImagesAreWalkedNeverOpened) {
+  const fs::path card = root_ / "card", trip = root_ / "trip";
+  fs::create_directories(card / "x.jpg");
+  fs::create_directories(trip);
+  for (const fs::path& file : {card / "a.dng", card / "x.jpg" / "b.dng", trip / "c.dng"})
+    std::ofstream(file) << "x";
+  fs::create_directory_symlink(trip, card / "holiday.JPG");
+  fs::create_directory_symlink(card, card / "x.jpg" / "up.tif");
+  fs::create_directory_symlink(card / "x.jpg", card / "y.jpg");
+  // Neither is a file: a reader would wait on the pipe for ever, and the link leads nowhere.
+  ASSERT_EQ(::mkfifo((card / "pipe.jpg").c_str(), 0600), 0);
+  fs::create_symlink(root_ / "gone.dng", card / "broken.dng");
+  struct Case {
+    bool subfolders;
+    std::vector<std::string> opened;
+  };
+  const Case cases[] = {{false, {"a.dng"}}, {true, {"a.dng", "c.dng", "b.dng"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subfolders);
+    services_->opened.clear();
+    posted.clear();
+    creator({recipe("One")}).createJobsForFiles({card}, c.subfolders);
+    EXPECT_EQ(services_->opened, c.opened);
+    EXPECT_EQ(posted.size(), c.opened.size());
+    EXPECT_EQ(alerts, std::vector<std::string>{});
+  }
 }
 
 TEST_F(BatchJobsTest, NoEnabledRecipeQueuesNothingAndSaysNothing) {

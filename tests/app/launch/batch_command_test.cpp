@@ -373,6 +373,24 @@ TEST_F(BatchCommandTest, AFolderWithNothingToDevelopNamesWhatItSkipped) {
   EXPECT_NE(some.out.find("good.tif: done"), std::string::npos) << some.out;
 }
 
+// A folder inside named like an image, or a link to a folder, is walked as a folder: its images
+// develop, the run succeeds and nothing is named as skipped.
+TEST_F(BatchCommandTest, AFolderNamedLikeAnImageIsWalkedNotSkipped) {
+  const fs::path card = root_ / "card", trip = root_ / "trip";
+  fs::create_directories(card / "dir.jpg");
+  fs::create_directories(trip);
+  app_test::writeKitDng(card / "dir.jpg" / "inside.dng");
+  app_test::writeKitDng(trip / "linked.dng");
+  fs::create_directory_symlink(trip, card / "holiday.jpg");
+  fs::create_directory_symlink(card, card / "dir.jpg" / "up.tif");
+  const fs::path out = root_ / "out";
+  RunResult result = run({"--batch", "TIFF 16 bits/channel", card.string(), "--output", out});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(fs::exists(out / "inside.tif"));
+  EXPECT_TRUE(fs::exists(out / "linked.tif"));
+}
+
 // Started from its build folder with nothing set, the program finds the build's own resources:
 // its profiles load and the output carries the recipe's profile.
 TEST_F(BatchCommandTest, TheBuiltProgramFindsItsResourcesWithoutTheEnvironment) {

@@ -11,14 +11,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/document/image_document.h"
 #include "app/exportpanel/export_panel.h"
@@ -411,6 +415,37 @@ TEST_F(BatchWindowTest, ChooseFilesTakesAFolderWithThePanelsOptions) {
   for (const auto& job : posted_) names.push_back(job->jobName().value_or(""));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"deep.tif", "top.tif"}));
+}
+
+// A folder dropped on the window passes over a folder inside named like an image without a word
+// when sub-folders are off, and takes its images when they are on.
+TEST_F(BatchWindowTest, ADroppedFolderTakesAFolderNamedLikeAnImageAsAFolder) {
+  const fs::path card = root_ / "card";
+  fs::create_directories(card / "holiday.jpg");
+  test_support::write_kit_raws(card, {"top.dng"});
+  test_support::write_kit_raws(card / "holiday.jpg", {"deep.dng"});
+  struct Case {
+    bool subfolders;
+    std::vector<std::string> jobs;
+  };
+  const Case cases[] = {{false, {"top.tif"}}, {true, {"deep.tif", "top.tif"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subfolders);
+    defaults_->set("OpenImageSubfoldersRecursively", c.subfolders);
+    posted_.clear();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(card.string()))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(window_.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(window_.get(), &drop);
+    ASSERT_TRUE(drop.isAccepted());
+    std::vector<std::string> names;
+    for (const auto& job : posted_) names.push_back(job->jobName().value_or(""));
+    EXPECT_EQ(names, c.jobs);
+    EXPECT_EQ(prompt_.asked, std::vector<std::string>{});
+  }
 }
 
 // An application of the desktop chosen for open-with is remembered, shown, set on the recipe and
