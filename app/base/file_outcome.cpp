@@ -30,6 +30,7 @@ constexpr SystemReason kSystemReasons[] = {
     {ENAMETOOLONG, "The name is too long for the file system."},
     {ENOSPC, "There is not enough space left on the disk."},
     {EDQUOT, "Your disk quota is used up."},
+    {EFBIG, "The file is larger than the file system or the file size limit allows."},
     {EPERM, "The file is locked: the system does not permit changing it."},
     {EACCES, "You do not have permission for the file or its folder."},
     {ELOOP, "The path runs through a loop of symbolic links."},

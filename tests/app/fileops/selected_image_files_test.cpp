@@ -1,10 +1,12 @@
 #include "app/fileops/selected_image_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -500,6 +502,28 @@ TEST_F(SelectedImageFilesTest, AFailureSaysTheReasonTheSystemGave) {
     EXPECT_EQ(files_under(root_ / "images"), before);
     EXPECT_TRUE(files_under(target()).empty());
   }
+}
+
+// A write that fails part way through a copy (at the file size limit here; on a full disk in
+// use) is named by the write's own reason, not by the I/O error the copy reports for it.
+TEST_F(SelectedImageFilesTest, AWriteThatFailsPartWayIsNamedByItsOwnReason) {
+  const auto size = fs::file_size(root_ / "images" / "a.dng");
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  rlimit limited = previous;
+  limited.rlim_cur = size / 2;
+  // Past the limit the write fails instead of the signal ending the process.
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const ImageDocuments copied = commands().copySelectedImagesToFolder({documents_[0]});
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_TRUE(copied.empty());
+  ASSERT_EQ(prompt_.alerts.size(), 1u);
+  EXPECT_EQ(prompt_.alerts.front().message,
+            "The file is larger than the file system or the file size limit allows.");
+  EXPECT_TRUE(files_under(target()).empty());
 }
 
 TEST_F(SelectedImageFilesTest, TrashAsksFirstAndStopsWhenTold) {
