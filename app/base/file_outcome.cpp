@@ -9,8 +9,10 @@ class FileFailureCategory : public std::error_category {
   const char* name() const noexcept override { return "file operation"; }
   std::string message(int value) const override {
     switch (static_cast<FileFailure>(value)) {
-      case FileFailure::NoReason: return "The system gave no reason.";
-      case FileFailure::NoFreeName: return "Every numbered name for it in the folder is taken.";
+      case FileFailure::NoReason:
+        return "The system gave no reason.";
+      case FileFailure::NoFreeName:
+        return "Every numbered name for it in the folder is taken.";
       case FileFailure::NotAPlainName:
         return "A file name may not be empty, “.” or “..”, nor hold a slash.";
       case FileFailure::CatalogRefused:

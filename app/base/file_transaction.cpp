@@ -79,8 +79,7 @@ bool FileSteps::copy(const fs::path& from, const fs::path& to, bool replace) {
   bool copied = fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
   // libstdc++ calls a write that failed in its stream copy an I/O error; errno keeps the
   // write's own reason (a full disk).
-  if (!copied && ec == std::errc::io_error && errno != 0)
-    ec.assign(errno, std::generic_category());
+  if (!copied && ec == std::errc::io_error && errno != 0) ec.assign(errno, std::generic_category());
   if (copied) fs::permissions(temp, fs::status(from, ec).permissions(), ec);
   if (copied && !ec) fs::last_write_time(temp, fs::last_write_time(from, ec), ec);
   if (copied && !ec) {

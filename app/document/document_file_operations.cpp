@@ -57,7 +57,9 @@ std::optional<fs::path> free_numbered(const fs::path& wanted, int64_t location) 
 }
 
 // A document without a file has none to work on.
-FileOutcome no_file() { return FileOutcome::failed(std::make_error_code(std::errc::no_such_file_or_directory)); }
+FileOutcome no_file() {
+  return FileOutcome::failed(std::make_error_code(std::errc::no_such_file_or_directory));
+}
 
 // Why `mode` is not allowed on `path`; nothing when it is.
 std::error_code refusal(const fs::path& path, int mode) {

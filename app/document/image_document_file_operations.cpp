@@ -11,8 +11,8 @@ FileOutcome QVImageDocument::followImageTo(const FileOutcome& outcome) {
   return outcome;
 }
 
-FileOutcome QVImageDocument::renameImage(const std::string& newName, bool changeCase, bool makeUppercase,
-                                  FileSteps& steps) {
+FileOutcome QVImageDocument::renameImage(const std::string& newName, bool changeCase,
+                                         bool makeUppercase, FileSteps& steps) {
   return followImageTo(
       DocumentFileOperations(path_, steps).rename(newName, changeCase, makeUppercase));
 }

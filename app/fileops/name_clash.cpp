@@ -21,8 +21,7 @@ std::string holder(const fs::path& asked) {
   const std::string folder = "“" + file_names::containing_folder_name(asked) + "”";
   if (file_names::something_at(asked))
     return "A file named " + quoted(asked) + " already exists in " + folder + ".";
-  return "Settings files of an image named " + quoted(asked) + " already exist in " + folder +
-         ".";
+  return "Settings files of an image named " + quoted(asked) + " already exist in " + folder + ".";
 }
 
 }  // namespace
@@ -53,11 +52,11 @@ PromptAlert renamedNotice(std::string_view verbed, const std::vector<RenamedImag
   }
   if (images.size() > kMaxImagesListed)
     message += "\nand " + std::to_string(images.size() - kMaxImagesListed) + " more";
-  return {PromptAlert::Style::Informational,
-          std::to_string(images.size()) + " images were " + std::string(verbed) +
-              " under other names.",
-          message,
-          {"OK"}};
+  return {
+      PromptAlert::Style::Informational,
+      std::to_string(images.size()) + " images were " + std::string(verbed) + " under other names.",
+      message,
+      {"OK"}};
 }
 
 }  // namespace name_clash

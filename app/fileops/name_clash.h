@@ -21,9 +21,9 @@ PromptAlert folderQuestion(const std::filesystem::path& target,
 
 // An image written under another name than the one it was to take.
 struct RenamedImage {
-  std::string image;               // its file name before
-  std::filesystem::path asked;     // where it was to go
-  std::filesystem::path written;   // where it went
+  std::string image;              // its file name before
+  std::filesystem::path asked;    // where it was to go
+  std::filesystem::path written;  // where it went
 };
 
 // Names each image written under another name (`verbed`: "copied", "moved", "renamed") and

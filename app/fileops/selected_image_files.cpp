@@ -141,7 +141,8 @@ ImageDocuments SelectedImageFiles::renameSelectedImages(const ImageDocuments& se
     const std::string name = renameName(options, subject, number);
     number += options.numberIncrement;
     const FileOutcome outcome = document.renameImage(name, changeCase, upper, steps_);
-    const fs::path asked = DocumentFileOperations(path, steps_).renameTarget(name, changeCase, upper);
+    const fs::path asked =
+        DocumentFileOperations(path, steps_).renameTarget(name, changeCase, upper);
     if (outcome && *outcome.path != asked)
       renamed.push_back({path.filename().string(), asked, *outcome.path});
     return outcome;
@@ -227,18 +228,18 @@ ImageDocuments SelectedImageFiles::transferToFolder(const ImageDocuments& select
   // Only an image the user chose to replace replaces what is there: a name taken since (by
   // an image this run wrote) gives a free name, which the notice names.
   std::vector<name_clash::RenamedImage> renamed;
-  const ImageDocuments done = run(
-      work, {message, texts.title, texts.failureTitle, texts.account},
-      [&](QVImageDocument& document) {
-        const Destination& where = destinations.at(&document);
-        const std::string name = file_name(document);
-        const FileOutcome outcome = move
-                                        ? document.moveImageToFolder(*folder, where.replace, steps_)
-                                        : document.copyImageToFolder(*folder, where.replace, steps_);
-        if (outcome && *outcome.path != where.asked)
-          renamed.push_back({name, where.asked, *outcome.path});
-        return outcome;
-      });
+  const ImageDocuments done =
+      run(work, {message, texts.title, texts.failureTitle, texts.account},
+          [&](QVImageDocument& document) {
+            const Destination& where = destinations.at(&document);
+            const std::string name = file_name(document);
+            const FileOutcome outcome =
+                move ? document.moveImageToFolder(*folder, where.replace, steps_)
+                     : document.copyImageToFolder(*folder, where.replace, steps_);
+            if (outcome && *outcome.path != where.asked)
+              renamed.push_back({name, where.asked, *outcome.path});
+            return outcome;
+          });
   if (!renamed.empty()) ports_.prompt.ask(name_clash::renamedNotice(texts.verbed, renamed));
   return done;
 }
