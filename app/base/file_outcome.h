@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 
 // Why a file operation failed where no system call gave the reason.
 enum class FileFailure {
