@@ -482,6 +482,8 @@ TEST_F(SelectedImageFilesTest, AFailureSaysTheReasonTheSystemGave) {
       {"a duplicate on a read-only disk", EROFS,
        [](SelectedImageFiles& c, const ImageDocuments& d) { return c.duplicateSelectedImages(d); },
        "Unable to duplicate image \"a.dng\".", "The file system is read-only."},
+      {"a move without permission", EACCES, move, "Unable to move image \"a.dng\" to new folder.",
+       "You do not have permission for the file or its folder."},
       {"a move through a loop of links", ELOOP, move,
        "Unable to move image \"a.dng\" to new folder.",
        "The path runs through a loop of symbolic links."},
