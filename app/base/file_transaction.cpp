@@ -148,7 +148,6 @@ bool FileTransaction::carry(const fs::path& from, const fs::path& to, bool repla
 bool FileTransaction::remove(const fs::path& path) { return setAside(path, false).has_value(); }
 
 bool FileTransaction::trash(const fs::path& path) {
-  errno = 0;
   if (const auto trashed = steps_.trash(path)) {
     journal_.push_back({Kind::Trashed, path, *trashed});
     return true;
