@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/base/file_names.h"
+#include "app/base/file_outcome.h"
 #include "platform/foundation/trash.h"
 
 namespace {
@@ -61,7 +62,9 @@ bool FileSteps::move(const fs::path& from, const fs::path& to, bool replace) {
   if (errno != EXDEV) return false;
   if (!copy(from, to, replace)) return false;
   if (::unlink(from.c_str()) == 0) return true;
+  const int why = errno;
   ::unlink(to.c_str());
+  errno = why;
   return false;
 }
 
@@ -72,12 +75,21 @@ bool FileSteps::copy(const fs::path& from, const fs::path& to, bool replace) {
   if (fd < 0) return false;
   ::close(fd);
   std::error_code ec;
+  errno = 0;
   bool copied = fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
+  // libstdc++ calls a write that failed in its stream copy an I/O error; errno keeps the
+  // write's own reason (a full disk).
+  if (!copied && ec == std::errc::io_error && errno != 0) ec.assign(errno, std::generic_category());
   if (copied) fs::permissions(temp, fs::status(from, ec).permissions(), ec);
   if (copied && !ec) fs::last_write_time(temp, fs::last_write_time(from, ec), ec);
-  copied = copied && !ec && rename_file(temp, to, replace);
-  if (!copied) ::unlink(temp.c_str());
-  return copied;
+  if (copied && !ec) {
+    if (rename_file(temp, to, replace)) return true;
+    ec.assign(errno, std::generic_category());
+  }
+  // The reason the copy failed outlives the clean-up.
+  ::unlink(temp.c_str());
+  errno = ec ? ec.value() : EIO;
+  return false;
 }
 
 bool FileSteps::link(const fs::path& from, const fs::path& to) {
@@ -101,9 +113,15 @@ FileTransaction::~FileTransaction() {
 
 std::optional<fs::path> FileTransaction::setAside(const fs::path& path, bool stay) {
   const auto aside = free_aside_name(path);
-  if (!aside) return std::nullopt;
-  if (!(stay && steps_.link(path, *aside)) && !steps_.move(path, *aside, false))
+  if (!aside) {
+    fail(FileFailure::NoFreeName);
     return std::nullopt;
+  }
+  errno = 0;
+  if (!(stay && steps_.link(path, *aside)) && !steps_.move(path, *aside, false)) {
+    fail(last_system_error());
+    return std::nullopt;
+  }
   journal_.push_back({Kind::SetAside, path, *aside});
   return aside;
 }
@@ -119,9 +137,10 @@ bool FileTransaction::copy(const fs::path& from, const fs::path& to, bool replac
 bool FileTransaction::carry(const fs::path& from, const fs::path& to, bool replace, Kind kind) {
   const bool replacing = replace && something_at(to);
   if (replacing && !setAside(to, true)) return false;
+  errno = 0;
   const bool carried =
       kind == Kind::Moved ? steps_.move(from, to, replacing) : steps_.copy(from, to, replacing);
-  if (!carried) return false;
+  if (!carried) return fail(last_system_error());
   journal_.push_back({kind, from, to});
   return true;
 }
@@ -139,9 +158,15 @@ bool FileTransaction::trash(const fs::path& path) {
 bool FileTransaction::makeFolder(const fs::path& folder) {
   std::error_code ec;
   if (fs::is_directory(folder, ec)) return true;
-  if (!steps_.makeFolder(folder)) return false;
+  errno = 0;
+  if (!steps_.makeFolder(folder)) return fail(last_system_error());
   journal_.push_back({Kind::MadeFolder, folder, folder});
   return true;
+}
+
+bool FileTransaction::fail(std::error_code why) {
+  if (!failure_) failure_ = why;
+  return false;
 }
 
 void FileTransaction::commit() {

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 // The single file-system steps a transaction is made of. The steps here are the real ones;
-// tests override one to fail part way.
+// tests override one to fail part way. A step that fails leaves in errno the reason the system
+// gave, as a system call does.
 class FileSteps {
  public:
   virtual ~FileSteps() = default;
@@ -49,6 +51,8 @@ class FileTransaction {
   // Makes a missing folder (one level); a folder made is removed again on a rollback.
   bool makeFolder(const std::filesystem::path& folder);
   void commit();
+  // Why the step that failed failed: the reason the system gave.
+  std::error_code failure() const { return failure_; }
 
  private:
   enum class Kind { Moved, Copied, SetAside, Trashed, MadeFolder };
@@ -63,9 +67,12 @@ class FileTransaction {
   // A move or a copy (by `kind`), replacing what is at `to` with `replace`.
   bool carry(const std::filesystem::path& from, const std::filesystem::path& to, bool replace,
              Kind kind);
+  // Keeps the reason of the first step that failed; false.
+  bool fail(std::error_code why);
   void rollback();
 
   FileSteps& steps_;
   std::vector<Step> journal_;
+  std::error_code failure_;
   bool done_ = false;
 };

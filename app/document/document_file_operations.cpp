@@ -15,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using file_names::is_folder;
 using file_names::is_plain_file_name;
 using file_names::numbered_file_name;
 using file_names::something_at;
@@ -55,18 +56,28 @@ std::optional<fs::path> free_numbered(const fs::path& wanted, int64_t location) 
       location);
 }
 
-bool allowed(const fs::path& path, int mode) { return ::access(path.c_str(), mode) == 0; }
+// A document without a file has none to work on.
+FileOutcome no_file() {
+  return FileOutcome::failed(std::make_error_code(std::errc::no_such_file_or_directory));
+}
 
-// The image, then its settings files that exist, each allowing `mode` on itself or (for
-// deleting) on its folder.
-bool all_allow(const fs::path& image, int64_t location, int mode, bool onFolder) {
+// Why `mode` is not allowed on `path`; nothing when it is.
+std::error_code refusal(const fs::path& path, int mode) {
+  if (::access(path.c_str(), mode) == 0) return {};
+  return last_system_error();
+}
+
+// Why the image or one of its settings files that exist does not allow `mode` on itself or
+// (for deleting) on its folder; nothing when all allow it.
+std::error_code refusal_of_any(const fs::path& image, int64_t location, int mode, bool onFolder) {
   auto check = [mode, onFolder](const fs::path& file) {
-    return allowed(onFolder ? file.parent_path() : file, mode);
+    return refusal(onFolder ? file.parent_path() : file, mode);
   };
-  if (!check(image)) return false;
-  return std::ranges::all_of(sidecars_of(image, location), [&](const fs::path& sidecar) {
-    return !is_settings_file(sidecar) || check(sidecar);
-  });
+  if (const std::error_code refused = check(image)) return refused;
+  for (const fs::path& sidecar : sidecars_of(image, location))
+    if (is_settings_file(sidecar))
+      if (const std::error_code refused = check(sidecar)) return refused;
+  return {};
 }
 
 }  // namespace
@@ -96,9 +107,8 @@ bool DocumentFileOperations::carryFiles(FileTransaction& transaction, const fs::
   return true;
 }
 
-std::optional<fs::path> DocumentFileOperations::rename(const std::string& newName, bool changeCase,
-                                                       bool makeUppercase) {
-  if (image_.empty() || !is_plain_file_name(newName)) return std::nullopt;
+fs::path DocumentFileOperations::renameTarget(const std::string& newName, bool changeCase,
+                                              bool makeUppercase) const {
   std::string name = newName;
   std::string extension = image_.extension().string();
   if (changeCase) {
@@ -106,66 +116,81 @@ std::optional<fs::path> DocumentFileOperations::rename(const std::string& newNam
     name = applyRenameCase(name, letterCase);
     extension = applyRenameCase(extension, letterCase);
   }
-  fs::path target = image_.parent_path() / (name + extension);
-  if (target == image_) return image_;
-  if (!all_allow(image_, location_, W_OK, false)) return std::nullopt;
+  return image_.parent_path() / (name + extension);
+}
+
+FileOutcome DocumentFileOperations::rename(const std::string& newName, bool changeCase,
+                                           bool makeUppercase) {
+  if (image_.empty()) return no_file();
+  if (!is_plain_file_name(newName)) return FileOutcome::failed(FileFailure::NotAPlainName);
+  fs::path target = renameTarget(newName, changeCase, makeUppercase);
+  if (target == image_) return FileOutcome::at(image_);
+  if (const std::error_code refused = refusal_of_any(image_, location_, W_OK, false))
+    return FileOutcome::failed(refused);
   const auto free = free_numbered(target, location_);
-  if (!free) return std::nullopt;
+  if (!free) return FileOutcome::failed(FileFailure::NoFreeName);
   target = *free;
   const auto alias = QVImageSettingsCatalog::createAliasHandleDataForFilePath(image_);
   FileTransaction transaction(steps_);
   const auto from = sidecars_of(image_, location_);
   const auto to = sidecars_of(target, location_);
-  if (!transaction.move(image_, target, false)) return std::nullopt;
+  if (!transaction.move(image_, target, false)) return FileOutcome::failed(transaction.failure());
   for (size_t i = 0; i < from.size(); ++i)
-    if (is_settings_file(from[i]) && !transaction.move(from[i], to[i], false)) return std::nullopt;
+    if (is_settings_file(from[i]) && !transaction.move(from[i], to[i], false))
+      return FileOutcome::failed(transaction.failure());
   transaction.commit();
   if (alias) imageSettingsCatalog().aliasHandleWasChanged(*alias, target);
-  return target;
+  return FileOutcome::at(target);
 }
 
-std::optional<fs::path> DocumentFileOperations::transferToFolder(
+std::optional<fs::path> DocumentFileOperations::freeNameIn(const fs::path& folder) const {
+  return free_numbered(folder / image_.filename(), location_);
+}
+
+FileOutcome DocumentFileOperations::transferToFolder(
     const fs::path& folder, bool overwriteExisting, bool move,
     const std::function<bool(const fs::path&)>& catalog) {
-  if (image_.empty()) return std::nullopt;
+  if (image_.empty()) return no_file();
   fs::path target = folder / image_.filename();
   std::error_code ec;
-  if (target == image_ || fs::equivalent(target, image_, ec)) return image_;
-  if (!all_allow(image_, location_, R_OK, false)) return std::nullopt;
-  const bool replace = overwriteExisting && something_at(target) && !fs::is_directory(target, ec);
+  if (target == image_ || fs::equivalent(target, image_, ec)) return FileOutcome::at(image_);
+  if (const std::error_code refused = refusal_of_any(image_, location_, R_OK, false))
+    return FileOutcome::failed(refused);
+  const bool replace = overwriteExisting && something_at(target) && !is_folder(target);
   // A locked image is not replaced.
-  if (replace && !allowed(target, W_OK)) return std::nullopt;
-  if (!replace) {
-    const auto free = free_numbered(target, location_);
-    if (!free) return std::nullopt;
+  if (replace) {
+    if (const std::error_code refused = refusal(target, W_OK)) return FileOutcome::failed(refused);
+  } else {
+    const auto free = freeNameIn(folder);
+    if (!free) return FileOutcome::failed(FileFailure::NoFreeName);
     target = *free;
   }
   FileTransaction transaction(steps_);
-  if (!carryFiles(transaction, target, replace, move)) return std::nullopt;
-  if (catalog && !catalog(target)) return std::nullopt;
+  if (!carryFiles(transaction, target, replace, move))
+    return FileOutcome::failed(transaction.failure());
+  if (catalog && !catalog(target)) return FileOutcome::failed(FileFailure::CatalogRefused);
   transaction.commit();
-  return target;
+  return FileOutcome::at(target);
 }
 
-std::optional<fs::path> DocumentFileOperations::moveToFolder(const fs::path& folder,
-                                                             bool overwriteExisting) {
+FileOutcome DocumentFileOperations::moveToFolder(const fs::path& folder, bool overwriteExisting) {
   const auto alias = QVImageSettingsCatalog::createAliasHandleDataForFilePath(image_);
-  const auto target = transferToFolder(folder, overwriteExisting, true, {});
-  if (!target || *target == image_) return target;
-  if (alias) imageSettingsCatalog().aliasHandleWasChanged(*alias, *target);
-  return target;
+  const FileOutcome moved = transferToFolder(folder, overwriteExisting, true, {});
+  if (!moved || *moved.path == image_) return moved;
+  if (alias) imageSettingsCatalog().aliasHandleWasChanged(*alias, *moved.path);
+  return moved;
 }
 
-std::optional<fs::path> DocumentFileOperations::copyToFolder(const fs::path& folder,
-                                                             bool overwriteExisting) {
+FileOutcome DocumentFileOperations::copyToFolder(const fs::path& folder, bool overwriteExisting) {
   return transferToFolder(folder, overwriteExisting, false, [this](const fs::path& copy) {
     return imageSettingsCatalog().copyImageSettingsForImageAt(image_, copy);
   });
 }
 
-std::optional<fs::path> DocumentFileOperations::duplicate() {
-  if (image_.empty()) return std::nullopt;
-  if (!all_allow(image_, location_, R_OK, false)) return std::nullopt;
+FileOutcome DocumentFileOperations::duplicate() {
+  if (image_.empty()) return no_file();
+  if (const std::error_code refused = refusal_of_any(image_, location_, R_OK, false))
+    return FileOutcome::failed(refused);
   const std::string stem = image_.stem().string();
   const std::string extension = image_.extension().string();
   const auto target = first_free(
@@ -174,28 +199,32 @@ std::optional<fs::path> DocumentFileOperations::duplicate() {
         return image_.parent_path() / (stem + copy + extension);
       },
       location_);
-  if (!target) return std::nullopt;
+  if (!target) return FileOutcome::failed(FileFailure::NoFreeName);
   FileTransaction transaction(steps_);
-  if (!carryFiles(transaction, *target, false, false)) return std::nullopt;
+  if (!carryFiles(transaction, *target, false, false))
+    return FileOutcome::failed(transaction.failure());
   // The copy's catalog entry is made before the files are kept, so that a failure puts them
   // back.
-  if (!imageSettingsCatalog().copyImageSettingsForImageAt(image_, *target)) return std::nullopt;
+  if (!imageSettingsCatalog().copyImageSettingsForImageAt(image_, *target))
+    return FileOutcome::failed(FileFailure::CatalogRefused);
   transaction.commit();
-  return target;
+  return FileOutcome::at(*target);
 }
 
-bool DocumentFileOperations::trash() {
-  if (image_.empty()) return false;
-  if (!all_allow(image_, location_, W_OK | X_OK, true)) return false;
+FileOutcome DocumentFileOperations::trash() {
+  if (image_.empty()) return no_file();
+  if (const std::error_code refused = refusal_of_any(image_, location_, W_OK | X_OK, true))
+    return FileOutcome::failed(refused);
   // The lookup takes the catalog entry of a renamed image to its current key first.
   const bool catalogued =
       is_catalog_location(location_) && imageSettingsCatalog().imageSettingsPathForImageAt(image_);
   const auto alias = QVImageSettingsCatalog::createAliasHandleDataForFilePath(image_);
   FileTransaction transaction(steps_);
-  if (!transaction.trash(image_)) return false;
+  if (!transaction.trash(image_)) return FileOutcome::failed(transaction.failure());
   for (const fs::path& sidecar : sidecars_of(image_, location_))
-    if (is_settings_file(sidecar) && !transaction.trash(sidecar)) return false;
+    if (is_settings_file(sidecar) && !transaction.trash(sidecar))
+      return FileOutcome::failed(transaction.failure());
   transaction.commit();
   if (catalogued && alias) imageSettingsCatalog().deleteImageSettingsForAlias(*alias);
-  return true;
+  return {};
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/base/display_transform.h"
+#include "app/base/file_outcome.h"
 #include "app/base/file_transaction.h"
 #include "app/base/serial_executor.h"
 #include "app/base/standard_image_source.h"
@@ -156,21 +157,23 @@ class QVImageDocument : public BatchImageDocument,
   // use); false when the current-extension file stays.
   bool deleteImageSettingsAlternate();
   // ----- the image file with its settings files (beside it or in its settings sub-folder)
-  // and catalog entry. Each answers false when a file could not go, after putting back every
-  // file it had touched; no image ever ends up without its settings.
-  // `newName` is one file name without extension; the extension is the image's own.
-  bool renameImage(const std::string& newName, bool changeCase, bool makeUppercase,
-                   FileSteps& steps = FileSteps::system());
+  // and catalog entry. Each fails with the system's reason when a file could not go, after
+  // putting back every file it had touched; no image ever ends up without its settings.
+  // `newName` is one file name without extension; the extension is the image's own; a taken
+  // name gives the first free "name (n).ext".
+  FileOutcome renameImage(const std::string& newName, bool changeCase, bool makeUppercase,
+                          FileSteps& steps = FileSteps::system());
   // An image of the same name in `folder` is replaced (overwriteExisting) or the image takes
-  // the first free name "name (n).ext".
-  bool moveImageToFolder(const std::filesystem::path& folder, bool overwriteExisting,
-                         FileSteps& steps = FileSteps::system());
-  bool copyImageToFolder(const std::filesystem::path& folder, bool overwriteExisting,
-                         FileSteps& steps = FileSteps::system());
+  // the first free name "name (n).ext"; a folder of its name is never replaced.
+  FileOutcome moveImageToFolder(const std::filesystem::path& folder, bool overwriteExisting,
+                                FileSteps& steps = FileSteps::system());
+  // The copy's path.
+  FileOutcome copyImageToFolder(const std::filesystem::path& folder, bool overwriteExisting,
+                                FileSteps& steps = FileSteps::system());
   // A copy beside the image ("name copy.ext", "name copy 1.ext", ...); its path.
-  std::optional<std::filesystem::path> duplicateImage(FileSteps& steps = FileSteps::system());
+  FileOutcome duplicateImage(FileSteps& steps = FileSteps::system());
   // Moves the image and its settings files to the trash and drops its current settings.
-  bool deleteImage(FileSteps& steps = FileSteps::system());
+  FileOutcome deleteImage(FileSteps& steps = FileSteps::system());
   void setFileURL(const std::filesystem::path& path) { path_ = path; }
 
   std::time_t shotDate() const override;
@@ -292,8 +295,8 @@ class QVImageDocument : public BatchImageDocument,
   void registerSettingsUndo();
   void takeDNGWhiteBalancePresets();
   void attachGainTableMap();
-  // The document follows its image to `path` after a file operation; false without one.
-  bool followImageTo(const std::optional<std::filesystem::path>& path);
+  // The document follows its image to where a file operation that was done left it.
+  FileOutcome followImageTo(const FileOutcome& outcome);
 
   // The record the opening fills in place, before any other thread sees the document. After
   // that a finished load replaces it whole and nothing writes it in place but the cancel flag,

@@ -3,38 +3,39 @@
 
 namespace fs = std::filesystem;
 
-bool QVImageDocument::followImageTo(const std::optional<fs::path>& path) {
-  if (!path) return false;
-  setFileURL(*path);
+FileOutcome QVImageDocument::followImageTo(const FileOutcome& outcome) {
+  if (!outcome) return outcome;
+  setFileURL(*outcome.path);
   const auto window = window_.lock();
   if (const auto self = weak_from_this().lock(); window && self) window->documentFileMoved(self);
-  return true;
+  return outcome;
 }
 
-bool QVImageDocument::renameImage(const std::string& newName, bool changeCase, bool makeUppercase,
-                                  FileSteps& steps) {
+FileOutcome QVImageDocument::renameImage(const std::string& newName, bool changeCase,
+                                         bool makeUppercase, FileSteps& steps) {
   return followImageTo(
       DocumentFileOperations(path_, steps).rename(newName, changeCase, makeUppercase));
 }
 
-bool QVImageDocument::moveImageToFolder(const fs::path& folder, bool overwriteExisting,
-                                        FileSteps& steps) {
+FileOutcome QVImageDocument::moveImageToFolder(const fs::path& folder, bool overwriteExisting,
+                                               FileSteps& steps) {
   return followImageTo(
       DocumentFileOperations(path_, steps).moveToFolder(folder, overwriteExisting));
 }
 
-bool QVImageDocument::copyImageToFolder(const fs::path& folder, bool overwriteExisting,
-                                        FileSteps& steps) {
-  return DocumentFileOperations(path_, steps).copyToFolder(folder, overwriteExisting).has_value();
+FileOutcome QVImageDocument::copyImageToFolder(const fs::path& folder, bool overwriteExisting,
+                                               FileSteps& steps) {
+  return DocumentFileOperations(path_, steps).copyToFolder(folder, overwriteExisting);
 }
 
-std::optional<fs::path> QVImageDocument::duplicateImage(FileSteps& steps) {
+FileOutcome QVImageDocument::duplicateImage(FileSteps& steps) {
   return DocumentFileOperations(path_, steps).duplicate();
 }
 
-bool QVImageDocument::deleteImage(FileSteps& steps) {
-  if (!DocumentFileOperations(path_, steps).trash()) return false;
+FileOutcome QVImageDocument::deleteImage(FileSteps& steps) {
+  const FileOutcome trashed = DocumentFileOperations(path_, steps).trash();
+  if (!trashed) return trashed;
   updateChangeCount(ChangeKind::Cleared);
   currentSettings_.reset();
-  return true;
+  return trashed;
 }

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "app/base/file_names.h"
 #include "app/base/global_profiles.h"
 #include "color/profiles_list.h"
 #include "export/job_queue_item.h"
@@ -132,17 +133,6 @@ ExistingFile existingFile(const std::filesystem::path& chosen, const std::filesy
   return ExistingFile::Other;
 }
 
-namespace {
-
-// The name of the folder that holds `chosen`, as the questions show it.
-std::string folderName(const std::filesystem::path& chosen) {
-  std::error_code ec;
-  const std::filesystem::path folder = std::filesystem::absolute(chosen, ec).parent_path();
-  return folder.has_filename() ? folder.filename().string() : folder.string();
-}
-
-}  // namespace
-
 PromptAlert replaceQuestion(const std::filesystem::path& chosen, ExistingFile kind) {
   std::string message;
   switch (kind) {
@@ -157,7 +147,8 @@ PromptAlert replaceQuestion(const std::filesystem::path& chosen, ExistingFile ki
           "export over it: the original image is lost.";
       break;
     case ExistingFile::Other:
-      message = "A file with the same name already exists in “" + folderName(chosen) +
+      message = "A file with the same name already exists in “" +
+                file_names::containing_folder_name(chosen) +
                 "”. Replacing it will overwrite its current contents.";
       break;
   }
@@ -173,8 +164,7 @@ PromptAlert folderNotice(const std::filesystem::path& chosen) {
   // A name typed with a closing slash names the folder before it.
   const std::filesystem::path folder = chosen.has_filename() ? chosen : chosen.parent_path();
   return {PromptAlert::Style::Warning,
-          "A folder named “" + folder.filename().string() + "” already exists in “" +
-              folderName(folder) + "”.",
+          file_names::folder_exists_sentence(folder),
           "An export never replaces a folder. Choose another name for the exported file.",
           {"OK"}};
 }

@@ -2,13 +2,16 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <map>
 #include <string_view>
 #include <system_error>
 
 #include "app/base/file_names.h"
 #include "app/base/rename_pattern.h"
+#include "app/document/document_file_operations.h"
 #include "app/document/image_document.h"
 #include "app/fileops/copy_progress.h"
+#include "app/fileops/name_clash.h"
 
 namespace {
 
@@ -53,25 +56,17 @@ struct SelectedImageFiles::Texts {
   std::string_view panelOne, panelMany;
   std::string_view question, title;
   std::string_view progressOne, progressMany;
-  std::string_view failureTitle, failureMessage;
+  std::string_view failureTitle;
   RunAccountTexts account;
+  std::string_view verb, verbed;  // "move", "moved"
 };
 
 // The texts of one run of file work.
 struct SelectedImageFiles::RunTexts {
   std::string message;
-  std::string_view title, failureTitle, failureMessage;
+  std::string_view title, failureTitle;
   RunAccountTexts account;
 };
-
-namespace {
-
-constexpr std::string_view kFileLockedCopy =
-    "The file may be locked or you do not have permission to copy this file.";
-constexpr std::string_view kFileLockedMove =
-    "The file may be locked or you do not have permission to move this file.";
-
-}  // namespace
 
 void SelectedImageFiles::alert(const std::string& title, const std::string& message) {
   ports_.prompt.ask({PromptAlert::Style::Warning, title, message, {"OK"}});
@@ -97,7 +92,7 @@ bool SelectedImageFiles::offerToSave(const ImageDocuments& selected, const std::
 }
 
 ImageDocuments SelectedImageFiles::run(const ImageDocuments& documents, const RunTexts& texts,
-                                       const std::function<bool(QVImageDocument&)>& work) {
+                                       const std::function<FileOutcome(QVImageDocument&)>& work) {
   ports_.progress.setupProgress(texts.message, std::string(texts.title));
   std::vector<std::string> names;
   for (const auto& document : documents) names.push_back(file_name(*document));
@@ -105,12 +100,12 @@ ImageDocuments SelectedImageFiles::run(const ImageDocuments& documents, const Ru
   RunSoFar soFar;
   for (size_t i = 0; i < documents.size(); ++i) {
     if (!ports_.progress.keepGoing()) break;
-    if (work(*documents[i])) {
+    if (const FileOutcome outcome = work(*documents[i])) {
       done.push_back(documents[i]);
       soFar.done.push_back(names[i]);
     } else {
       soFar.notDone.push_back(names[i]);
-      std::string message(texts.failureMessage);
+      std::string message = file_failure_sentence(outcome.failure);
       if (documents.size() > 1) {
         soFar.toDo.assign(names.begin() + static_cast<std::ptrdiff_t>(i) + 1, names.end());
         message += "\n\n" + runAccount(texts.account, soFar);
@@ -133,20 +128,27 @@ ImageDocuments SelectedImageFiles::renameSelectedImages(const ImageDocuments& se
   const bool changeCase =
       options.caseFormat == RenameOptions::kUpper || options.caseFormat == RenameOptions::kLower;
   int64_t number = options.numberStart;
+  const bool upper = options.caseFormat == RenameOptions::kUpper;
   const RunTexts texts{message,
                        "Rename",
                        "Unable to rename image \"%@\".",
-                       "The file may be locked or you do not have permission to rename this file.",
                        {"Renamed", "Not renamed", "Still to rename"}};
-  return run(selected, texts, [&](QVImageDocument& document) {
-    const auto path = document.fileURL();
-    const RenameSubject subject{path ? path->stem().string() : std::string(), document.shotDate(),
+  std::vector<name_clash::RenamedImage> renamed;
+  const ImageDocuments done = run(selected, texts, [&](QVImageDocument& document) {
+    const fs::path path = document.fileURL().value_or(fs::path());
+    const RenameSubject subject{path.stem().string(), document.shotDate(),
                                 document.modificationDate(), document.creationDate()};
     const std::string name = renameName(options, subject, number);
     number += options.numberIncrement;
-    return document.renameImage(name, changeCase, options.caseFormat == RenameOptions::kUpper,
-                                steps_);
+    const FileOutcome outcome = document.renameImage(name, changeCase, upper, steps_);
+    const fs::path asked =
+        DocumentFileOperations(path, steps_).renameTarget(name, changeCase, upper);
+    if (outcome && *outcome.path != asked)
+      renamed.push_back({path.filename().string(), asked, *outcome.path});
+    return outcome;
   });
+  if (!renamed.empty()) ports_.prompt.ask(name_clash::renamedNotice("renamed", renamed));
+  return done;
 }
 
 ImageDocuments SelectedImageFiles::transferToFolder(const ImageDocuments& selected,
@@ -157,7 +159,17 @@ ImageDocuments SelectedImageFiles::transferToFolder(const ImageDocuments& select
   const auto folder = ports_.chooseFolder(panelTitle);
   if (!folder) return {};
   enum class Decision { Ask, ReplaceAll, SkipAll } decision = Decision::Ask;
+  // Where each image is to go, and whether it replaces an image there.
+  struct Destination {
+    fs::path asked;
+    bool replace = false;
+  };
+  std::map<const QVImageDocument*, Destination> destinations;
   ImageDocuments work;
+  const auto take = [&](const std::shared_ptr<QVImageDocument>& document, Destination where) {
+    destinations[document.get()] = std::move(where);
+    work.push_back(document);
+  };
   for (const auto& document : selected) {
     const auto path = document->fileURL();
     if (!path) continue;
@@ -165,22 +177,39 @@ ImageDocuments SelectedImageFiles::transferToFolder(const ImageDocuments& select
     std::error_code ec;
     // An image already in the folder is no collision with itself.
     if (!file_names::something_at(target) || fs::equivalent(target, *path, ec)) {
-      work.push_back(document);
+      take(document, {target});
+      continue;
+    }
+    if (file_names::is_folder(target)) {
+      const auto freeName = DocumentFileOperations(*path, steps_).freeNameIn(*folder);
+      if (!freeName) {
+        take(document, {target});  // fails with its reason
+        continue;
+      }
+      switch (ports_.prompt.ask(name_clash::folderQuestion(target, *freeName, texts.verb))) {
+        case name_clash::kUseFreeName:
+          take(document, {*freeName});
+          break;
+        case name_clash::kSkipImage:
+          break;
+        default:  // stopped: nothing is touched
+          return {};
+      }
       continue;
     }
     if (decision == Decision::SkipAll) continue;
     if (decision == Decision::ReplaceAll) {
-      work.push_back(document);
+      take(document, {target, true});
       continue;
     }
     switch (ports_.progress.askToReplace(fill(texts.question, {path->filename().string()}),
                                          std::string(texts.title))) {
       case CopyProgressModel::kReplaceAll:
         decision = Decision::ReplaceAll;
-        work.push_back(document);
+        take(document, {target, true});
         break;
       case CopyProgressModel::kReplace:
-        work.push_back(document);
+        take(document, {target, true});
         break;
       case CopyProgressModel::kDontReplaceAll:
         decision = Decision::SkipAll;
@@ -196,11 +225,23 @@ ImageDocuments SelectedImageFiles::transferToFolder(const ImageDocuments& select
   const std::string message = work.size() == 1
                                   ? fill(texts.progressOne, {folderName})
                                   : fill(texts.progressMany, {count(work.size()), folderName});
-  return run(work, {message, texts.title, texts.failureTitle, texts.failureMessage, texts.account},
-             [&](QVImageDocument& document) {
-               return move ? document.moveImageToFolder(*folder, true, steps_)
-                           : document.copyImageToFolder(*folder, true, steps_);
-             });
+  // Only an image the user chose to replace replaces what is there: a name taken since (by
+  // an image this run wrote) gives a free name, which the notice names.
+  std::vector<name_clash::RenamedImage> renamed;
+  const ImageDocuments done =
+      run(work, {message, texts.title, texts.failureTitle, texts.account},
+          [&](QVImageDocument& document) {
+            const Destination& where = destinations.at(&document);
+            const std::string name = file_name(document);
+            const FileOutcome outcome =
+                move ? document.moveImageToFolder(*folder, where.replace, steps_)
+                     : document.copyImageToFolder(*folder, where.replace, steps_);
+            if (outcome && *outcome.path != where.asked)
+              renamed.push_back({name, where.asked, *outcome.path});
+            return outcome;
+          });
+  if (!renamed.empty()) ports_.prompt.ask(name_clash::renamedNotice(texts.verbed, renamed));
+  return done;
 }
 
 ImageDocuments SelectedImageFiles::copySelectedImagesToFolder(const ImageDocuments& selected) {
@@ -213,8 +254,9 @@ ImageDocuments SelectedImageFiles::copySelectedImagesToFolder(const ImageDocumen
       "Copying image to \"%@\"...",
       "Copying %lu images to \"%@\"...",
       "Unable to copy image \"%@\" to new folder.",
-      kFileLockedCopy,
-      {"Copied", "Not copied", "Still to copy"}};
+      {"Copied", "Not copied", "Still to copy"},
+      "copy",
+      "copied"};
   if (selected.empty()) return {};
   if (!offerToSave(selected, "copying",
                    "If you don't save your image settings, your unsaved settings changes will "
@@ -234,8 +276,9 @@ ImageDocuments SelectedImageFiles::moveSelectedImagesToFolder(const ImageDocumen
       "Moving image to \"%@\"...",
       "Moving %lu images to \"%@\"...",
       "Unable to move image \"%@\" to new folder.",
-      kFileLockedMove,
-      {"Moved", "Not moved", "Still to move"}};
+      {"Moved", "Not moved", "Still to move"},
+      "move",
+      "moved"};
   if (selected.empty()) return {};
   return transferToFolder(selected, kMove, true);
 }
@@ -261,13 +304,11 @@ ImageDocuments SelectedImageFiles::duplicateSelectedImages(const ImageDocuments&
   const RunTexts texts{message,
                        "Duplicate",
                        "Unable to duplicate image \"%@\".",
-                       "The enclosing folder may be locked or you do not have permission to "
-                       "duplicate this file.",
                        {"Duplicated", "Not duplicated", "Still to duplicate"}};
   return run(selected, texts, [&](QVImageDocument& document) {
-    const auto copy = document.duplicateImage(steps_);
-    if (copy && ports_.openWithoutSelecting) ports_.openWithoutSelecting(*copy);
-    return copy.has_value();
+    const FileOutcome copy = document.duplicateImage(steps_);
+    if (copy && ports_.openWithoutSelecting) ports_.openWithoutSelecting(*copy.path);
+    return copy;
   });
 }
 
@@ -295,7 +336,6 @@ ImageDocuments SelectedImageFiles::moveSelectedImagesToTrash(const ImageDocument
       message,
       "Move to Trash",
       "Unable to move image \"%@\" to the Trash.",
-      kFileLockedMove,
       {"Moved to the Trash", "Not moved to the Trash", "Still to move to the Trash"}};
   return run(selected, texts,
              [&](QVImageDocument& document) { return document.deleteImage(steps_); });

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/file_outcome.h"
 #include "app/base/file_transaction.h"
 #include "app/base/prompt_port.h"
 #include "app/fileops/run_account.h"
@@ -42,8 +43,10 @@ using ImageDocuments = std::vector<std::shared_ptr<QVImageDocument>>;
 // The image window's commands on the files of the selected images (in strip order): each
 // asks its questions, runs the files in the progress window with one alert per failed file,
 // and answers the documents whose files it changed. An image that fails has all its files
-// put back; the run goes on, and in a run of several the alert names the images done, not
-// done and still to come. What the strip then shows is the strip's.
+// put back; its alert says the reason the system gave; the run goes on, and in a run of
+// several the alert names the images done, not done and still to come. A folder is never
+// replaced, and an image written under another name than its own (or the one it was to
+// take) is named after the run. What the strip then shows is the strip's.
 class SelectedImageFiles {
  public:
   explicit SelectedImageFiles(FileCommandPorts ports, FileSteps& steps = FileSteps::system())
@@ -66,7 +69,7 @@ class SelectedImageFiles {
   ImageDocuments transferToFolder(const ImageDocuments& selected, const Texts& texts, bool move);
   // Runs `work` on each document in the progress window; answers those it succeeded on.
   ImageDocuments run(const ImageDocuments& documents, const RunTexts& texts,
-                     const std::function<bool(QVImageDocument&)>& work);
+                     const std::function<FileOutcome(QVImageDocument&)>& work);
   void alert(const std::string& title, const std::string& message);
 
   FileCommandPorts ports_;

@@ -18,6 +18,7 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 
+#include "app/base/file_names.h"
 #include "app/batch/batch_window_core.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/imagewindow/export_option_items.h"
@@ -159,7 +160,7 @@ bool QVExportPanel::mayWriteChosenFile() {
   std::error_code ec;
   if (!std::filesystem::exists(chosen, ec)) return true;
   const QPointer<QWidget> focused = focusWidget();
-  if (std::filesystem::is_directory(chosen, ec)) {
+  if (file_names::is_folder(chosen)) {
     replacing_.prompt->ask(ep::folderNotice(chosen));
   } else {
     const ep::ExistingFile kind = ep::existingFile(

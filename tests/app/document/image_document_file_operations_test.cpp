@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "app/base/file_outcome.h"
 #include "app/document/image_document.h"
 #include "app/document/image_settings_catalog.h"
 #include "app/document/settings_sidecars.h"
@@ -177,8 +178,8 @@ TEST_F(DocumentFileOperationsTest, OverwriteTakesAwayTheReplacedImagesSettings) 
 
 TEST_F(DocumentFileOperationsTest, DuplicatesTakeCopyNames) {
   auto doc = image("IMG_1.dng", 8);
-  EXPECT_EQ(doc->duplicateImage(), images() / "IMG_1 copy.dng");
-  EXPECT_EQ(doc->duplicateImage(), images() / "IMG_1 copy 1.dng");
+  EXPECT_EQ(doc->duplicateImage().path, images() / "IMG_1 copy.dng");
+  EXPECT_EQ(doc->duplicateImage().path, images() / "IMG_1 copy 1.dng");
   EXPECT_EQ(savedLabel(images() / "IMG_1 copy 1.dng"), 8);
   EXPECT_EQ(doc->fileURL(), images() / "IMG_1.dng");
 }
@@ -212,7 +213,7 @@ TEST_F(DocumentFileOperationsTest, CatalogSettingsFollowEveryOperation) {
   EXPECT_EQ(savedLabel(images() / "target" / "b.dng"), 4);
   ASSERT_TRUE(doc->copyImageToFolder(images(), false));
   EXPECT_EQ(savedLabel(images() / "b.dng"), 4);
-  const auto copy = doc->duplicateImage();
+  const auto copy = doc->duplicateImage().path;
   ASSERT_TRUE(copy);
   EXPECT_EQ(savedLabel(*copy), 4);
 
@@ -245,7 +246,7 @@ TEST_F(DocumentFileOperationsTest, ACopyTheCatalogFailsOnLeavesNoFileBehind) {
 TEST_F(DocumentFileOperationsTest, AFailurePartWayPutsEveryFileBack) {
   struct Case {
     const char* name;
-    std::function<bool(QVImageDocument&, FileSteps&)> operation;
+    std::function<FileOutcome(QVImageDocument&, FileSteps&)> operation;
   };
   const fs::path target = images() / "target";
   const std::vector<Case> cases = {
@@ -253,7 +254,7 @@ TEST_F(DocumentFileOperationsTest, AFailurePartWayPutsEveryFileBack) {
       {"move", [&](auto& d, auto& s) { return d.moveImageToFolder(target, false, s); }},
       {"move over", [&](auto& d, auto& s) { return d.moveImageToFolder(target, true, s); }},
       {"copy over", [&](auto& d, auto& s) { return d.copyImageToFolder(target, true, s); }},
-      {"duplicate", [](auto& d, auto& s) { return d.duplicateImage(s).has_value(); }},
+      {"duplicate", [](auto& d, auto& s) { return d.duplicateImage(s); }},
       {"delete", [](auto& d, auto& s) { return d.deleteImage(s); }},
   };
   for (const int where : {0, 1}) {
@@ -271,7 +272,7 @@ TEST_F(DocumentFileOperationsTest, AFailurePartWayPutsEveryFileBack) {
       int failAt = 1;
       for (; !done && failAt < 20; ++failAt) {
         FailingSteps steps(failAt);
-        done = c.operation(*doc, steps);
+        done = c.operation(*doc, steps).done();
         if (done) break;
         EXPECT_TRUE(steps.failed());
         EXPECT_EQ(tree(root_), before) << "failing at step " << failAt;

@@ -1,8 +1,12 @@
 #include "app/fileops/selected_image_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -12,6 +16,7 @@
 #include "app/base/rename_pattern.h"
 #include "app/document/image_document.h"
 #include "app/fileops/copy_progress.h"
+#include "app/fileops/name_clash.h"
 #include "app/fileops/run_account.h"
 #include "tests/app/catalog_folder_fixture.h"
 #include "tests/app/kit_raws.h"
@@ -43,27 +48,56 @@ class ScriptedProgress : public FileProgressPort {
   int polls = 0;
 };
 
-// Fails every step on the file named `name`.
+// Fails every step on the file named `name` as the system fails a step on a locked file.
 class RefusingSteps : public FileSteps {
  public:
   explicit RefusingSteps(std::string name) : name_(std::move(name)) {}
   bool move(const fs::path& from, const fs::path& to, bool replace) override {
-    return from.filename() != name_ && FileSteps::move(from, to, replace);
+    return allowed(from) && FileSteps::move(from, to, replace);
   }
   bool copy(const fs::path& from, const fs::path& to, bool replace) override {
-    return from.filename() != name_ && FileSteps::copy(from, to, replace);
+    return allowed(from) && FileSteps::copy(from, to, replace);
   }
   bool link(const fs::path& from, const fs::path& to) override {
-    return from.filename() != name_ && FileSteps::link(from, to);
+    return allowed(from) && FileSteps::link(from, to);
   }
   std::optional<fs::path> trash(const fs::path& path) override {
-    if (path.filename() == name_) return std::nullopt;
+    if (!allowed(path)) return std::nullopt;
     return FileSteps::trash(path);
   }
 
  private:
+  bool allowed(const fs::path& path) const {
+    if (path.filename() != name_) return true;
+    errno = EPERM;
+    return false;
+  }
   std::string name_;
 };
+
+// Real file steps, but that every copy and move fails with `error`, as on a full disk.
+class FailingWithSteps : public FileSteps {
+ public:
+  explicit FailingWithSteps(int error) : error_(error) {}
+  bool move(const fs::path&, const fs::path&, bool) override { return fail(); }
+  bool copy(const fs::path&, const fs::path&, bool) override { return fail(); }
+
+ private:
+  bool fail() const {
+    errno = error_;
+    return false;
+  }
+  int error_;
+};
+
+// Every name under a folder, folders and links included.
+std::vector<fs::path> files_under(const fs::path& folder) {
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    names.push_back(fs::relative(entry.path(), folder));
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 std::string contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -178,7 +212,7 @@ TEST_F(SelectedImageFilesTest, AFailedFileIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(documents_[2]->fileURL(), target() / "c.dng");
   EXPECT_EQ(progress_.events.front(), "Move: Moving 3 images to \"target\"...");
   EXPECT_EQ(prompt_.alerts.front().message,
-            "The file may be locked or you do not have permission to move this file.\n\n"
+            "The file is locked: the system does not permit changing it.\n\n"
             "Moved: \"a.dng\"\n"
             "Not moved, every file where it was: \"b.dng\"\n"
             "Still to move: \"c.dng\"");
@@ -300,6 +334,198 @@ TEST_F(SelectedImageFilesTest, AThirdImageFailingPartWayIsPutBackAndTheFirstTwoS
     EXPECT_TRUE(prompt_.alerts.back().message.ends_with("\n\n" + c.account))
         << prompt_.alerts.back().message;
   }
+}
+
+// A folder, or a link to one, under the image's name in the folder chosen: the question says
+// so and offers no Replace; the folder is left as it was, and the image goes only under the
+// free name the question names.
+TEST_F(SelectedImageFilesTest, AFolderUnderTheImagesNameIsNeverReplaced) {
+  struct Case {
+    const char* name;
+    bool move, link;
+    int answer;
+    const char* written;  // the image's file in the target afterwards; none when nothing went
+    const char* message;
+  };
+  const Case cases[] = {
+      {"move, skipped", true, false, name_clash::kSkipImage, nullptr,
+       "A folder is never replaced. Do you want to move the image there as “a (1).dng” instead, "
+       "with its settings files?"},
+      {"move under the free name", true, false, name_clash::kUseFreeName, "a (1).dng", nullptr},
+      {"copy, a link to a folder, skipped", false, true, name_clash::kSkipImage, nullptr,
+       "A folder is never replaced. Do you want to copy the image there as “a (1).dng” instead, "
+       "with its settings files?"},
+      {"copy under the free name", false, false, name_clash::kUseFreeName, "a (1).dng", nullptr},
+      {"stopped", true, false, name_clash::kStopCommand, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ / "elsewhere");
+    fs::remove_all(target());
+    fs::create_directories(target());
+    const fs::path folder = c.link ? root_ / "elsewhere" : target() / "a.dng";
+    fs::create_directories(folder);
+    write_text(folder / "inside.dng", "a file in the folder");
+    if (c.link) fs::create_directory_symlink(folder, target() / "a.dng");
+    const auto before = files_under(target());
+    fs::remove_all(root_ / "images");
+    fs::create_directories(root_ / "images");
+    const auto document = QVImageDocument::initWithContentsOfURL(
+        test_support::write_kit_raws(root_ / "images", {"a.dng"}).at(0), {});
+    prompt_ = app_test::ScriptedPrompt();
+    prompt_.answers = {c.answer};
+    progress_ = ScriptedProgress();
+    progress_.answers = {CopyProgressModel::kReplace};  // were Replace offered, it is taken
+
+    const ImageDocuments done = c.move ? commands().moveSelectedImagesToFolder({document})
+                                       : commands().copySelectedImagesToFolder({document});
+    EXPECT_TRUE(progress_.answers.size() == 1u) << "the replace question was asked";
+    ASSERT_EQ(prompt_.alerts.size(), 1u) << "the folder question alone";
+    const PromptAlert& question = prompt_.alerts.front();
+    EXPECT_EQ(question.title, "A folder named “a.dng” already exists in “target”.");
+    if (c.message) {
+      EXPECT_EQ(question.message, c.message);
+    }
+    for (const std::string& button : question.buttons)
+      EXPECT_EQ(button.find("Replace"), std::string::npos) << button;
+    EXPECT_EQ(question.returnButton, size_t(name_clash::kSkipImage));
+    EXPECT_TRUE(fs::is_directory(target() / "a.dng"));
+    EXPECT_EQ(contents(target() / "a.dng" / "inside.dng"), "a file in the folder");
+    if (c.written) {
+      ASSERT_EQ(done.size(), 1u);
+      EXPECT_TRUE(fs::exists(target() / c.written));
+      EXPECT_EQ(fs::exists(root_ / "images" / "a.dng"), !c.move);
+    } else {
+      EXPECT_TRUE(done.empty());
+      EXPECT_EQ(files_under(target()), before);
+      EXPECT_TRUE(fs::exists(root_ / "images" / "a.dng"));
+    }
+  }
+}
+
+// A name taken where the image was to go gives it the first free name; the notice after the
+// run names each image so written and what held its name.
+TEST_F(SelectedImageFilesTest, AnImageWrittenUnderAnotherNameIsNamed) {
+  struct Case {
+    const char* name;
+    std::string renameTo;  // renames all three; else copies the first
+    std::string taken;     // in the folder written to: a folder when it ends with "/"
+    std::string title, message;
+  };
+  const Case cases[] = {
+      {"copy beside another image's settings", "", "target/a.dng.kwsf",
+       "“a.dng” was copied as “a (1).dng”.",
+       "Settings files of an image named “a.dng” already exist in “target”."},
+      {"rename onto a folder", "x", "images/x.dng/", "3 images were renamed under other names.",
+       "“a.dng” as “x (1).dng”: A folder named “x.dng” already exists in “images”.\n"
+       "“b.dng” as “x (2).dng”: A folder named “x.dng” already exists in “images”.\n"
+       "“c.dng” as “x (3).dng”: A folder named “x.dng” already exists in “images”."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ / "images");
+    fs::remove_all(target());
+    fs::create_directories(target());
+    fs::create_directories(root_ / "images");
+    documents_.clear();
+    for (const auto& path :
+         test_support::write_kit_raws(root_ / "images", {"a.dng", "b.dng", "c.dng"}))
+      documents_.push_back(QVImageDocument::initWithContentsOfURL(path, {}));
+    if (c.taken.ends_with("/"))
+      fs::create_directories(root_ / c.taken);
+    else
+      write_text(root_ / c.taken, "settings of another image");
+    prompt_ = app_test::ScriptedPrompt();
+    prompt_.answers = {0};
+
+    if (c.renameTo.empty()) {
+      EXPECT_EQ(commands().copySelectedImagesToFolder({documents_[0]}).size(), 1u);
+    } else {
+      RenameOptions options;
+      options.parts = {c.renameTo, "", "", ""};
+      EXPECT_EQ(commands().renameSelectedImages(documents_, options).size(), 3u);
+    }
+    ASSERT_EQ(prompt_.alerts.size(), 1u);
+    EXPECT_EQ(prompt_.alerts.front().title, c.title);
+    EXPECT_EQ(prompt_.alerts.front().message, c.message);
+    EXPECT_EQ(prompt_.alerts.front().buttons, std::vector<std::string>{"OK"});
+  }
+}
+
+// The alert of a failed file says the reason the system gave for it.
+TEST_F(SelectedImageFilesTest, AFailureSaysTheReasonTheSystemGave) {
+  using Command = std::function<ImageDocuments(SelectedImageFiles&, const ImageDocuments&)>;
+  struct Case {
+    const char* name;
+    int error;  // what every copy and move fails with; 0 for the real steps
+    Command command;
+    std::string title, message;
+  };
+  RenameOptions tooLong;
+  tooLong.parts = {std::string(300, 'n'), "", "", ""};
+  const Command copy = [](SelectedImageFiles& c, const ImageDocuments& d) {
+    return c.copySelectedImagesToFolder(d);
+  };
+  const Command move = [](SelectedImageFiles& c, const ImageDocuments& d) {
+    return c.moveSelectedImagesToFolder(d);
+  };
+  const Case cases[] = {
+      {"a rename whose name is too long", 0,
+       [&tooLong](SelectedImageFiles& c, const ImageDocuments& d) {
+         return c.renameSelectedImages(d, tooLong);
+       },
+       "Unable to rename image \"a.dng\".", "The name is too long for the file system."},
+      {"a copy onto a full disk", ENOSPC, copy, "Unable to copy image \"a.dng\" to new folder.",
+       "There is not enough space left on the disk."},
+      {"a move over the disk quota", EDQUOT, move, "Unable to move image \"a.dng\" to new folder.",
+       "Your disk quota is used up."},
+      {"a duplicate on a read-only disk", EROFS,
+       [](SelectedImageFiles& c, const ImageDocuments& d) { return c.duplicateSelectedImages(d); },
+       "Unable to duplicate image \"a.dng\".", "The file system is read-only."},
+      {"a move without permission", EACCES, move, "Unable to move image \"a.dng\" to new folder.",
+       "You do not have permission for the file or its folder."},
+      {"a move through a loop of links", ELOOP, move,
+       "Unable to move image \"a.dng\" to new folder.",
+       "The path runs through a loop of symbolic links."},
+      {"a copy failing with a reason without a sentence", EIO, copy,
+       "Unable to copy image \"a.dng\" to new folder.",
+       "The system gave this reason: Input/output error."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = files_under(root_ / "images");
+    prompt_ = app_test::ScriptedPrompt();
+    FailingWithSteps failing(c.error);
+    SelectedImageFiles files = c.error == 0 ? commands() : commands(failing);
+    EXPECT_TRUE(c.command(files, {documents_[0]}).empty());
+    ASSERT_EQ(prompt_.alerts.size(), 1u);
+    EXPECT_EQ(prompt_.alerts.front().title, c.title);
+    EXPECT_EQ(prompt_.alerts.front().message, c.message);
+    EXPECT_EQ(files_under(root_ / "images"), before);
+    EXPECT_TRUE(files_under(target()).empty());
+  }
+}
+
+// A write that fails part way through a copy (at the file size limit here; on a full disk in
+// use) is named by the write's own reason, not by the I/O error the copy reports for it.
+TEST_F(SelectedImageFilesTest, AWriteThatFailsPartWayIsNamedByItsOwnReason) {
+  const auto size = fs::file_size(root_ / "images" / "a.dng");
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  rlimit limited = previous;
+  limited.rlim_cur = size / 2;
+  // Past the limit the write fails instead of the signal ending the process.
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const ImageDocuments copied = commands().copySelectedImagesToFolder({documents_[0]});
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_TRUE(copied.empty());
+  ASSERT_EQ(prompt_.alerts.size(), 1u);
+  EXPECT_EQ(prompt_.alerts.front().message,
+            "The file is larger than the file system or the file size limit allows.");
+  EXPECT_TRUE(files_under(target()).empty());
 }
 
 TEST_F(SelectedImageFilesTest, TrashAsksFirstAndStopsWhenTold) {
