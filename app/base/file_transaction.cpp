@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "app/base/file_names.h"
@@ -40,11 +42,25 @@ bool rename_file(const fs::path& from, const fs::path& to, bool replace) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// A hidden working name beside `path`. A long name is shortened (at a character's start) so
+// that the working name still fits the file system's limit: otherwise a file whose own name
+// fits could never be copied or replaced.
+fs::path hidden_name_beside(const fs::path& path, std::string_view suffix) {
+  std::string name = path.filename().string();
+  const size_t room = NAME_MAX - 1 - suffix.size();
+  if (name.size() > room) {
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return path.parent_path() / ("." + name + std::string(suffix));
+}
+
 std::optional<fs::path> free_aside_name(const fs::path& path) {
-  const std::string base = "." + path.filename().string() + kAsideSuffix;
   for (int n = 1; n <= kMaxAsideNames; ++n) {
-    const fs::path candidate =
-        path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+    const std::string suffix =
+        n == 1 ? std::string(kAsideSuffix) : kAsideSuffix + ("-" + std::to_string(n));
+    const fs::path candidate = hidden_name_beside(path, suffix);
     if (!something_at(candidate)) return candidate;
   }
   return std::nullopt;
@@ -69,8 +85,7 @@ bool FileSteps::move(const fs::path& from, const fs::path& to, bool replace) {
 }
 
 bool FileSteps::copy(const fs::path& from, const fs::path& to, bool replace) {
-  std::string temp =
-      (to.parent_path() / ("." + to.filename().string() + ".partial-XXXXXX")).string();
+  std::string temp = hidden_name_beside(to, ".partial-XXXXXX").string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   ::close(fd);

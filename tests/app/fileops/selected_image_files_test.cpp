@@ -528,6 +528,25 @@ TEST_F(SelectedImageFilesTest, AWriteThatFailsPartWayIsNamedByItsOwnReason) {
   EXPECT_TRUE(files_under(target()).empty());
 }
 
+// The hidden working names of a copy and of a replaced file are longer than the image's own;
+// an image whose name is near the file system's limit is still copied and replaced, and
+// nothing hidden stays behind.
+TEST_F(SelectedImageFilesTest, AnImageWithANameNearTheLimitIsCopiedAndReplaced) {
+  std::string stem;
+  while (stem.size() < NAME_MAX - 9) stem += "\u00e9";  // two bytes a character
+  const std::string name = stem + ".dng";
+  const auto path = test_support::write_kit_raws(root_ / "images", {name}).front();
+  const ImageDocuments image = {QVImageDocument::initWithContentsOfURL(path, {})};
+
+  EXPECT_EQ(commands().copySelectedImagesToFolder(image).size(), 1u);
+  progress_.answers = {CopyProgressModel::kReplace};
+  EXPECT_EQ(commands().copySelectedImagesToFolder(image).size(), 1u);
+
+  EXPECT_TRUE(prompt_.alerts.empty());
+  EXPECT_EQ(files_under(target()), std::vector<fs::path>{name});
+  EXPECT_EQ(contents(target() / name), contents(path));
+}
+
 TEST_F(SelectedImageFilesTest, TrashAsksFirstAndStopsWhenTold) {
   prompt_.answers = {1};  // Cancel
   EXPECT_TRUE(commands().moveSelectedImagesToTrash(documents_).empty());
