@@ -11,6 +11,13 @@ namespace {
 // Every coefficient is decoded at any scale; at 1/8 each block makes one pixel, which keeps the
 // rows libjpeg makes small.
 constexpr unsigned kSmallestScale = 8;
+// libtiff's JPEG decoder refuses streams of more scans, which may each be a pass over the frame.
+constexpr int kMostScans = 100;
+
+void stop_past_most_scans(j_common_ptr object) {
+  if (reinterpret_cast<j_decompress_ptr>(object)->input_scan_number > kMostScans)
+    (*object->err->error_exit)(object);
+}
 
 std::optional<JpegStreamLoss> loss_at(const JpegStreamHearing& hearing,
                                       const jpeg_decompress_struct& info) {
@@ -32,11 +39,14 @@ std::optional<JpegStreamLoss> jpeg_stream_loss(std::span<const uint8_t> tables,
   jpeg_decompress_struct& info = session.object();
   JpegSpanSource source;
   JpegStreamHearing hearing(source);
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = &stop_past_most_scans;
   if (setjmp(session.jump())) {
     hearing.lose(&info);
     return loss_at(hearing, info);
   }
   jpeg_create_decompress(&info);
+  info.progress = &progress;
   if (!tables.empty()) {
     source.attach(&info, tables);
     jpeg_read_header(&info, FALSE);
