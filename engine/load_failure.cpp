@@ -188,6 +188,8 @@ const char* defectDetail(ImageSourceDefect defect) {
       return "holds coded data its decoder rejects";
     case ImageSourceDefect::kJpegTablesRejected:
       return "whose JPEG tables hold data its decoder rejects";
+    case ImageSourceDefect::kJpegDataUnlikeDirectory:
+      return "holds JPEG data its directory's fields do not describe";
     case ImageSourceDefect::kUnexplained:
       return "its image data is damaged or in a form this program does not decode";
     case ImageSourceDefect::kFormNotDecoded:
@@ -233,6 +235,7 @@ RefusalReason refusalReason(ImageSourceDefect defect) {
     case ImageSourceDefect::kDataPastFrame:
     case ImageSourceDefect::kCodedDataRejected:
     case ImageSourceDefect::kJpegTablesRejected:
+    case ImageSourceDefect::kJpegDataUnlikeDirectory:
     case ImageSourceDefect::kNone:
       break;
   }

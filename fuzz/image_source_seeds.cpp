@@ -19,7 +19,8 @@
 // layouts OpenJPEG takes much memory for, some set in tile-part headers, and many quality layers,
 // their packets there or left out). Also a float grey TIFF and a 32-bit grey Photoshop
 // document, each under a grey profile, and a JPEG with an EXIF segment; fax, JPEG and LZW strips
-// damaged.
+// damaged; JPEG-coded TIFFs of libtiff's tables and of restart-coded blocks, one whose strip
+// warns first of stray bytes and one whose tables are padded.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -37,6 +38,7 @@
 #include "tests/platform/imageio/heif_described_files.h"
 #include "tests/platform/imageio/heif_grid_files.h"
 #include "tests/platform/imageio/heif_item_files.h"
+#include "tests/platform/imageio/jpeg_stream_edits.h"
 #include "tests/platform/imageio/jpeg2000_files.h"
 #include "tests/platform/imageio/jxl_form_files.h"
 #include "tests/platform/imageio/large_picture_files.h"
@@ -46,6 +48,7 @@
 #include "tests/platform/imageio/tiff_block_edits.h"
 #include "tests/platform/imageio/tiff_coded_files.h"
 #include "tests/platform/imageio/tiff_form_files.h"
+#include "tests/platform/imageio/tiff_jpeg_files.h"
 #include "tests/support/fax_g4_page.h"
 #include "tests/support/icc_profile_edits.h"
 #include "tests/support/temp_file.h"
@@ -463,5 +466,23 @@ int main(int argc, char** argv) {
   write_file_bytes(*folder / "g3_ones.tif", g3_ones);
   write_file_bytes(*folder / "jpeg_cut.tif", jpeg_cut);
   write_file_bytes(*folder / "lzw_ones.tif", lzw_ones);
+  const std::pair<JpegTiffForm, const char*> jpeg_forms[] = {
+      {JpegTiffForm::kTabledTiles, "jpeg_tiles.tif"},
+      {JpegTiffForm::kRgbStrips, "jpeg_rgb.tif"},
+      {JpegTiffForm::kRestartStrips1x1, "jpeg_restarts.tif"},
+      {JpegTiffForm::kRestartTiles, "jpeg_restart_tiles.tif"}};
+  for (const auto& [form, name] : jpeg_forms) write_file_bytes(*folder / name, jpeg_tiff_bytes(form));
+  constexpr uint8_t kStartOfImage = 0xD8, kEndOfImage = 0xD9;
+  std::vector<uint8_t> stray = jpeg_tiff_bytes(JpegTiffForm::kRestartStrips);
+  std::vector<uint8_t> padded_tables = jpeg_tiff_bytes(JpegTiffForm::kTabledStrips);
+  auto strip = tiff_block_bytes(stray, 1);
+  auto tables = tiff_entry_bytes(padded_tables, TIFFTAG_JPEGTABLES);
+  if (!strip || !insert_at_jpeg_marker(*strip, kStartOfImage, 0, true, {0x12, 0x34}) ||
+      !replace_tiff_block(stray, 1, *strip) || !tables ||
+      !insert_at_jpeg_marker(*tables, kEndOfImage, 0, false, std::vector<uint8_t>(20, 0)) ||
+      !replace_tiff_entry_bytes(padded_tables, TIFFTAG_JPEGTABLES, *tables))
+    return 1;
+  write_file_bytes(*folder / "jpeg_stray.tif", stray);
+  write_file_bytes(*folder / "jpeg_padded_tables.tif", padded_tables);
   return 0;
 }

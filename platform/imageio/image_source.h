@@ -49,6 +49,9 @@ enum class ImageSourceDefect : uint8_t {
   kNoFrame,                     // its structure is whole but holds no frame
   kCodedDataRejected,           // its decoder reports an error in the coded data of a block
   kJpegTablesRejected,          // its decoder reports an error in the JPEG tables its blocks share
+  // A block's JPEG data are not what its directory's fields describe (their frame, sampling or
+  // sample count, or tables the directory does not hold).
+  kJpegDataUnlikeDirectory,
   // Its reader gives no picture and finds no fault in its structure: neither damage nor a form
   // is known.
   kUnexplained,

@@ -1,8 +1,6 @@
 #include "platform/imageio/libjpeg_warnings.h"
 
-#include <algorithm>
 #include <array>
-#include <cstddef>
 #include <cstdio>
 #include <string_view>
 
@@ -63,16 +61,8 @@ bool libjpeg_warning_reports_damage(const char* message) {
   return scan_data_left_unread(message);
 }
 
-bool libjpeg_warning_skips_bytes(const char* message) {
-  return is_message(message, JWRN_EXTRANEOUS_DATA);
-}
-
-bool jpeg_stream_ends_whole(std::span<const uint8_t> stream) {
-  constexpr std::array<uint8_t, 2> kEndOfImage = {0xFF, JPEG_EOI};
-  const std::span<const uint8_t> tail =
-      stream.last(std::min<size_t>(stream.size(), kMostPaddingBytes + kEndOfImage.size()));
-  return std::search(tail.begin(), tail.end(), kEndOfImage.begin(), kEndOfImage.end()) !=
-         tail.end();
+bool libjpeg_error_lacks_table(const char* message) {
+  return is_message(message, JERR_NO_QUANT_TABLE) || is_message(message, JERR_NO_HUFF_TABLE);
 }
 
 }  // namespace image_source_formats

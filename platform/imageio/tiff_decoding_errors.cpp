@@ -1,11 +1,14 @@
 #include "platform/imageio/tiff_decoding_errors.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "platform/imageio/libjpeg_warnings.h"
+#include "platform/imageio/tiff_jpeg_blocks.h"
 
 namespace image_source_formats {
 namespace {
@@ -14,9 +17,16 @@ namespace {
 constexpr std::string_view kFaxDecoders = "Fax";
 constexpr std::array<std::string_view, 3> kFaxDamage = {"Premature EOL", "Premature EOF",
                                                         "Line length mismatch"};
-// libjpeg's warnings, passed on by the JPEG and old-style JPEG decoders as text alone.
+// libjpeg's messages as the JPEG and old-style JPEG decoders pass them on: text alone.
 constexpr std::string_view kJpegLibjpeg = "JPEGLib";
-constexpr std::array<std::string_view, 2> kLibjpegModules = {kJpegLibjpeg, "LibJpeg"};
+constexpr std::string_view kOldJpegLibjpeg = "LibJpeg";
+// The JPEG decoder's errors of a stream whose frame, sampling or sample count is not the
+// directory's.
+constexpr std::string_view kJpegBlockSetup = "JPEGPreDecode";
+constexpr std::array<std::string_view, 3> kJpegUnlikeDirectory = {
+    "Improper JPEG", "JPEG strip/tile size exceeds", "Cannot honour JPEG sampling"};
+// Room for the longest of the messages told apart here and the start of any other.
+constexpr size_t kMessageRoom = 256;
 
 bool starts_with_any(std::string_view text, std::span<const std::string_view> starts) {
   for (const std::string_view start : starts)
@@ -53,15 +63,26 @@ void note_block(TIFF* tiff, DecodingErrors& errors) {
   if (row / rows_per_strip == errors.index % strips_per_plane) errors.line = row % rows_per_strip;
 }
 
-// The strip or tile being decoded holds a whole JPEG stream; so does none.
-bool block_holds_whole_stream(TIFF* tiff, std::span<const uint8_t> file) {
+// libtiff heard a warning of libjpeg's of the strip, tile or tables being decoded: they are
+// decoded again, every warning heard.
+void hear_jpeg_again(TIFF* tiff, DecodingErrors& errors) {
   uint32_t index = 0;
-  if (block_being_decoded(tiff, index) == ImageDataBlock::kNone) return true;
-  int error = 0;
-  const uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, index, &error);
-  const uint64_t bytes = error == 0 ? TIFFGetStrileByteCountWithErr(tiff, index, &error) : 0;
-  if (error != 0 || offset > file.size() || bytes > file.size() - offset) return false;
-  return jpeg_stream_ends_whole(file.subspan(offset, bytes));
+  const ImageDataBlock block = block_being_decoded(tiff, index);
+  if (block == ImageDataBlock::kNone) {
+    if (!tiff_jpeg_tables_whole(tiff)) note_block(tiff, errors);
+    return;
+  }
+  const std::optional<JpegStreamLoss> loss = tiff_jpeg_block_loss(tiff, index, errors.file);
+  if (!loss) return;
+  note_block(tiff, errors);
+  errors.line = block == ImageDataBlock::kStrip ? loss->line : std::nullopt;
+}
+
+// The error says the block's JPEG data are not what the directory's fields describe.
+bool error_tells_unlike_directory(TIFF* tiff, std::string_view module, const char* message) {
+  if (module == kJpegBlockSetup) return starts_with_any(message, kJpegUnlikeDirectory);
+  return module == kJpegLibjpeg && libjpeg_error_lacks_table(message) &&
+         !tiff_has_jpeg_tables(tiff);
 }
 
 // The errors being noted, when a decode is under way and has reported nothing yet.
@@ -72,28 +93,34 @@ DecodingErrors* open_errors(void* user_data) {
 
 bool warning_reports_damage(std::string_view module, const char* message) {
   if (module.starts_with(kFaxDecoders)) return starts_with_any(message, kFaxDamage);
-  for (const std::string_view libjpeg : kLibjpegModules)
-    if (module == libjpeg) return libjpeg_warning_reports_damage(message);
-  return false;
+  return module == kOldJpegLibjpeg && libjpeg_warning_reports_damage(message);
 }
 
 }  // namespace
 
 ImageSourceDefect decoding_defect(TIFF* tiff, const DecodingErrors& errors) {
-  if (errors.block != ImageDataBlock::kNone) return ImageSourceDefect::kCodedDataRejected;
+  if (errors.block != ImageDataBlock::kNone)
+    return errors.unlike_directory ? ImageSourceDefect::kJpegDataUnlikeDirectory
+                                   : ImageSourceDefect::kCodedDataRejected;
   uint16_t compression = COMPRESSION_NONE;
-  uint32_t tables_bytes = 0;
-  const void* tables = nullptr;
   if (TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression) == 1 &&
-      compression == COMPRESSION_JPEG &&
-      TIFFGetField(tiff, TIFFTAG_JPEGTABLES, &tables_bytes, &tables) == 1 && tables_bytes > 0)
+      compression == COMPRESSION_JPEG && tiff_has_jpeg_tables(tiff))
     return ImageSourceDefect::kJpegTablesRejected;
   // The coding was set up from the directory's fields alone, and they would not do.
   return ImageSourceDefect::kHeaderOutOfRange;
 }
 
-int note_decoding_error(TIFF* tiff, void* user_data, const char*, const char*, va_list) {
-  if (DecodingErrors* errors = open_errors(user_data)) note_block(tiff, *errors);
+int note_decoding_error(TIFF* tiff, void* user_data, const char* module, const char* format,
+                        va_list arguments) {
+  DecodingErrors* errors = open_errors(user_data);
+  if (errors == nullptr) return 1;
+  note_block(tiff, *errors);
+  if (module == nullptr || format == nullptr || errors->block == ImageDataBlock::kNone) return 1;
+  std::array<char, kMessageRoom> message{};
+  std::vsnprintf(message.data(), message.size(), format, arguments);
+  errors->unlike_directory = error_tells_unlike_directory(tiff, module, message.data());
+  // The directory is at fault, not a line of the data.
+  if (errors->unlike_directory) errors->line.reset();
   return 1;
 }
 
@@ -101,16 +128,13 @@ int note_decoding_warning(TIFF* tiff, void* user_data, const char* module, const
                           va_list arguments) {
   DecodingErrors* errors = open_errors(user_data);
   if (errors == nullptr || module == nullptr || format == nullptr) return 1;
-  // Room for the longest of the messages told apart here and the start of any other.
-  std::array<char, 256> message{};
-  std::vsnprintf(message.data(), message.size(), format, arguments);
-  if (warning_reports_damage(module, message.data())) {
-    note_block(tiff, *errors);
-  } else if (module == kJpegLibjpeg && libjpeg_warning_skips_bytes(message.data()) &&
-             !block_holds_whole_stream(tiff, errors->file)) {
-    note_block(tiff, *errors);
-    errors->line.reset();  // where the data end is not said
+  if (module == kJpegLibjpeg) {
+    hear_jpeg_again(tiff, *errors);
+    return 1;
   }
+  std::array<char, kMessageRoom> message{};
+  std::vsnprintf(message.data(), message.size(), format, arguments);
+  if (warning_reports_damage(module, message.data())) note_block(tiff, *errors);
   return 1;
 }
 

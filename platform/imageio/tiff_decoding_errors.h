@@ -26,12 +26,16 @@ struct DecodingErrors {
   ImageDataBlock block = ImageDataBlock::kNone;
   uint32_t index = 0;
   std::optional<uint32_t> line;
-  // The file's bytes, where a block's own data are looked at when its decoder says too little.
+  // The report is of a block's JPEG data that its directory's fields do not describe: a frame,
+  // sampling or sample count other than theirs, or tables the directory does not hold.
+  bool unlike_directory = false;
+  // The file's bytes, where a block's own data are decoded again when its decoder says too little.
   std::span<const uint8_t> file;
 };
 
-// The defect the first report names: coded data of the block, else the JPEG tables being read
-// or the directory's fields the coding is set up from.
+// The defect the first report names: coded data of the block, or the directory's fields that do
+// not describe them, else the JPEG tables being read or the directory's fields the coding is set
+// up from.
 ImageSourceDefect decoding_defect(TIFF* tiff, const DecodingErrors& errors);
 
 // libtiff's error and warning handlers, for TIFFOpenOptions with a DecodingErrors (or nothing)
@@ -40,8 +44,9 @@ ImageSourceDefect decoding_defect(TIFF* tiff, const DecodingErrors& errors);
 // data that end early or break off and of codes that match no table, then hand back rows made
 // of what is left; other warnings (an unknown tag, an odd resolution unit, a JPEG stream's
 // sampling told apart from the directory's, a writer's padding before a JPEG marker) are no
-// damage, though a strip or tile whose JPEG stream warned of padding and lacks its end marker
-// is: libjpeg says nothing more of that stream, its data ending early among it.
+// damage. libtiff passes on only the first of libjpeg's warnings of a stream, so a JPEG-coded
+// strip, tile or JPEGTables field that warned is decoded again in a session of our own, where
+// every warning is heard (JpegStreamHearing) and tables are judged as tables.
 int note_decoding_error(TIFF* tiff, void* user_data, const char* module, const char* format,
                         va_list arguments);
 int note_decoding_warning(TIFF* tiff, void* user_data, const char* module, const char* format,

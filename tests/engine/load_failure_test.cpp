@@ -23,6 +23,7 @@
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/platform/imageio/tiff_block_edits.h"
 #include "tests/platform/imageio/tiff_coded_files.h"
+#include "tests/platform/imageio/tiff_jpeg_files.h"
 #include "tests/support/temp_file.h"
 
 namespace engine_test {
@@ -284,6 +285,12 @@ TEST(LoadFailureReason, AStandardImageIsNamedForWhatItsReaderFound) {
   std::vector<uint8_t> tables_cut = test_support::coded_tiff_bytes(
       test_support::coded_tiff_options(PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG), 1);
   ASSERT_TRUE(test_support::cut_tiff_entry_bytes(tables_cut, TIFFTAG_JPEGTABLES, 1, 2));
+  // JPEG data sampled 2x2 under a directory that says they are not subsampled.
+  std::vector<uint8_t> unsampled =
+      test_support::jpeg_tiff_bytes(test_support::JpegTiffForm::kTabledStrips);
+  for (const uint32_t direction : {0u, 1u})
+    ASSERT_TRUE(
+        test_support::set_tiff_entry_value(unsampled, TIFFTAG_YCBCRSUBSAMPLING, 1, direction));
   test_support::TiffOptions differenced =
       test_support::coded_tiff_options(PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW);
   differenced.predictor = PREDICTOR_HORIZONTAL;
@@ -297,6 +304,9 @@ TEST(LoadFailureReason, AStandardImageIsNamedForWhatItsReaderFound) {
   } cases[] = {
       {"tables_cut.tif", tables_cut,
        "the file is damaged: a TIFF file whose JPEG tables hold data its decoder rejects"},
+      {"unsampled.tif", unsampled,
+       "the file is damaged: a TIFF file whose strip 0 holds JPEG data its directory's fields do "
+       "not describe"},
       {"float_predictor.tif", float_predictor,
        "the file is damaged: a TIFF file whose header holds values its format does not allow"},
       {"huffman.bmp", huffman,

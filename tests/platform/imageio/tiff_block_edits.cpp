@@ -90,8 +90,27 @@ std::optional<uint64_t> tiff_entry_value(const std::vector<uint8_t>& tiff, uint6
   return fields.read(place->first, place->second);
 }
 
-bool set_tiff_entry_value(std::vector<uint8_t>& tiff, uint16_t tag, uint64_t value) {
-  return TiffFields{tiff}.set_value(tag, 0, value);
+bool set_tiff_entry_value(std::vector<uint8_t>& tiff, uint16_t tag, uint64_t value,
+                          uint32_t index) {
+  return TiffFields{tiff}.set_value(tag, index, value);
+}
+
+bool remove_tiff_entry(std::vector<uint8_t>& tiff, uint16_t tag) {
+  TiffFields fields{tiff};
+  const uint64_t directory = fields.first_directory();
+  const auto entry = fields.entry_place(directory, tag);
+  if (!entry) return false;
+  const int count_size = fields.big ? 8 : 2;
+  const uint64_t entry_bytes = fields.big ? kBigTiffEntryBytes : kClassicEntryBytes;
+  const uint64_t entries = fields.read(directory, count_size);
+  // The entries after it and the next directory's offset move up by one entry.
+  const uint64_t end = directory + static_cast<uint64_t>(count_size) + entries * entry_bytes +
+                       static_cast<uint64_t>(fields.wide());
+  std::copy(tiff.begin() + static_cast<ptrdiff_t>(*entry + entry_bytes),
+            tiff.begin() + static_cast<ptrdiff_t>(end),
+            tiff.begin() + static_cast<ptrdiff_t>(*entry));
+  fields.write(directory, count_size, entries - 1);
+  return true;
 }
 
 std::optional<TiffBlockPlace> tiff_block_place(const std::vector<uint8_t>& tiff, uint32_t index) {

@@ -16,8 +16,13 @@ uint64_t tiff_first_directory(const std::vector<uint8_t>& tiff);
 std::optional<uint64_t> tiff_entry_value(const std::vector<uint8_t>& tiff, uint64_t directory,
                                          uint16_t tag);
 
-// Sets the first value of the first directory's entry for `tag`; false without one.
-bool set_tiff_entry_value(std::vector<uint8_t>& tiff, uint16_t tag, uint64_t value);
+// Sets value `index` (the first by default) of the first directory's entry for `tag`; false
+// without one.
+bool set_tiff_entry_value(std::vector<uint8_t>& tiff, uint16_t tag, uint64_t value,
+                          uint32_t index = 0);
+
+// Removes the first directory's entry for `tag`; false without one.
+bool remove_tiff_entry(std::vector<uint8_t>& tiff, uint16_t tag);
 
 // Where strip or tile `index` of the first directory starts and the bytes it holds; nullopt when
 // the directory lists no such block.

@@ -147,8 +147,7 @@ TEST(TiffJpegPadding, StrayBytesBeforeAMarkerLoseNoPixel) {
 
 // Padded files whose data end early elsewhere: in a strip, refused at its strip and line; in
 // the tables, read before any strip, refused as the tables. A strip that warned of padding
-// first and then ends early is refused at its strip: libjpeg says nothing more of it, so no
-// line is named.
+// first and then ends early is refused at the same strip and line: its every warning is heard.
 TEST(TiffJpegPadding, DataThatEndEarlyBesidePaddingAreStillDamage) {
   const Edit padded = pad_every_strip_end({0x00, 0x00});
   const struct {
@@ -166,7 +165,7 @@ TEST(TiffJpegPadding, DataThatEndEarlyBesidePaddingAreStillDamage) {
          return pad_strip(1, true, {0x12, 0x34})(tiff) &&
                 test_support::cut_tiff_block(tiff, 1, 3, 5);
        },
-       ImageSourceDefect::kCodedDataRejected, ImageDataBlock::kStrip, 1, std::nullopt},
+       ImageSourceDefect::kCodedDataRejected, ImageDataBlock::kStrip, 1, 8},
       {"tables cut",
        [](Bytes& tiff) {
          return test_support::cut_tiff_entry_bytes(tiff, TIFFTAG_JPEGTABLES, 1, 2);
