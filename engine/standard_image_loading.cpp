@@ -159,55 +159,6 @@ bool loadFloatRgbThroughProfile(const DecodedImage& image, const IccProfile* sou
       info);
 }
 
-// A grey profile on samples decoded to RGB (a HEIF decoder gives RGB only) describes their one
-// tone: its curve, sampled through the profile, on all three channels under sRGB's primaries.
-IccProfileHandle grayProfileAsRgb(const DecodedImage& image) {
-  const IccProfileHandle gray = embeddedProfile(image, cmsSigGrayData);
-  const LcmsProfileHandle opened = gray ? icc_profile_open(gray.get(), nullptr) : nullptr;
-  const LcmsProfileHandle xyz(cmsCreateXYZProfile());
-  if (!opened || !xyz) return nullptr;
-  const LcmsTransformHandle toXyz(cmsCreateTransform(opened.get(), TYPE_GRAY_16, xyz.get(),
-                                                     TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC,
-                                                     cmsFLAGS_NOCACHE));
-  if (!toXyz) return nullptr;
-  constexpr uint32_t kCurvePoints = 4096;
-  std::vector<uint16_t> levels(kCurvePoints);
-  for (uint32_t i = 0; i < kCurvePoints; ++i)
-    levels[i] = static_cast<uint16_t>(std::lround(i * 65535.0 / (kCurvePoints - 1)));
-  std::vector<cmsCIEXYZ> light(kCurvePoints);
-  cmsDoTransform(toXyz.get(), levels.data(), light.data(), kCurvePoints);
-  std::vector<float> curve(kCurvePoints);
-  for (uint32_t i = 0; i < kCurvePoints; ++i)
-    curve[i] = static_cast<float>(std::clamp(light[i].Y, 0.0, 1.0));
-  const LcmsToneCurveHandle tone(
-      cmsBuildTabulatedToneCurveFloat(nullptr, kCurvePoints, curve.data()));
-  return srgbPrimariesProfile("Grey tone", tone.get());
-}
-
-// `in_source_primaries`: the samples stay in the image's own primaries, which the record's input
-// profile describes (Radiance pictures).
-bool loadRgb(const DecodedImage& image, _QVImageInfo* info, bool in_source_primaries) {
-  // Under straight-line curves the headroom's scale and the profile commute: such floats take
-  // the integer road below, as they always did.
-  if (image.floating && !in_source_primaries)
-    if (const IccProfileHandle source = embeddedProfile(image, cmsSigRgbData);
-        source && !hasLinearCurves(source.get()))
-      return loadFloatRgbThroughProfile(image, source.get(), info);
-  const uint64_t width = image.width, height = image.height;
-  for (uint64_t y = 0; y < height; ++y)
-    if (!standardImageRowToRgb16(image, y, info->img_pix + y * width * 3))
-      return false;
-  if (in_source_primaries) return true;
-  IccProfileHandle source = embeddedProfile(image, cmsSigRgbData);
-  if (!source) source = grayProfileAsRgb(image);
-  // Floating-point samples are linear light.
-  if (!source) source = image.floating ? linearSrgbProfile() : icc_profile_create_srgb();
-  const IccProfileHandle destination = buildStandardImageProfile(kStandardImageProfileName);
-  if (!source || !destination) return false;
-  return convertRows(source.get(), nullptr, TYPE_RGB_16, info->img_pix, width * 6,
-                      destination.get(), info->img_pix, width, height);
-}
-
 // A calibrated grey of `gamma` on the D50 white.
 cmsHPROFILE calibratedGray(double gamma) {
   cmsCIExyY white;
@@ -226,36 +177,112 @@ uint16_t greyCodeSample(float light, bool above_black) {
   return static_cast<uint16_t>(above_black ? std::max(sample, 1L) : sample);
 }
 
-// Integer grey into 16-bit RGB through a table of what each code the samples can hold becomes,
-// every entry worked out through the whole transform. Little CMS would sample a grey transform
-// at 49 levels, too few for a curve as steep near black as gamma 0.4's.
+// The codes sample16 gives for the image's samples: every 8-bit code widened by `step`, or
+// every 16-bit value.
+struct SampleCodes {
+  uint32_t count = 65536;
+  uint32_t step = 1;
+};
+
+SampleCodes sampleCodes(const DecodedImage& image) {
+  if (!image.floating && image.bits_per_component == 8) return {256, 257};
+  return {};
+}
+
+// 16-bit grey under `source` (without it, `fallback_source`) into float RGB under `destination`,
+// each code worked out through the whole transform: Little CMS would sample a grey transform at
+// 49 levels, too few for a curve as steep near black as gamma 0.4's or one with a linear toe.
+LcmsTransformHandle greyCodeTransform(const IccProfile* source, cmsHPROFILE fallback_source,
+                                      const IccProfile* destination) {
+  return transformInto(source, fallback_source, TYPE_GRAY_16, destination, TYPE_RGB_FLT,
+                       kConversionFlags | cmsFLAGS_NOOPTIMIZE);
+}
+
+// What the grey code transform makes of every code: three values a code.
+std::vector<float> everyGreyCodeThrough(const LcmsTransformHandle& transform,
+                                        const SampleCodes& codes) {
+  std::vector<uint16_t> grey(codes.count);
+  for (uint32_t code = 0; code < codes.count; ++code)
+    grey[code] = static_cast<uint16_t>(code * codes.step);
+  std::vector<float> light(uint64_t{codes.count} * kRgbSamples);
+  cmsDoTransform(transform.get(), grey.data(), light.data(), codes.count);
+  return light;
+}
+
+// Integer grey into 16-bit RGB through a table of what each code the samples can hold becomes.
 bool convertIntegerGrayRows(const DecodedImage& image, const IccProfile* source,
                             cmsHPROFILE fallback_source, const IccProfile* destination,
                             uint16_t* out) {
-  const LcmsTransformHandle transform =
-      transformInto(source, fallback_source, TYPE_GRAY_16, destination, TYPE_RGB_FLT,
-                    kConversionFlags | cmsFLAGS_NOOPTIMIZE);
+  const LcmsTransformHandle transform = greyCodeTransform(source, fallback_source, destination);
   const bool eight_bits = image.bits_per_component == 8;
   if (!transform || (!eight_bits && image.bits_per_component != 16)) return false;
-  // sample16 widens an 8-bit code by this factor.
-  const uint32_t code_step = eight_bits ? 257 : 1;
-  const uint32_t codes = eight_bits ? 256 : 65536;
-  std::vector<uint16_t> grey(codes);
-  for (uint32_t code = 0; code < codes; ++code)
-    grey[code] = static_cast<uint16_t>(code * code_step);
-  std::vector<float> light(uint64_t{codes} * kRgbSamples);
-  cmsDoTransform(transform.get(), grey.data(), light.data(), codes);
+  const SampleCodes codes = sampleCodes(image);
+  const std::vector<float> light = everyGreyCodeThrough(transform, codes);
   std::vector<uint16_t> rgb(light.size());
   for (uint64_t i = 0; i < light.size(); ++i) rgb[i] = greyCodeSample(light[i], i >= kRgbSamples);
   for (uint64_t y = 0; y < image.height; ++y) {
     const uint8_t* row = image.pixels.data() + y * image.row_bytes;
     uint16_t* developed = out + y * image.width * kRgbSamples;
     for (uint64_t x = 0; x < image.width; ++x) {
-      const uint64_t code = sample16(image, row, x * image.components) / code_step;
+      const uint64_t code = sample16(image, row, x * image.components) / codes.step;
       std::copy_n(rgb.data() + code * kRgbSamples, kRgbSamples, developed + x * kRgbSamples);
     }
   }
   return true;
+}
+
+// RGB samples under a grey profile (a HEIF decoder gives RGB only): each channel is a code of the
+// profile's one tone, whose light is that channel of the code's neutral in linear sRGB, from a
+// table of every code as grey samples take theirs. `pixels` holds the samples as sample16 gives
+// them and takes their light under `destination`.
+bool convertRgbRowsUnderGrayProfile(const DecodedImage& image, const IccProfile* grey,
+                                    const IccProfile* destination, uint16_t* pixels) {
+  const IccProfileHandle linear = linearSrgbProfile();
+  if (!linear) return false;
+  const LcmsTransformHandle tone = greyCodeTransform(grey, nullptr, linear.get());
+  const LcmsTransformHandle into =
+      transformInto(linear.get(), nullptr, TYPE_RGB_FLT, destination, TYPE_RGB_FLT);
+  if (!tone || !into) return false;
+  const SampleCodes codes = sampleCodes(image);
+  const std::vector<float> code_light = everyGreyCodeThrough(tone, codes);
+  const uint64_t samples = uint64_t{image.width} * kRgbSamples;
+  std::vector<float> light(samples);
+  for (uint64_t y = 0; y < image.height; ++y) {
+    uint16_t* row = pixels + y * samples;
+    for (uint64_t i = 0; i < samples; ++i)
+      light[i] = code_light[row[i] / codes.step * kRgbSamples + i % kRgbSamples];
+    cmsDoTransform(into.get(), light.data(), light.data(), image.width);
+    for (uint64_t i = 0; i < samples; ++i) row[i] = greyCodeSample(light[i], row[i] > 0);
+  }
+  return true;
+}
+
+// `in_source_primaries`: the samples stay in the image's own primaries, which the record's input
+// profile describes (Radiance pictures).
+bool loadRgb(const DecodedImage& image, _QVImageInfo* info, bool in_source_primaries) {
+  // Under straight-line curves the headroom's scale and the profile commute: such floats take
+  // the integer road below, as they always did.
+  if (image.floating && !in_source_primaries)
+    if (const IccProfileHandle source = embeddedProfile(image, cmsSigRgbData);
+        source && !hasLinearCurves(source.get()))
+      return loadFloatRgbThroughProfile(image, source.get(), info);
+  const uint64_t width = image.width, height = image.height;
+  for (uint64_t y = 0; y < height; ++y)
+    if (!standardImageRowToRgb16(image, y, info->img_pix + y * width * 3))
+      return false;
+  if (in_source_primaries) return true;
+  const IccProfileHandle destination = buildStandardImageProfile(kStandardImageProfileName);
+  if (!destination) return false;
+  IccProfileHandle source = embeddedProfile(image, cmsSigRgbData);
+  if (!source)
+    if (const IccProfileHandle grey = embeddedProfile(image, cmsSigGrayData);
+        grey && convertRgbRowsUnderGrayProfile(image, grey.get(), destination.get(), info->img_pix))
+      return true;
+  // Floating-point samples are linear light.
+  if (!source) source = image.floating ? linearSrgbProfile() : icc_profile_create_srgb();
+  if (!source) return false;
+  return convertRows(source.get(), nullptr, TYPE_RGB_16, info->img_pix, width * 6,
+                      destination.get(), info->img_pix, width, height);
 }
 
 // Grey without a profile is taken as gamma 2.2, or as linear light when its samples are floats.

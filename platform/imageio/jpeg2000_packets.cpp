@@ -165,9 +165,14 @@ uint64_t jpeg2000_precincts(const Jpeg2000Area& area, const Jpeg2000ComponentLay
          across(area.y0, area.y1, component.dy, coding.precinct_height_exponents[resolution]);
 }
 
-bool jpeg2000_packets_fit(const Jpeg2000Layout& layout) {
+std::map<uint64_t, const Jpeg2000TileStyles*> jpeg2000_styled_tiles(const Jpeg2000Layout& layout) {
   std::map<uint64_t, const Jpeg2000TileStyles*> own;
   for (const Jpeg2000TileStyles& styles : layout.tile_styles) own[styles.tile] = &styles;
+  return own;
+}
+
+bool jpeg2000_packets_fit(const Jpeg2000Layout& layout) {
+  const std::map<uint64_t, const Jpeg2000TileStyles*> own = jpeg2000_styled_tiles(layout);
   uint64_t steps = kMostCountedResolutions;
   for (uint64_t tile = 0; tile < layout.tile_bytes.size() && steps > 0; ++tile) {
     if (layout.tile_bytes[tile] == 0) continue;

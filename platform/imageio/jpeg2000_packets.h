@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "platform/imageio/jpeg2000_codestream.h"
 
@@ -30,6 +31,9 @@ Jpeg2000Area jpeg2000_tile_area(const Jpeg2000Layout& layout, uint64_t tile);
 // `coding` says: those of the precinct grid, anchored at the origin, that the resolution meets.
 uint64_t jpeg2000_precincts(const Jpeg2000Area& area, const Jpeg2000ComponentLayout& component,
                             const Jpeg2000Coding& coding, uint32_t resolution);
+
+// The tiles whose tile-part headers set styles of their own, each with its styles.
+std::map<uint64_t, const Jpeg2000TileStyles*> jpeg2000_styled_tiles(const Jpeg2000Layout& layout);
 
 // Whether each tile's tile-parts, with the PPM segments, hold a byte for each packet OpenJPEG
 // reads of the tile: in a codestream whole, every packet takes a byte at least.

@@ -1,6 +1,8 @@
 #include "platform/imageio/jpeg2000_precinct_grid.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 
 #include "platform/imageio/jpeg2000_packets.h"
 
@@ -43,15 +45,27 @@ bool tile_precincts_past(const Jpeg2000Layout& layout, const Jpeg2000TileCoding&
 }  // namespace
 
 bool jpeg2000_precincts_past_decoder(const Jpeg2000Layout& layout) {
-  // The tiles coded as the main header says end, at the furthest, where the image area does.
+  // The tiles coded as the main header says are judged together: along each axis, their precinct
+  // grids end furthest where the furthest of them ends. Where no tile has a coding of its own,
+  // that is where the image area does.
   const Jpeg2000Area whole{layout.left, layout.top, uint64_t{layout.left} + layout.width,
                            uint64_t{layout.top} + layout.height};
-  if (tile_precincts_past(layout, Jpeg2000TileCoding(layout), whole)) return true;
-  for (const Jpeg2000TileStyles& styles : layout.tile_styles)
-    if (tile_precincts_past(layout, Jpeg2000TileCoding(layout, &styles),
-                            jpeg2000_tile_area(layout, styles.tile)))
+  if (layout.tile_styles.empty())
+    return tile_precincts_past(layout, Jpeg2000TileCoding(layout), whole);
+  Jpeg2000Area main_reach;  // empty while no tile is coded so
+  // The walk that found tiles' own styles counted the bytes of every tile it could index.
+  const std::map<uint64_t, const Jpeg2000TileStyles*> own = jpeg2000_styled_tiles(layout);
+  for (uint64_t tile = 0; tile < layout.tile_bytes.size(); ++tile) {
+    const Jpeg2000Area area = jpeg2000_tile_area(layout, tile);
+    const auto found = own.find(tile);
+    if (found == own.end()) {
+      main_reach.x1 = std::max(main_reach.x1, area.x1);
+      main_reach.y1 = std::max(main_reach.y1, area.y1);
+    } else if (tile_precincts_past(layout, Jpeg2000TileCoding(layout, found->second), area)) {
       return true;
-  return false;
+    }
+  }
+  return tile_precincts_past(layout, Jpeg2000TileCoding(layout), main_reach);
 }
 
 }  // namespace image_source_formats

@@ -11,8 +11,9 @@ namespace image_source_formats {
 
 inline constexpr uint64_t kJpeg2000LargestDecodedCoordinate = INT32_MAX;
 
-// Whether a precinct grid of a tile of the codestream ends past the largest coordinate
-// OpenJPEG decodes, though its image area may not.
+// Whether a precinct grid of a tile of the codestream, in the coding the tile uses (its own
+// tile-part headers' over the main header's), ends past the largest coordinate OpenJPEG decodes,
+// though its image area may not.
 bool jpeg2000_precincts_past_decoder(const Jpeg2000Layout& layout);
 
 }  // namespace image_source_formats

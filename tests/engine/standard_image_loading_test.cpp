@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/standard_image_profiles.h"
+#include "platform/icc/lcms_handles.h"
 #include "platform/imageio/image_source.h"
 #include "rawdecoder/load_buffers.h"
 #include "tests/platform/imageio/heif_described_files.h"
@@ -301,6 +302,60 @@ TEST(StandardImageLoading, AGreyProfileOnAHeifGivesItsTone) {
       }
     const double psnr = 10 * std::log10(65535.0 * 65535.0 * kWidth * 3 / std::max(squared, 1.0));
     EXPECT_GT(psnr, 40.0);
+  }
+}
+
+// Light of a grey code (0 to 1) under a ProPhoto-like curve: gamma 1.8 above a linear toe of
+// slope 1/16 below 1/32.
+double toe_curve_light(double code) { return code < 1.0 / 32 ? code / 16 : std::pow(code, 1.8); }
+
+// RGB samples under a grey profile follow its curve to the darkest code, its linear toe too,
+// as grey samples under it do: each channel develops as the curve's light in the linear
+// standard profile, whose white is the grey profile's.
+TEST(StandardImageLoading, RgbUnderAGreyProfileFollowsItsLinearToe) {
+  test_support::ScratchDir dir;
+  const cmsFloat64Number toe[] = {1.8, 1.0, 0.0, 1.0 / 16, 1.0 / 32};
+  const LcmsToneCurveHandle curve(cmsBuildParametricToneCurve(nullptr, 4, toe));
+  const std::vector<uint8_t> grey = test_support::grey_profile_bytes(curve.get());
+  ASSERT_FALSE(grey.empty());
+  // Every 16-bit code, a row of 256 after another, as a TIFF; the 8-bit codes as a lossless AVIF.
+  constexpr uint32_t kSide = 256;
+  const test_support::SampleImage every_code = test_support::make_sample_image(
+      kSide, kSide, 3, 16, false, [](uint32_t x, uint32_t y, uint32_t) { return y * kSide + x; });
+  test_support::TiffOptions tagged;
+  tagged.icc = grey;
+  test_support::write_tiff(dir / "every_code.tif", every_code, tagged);
+  const test_support::HeifDescription avif{
+      .coding = test_support::HeifCoding::kAv1, .bits = 8, .icc = grey};
+  const test_support::SampleImage eight_bit_codes = heif_test_ramp(kSide, 8);
+  test_support::write_file_bytes(dir / "eight_bit_codes.avif",
+                                 test_support::described_heif(eight_bit_codes, avif));
+  // Each pixel's code, of its depth's largest.
+  const struct {
+    const char* name;
+    const test_support::SampleImage& image;
+    std::function<double(uint32_t, uint32_t)> code;
+  } cases[] = {
+      {"every_code.tif", every_code,
+       [](uint32_t x, uint32_t y) { return (y * kSide + x) / 65535.0; }},
+      {"eight_bit_codes.avif", eight_bit_codes, [](uint32_t x, uint32_t) { return x / 255.0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadRecord loaded(static_cast<int32_t>(c.image.width), static_cast<int32_t>(c.image.height));
+    ASSERT_EQ(load_standard_image((dir / c.name).c_str(), &loaded.info), 0);
+    double squared = 0;
+    for (uint32_t y = 0; y < c.image.height; ++y)
+      for (uint32_t x = 0; x < c.image.width; ++x) {
+        const double expected = std::round(toe_curve_light(c.code(x, y)) * 65535);
+        for (int ch = 0; ch < 3; ++ch) {
+          const double error = loaded.pixel(x, y)[ch] - expected;
+          squared += error * error;
+        }
+      }
+    const double samples = 3.0 * c.image.width * c.image.height;
+    const double psnr = 10 * std::log10(65535.0 * 65535.0 * samples / std::max(squared, 1.0));
+    EXPECT_GT(psnr, 90.0);
   }
 }
 

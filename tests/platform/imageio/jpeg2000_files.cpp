@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "platform/imageio/big_endian_bytes.h"
@@ -77,17 +78,32 @@ uint64_t precincts_across(uint64_t start, uint64_t end, uint32_t exponent) {
 
 uint64_t ceil_div(uint64_t value, uint64_t step) { return (value + step - 1) / step; }
 
-// A component's coding: its decompositions and precinct exponent.
+// Precincts of 2^exponent square, or none declared.
+using PrecinctExponent = std::optional<uint32_t>;
+
+// The main header's precincts: its exponent 0 declares none.
+PrecinctExponent main_precincts(const Jpeg2000EmptyLayout& layout) {
+  if (layout.precinct_exponent == 0) return std::nullopt;
+  return layout.precinct_exponent;
+}
+
+// Whether the tile style is set over tile `tile`'s coding.
+bool styled(const Jpeg2000EmptyLayout& layout, uint32_t tile) {
+  const std::optional<Jpeg2000TileCodingStyle>& style = layout.tile_style;
+  return style && (!style->only_tile || *style->only_tile == tile);
+}
+
+// A component's coding: its decompositions and precincts.
 struct ComponentCoding {
   uint32_t levels = 0;
-  uint32_t precinct_exponent = 0;
+  PrecinctExponent precinct_exponent;
 };
 
-ComponentCoding coding_of(const Jpeg2000EmptyLayout& layout, size_t component) {
+ComponentCoding coding_of(const Jpeg2000EmptyLayout& layout, size_t component, uint32_t tile) {
   const std::optional<Jpeg2000TileCodingStyle>& style = layout.tile_style;
-  if (style && (style->components == 0 || component < style->components))
+  if (styled(layout, tile) && (style->components == 0 || component < style->components))
     return {style->levels, style->precinct_exponent};
-  return {layout.levels, layout.precinct_exponent};
+  return {layout.levels, main_precincts(layout)};
 }
 
 // The packets of one tile: one for each precinct of each resolution of each component that has
@@ -105,9 +121,8 @@ uint64_t tile_packets(const Jpeg2000EmptyLayout& layout, uint32_t tile_width, ui
   uint64_t packets = 0;
   for (size_t c = 0; c < layout.forms.size(); ++c) {
     const Jpeg2000ComponentForm& form = layout.forms[c];
-    const ComponentCoding coding = coding_of(layout, c);
-    const uint32_t exponent =
-        coding.precinct_exponent > 0 ? coding.precinct_exponent : kWholeResolution;
+    const ComponentCoding coding = coding_of(layout, c, tile);
+    const uint32_t exponent = coding.precinct_exponent.value_or(kWholeResolution);
     for (uint32_t r = 0; r <= coding.levels; ++r) {
       const uint64_t step_x = uint64_t{form.dx} << (coding.levels - r);
       const uint64_t step_y = uint64_t{form.dy} << (coding.levels - r);
@@ -116,7 +131,7 @@ uint64_t tile_packets(const Jpeg2000EmptyLayout& layout, uint32_t tile_width, ui
     }
   }
   const std::optional<Jpeg2000TileCodingStyle>& style = layout.tile_style;
-  return packets * (style && style->layers > 0 ? style->layers : layout.layers);
+  return packets * (styled(layout, tile) && style->layers > 0 ? style->layers : layout.layers);
 }
 
 constexpr uint16_t kCodingMarker = 0xFF52, kComponentCodingMarker = 0xFF53;
@@ -124,24 +139,24 @@ constexpr uint16_t kCodingMarker = 0xFF52, kComponentCodingMarker = 0xFF53;
 // The decompositions, code-block size, reversible wavelet and precinct sizes of a COD or COC
 // segment, after its style byte and what precedes them.
 void put_coding_parameters(BigEndianBytes& out, uint32_t levels, uint32_t block_exponent,
-                           uint32_t precinct_exponent) {
+                           PrecinctExponent precinct_exponent) {
   constexpr uint8_t kReversibleWavelet = 1;
   out.u8(static_cast<uint8_t>(levels));
   out.u8(static_cast<uint8_t>(block_exponent - 2));
   out.u8(static_cast<uint8_t>(block_exponent - 2));
   out.u8(0);
   out.u8(kReversibleWavelet);
-  for (uint32_t r = 0; precinct_exponent > 0 && r <= levels; ++r)
-    out.u8(static_cast<uint8_t>(precinct_exponent << 4 | precinct_exponent));
+  for (uint32_t r = 0; precinct_exponent && r <= levels; ++r)
+    out.u8(static_cast<uint8_t>(*precinct_exponent << 4 | *precinct_exponent));
 }
 
 // A COD segment of progression `order`, without a component transform unless asked for.
 void put_coding(BigEndianBytes& out, uint16_t layers, uint32_t levels, uint32_t block_exponent,
-                uint32_t precinct_exponent, bool component_transform = false,
+                PrecinctExponent precinct_exponent, bool component_transform = false,
                 image_source_formats::Jpeg2000Progression order =
                     image_source_formats::Jpeg2000Progression::kLrcp) {
   constexpr uint8_t kPrecinctsGiven = 0x01;
-  const bool precincts = precinct_exponent > 0;
+  const bool precincts = precinct_exponent.has_value();
   out.u16(kCodingMarker);
   out.u16(static_cast<uint16_t>(12 + (precincts ? levels + 1 : 0)));
   out.u8(precincts ? kPrecinctsGiven : 0);
@@ -162,7 +177,7 @@ std::vector<uint8_t> tile_style_segments(const Jpeg2000EmptyLayout& layout) {
     return std::move(out.bytes());
   }
   constexpr uint8_t kPrecinctsGiven = 0x01;
-  const bool precincts = style.precinct_exponent > 0;
+  const bool precincts = style.precinct_exponent.has_value();
   const bool wide = layout.forms.size() > 256;
   for (uint32_t c = 0; c < style.components; ++c) {
     out.u16(kComponentCodingMarker);
@@ -222,7 +237,7 @@ std::vector<uint8_t> jpeg2000_empty_codestream(const Jpeg2000EmptyLayout& layout
     out.u8(static_cast<uint8_t>(form.dx));
     out.u8(static_cast<uint8_t>(form.dy));
   }
-  put_coding(out, layout.layers, layout.levels, layout.block_exponent, layout.precinct_exponent,
+  put_coding(out, layout.layers, layout.levels, layout.block_exponent, main_precincts(layout),
              false, layout.order);
   if (layout.progression_change) put_progression_change(out, layout);
   // Step sizes for the most bands any coding has.
@@ -236,9 +251,12 @@ std::vector<uint8_t> jpeg2000_empty_codestream(const Jpeg2000EmptyLayout& layout
     out.u8(static_cast<uint8_t>(exponent << 3));
   const uint64_t tiles = ceil_div(layout.width, tile_width) * ceil_div(layout.height, tile_height);
   std::vector<uint16_t> coded = layout.coded_tiles;
-  for (uint64_t t = 0; coded.empty() && t < tiles; ++t) coded.push_back(static_cast<uint16_t>(t));
-  const std::vector<uint8_t> style = tile_style_segments(layout);
+  if (coded.empty())
+    for (uint64_t t = 0; t < tiles; ++t) coded.push_back(static_cast<uint16_t>(t));
+  const std::vector<uint8_t> style_segments = tile_style_segments(layout);
   for (uint16_t tile : coded) {
+    const std::vector<uint8_t> style =
+        styled(layout, tile) ? style_segments : std::vector<uint8_t>{};
     const uint64_t packets =
         std::min(tile_packets(layout, tile_width, tile_height, tile), layout.most_packets);
     out.u16(kStartOfTileCode | 0xFF00);

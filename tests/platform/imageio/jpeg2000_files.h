@@ -94,10 +94,13 @@ std::vector<uint8_t> jpeg2000_codestream(const Jpeg2000Picture& picture);
 struct Jpeg2000TileCodingStyle {
   uint32_t levels = 5;
   uint32_t block_exponent = 6;
-  uint32_t precinct_exponent = 0;  // precincts of this power of two square; 0 for none declared
-  uint32_t components = 0;         // COC segments for this many components; a COD when 0
-  uint16_t layers = 0;             // a COD's quality layers; the main header's when 0
+  // Precincts of this power of two square; none declared when unset.
+  std::optional<uint32_t> precinct_exponent = std::nullopt;
+  uint32_t components = 0;           // COC segments for this many components; a COD when 0
+  uint16_t layers = 0;               // a COD's quality layers; the main header's when 0
   bool component_transform = false;  // a COD's component transform
+  // The one tile whose header sets it; every coded tile's when unset.
+  std::optional<uint16_t> only_tile = std::nullopt;
 };
 
 // A codestream of any layout whose every packet is empty: each sample decodes to the middle

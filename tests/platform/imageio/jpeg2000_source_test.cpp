@@ -464,4 +464,70 @@ TEST_F(Jpeg2000Source, AnImageAreaPastTheDecodersCoordinatesIsNamed) {
   }
 }
 
+// Each tile is judged at the grid's end by the coding it uses: its tile-part header's where it
+// has one, the main header's where it has none.
+TEST_F(Jpeg2000Source, EachTileIsJudgedByItsOwnCodingAtTheGridsEnd) {
+  constexpr uint32_t kLargestEnd = 0x7FFFFFFF;
+  constexpr uint32_t kLargestPrecinct = 32768;  // the main header's, which declares none
+  test_support::Jpeg2000TileCodingStyle one_sample_precincts;
+  one_sample_precincts.levels = 0;
+  one_sample_precincts.precinct_exponent = 0;
+  const auto own_coding_on = [&](std::optional<uint16_t> tile) {
+    test_support::Jpeg2000TileCodingStyle style = one_sample_precincts;
+    style.only_tile = tile;
+    return style;
+  };
+  test_support::Jpeg2000TileCodingStyle whole_resolution_precincts;
+  whole_resolution_precincts.levels = 0;
+  // Two tiles side by side: the first ends where its largest precinct does, the second at the
+  // largest coordinate.
+  constexpr uint32_t kPairLeft = kLargestEnd - 2 * kLargestPrecinct;
+  constexpr uint32_t kPairTile = kLargestPrecinct + 1;
+  const struct {
+    const char* name;
+    uint32_t x0, width, tile_width;
+    uint32_t precinct_exponent;  // the main header's; 0: none declared
+    test_support::Jpeg2000TileCodingStyle style;
+    bool refused;
+  } cases[] = {
+      {"one_tile_ending_at_2_31_less_1", kLargestEnd - 16, 16, 0, 0, own_coding_on({}), false},
+      {"one_tile_ending_32767_below_2_31", kLargestEnd + 1 - (kLargestPrecinct - 1) - 16, 16, 0, 0,
+       own_coding_on({}), false},
+      {"last_of_two_tiles_ending_at_2_31_less_1", kPairLeft, 2 * kLargestPrecinct, kPairTile, 0,
+       own_coding_on(1), false},
+      // The main header's coding still rules the tile that uses it.
+      {"first_of_two_tiles_coded_apart", kPairLeft, 2 * kLargestPrecinct, kPairTile, 0,
+       own_coding_on(0), true},
+      // A tile's own coding passing the grid's end where the main header's does not.
+      {"own_precincts_past_the_main_headers", kLargestEnd - 15 - 16, 16, 0, 4,
+       whole_resolution_precincts, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::Jpeg2000EmptyLayout layout;
+    layout.x0 = c.x0;
+    layout.width = c.width;
+    layout.height = 1;
+    layout.tile_width = c.tile_width;
+    layout.forms.resize(1);
+    layout.levels = 0;
+    layout.precinct_exponent = c.precinct_exponent;
+    layout.tile_style = c.style;
+    const fs::path path =
+        write(std::string(c.name) + ".j2c", test_support::jpeg2000_empty_codestream(layout));
+    if (!c.refused) {
+      const std::optional<DecodedImage> decoded = decode_image_source(path);
+      ASSERT_TRUE(decoded);
+      EXPECT_EQ(decoded->width, c.width);
+      continue;
+    }
+    expect_refused(path, [](const ImageSourceProperties& seen) {
+      EXPECT_EQ(seen.defect, ImageSourceDefect::kFormNotDecoded);
+      EXPECT_STREQ(seen.undecoded_form,
+                   "a JPEG 2000 file whose image area, in whole precincts, reaches "
+                   "2,147,483,647 on its reference grid");
+    });
+  }
+}
+
 }  // namespace

@@ -38,7 +38,12 @@ std::vector<uint8_t> srgb_profile_bytes() {
 
 std::vector<uint8_t> grey_profile_bytes(double gamma) {
   const LcmsToneCurveHandle curve(cmsBuildGamma(nullptr, gamma));
-  const LcmsProfileHandle lcms_grey(cmsCreateGrayProfile(cmsD50_xyY(), curve.get()));
+  return grey_profile_bytes(curve.get());
+}
+
+std::vector<uint8_t> grey_profile_bytes(const cmsToneCurve* curve) {
+  if (curve == nullptr) return {};
+  const LcmsProfileHandle lcms_grey(cmsCreateGrayProfile(cmsD50_xyY(), curve));
   const IccProfileHandle grey = icc_profile_create_from_lcms(lcms_grey.get());
   const std::span<const uint8_t> bytes = icc_profile_bytes(grey.get());
   return {bytes.begin(), bytes.end()};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <lcms2.h>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +29,8 @@ struct SampleImage {
 std::vector<uint8_t> srgb_profile_bytes();
 // A grey profile of the curve `gamma` on the D50 white, as bytes, to embed.
 std::vector<uint8_t> grey_profile_bytes(double gamma);
+// A grey profile of `curve` on the D50 white, as bytes; empty without a curve.
+std::vector<uint8_t> grey_profile_bytes(const cmsToneCurve* curve);
 
 // An image whose sample (x, y, c) is value(x, y, c), stored as the nearest integer of the
 // depth (clamped) or as a float.
