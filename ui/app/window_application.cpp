@@ -456,12 +456,14 @@ QuitController::Hooks WindowApplication::quitHooks() {
   QVJobQueue& queue = *setup_.jobQueue;
   return {[&queue] { return queue.jobCount(); },
           [&queue] { queue.cancelAllJobs(); },
-          [this] { return !window_->isVisible() || window_->close(); },
-          [this] { return settingsPanel_.controller().hasUnsavedChanges(); },
+          [this] { return window_->core().windowShouldClose(); },
+          [this] { window_->core().windowWillClose(); },
+          [this] { return settingsPanel_.controller().hasUnsavedOwnSettings(); },
           [this] {
             QTimer::singleShot(0, window_.get(), [this] {
               PresetsPane& pane = settingsWindow_.window().presetsPane();
-              const bool saved = pane.runSaveSheet();
+              // The settings the question was about, not those of the image on show.
+              const bool saved = pane.runSaveSheet(settingsPanel_.controller().ownSettings());
               quit_.savePresetSheetEnded(!saved ? QuitController::SheetEnd::Cancelled
                                          : pane.lastSaveOutcome() ==
                                                  PresetsControls::SaveOutcome::Failed
