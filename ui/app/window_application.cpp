@@ -1,5 +1,6 @@
 #include "ui/app/window_application.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -340,7 +341,10 @@ void WindowApplication::open(const std::vector<std::string>& paths) {
 }
 
 void WindowApplication::launchEnded(const QVFileOpener::Outcome& outcome) {
-  const auto alert = life_.launchEnded(outcome, window_->core().strip().cells().size());
+  // Images the launch opened and that were closed before it ended, by a failure or by the user,
+  // leave the ending to the window and its quit.
+  const size_t opened = std::max(window_->core().strip().cells().size(), outcome.handedOver);
+  const auto alert = life_.launchEnded(outcome, opened);
   if (!alert) return;
   stopTakingLaunches();
   if (!alert->message.empty()) setup_.prompt->ask(*alert);
