@@ -84,8 +84,8 @@ TEST(QuitRequest, TheQuitClosesNoOtherWindow) {
   EXPECT_EQ(counter.closes, 0);
 }
 
-// Closing the window is a quit on this platform; cancelling it brings the window back, so
-// the custom settings are never left without a window to save them from.
+// Closing the window is a quit on this platform; cancelling it leaves the window open, so the
+// custom settings are never left without a window to save them from.
 TEST(QuitRequest, ClosingTheWindowAsksAndACancelShowsItAgain) {
   QuitFixture app(true);
   QuitController quit(app.prompt, app.hooks);
