@@ -86,7 +86,7 @@ TEST(QuitRequest, TheQuitClosesNoOtherWindow) {
 
 // Closing the window is a quit on this platform; cancelling it leaves the window open, so the
 // custom settings are never left without a window to save them from.
-TEST(QuitRequest, ClosingTheWindowAsksAndACancelShowsItAgain) {
+TEST(QuitRequest, ClosingTheWindowAsksAndACancelKeepsItOpen) {
   QuitFixture app(true);
   QuitController quit(app.prompt, app.hooks);
   app.request = new QuitRequest(quit, &app.window);
