@@ -265,12 +265,13 @@ void ImageWindowCore::imageViewRectChanged(const ImageViewState& view) {
   if (processor_) processor_->imageViewRectChanged(&view);
 }
 
-bool ImageWindowCore::windowShouldClose() {
-  if (const Document document = currentImageDocument()) document->cancelLoading();
-  return strip_->closeAllImages(*links_.prompt);
-}
+bool ImageWindowCore::windowShouldClose() { return strip_->askToSaveAllImages(*links_.prompt); }
 
-void ImageWindowCore::windowWillClose() { showNoImage(); }
+void ImageWindowCore::windowWillClose() {
+  if (const Document document = currentImageDocument()) document->cancelLoading();
+  strip_->closeAllImages();
+  showNoImage();
+}
 
 void ImageWindowCore::showNoImage() {
   ShownFrame empty;

@@ -130,9 +130,11 @@ class ImageWindowCore : public CropWindowPort,
   // The settings panel's crop, handed to the view while an image is shown.
   void setupCrop(bool applyCrop, int32_t constraint, const QVRect& rect) override;
 
-  // False when the user kept the window open.
+  // Asks once about the edited images and saves those the user says to, closing none: false
+  // when the user kept the window open.
   bool windowShouldClose();
-  // Nothing of the images just closed stays on show, should the window be shown again.
+  // Closes every image without asking again and shows none, so that nothing of them stays on
+  // show should the window be shown again.
   void windowWillClose();
 
   // From the processor's preview thread: converts the frame for the screen on a worker and

@@ -484,37 +484,52 @@ ThumbStripModel::Answer ThumbStripModel::askForImage(PromptPort& prompt,
   return answer == Answer::Failed ? Answer::Save : answer;
 }
 
-ThumbStripModel::Outcome ThumbStripModel::closeDocuments(const std::vector<Document>& documents,
-                                                         PromptPort& prompt, bool selectOnFailure) {
+ThumbStripModel::Answer ThumbStripModel::askSummaryFor(const std::vector<Document>& documents,
+                                                       PromptPort& prompt) const {
   uint64_t edited = 0;
   for (const Document& document : documents) edited += document->isDocumentEdited() ? 1 : 0;
-  const Answer answer = edited == 0 ? Answer::DontSave : askSummary(prompt, edited);
+  return edited == 0 ? Answer::DontSave : askSummary(prompt, edited);
+}
+
+bool ThumbStripModel::staysOpen(const Document& document, Answer summary,
+                                PromptPort& prompt) const {
+  if (!document->isDocumentEdited() || summary == Answer::DontSave) return false;
+  const Answer perImage = summary == Answer::Failed ? askForImage(prompt, document) : Answer::Save;
+  return perImage == Answer::Cancel || (perImage == Answer::Save && !document->saveImageSettings());
+}
+
+ThumbStripModel::Outcome ThumbStripModel::closeDocuments(const std::vector<Document>& documents,
+                                                         PromptPort& prompt) {
+  const Answer answer = askSummaryFor(documents, prompt);
   if (answer == Answer::Cancel) return Outcome::Cancelled;
   for (const Document& document : documents) {
-    if (document->isDocumentEdited() && answer != Answer::DontSave) {
-      const Answer perImage =
-          answer == Answer::Failed ? askForImage(prompt, document) : Answer::Save;
-      const bool stop = perImage == Answer::Cancel ||
-                        (perImage == Answer::Save && !document->saveImageSettings());
-      if (stop) {
-        // The summary's "Save" and the per-image "Cancel" of the window's close show the
-        // image that stopped it.
-        if (selectOnFailure || answer == Answer::Save) makeCurrent(document);
-        return Outcome::Stopped;
-      }
+    if (staysOpen(document, answer, prompt)) {
+      // The summary's "Save" shows the image whose save failed.
+      if (answer == Answer::Save) makeCurrent(document);
+      return Outcome::Stopped;
     }
     closeImage(document);
   }
   return Outcome::Done;
 }
 
-bool ThumbStripModel::closeAllImages(PromptPort& prompt) {
-  if (cells_.empty()) return true;
+bool ThumbStripModel::askToSaveAllImages(PromptPort& prompt) {
   const std::vector<Document> documents = cells_;
-  const Outcome outcome = closeDocuments(documents, prompt, true);
-  // An image whose save failed was made current and keeps its cell marked.
-  if (outcome == Outcome::Done) current_.reset();
-  return outcome == Outcome::Done;
+  const Answer answer = askSummaryFor(documents, prompt);
+  if (answer == Answer::Cancel) return false;
+  for (const Document& document : documents) {
+    if (staysOpen(document, answer, prompt)) {
+      makeCurrent(document);
+      return false;
+    }
+  }
+  return true;
+}
+
+void ThumbStripModel::closeAllImages() {
+  const std::vector<Document> documents = cells_;
+  for (const Document& document : documents) closeImage(document);
+  current_.reset();
 }
 
 bool ThumbStripModel::closeImageDocument(const Document& cell, PromptPort& prompt,
@@ -535,7 +550,7 @@ void ThumbStripModel::closeSelectedImages(PromptPort& prompt) {
   const std::vector<Document> documents = selectedDocuments();
   if (documents.empty()) return;
   const int64_t noted = indexOf(documents.front());
-  if (closeDocuments(documents, prompt, false) == Outcome::Cancelled) return;
+  if (closeDocuments(documents, prompt) == Outcome::Cancelled) return;
   current_.reset();
   showInPlaceOf(noted, LastImage::ClosesWindow);
 }

@@ -133,8 +133,11 @@ class ThumbStripModel {
   void sortThumbsBy(int32_t tag);
   void sortThumbnails();
 
-  // False when the user cancelled or a save failed (the window stays open).
-  bool closeAllImages(PromptPort& prompt);
+  // Asks once about the edited images and saves those the answer says to, closing none; false
+  // when the user cancelled or a save failed (that image is made current).
+  bool askToSaveAllImages(PromptPort& prompt);
+  // Closes every image without a question: their edits were asked about.
+  void closeAllImages();
   void closeSelectedImages(PromptPort& prompt);
   // Which image becomes current when one is closed by itself: the first other selected one
   // either way; without one, the first image (as when a document is replaced) or the image that
@@ -158,10 +161,13 @@ class ThumbStripModel {
   // After closing: the image at `place` (or the last one) becomes current; with none left, the
   // window closes or empties as `lastImage` says.
   void showInPlaceOf(int64_t place, LastImage lastImage);
-  // Closes `documents` in order after the answer to the summary alert; `selectOnFailure` makes
-  // an image whose save failed (or was cancelled in the per-image alert) current.
-  Outcome closeDocuments(const std::vector<Document>& documents, PromptPort& prompt,
-                         bool selectOnFailure);
+  // The summary alert's answer for `documents`; "Don't Save" when none is edited.
+  Answer askSummaryFor(const std::vector<Document>& documents, PromptPort& prompt) const;
+  // Saves the edited `document` when the summary's answer says to (asking about it alone when
+  // the summary failed); true when it is to stay open: cancelled, or its save failed.
+  bool staysOpen(const Document& document, Answer summary, PromptPort& prompt) const;
+  // Closes `documents` in order after the answer to the summary alert.
+  Outcome closeDocuments(const std::vector<Document>& documents, PromptPort& prompt);
   void makeCurrent(const Document& document);
   void deselectAll();
   void applyToTargets(bool selected, const std::function<void(QVImageDocument&)>& change);

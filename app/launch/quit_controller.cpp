@@ -20,6 +20,7 @@ constexpr int button_index(Button button) {
 QuitController::Reply QuitController::applicationShouldTerminate() {
   // One quit at a time: the sheet answers the pending one.
   if (waitingForSheet_) return Reply::TerminateCancel;
+  cancelJobs_ = false;
   if (const size_t jobs = hooks_.jobsRemaining(); jobs != 0) {
     const int answer = prompt_.ask({PromptAlert::Style::Warning,
                                     "You have " + std::to_string(jobs) +
@@ -28,10 +29,11 @@ QuitController::Reply QuitController::applicationShouldTerminate() {
                                     "",
                                     {"No", "Yes"}});
     if (answer != button_index(kCancelJobs)) return Reply::TerminateCancel;
-    hooks_.cancelAllJobs();
+    cancelJobs_ = true;
   }
-  if (!hooks_.imageWindowShouldClose()) return Reply::TerminateCancel;
+  if (!hooks_.askAboutEditedImages()) return Reply::TerminateCancel;
   if (!hooks_.hasUnsavedCustomSettings()) {
+    endDecided();
     hooks_.writePreferences();
     return Reply::TerminateNow;
   }
@@ -42,6 +44,7 @@ QuitController::Reply QuitController::applicationShouldTerminate() {
        "",
        {"Save Changes...", "Discard Changes", "Cancel"}});
   if (answer == button_index(kDiscardChanges)) {
+    endDecided();
     hooks_.writePreferences();
     return Reply::TerminateNow;
   }
@@ -54,7 +57,13 @@ QuitController::Reply QuitController::applicationShouldTerminate() {
 void QuitController::savePresetSheetEnded(SheetEnd end) {
   if (!waitingForSheet_) return;
   waitingForSheet_ = false;
+  if (end == SheetEnd::Saved) endDecided();
   hooks_.replyToApplicationShouldTerminate(end == SheetEnd::Saved);
+}
+
+void QuitController::endDecided() {
+  if (cancelJobs_) hooks_.cancelAllJobs();
+  hooks_.closeImages();
 }
 
 void QuitController::applicationWillTerminate() {

@@ -7,14 +7,18 @@
 
 // Decides whether the application may end when the user quits, asking in a fixed order about
 // waiting export jobs, the open images and custom settings that belong to no image, and leaves
-// everything in order once it ends. Main thread.
+// everything in order once it ends. Nothing is cancelled or closed before the decision: a quit
+// called off at any question leaves the jobs and the images as they were. Main thread.
 class QuitController {
  public:
   struct Hooks {
     std::function<size_t()> jobsRemaining;
     std::function<void()> cancelAllJobs;
-    // Asks once about edited images and closes them all; false keeps the window open.
-    std::function<bool()> imageWindowShouldClose;
+    // Asks once about edited images and saves those the user says to, closing none; false
+    // keeps the application.
+    std::function<bool()> askAboutEditedImages;
+    // Closes every image without another question, once the decision is to end.
+    std::function<void()> closeImages;
     std::function<bool()> hasUnsavedCustomSettings;
     // Opens the settings panel's save-preset sheet; its end comes to savePresetSheetEnded.
     std::function<void()> openSavePresetSheet;
@@ -41,7 +45,11 @@ class QuitController {
   void applicationWillTerminate();
 
  private:
+  // The decision is to end: the jobs go when the user agreed to cancel them, then the images.
+  void endDecided();
+
   PromptPort& prompt_;
   Hooks hooks_;
   bool waitingForSheet_ = false;
+  bool cancelJobs_ = false;  // the answer of the quit being decided
 };

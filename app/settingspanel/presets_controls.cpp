@@ -1,5 +1,7 @@
 #include "app/settingspanel/presets_controls.h"
 
+#include <utility>
+
 #include "app/document/image_document.h"
 #include "app/preferences/preferences_keys.h"
 #include "app/settingspanel/panel_profiles.h"
@@ -73,7 +75,8 @@ bool loadSettingsFileAtPath(QVSettingsController& controller, const fs::path& pa
   return true;
 }
 
-void PresetsControls::openSaveSheet() {
+void PresetsControls::openSaveSheet(std::shared_ptr<QVSettings> settings) {
+  sheet_.settings = std::move(settings);
   sheet_.folders = {"New Folder...", std::string(kSettingsFolderTitle),
                     std::string(kUserPresetsFolderTitle)};
   for (std::string& title : presetSubfolderTitles()) sheet_.folders.push_back(std::move(title));
@@ -136,7 +139,7 @@ PresetsControls::SaveOutcome PresetsControls::confirmSaveSheet(bool profilesBesi
     settingsListModified();
     if (controller_.prompt().ask(replace) != 0) return SaveOutcome::KeptOpen;
   }
-  const auto settings = controller_.currentSettings();
+  const auto settings = sheet_.settings ? sheet_.settings : controller_.currentSettings();
   if (!settings) {
     controller_.prompt().ask(alert(
         "Save Preset Failed",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,14 +33,16 @@ class PresetsControls {
     size_t selected = kDefaultFolderIndex;
     std::string name;
     SettingsSubsetBoxes boxes;
+    std::shared_ptr<QVSettings> settings;  // what Save writes; none: the panel's current ones
   };
   static constexpr size_t kNewFolderIndex = 0;
   static constexpr size_t kDefaultFolderIndex = 2;
   const SaveSheet& saveSheet() const { return sheet_; }
   SettingsSubsetBoxes& saveSheetBoxes() { return sheet_.boxes; }
   void setPresetName(std::string name) { sheet_.name = std::move(name); }
-  // Fills the folder entries and the name as the sheet opens (doSaveAs).
-  void openSaveSheet();
+  // Fills the folder entries and the name as the sheet opens (doSaveAs); Save writes `settings`,
+  // or without them the panel's current settings.
+  void openSaveSheet(std::shared_ptr<QVSettings> settings = nullptr);
   void savePresetFolderChanged(size_t index);
   // The new-folder sheet's end: with `confirmed` the typed folder is made and chosen, else (or
   // when it cannot be made) the last used folder is chosen again.

@@ -89,7 +89,10 @@ QVSettingsController::QVSettingsController(foundation::UserDefaults& defaults, P
 // ----- the edited settings
 
 std::shared_ptr<QVSettings> QVSettingsController::currentSettings() {
-  if (document_) return document_->currentSettings();
+  return document_ ? document_->currentSettings() : ownSettings();
+}
+
+std::shared_ptr<QVSettings> QVSettingsController::ownSettings() {
   if (!ownSettings_) {
     switch (ownSettingsType_) {
       case kSettingsCameraDefault:

@@ -106,7 +106,11 @@ class QVSettingsController : public ProcessorSettingsPanel,
   void setCurrentSettings(std::shared_ptr<QVSettings> settings, QVSettingsType type);
   // Makes the edited settings the custom ones (kind 4) before a control writes into them.
   void switchToCustom();
-  bool hasUnsavedChanges() const { return settingsPopupIndex_ == kCustomIndex; }
+  // The panel's own settings, those it edits with no image, are custom ones no preset holds;
+  // an image's edits are the image's to save.
+  bool hasUnsavedOwnSettings() const { return ownSettingsType_ == kSettingsCustom; }
+  // The panel's own settings (made on first use by their kind), whichever image is current.
+  std::shared_ptr<QVSettings> ownSettings();
   const std::shared_ptr<QVImageDocument>& currentImageDocument() const { return document_; }
   const std::shared_ptr<QVSettings>& previousImageSettings() const { return previousSettings_; }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <QEvent>
+#include <QWidget>
 
 #include "ui/imagewindow/image_window.h"
 #include "ui/imagewindow/thumb_list_view.h"
@@ -34,12 +35,14 @@ void QtDocumentWindow::documentFileMoved(const std::shared_ptr<QVImageDocument>&
   if (window_) window_->core().documentFileMoved(document);
 }
 
-CancelLoadingOnClose::CancelLoadingOnClose(QVFileOpener& opener, QObject& window)
-    : opener_(opener) {
+CancelLoadingOnClose::CancelLoadingOnClose(QVFileOpener& opener, QWidget& window)
+    : opener_(opener), window_(window) {
   window.installEventFilter(this);
 }
 
+// The window hides once its close is accepted; a minimised window stays visible.
 bool CancelLoadingOnClose::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Close) opener_.cancelFileLoading();
+  if (watched == &window_ && event->type() == QEvent::Hide && !window_.isVisible())
+    opener_.cancelFileLoading();
   return QObject::eventFilter(watched, event);
 }

@@ -10,6 +10,7 @@
 #include "app/document/image_document.h"
 
 class QVImageWindowController;
+class QWidget;
 
 // The image window as the documents see it: new documents join its strip, a displayed one
 // becomes the current image, and the window is marked edited while any open document is.
@@ -29,16 +30,18 @@ class QtDocumentWindow : public DocumentWindow {
   std::function<bool()> anyDocumentEdited_;
 };
 
-// Closing the image window stops the file openers before the strip asks about unsaved images,
-// so documents still loading do not bring the window back.
+// The image window closed stops the file openers, so documents still loading do not bring it
+// back. Only a close that went through counts: one refused, or turned into a quit called off,
+// leaves the window open and opening files.
 class CancelLoadingOnClose : public QObject {
  public:
   // Watches `window`.
-  CancelLoadingOnClose(QVFileOpener& opener, QObject& window);
+  CancelLoadingOnClose(QVFileOpener& opener, QWidget& window);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QVFileOpener& opener_;
+  QWidget& window_;
 };

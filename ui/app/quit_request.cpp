@@ -18,20 +18,12 @@ QuitRequest::QuitRequest(QuitController& quit, QWidget* window)
 }
 
 bool QuitRequest::eventFilter(QObject* watched, QEvent* event) {
-  // Closing the image window asks about its images itself, in an event loop of its own; the
-  // window hides only once that question is answered and the close accepted. Then what is left
-  // to ask is the quit's: acting on the close event alone would find the window still showing.
-  if (watched == window_) {
-    if (event->type() == QEvent::Close) {
-      closeAsked_ = true;
-    } else if (event->type() == QEvent::Hide && closeAsked_) {
-      closeAsked_ = false;
-      QTimer::singleShot(0, this, [this] {
-        if (!window_->isVisible()) requestQuit();
-      });
-    } else if (event->type() == QEvent::Show) {
-      closeAsked_ = false;
-    }
+  // The close is refused, and the window stays as it is; the quit, asked once this event is
+  // over, closes the window itself when the decision is to end.
+  if (watched == window_ && event->type() == QEvent::Close && !terminating_) {
+    event->ignore();
+    QTimer::singleShot(0, this, [this] { requestQuit(); });
+    return true;
   }
   return QObject::eventFilter(watched, event);
 }
@@ -55,12 +47,10 @@ void QuitRequest::requestQuit() {
 }
 
 void QuitRequest::replyToApplicationShouldTerminate(bool terminate) {
-  terminating_ = terminate;
-  if (terminate) {
-    // The decision is made: quit() would close the panels one by one on the way out, and
-    // each would record itself as closed for the next launch.
-    QApplication::exit(0);
-  } else if (!window_->isVisible()) {
-    window_->show();
-  }
+  if (!terminate) return;
+  terminating_ = true;
+  window_->close();
+  // The decision is made: quit() would close the panels one by one on the way out, and each
+  // would record itself as closed for the next launch.
+  QApplication::exit(0);
 }

@@ -8,7 +8,8 @@ class QuitController;
 
 // Puts the quit decision behind the Quit command and behind closing the image window (the
 // application has no window without it), and ends the event loop once the decision is to end.
-// A quit that is cancelled after the image window closed shows the window again.
+// The window closes only then: a close asked for before is turned into the quit, so that a quit
+// called off leaves the window, and all that follows its close, as it was.
 class QuitRequest : public QObject {
  public:
   QuitRequest(QuitController& quit, QWidget* window);
@@ -26,6 +27,5 @@ class QuitRequest : public QObject {
   QWidget* window_;
   QAction* action_;
   bool deciding_ = false;
-  bool terminating_ = false;
-  bool closeAsked_ = false;  // a close event came; its hide, if accepted, is still to come
+  bool terminating_ = false;  // the window's close is the quit's own
 };

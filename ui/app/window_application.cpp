@@ -1,5 +1,6 @@
 #include "ui/app/window_application.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -349,7 +350,10 @@ void WindowApplication::openRecent(const std::string& path) {
 }
 
 void WindowApplication::launchEnded(const QVFileOpener::Outcome& outcome) {
-  const auto alert = life_.launchEnded(outcome, window_->core().strip().cells().size());
+  // Images the launch opened and that were closed before it ended, by a failure or by the user,
+  // leave the ending to the window and its quit.
+  const size_t opened = std::max(window_->core().strip().cells().size(), outcome.handedOver);
+  const auto alert = life_.launchEnded(outcome, opened);
   if (!alert) return;
   stopTakingLaunches();
   if (!alert->message.empty()) setup_.prompt->ask(*alert);
@@ -461,12 +465,14 @@ QuitController::Hooks WindowApplication::quitHooks() {
   QVJobQueue& queue = *setup_.jobQueue;
   return {[&queue] { return queue.jobCount(); },
           [&queue] { queue.cancelAllJobs(); },
-          [this] { return !window_->isVisible() || window_->close(); },
-          [this] { return settingsPanel_.controller().hasUnsavedChanges(); },
+          [this] { return window_->core().windowShouldClose(); },
+          [this] { window_->core().windowWillClose(); },
+          [this] { return settingsPanel_.controller().hasUnsavedOwnSettings(); },
           [this] {
             QTimer::singleShot(0, window_.get(), [this] {
               PresetsPane& pane = settingsWindow_.window().presetsPane();
-              const bool saved = pane.runSaveSheet();
+              // The settings the question was about, not those of the image on show.
+              const bool saved = pane.runSaveSheet(settingsPanel_.controller().ownSettings());
               quit_.savePresetSheetEnded(!saved ? QuitController::SheetEnd::Cancelled
                                          : pane.lastSaveOutcome() ==
                                                  PresetsControls::SaveOutcome::Failed

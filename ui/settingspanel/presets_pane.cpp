@@ -1,5 +1,8 @@
 #include "ui/settingspanel/presets_pane.h"
 
+#include <memory>
+#include <utility>
+
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -62,15 +65,15 @@ void PresetsPane::loadSettingsFile() {
 
 void PresetsPane::copySettings() { pasteboard_.copyWhole(controller_.currentSettings().get()); }
 
-bool PresetsPane::runSaveSheet() {
-  const std::unique_ptr<QDialog> sheet = makeSaveSheet();
+bool PresetsPane::runSaveSheet(std::shared_ptr<QVSettings> settings) {
+  const std::unique_ptr<QDialog> sheet = makeSaveSheet(std::move(settings));
   const bool saved = sheet->exec() == QDialog::Accepted;
   if (!saved) presets_.cancelSaveSheet();
   return saved;
 }
 
-std::unique_ptr<QDialog> PresetsPane::makeSaveSheet() {
-  presets_.openSaveSheet();
+std::unique_ptr<QDialog> PresetsPane::makeSaveSheet(std::shared_ptr<QVSettings> settings) {
+  presets_.openSaveSheet(std::move(settings));
   auto sheet = std::make_unique<QDialog>(this);
   sheet->setObjectName("savePresetPanel");
   sheet->setWindowTitle("Save Settings Preset");

@@ -26,9 +26,10 @@ class PresetsPane : public QWidget {
   SettingsSubsetBoxes& copySubsetBoxes() { return copyBoxes_; }
   CameraDefaultsCommands& cameraDefaults() { return cameraDefaults_; }
 
-  // The save-preset sheet, made and filled as it opens; Save runs the save and closes it
-  // unless the user declined to replace a preset.
-  std::unique_ptr<QDialog> makeSaveSheet();
+  // The save-preset sheet, made and filled as it opens; Save runs the save (of `settings`, or
+  // without them the current settings) and closes it unless the user declined to replace a
+  // preset.
+  std::unique_ptr<QDialog> makeSaveSheet(std::shared_ptr<QVSettings> settings = nullptr);
   // How the last Save pressed on the save-preset sheet ended.
   PresetsControls::SaveOutcome lastSaveOutcome() const { return lastSaveOutcome_; }
   // The delete sheet's popup of presets, filled as it opens.
@@ -37,8 +38,9 @@ class PresetsPane : public QWidget {
   // The pane's buttons, which the image window's menu items run as well.
   void copySettings();
   void runCopySubsetDialog();
-  // Runs the save-preset sheet; false when it was cancelled.
-  bool runSaveSheet();
+  // Runs the save-preset sheet for `settings` (without them, the current settings); false when
+  // it was cancelled.
+  bool runSaveSheet(std::shared_ptr<QVSettings> settings = nullptr);
   void runCameraDefaultDialog();
 
  private:

@@ -184,16 +184,24 @@ TEST_F(ThumbStripModelTest, UnsavedChangesAreAskedAboutOnce) {
   named("a")->setHasCheckMark(true);
   ScriptedPrompt prompt;
   prompt.answers = {kCancel};
-  EXPECT_FALSE(model_->closeAllImages(prompt));
+  EXPECT_FALSE(model_->askToSaveAllImages(prompt));
   ASSERT_EQ(prompt.asked.size(), 1u);
   EXPECT_EQ(prompt.asked[0],
             "You have 1 image(s) with unsaved settings changes. Do you want to save these "
             "changes before closing images?");
   EXPECT_EQ(model_->cells().size(), 4u);
 
+  // The answer closes nothing by itself: what asked may still be called off.
   prompt.answers = {kDontSave};
-  EXPECT_TRUE(model_->closeAllImages(prompt));
+  EXPECT_TRUE(model_->askToSaveAllImages(prompt));
+  EXPECT_EQ(prompt.asked.size(), 2u);
+  EXPECT_EQ(model_->cells().size(), 4u);
+  EXPECT_TRUE(named("a")->isDocumentEdited());
+  EXPECT_TRUE(closed_.empty());
+  model_->closeAllImages();
+  EXPECT_EQ(prompt.asked.size(), 2u);
   EXPECT_TRUE(model_->cells().empty());
+  EXPECT_FALSE(model_->currentDocument());
   EXPECT_EQ(closed_.size(), 4u);
   for (const fs::path& path : paths_) EXPECT_FALSE(fs::exists(path.string() + ".kwsf"));
 }
@@ -203,12 +211,14 @@ TEST_F(ThumbStripModelTest, AFailedAlertAsksPerImage) {
   named("B")->setStarRating(1);
   ScriptedPrompt prompt;
   prompt.answers = {PromptPort::kAlertFailed, kDontSave, kCancel};
-  EXPECT_FALSE(model_->closeAllImages(prompt));
+  EXPECT_FALSE(model_->askToSaveAllImages(prompt));
   ASSERT_EQ(prompt.asked.size(), 3u);
   EXPECT_EQ(prompt.asked[1],
             "Do you want to save your settings changes for image \"c.dng\" before closing?");
-  // c closed without saving, a closed, B cancelled: B is current, B and d stay open.
-  EXPECT_EQ(order(), "Bd");
+  // c not to be saved, B cancelled: every image stays open, c with its edit, and B is current.
+  EXPECT_EQ(order(), "caBd");
+  EXPECT_TRUE(closed_.empty());
+  EXPECT_TRUE(named("c")->isDocumentEdited());
   EXPECT_EQ(model_->currentDocument(), named("B"));
 }
 

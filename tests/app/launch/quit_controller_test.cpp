@@ -24,9 +24,10 @@ struct Application {
               jobs = 0;
             },
             [this] {
-              calls.push_back("close images");
+              calls.push_back("ask about images");
               return imagesClose;
             },
+            [this] { calls.push_back("close images"); },
             [this] { return customSettings; },
             [this] { calls.push_back("preset sheet"); },
             [this](bool terminate) { replies.push_back(terminate); },
@@ -61,7 +62,7 @@ TEST(QuitController, AnswersAndQuestionsOnEachPath) {
        {},
        Reply::TerminateNow,
        {},
-       {"close images", "preferences"}},
+       {"ask about images", "close images", "preferences"}},
       {"jobs kept by the default button",
        2,
        true,
@@ -77,8 +78,25 @@ TEST(QuitController, AnswersAndQuestionsOnEachPath) {
        {1},
        Reply::TerminateNow,
        {kJobsQuestion},
-       {"cancel jobs", "close images", "preferences"}},
-      {"images kept open", 0, false, true, {}, Reply::TerminateCancel, {}, {"close images"}},
+       {"ask about images", "cancel jobs", "close images", "preferences"}},
+      {"images kept open", 0, false, true, {}, Reply::TerminateCancel, {}, {"ask about images"}},
+      // Nothing is cancelled before the quit is certain.
+      {"jobs to cancel, then images kept open",
+       2,
+       false,
+       false,
+       {1},
+       Reply::TerminateCancel,
+       {kJobsQuestion},
+       {"ask about images"}},
+      {"jobs to cancel, then the custom settings question cancelled",
+       2,
+       true,
+       true,
+       {1, 2},
+       Reply::TerminateCancel,
+       {kJobsQuestion, kCustomQuestion},
+       {"ask about images"}},
       {"custom settings discarded",
        0,
        true,
@@ -86,7 +104,7 @@ TEST(QuitController, AnswersAndQuestionsOnEachPath) {
        {1},
        Reply::TerminateNow,
        {kCustomQuestion},
-       {"close images", "preferences"}},
+       {"ask about images", "close images", "preferences"}},
       {"custom settings question cancelled",
        0,
        true,
@@ -94,7 +112,7 @@ TEST(QuitController, AnswersAndQuestionsOnEachPath) {
        {2},
        Reply::TerminateCancel,
        {kCustomQuestion},
-       {"close images"}},
+       {"ask about images"}},
       {"no alert could be shown", 2, true, true, {}, Reply::TerminateCancel, {kJobsQuestion}, {}},
       {"save changes waits for the sheet",
        0,
@@ -103,7 +121,7 @@ TEST(QuitController, AnswersAndQuestionsOnEachPath) {
        {0},
        Reply::TerminateLater,
        {kCustomQuestion},
-       {"close images", "preset sheet"}},
+       {"ask about images", "preset sheet"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,22 +136,27 @@ TEST(QuitController, AnswersAndQuestionsOnEachPath) {
   }
 }
 
-// Only a preset that was saved ends the application; the custom settings survive the rest.
+// Only a preset that was saved ends the application; the custom settings survive the rest, and
+// so do the jobs the user agreed to cancel and the images.
 TEST(QuitController, TheSaveSheetAnswersThePendingQuit) {
   for (const auto& [end, terminate] :
        {std::pair{SheetEnd::Saved, true}, std::pair{SheetEnd::SaveFailed, false},
         std::pair{SheetEnd::Cancelled, false}}) {
-    Application app{0, true, true, {}, {}};
+    Application app{2, true, true, {}, {}};
     app_test::ScriptedPrompt prompt;
-    prompt.answers = {0};
+    prompt.answers = {1, 0};  // cancel the jobs, save the custom settings
     QuitController quit(prompt, app.hooks());
     ASSERT_EQ(quit.applicationShouldTerminate(), Reply::TerminateLater);
     // A second quit while the sheet is open is turned away without a question.
     EXPECT_EQ(quit.applicationShouldTerminate(), Reply::TerminateCancel);
-    EXPECT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked.size(), 2u);
     EXPECT_TRUE(quit.isWaitingForSheet());
+    EXPECT_EQ(app.jobs, 2u);
     quit.savePresetSheetEnded(end);
     EXPECT_EQ(app.replies, std::vector<bool>{terminate});
+    std::vector<std::string> calls = {"ask about images", "preset sheet"};
+    if (terminate) calls.insert(calls.end(), {"cancel jobs", "close images"});
+    EXPECT_EQ(app.calls, calls);
     EXPECT_FALSE(quit.isWaitingForSheet());
     // A sheet opened by anything else answers no quit.
     quit.savePresetSheetEnded(SheetEnd::Saved);

@@ -26,14 +26,14 @@ TEST_F(SettingsControllerTest, WithoutAnImageThePanelEditsItsOwnDefaults) {
   EXPECT_EQ(controller_->settingsPopupIndex(), QVSettingsController::kCameraDefaultIndex);
   ASSERT_TRUE(controller_->currentSettings());
   EXPECT_EQ(controller_->currentSettings(), controller_->currentSettings());
-  EXPECT_FALSE(controller_->hasUnsavedChanges());
+  EXPECT_FALSE(controller_->hasUnsavedOwnSettings());
 
   // The first edit makes the settings custom (a step of its own) and then records its own.
   moveSlider("contrastText", "doContrastChange", 30);
   EXPECT_EQ(controller_->currentSettingsType(), kSettingsCustom);
   EXPECT_EQ(controller_->customSettings(), controller_->currentSettings());
   EXPECT_EQ(controller_->settingsPopupIndex(), QVSettingsController::kCustomIndex);
-  EXPECT_TRUE(controller_->hasUnsavedChanges());
+  EXPECT_TRUE(controller_->hasUnsavedOwnSettings());
   UndoManager& undo = controller_->undoManager();
   EXPECT_EQ(undo.undoActionName(), "Contrast");
   ASSERT_TRUE(undo.undo());

@@ -135,6 +135,23 @@ TEST_F(DocumentWindowLinkTest, ClosingTheWindowStopsTheFileOpeners) {
   EXPECT_FALSE(window_->isVisible());
 }
 
+// A close the user takes back at the question about an edited image leaves the window open, and
+// opening files.
+TEST_F(DocumentWindowLinkTest, AWindowLeftOpenKeepsOpeningFiles) {
+  CancelLoadingOnClose cancelOnClose(*opener_, *window_);
+  opener_->openFiles({{paths_[0]}, false, true});
+  ASSERT_EQ(documents_->documents().size(), 1u);
+  documents_->documents()[0]->setLabelValue(2);
+  prompt_.answers = {2};  // Cancel
+  EXPECT_FALSE(window_->close());
+  EXPECT_EQ(prompt_.asked.size(), 1u);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_FALSE(opener_->loadingCancelled());
+  opener_->openFiles({{paths_[1]}, false, true});
+  EXPECT_EQ(documents_->documents().size(), 2u);
+  EXPECT_EQ(window_->core().strip().cells().size(), 2u);
+}
+
 // A print made from a raw: the raw found and opened in its place is developed over it.
 TEST_F(DocumentWindowLinkTest, ARawOpenedForItsPrintIsDevelopedOverIt) {
   const fs::path print = scratch_ / "one-print.tif";

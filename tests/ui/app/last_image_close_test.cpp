@@ -1,6 +1,6 @@
 // The window's last image closed by a command (an export written over it, a move to the trash)
-// or by closing the window: no quit begins on its own, and a window left or shown again holds
-// nothing of the closed image.
+// or by the user's close of it: no quit begins on its own, and a window left open holds nothing
+// of the closed image.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -142,10 +142,10 @@ TEST_F(LastImageCloseTest, ACommandThatClosesTheOnlyImageLeavesTheWindowOpenAndE
   }
 }
 
-// The user closes the window over an edited image while an export waits, then keeps the jobs:
-// the quit is cancelled, and the window that comes back shows no image; the jobs question
-// counts what the queue holds as it asks.
-TEST_F(LastImageCloseTest, AWindowShownAgainAfterACancelledQuitHoldsNoClosedImage) {
+// The user closes the only image, edited, while an export waits, and the window with it, then
+// keeps the jobs: the quit is cancelled, and the window left open shows no image; the jobs
+// question counts what the queue holds as it asks.
+TEST_F(LastImageCloseTest, AWindowLeftOpenAfterACancelledQuitHoldsNoClosedImage) {
   openEdited(writeImage("shot.tif"));
   QVJobQueueWindowController& jobs = app_->jobQueueWindow();
   jobs.pauseResumeButton()->click();
@@ -159,7 +159,7 @@ TEST_F(LastImageCloseTest, AWindowShownAgainAfterACancelledQuitHoldsNoClosedImag
       countsHeld.push_back("You have " + std::to_string(queue_->jobCount()) + " jobs");
   };
   prompt_.answers = {kDontSave, kKeepJobs};
-  window().close();
+  menuItem("Images", "Close Selected Images")->trigger();
   ASSERT_TRUE(runUntil([&] { return askedToQuit() && window().isVisible(); }));
   settle();
   EXPECT_FALSE(applicationEnded());

@@ -22,7 +22,8 @@ struct QuitFixture {
   explicit QuitFixture(bool customSettings) {
     hooks.jobsRemaining = [] { return size_t{0}; };
     hooks.cancelAllJobs = [] {};
-    hooks.imageWindowShouldClose = [this] { return !window.isVisible() || window.close(); };
+    hooks.askAboutEditedImages = [] { return true; };
+    hooks.closeImages = [] {};
     hooks.hasUnsavedCustomSettings = [customSettings] { return customSettings; };
     hooks.openSavePresetSheet = [this] { ++sheets; };
     hooks.replyToApplicationShouldTerminate = [this](bool terminate) {
@@ -83,9 +84,9 @@ TEST(QuitRequest, TheQuitClosesNoOtherWindow) {
   EXPECT_EQ(counter.closes, 0);
 }
 
-// Closing the window is a quit on this platform; cancelling it brings the window back, so
-// the custom settings are never left without a window to save them from.
-TEST(QuitRequest, ClosingTheWindowAsksAndACancelShowsItAgain) {
+// Closing the window is a quit on this platform; cancelling it leaves the window open, so the
+// custom settings are never left without a window to save them from.
+TEST(QuitRequest, ClosingTheWindowAsksAndACancelKeepsItOpen) {
   QuitFixture app(true);
   QuitController quit(app.prompt, app.hooks);
   app.request = new QuitRequest(quit, &app.window);
@@ -120,6 +121,47 @@ TEST(QuitRequest, ClosingTheWindowAsksAndACancelShowsItAgain) {
     quit.savePresetSheetEnded(QuitController::SheetEnd::Saved);
   }),
             0);
+}
+
+// Counts the close events that reach the window and its hides.
+struct CloseWatch : QObject {
+  int closes = 0;
+  int hides = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close) ++closes;
+    if (event->type() == QEvent::Hide) ++hides;
+    return false;
+  }
+};
+
+// A close is the quit's question, not the window's: while the quit is decided, and after one
+// called off, the window never closes or hides, so nothing that follows its close happens.
+TEST(QuitRequest, ACloseCalledOffLeavesTheWindowAsItWas) {
+  QuitFixture app(true);
+  QuitController quit(app.prompt, app.hooks);
+  CloseWatch watch;
+  app.window.installEventFilter(&watch);
+  app.request = new QuitRequest(quit, &app.window);
+  app.window.show();
+  bool shownWhileAsked = false;
+  app.prompt.whileUp = [&] { shownWhileAsked = app.window.isVisible(); };
+  app.prompt.answers = {2};  // Cancel
+  EXPECT_EQ(app.run([&] {
+    EXPECT_FALSE(app.window.close());
+    QTimer::singleShot(0, [] { QApplication::exit(kNotQuit); });
+  }),
+            kNotQuit);
+  EXPECT_EQ(app.prompt.asked.size(), 1u);
+  EXPECT_TRUE(shownWhileAsked);
+  EXPECT_EQ(watch.closes, 0);
+  EXPECT_EQ(watch.hides, 0);
+  EXPECT_TRUE(app.window.isVisible());
+
+  // Once the quit is certain the window closes, once.
+  app.prompt.answers = {1};  // Discard Changes
+  EXPECT_EQ(app.run([&] { app.window.close(); }), 0);
+  EXPECT_EQ(watch.closes, 1);
+  EXPECT_FALSE(app.window.isVisible());
 }
 
 // Like the image window, whose close asks in a dialog of its own whether to save its images.
