@@ -387,7 +387,7 @@ std::optional<std::filesystem::path> replaceOriginal(const std::filesystem::path
 std::string keptOpenText(const std::filesystem::path& written,
                          const std::filesystem::path& original) {
   return "Saved as “" + written.filename().string() + "”: “" + original.filename().string() +
-         "” was kept open, so it was not replaced.";
+         "” was kept open.";
 }
 
 }  // namespace

@@ -408,7 +408,7 @@ TEST_F(ProcessJob, AnOriginalKeptOpenKeepsItsFileAndTheJobSaysWhereItWrote) {
   EXPECT_EQ(services->opened_with[0].first, folder / "photo_2.tif");
   EXPECT_TRUE(job->statusRow().isNotice);
   EXPECT_EQ(job->statusRow().statusText,
-            "Saved as “photo_2.tif”: “photo.tif” was kept open, so it was not replaced.");
+            "Saved as “photo_2.tif”: “photo.tif” was kept open.");
 }
 
 TEST_F(ProcessJob, MetadataAskedForWithoutAnExporterIsReportedAsSkipped) {

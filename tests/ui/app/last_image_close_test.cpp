@@ -240,8 +240,7 @@ TEST_F(LastImageCloseTest, AWaitingExportClosesTheImageReopenedFromTheFileItRepl
       EXPECT_TRUE(jobs.rowView(jobs.core().rows().front().job)
                       ->statusText()
                       ->text()
-                      .contains("Saved as “kept_2.tif”: “kept.tif” was kept open, so it was not "
-                                "replaced."))
+                      .contains("Saved as “kept_2.tif”: “kept.tif” was kept open."))
           << jobs.rowView(jobs.core().rows().front().job)->statusText()->text().toStdString();
     }
     app_.reset();
