@@ -43,6 +43,12 @@ std::shared_ptr<JobImageProcessor> ExportServices::makeBatchProcessor() { return
 
 void ExportServices::removeJob(const std::shared_ptr<QVJobQueueItem>&) {}
 
+bool ExportServices::replaceImageFile(const std::filesystem::path&,
+                                      const std::function<void()>& replace) {
+  replace();
+  return true;
+}
+
 void ExportServices::dumpImagePreviewCache() {}
 
 void ExportServices::openFile(const std::filesystem::path&, const std::string&) {}

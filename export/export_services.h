@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +80,11 @@ class ExportServices {
   // From the job worker: asks the job queue window to remove a finished job's row (the window
   // moves to the main queue itself). This base has no window.
   virtual void removeJob(const std::shared_ptr<QVJobQueueItem>& job);
+  // From the job worker: `replace` puts a finished export in the place of the image file
+  // `original`. Runs it and returns true, or returns false without running it when an image
+  // open from that file stays open. This base runs it at once.
+  virtual bool replaceImageFile(const std::filesystem::path& original,
+                                const std::function<void()>& replace);
   // Empties the image window's preview cache when that window exists. This base has none.
   virtual void dumpImagePreviewCache();
   // Opens `file` with the application at `appPath`. This base opens nothing.

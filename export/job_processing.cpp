@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -382,6 +383,13 @@ std::optional<std::filesystem::path> replaceOriginal(const std::filesystem::path
   return original;
 }
 
+// The notice of a job that did not replace an image the user kept open.
+std::string keptOpenText(const std::filesystem::path& written,
+                         const std::filesystem::path& original) {
+  return "Saved as “" + written.filename().string() + "”: “" + original.filename().string() +
+         "” was kept open.";
+}
+
 }  // namespace
 
 JobGeometry jobGeometry(const QVSettings& settings, const JobImageDocument& document,
@@ -466,21 +474,30 @@ bool processJob(JobImageProcessor& processor, const std::shared_ptr<QVJobQueueIt
 
   std::filesystem::path location;
   bool written = false;
+  std::optional<std::string> keptOpenNotice;
   {
     JobRun run(processor, job);
     written = run.run();
     if (written) {
       location = run.writtenPath();
       if (run.existingPath() && job->shouldOverwriteOriginal()) {
-        // When the original cannot be replaced the new file keeps its numbered name, and that
-        // file is the one to open.
-        location = replaceOriginal(location, *run.existingPath()).value_or(location);
+        // When the original cannot be replaced, or the user keeps it open, the new file keeps
+        // its numbered name, and that file is the one to open.
+        const std::filesystem::path& original = *run.existingPath();
+        std::optional<std::filesystem::path> replaced;
+        if (job->services()->replaceImageFile(
+                original, [&] { replaced = replaceOriginal(location, original); })) {
+          location = replaced.value_or(location);
+        } else {
+          keptOpenNotice = keptOpenText(location, original);
+        }
       }
     }
   }
   if (written) {
     // Its row tells what the develop did in place of what the settings asked.
-    const std::vector<std::string> notices = processor.notices();
+    std::vector<std::string> notices = processor.notices();
+    if (keptOpenNotice) notices.insert(notices.begin(), *keptOpenNotice);
     std::string text;
     for (const std::string& notice : notices) text += (text.empty() ? "" : "; ") + notice;
     if (!text.empty()) job->setNotice(std::move(text));

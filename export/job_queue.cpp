@@ -1,17 +1,22 @@
 #include "export/job_queue.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <string_view>
 
 #include "export/export_services.h"
 #include "export/job_image_processor.h"
 #include "export/job_processing.h"
 #include "export/job_queue_item.h"
 #include "export/power_assertion.h"
+#include "platform/dispatch/main_queue.h"
 
 namespace {
 
 constexpr std::string_view kAssertionName = "Ostravel Rezaruvav is processing images.";
+// How long the main thread waits for a task of the running job before it looks at the job again.
+constexpr std::chrono::milliseconds kMainQueuePoll{10};
 
 }  // namespace
 
@@ -86,9 +91,18 @@ size_t QVJobQueue::jobCount() {
 }
 
 void QVJobQueue::waitForRunningJob() {
+  const auto idle = [this] { return !currentJob_ && (queue_.empty() || isPaused_ || stopping_); };
+  dispatch::MainQueue& main = dispatch::MainQueue::shared();
   std::unique_lock lock(processingMutex_);
-  processingCondition_.wait(
-      lock, [this] { return !currentJob_ && (queue_.empty() || isPaused_ || stopping_); });
+  if (!main.is_main_thread()) {
+    processingCondition_.wait(lock, idle);
+    return;
+  }
+  while (!idle()) {
+    lock.unlock();
+    main.pump_for(kMainQueuePoll);
+    lock.lock();
+  }
 }
 
 void QVJobQueue::pause() {

@@ -36,7 +36,8 @@ class QVJobQueue {
   void cancelAllJobs();
   // The waiting jobs and the running one.
   size_t jobCount();
-  // Returns once no job runs and none can start: what a running job writes is finished.
+  // Returns once no job runs and none can start: what a running job writes is finished. On the
+  // main thread the main queue's tasks run meanwhile, as a running job may wait for one.
   void waitForRunningJob();
   // No new job starts until resume(); the running job finishes.
   void pause();

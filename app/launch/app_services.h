@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/base/global_profiles.h"
 #include "app/document/image_document.h"
@@ -25,6 +27,10 @@ class QVAppExportServices : public ExportServices {
     std::function<void(const std::filesystem::path&, const std::string&)> openFile;
     // Empties the image window's preview cache when memory runs short.
     std::function<void()> dumpImagePreviewCache;
+    // Runs a job's replacement of an image file once no image is open from that file; false
+    // when the user keeps it open.
+    std::function<bool(const std::filesystem::path&, const std::function<void()>&)>
+        replaceImageFile;
   };
 
   QVAppExportServices(std::shared_ptr<QVGlobalProfiles> profiles, ImageReadOptions options,
@@ -45,6 +51,11 @@ class QVAppExportServices : public ExportServices {
   }
   void openFile(const std::filesystem::path& file, const std::string& appPath) override {
     if (hooks_.openFile) hooks_.openFile(file, appPath);
+  }
+  bool replaceImageFile(const std::filesystem::path& original,
+                        const std::function<void()>& replace) override {
+    if (hooks_.replaceImageFile) return hooks_.replaceImageFile(original, replace);
+    return ExportServices::replaceImageFile(original, replace);
   }
   void dumpImagePreviewCache() override {
     if (hooks_.dumpImagePreviewCache) hooks_.dumpImagePreviewCache();

@@ -27,6 +27,16 @@ void RecordingServices::openFile(const std::filesystem::path& file, const std::s
   opened_with.emplace_back(file, appPath);
 }
 
+bool RecordingServices::replaceImageFile(const std::filesystem::path& original,
+                                         const std::function<void()>& replace) {
+  switch (replacing.load()) {
+    case Replacing::KeptOpen: return false;
+    case Replacing::OnMainThread: dispatch::MainQueue::shared().sync(replace); return true;
+    case Replacing::AtOnce: break;
+  }
+  return ExportServices::replaceImageFile(original, replace);
+}
+
 std::vector<std::shared_ptr<QVJobQueueItem>> RecordingServices::removedJobs() const {
   std::lock_guard lock(mutex_);
   std::vector<std::shared_ptr<QVJobQueueItem>> jobs;

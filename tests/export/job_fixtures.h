@@ -37,6 +37,8 @@ class RecordingServices : public FakeServices {
   void removeJob(const std::shared_ptr<QVJobQueueItem>& job) override;
   void dumpImagePreviewCache() override { ++cache_dumps; }
   void openFile(const std::filesystem::path& file, const std::string& appPath) override;
+  bool replaceImageFile(const std::filesystem::path& original,
+                        const std::function<void()>& replace) override;
 
   // The removed jobs that are still alive (null for the others), and the output paths of all.
   std::vector<std::shared_ptr<QVJobQueueItem>> removedJobs() const;
@@ -47,6 +49,10 @@ class RecordingServices : public FakeServices {
   ExportMetadata* metadata = nullptr;
   std::atomic<int> cache_dumps{0};
   std::vector<std::pair<std::filesystem::path, std::string>> opened_with;
+  // How the file of an image a job replaces is given up, as a window program may: at once, by
+  // the main thread, or not at all (the user keeps the image open).
+  enum class Replacing { AtOnce, OnMainThread, KeptOpen };
+  std::atomic<Replacing> replacing{Replacing::AtOnce};
 
  private:
   mutable std::mutex mutex_;

@@ -389,6 +389,28 @@ TEST_F(ProcessJob, AnOriginalThatCannotBeReplacedKeepsTheNumberedFile) {
   EXPECT_EQ(services->opened_with[0].first, folder / "photo_2.tif");
 }
 
+// The user keeps open the image the job was to replace: the image's file and settings stay,
+// the export keeps its numbered name, opens from there, and the row says why.
+TEST_F(ProcessJob, AnOriginalKeptOpenKeepsItsFileAndTheJobSaysWhereItWrote) {
+  const std::filesystem::path original = folder / "photo.tif";
+  test_support::write_file_bytes(original, std::vector<uint8_t>{1});
+  test_support::write_file_bytes(original.string() + ".qmsf", std::vector<uint8_t>{3});
+  services->replacing = RecordingServices::Replacing::KeptOpen;
+  auto job = job_for(kExportTiff, "photo.tif");
+  job->setShouldOverwriteOriginal(true);
+  job->setOpenWithAppPath("viewer");
+  ASSERT_TRUE(run(job));
+  EXPECT_EQ(export_test::folder_names(folder.path()),
+            (std::vector<std::string>{"photo.tif", "photo.tif.qmsf", "photo_2.tif"}));
+  EXPECT_EQ(test_support::read_file_bytes(original), std::vector<uint8_t>{1});
+  EXPECT_TRUE(test_support::decode_image_file(folder / "photo_2.tif"));
+  ASSERT_EQ(services->opened_with.size(), 1u);
+  EXPECT_EQ(services->opened_with[0].first, folder / "photo_2.tif");
+  EXPECT_TRUE(job->statusRow().isNotice);
+  EXPECT_EQ(job->statusRow().statusText,
+            "Saved as “photo_2.tif”: “photo.tif” was kept open.");
+}
+
 TEST_F(ProcessJob, MetadataAskedForWithoutAnExporterIsReportedAsSkipped) {
   auto job = job_for(kExportPng, "a.png");
   job->setEmbedEXIF(true);

@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "export/export_services.h"
+#include "platform/dispatch/main_queue.h"
 #include "tests/export/job_fixtures.h"
 #include "tests/platform/imageio/decoded_images.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/temp_file.h"
 
 namespace {
 
@@ -162,6 +164,23 @@ TEST_F(JobQueue, CountsItsJobsAndWaitsForTheRunningOne) {
   EXPECT_EQ(image->width, 24);
   EXPECT_EQ(queue->jobCount(), 1u);
   EXPECT_FALSE(std::filesystem::exists(folder / "2.tif"));
+}
+
+// Quitting waits on the main thread, where a job replacing an open image's file does its last
+// step: the wait runs that step, so the job ends and its file is in place.
+TEST_F(JobQueue, WaitingOnTheMainThreadLetsTheRunningJobReplaceAFileThere) {
+  dispatch::MainQueue::shared().become_main_thread();
+  services->replacing = RecordingServices::Replacing::OnMainThread;
+  test_support::write_file_bytes(folder / "1.tif", std::vector<uint8_t>{1});
+  const auto replacing = job("1.tif");
+  replacing->setShouldOverwriteOriginal(true);
+  queue->postJobToQueue(replacing);
+  queue->waitForRunningJob();
+  EXPECT_EQ(queue->jobCount(), 0u);
+  const auto image = test_support::decode_image_file(folder / "1.tif");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 24);
+  EXPECT_FALSE(std::filesystem::exists(folder / "1_2.tif"));
 }
 
 // ----- the numbered pattern through the queue into every format

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include <QAction>
@@ -71,6 +73,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kShutdownPump = std::chrono::milliseconds(10);
+// How often a job about to replace an open image looks again while a question is on screen.
+constexpr auto kQuestionPoll = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -262,6 +266,22 @@ std::shared_ptr<QVAppExportServices> WindowApplication::makeExportServices() {
       if (const auto processor = alive ? alive->core().imageProcessor() : nullptr)
         processor->dumpImagePreviewCache();
     });
+  };
+  // Closing the image and replacing its file are one task of the main thread, so the file
+  // cannot be opened again between them. A question on screen is answered first: closing under
+  // it would ask about an image that question may be closing too.
+  hooks.replaceImageFile = [alive = QPointer<QVImageWindowController>(window_.get())](
+                               const fs::path& original, const std::function<void()>& replace) {
+    for (;;) {
+      std::optional<bool> replaced;
+      dispatch::MainQueue::shared().sync([&] {
+        if (QApplication::activeModalWidget()) return;
+        replaced = !alive || alive->closeDocumentAt(original);
+        if (*replaced) replace();
+      });
+      if (replaced) return *replaced;
+      std::this_thread::sleep_for(kQuestionPoll);
+    }
   };
   return setup_.services->withWindowHooks(std::move(hooks));
 }

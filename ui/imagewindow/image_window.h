@@ -106,6 +106,10 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   void openRawSource();
   // Develops the current image over its standard image, after a warning.
   void processImageAndOverwrite();
+  // Closes the open document of the file, when there is one, for a job to write over the file
+  // (its edits saved when the user says), leaving the window open and empty when it was the
+  // last; false when the user kept it.
+  bool closeDocumentAt(const std::filesystem::path& path);
   // Screen `screen`'s colour profile changed (the number as QGuiApplication::screens() lists
   // it): the preview and the thumbnails follow when the window is on that screen.
   void screenProfileChanged(int screen);
@@ -169,9 +173,6 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   void exportAlert(const std::string& message);
   // A copy of the settings being edited for the document; null when there are none.
   std::shared_ptr<QVSettings> editedSettingsCopy(const ImageWindowCore::Document& document) const;
-  // Closes the open document of the file, when there is one, leaving the window open and empty
-  // when it was the last; false when the user kept it.
-  bool closeDocumentAt(const std::filesystem::path& path);
   // The grid, warning, preview scaling and background preferences (at start and when they
   // change).
   void readOverlayOptions();

@@ -18,12 +18,14 @@
 #include "app/exportpanel/export_panel.h"
 #include "export/job_queue.h"
 #include "tests/platform/imageio/standard_image_files.h"
+#include "tests/support/temp_file.h"
 #include "tests/support/qt/main_queue_pump.h"
 #include "tests/ui/app/window_application_fixture.h"
 #include "ui/histogram/histogram_panel_link.h"
 #include "ui/histogram/histogram_panel_window.h"
 #include "ui/imagewindow/image_window.h"
 #include "ui/jobqueue/job_queue_window.h"
+#include "ui/jobqueue/job_row_view.h"
 #include "ui/settingspanel/settings_window.h"
 
 namespace {
@@ -33,6 +35,7 @@ using test_support::runUntil;
 using test_support::settle;
 
 constexpr int kDontSave = 1;     // the unsaved-settings question's second button
+constexpr int kCancelClose = 2;  // and its third
 constexpr int kKeepJobs = 0;     // "No" to cancelling the jobs before quitting
 constexpr int kMoveToTrash = 0;  // the trash question's first button
 constexpr const char* kEditedExposure = "0.7";
@@ -74,11 +77,20 @@ class LastImageCloseTest : public app_test::WindowApplicationTest {
     return app_->settingsWindow().findChild<QLineEdit*>("exposureText")->text();
   }
   QStringList openRecentTitles() {
+    QStringList titles;
+    for (const QAction* item : openRecentItems()) titles << item->text();
+    return titles;
+  }
+  QAction* openRecentItem(const QString& title) {
+    for (QAction* item : openRecentItems())
+      if (item->text() == title) return item;
+    ADD_FAILURE() << "no recent item " << title.toStdString();
+    return nullptr;
+  }
+  QList<QAction*> openRecentItems() {
     auto* recent = window().findChild<QMenu*>("openRecentMenu");
     emit recent->aboutToShow();
-    QStringList titles;
-    for (const QAction* item : recent->actions()) titles << item->text();
-    return titles;
+    return recent->actions();
   }
   bool askedToQuit() const {
     for (const PromptAlert& alert : prompt_.alerts)
@@ -172,6 +184,67 @@ TEST_F(LastImageCloseTest, AWindowLeftOpenAfterACancelledQuitHoldsNoClosedImage)
   jobs.pauseResumeButton()->click();
   ASSERT_TRUE(runUntil([&] { return queue_->jobCount() == 0; }));
   EXPECT_TRUE(fs::exists(scratch_ / "elsewhere.tif"));
+}
+
+// With the queue paused, the only image is exported over its own file, then reopened from Open
+// Recent and edited before the queue resumes. As the job is about to write over the file, the
+// image is closed with the save question for its edit, and nothing shows the replaced pixels;
+// kept open by Cancel, the image stays as it was over its unchanged file, and the export is
+// written beside it, its row saying why.
+TEST_F(LastImageCloseTest, AWaitingExportClosesTheImageReopenedFromTheFileItReplaces) {
+  for (const int answer : {kDontSave, kCancelClose}) {
+    const bool closes = answer == kDontSave;
+    SCOPED_TRACE(closes ? "Don't Save" : "Cancel");
+    const std::string name = closes ? "replaced.tif" : "kept.tif";
+    const fs::path image = writeImage(name);
+    const std::vector<uint8_t> originalBytes = test_support::read_file_bytes(image);
+    openEdited(image);
+    QVJobQueueWindowController& jobs = app_->jobQueueWindow();
+    jobs.pauseResumeButton()->click();
+    prompt_.answers = {export_panel::kReplaceButton, kDontSave};
+    exportCurrent(image, "200");
+    settle();
+    ASSERT_TRUE(cells().empty());
+    ASSERT_EQ(queue_->jobCount(), 1u);
+
+    openRecentItem(QString::fromStdString(name))->trigger();
+    ASSERT_TRUE(runUntil([&] { return cells().size() == 1u; }));
+    const auto reopened = cells().front();
+    ASSERT_TRUE(shows(reopened));
+    typeIntoPanel("exposureText", kEditedExposure);
+    ASSERT_TRUE(reopened->isDocumentEdited());
+
+    prompt_.alerts.clear();
+    prompt_.answers = {answer};
+    jobs.pauseResumeButton()->click();
+    ASSERT_TRUE(runUntil([&] { return queue_->jobCount() == 0; }));
+    settle();
+    EXPECT_EQ(alertMessages("Do you want to save your settings changes for image \"" + name +
+                            "\" before closing?")
+                  .size(),
+              1u);
+    EXPECT_FALSE(applicationEnded());
+    const fs::path beside = scratch_ / (closes ? "replaced_2.tif" : "kept_2.tif");
+    if (closes) {
+      expectNoImageShown();
+      EXPECT_NE(test_support::read_file_bytes(image), originalBytes);
+      EXPECT_FALSE(fs::exists(beside));
+      EXPECT_TRUE(runUntil([&] { return jobs.jobCount() == 0; }));
+    } else {
+      EXPECT_EQ(cells(), std::vector<std::shared_ptr<QVImageDocument>>{reopened});
+      EXPECT_TRUE(shows(reopened));
+      EXPECT_TRUE(reopened->isDocumentEdited());
+      EXPECT_EQ(test_support::read_file_bytes(image), originalBytes);
+      EXPECT_GT(fs::file_size(beside), originalBytes.size());  // developed at twice the size
+      ASSERT_EQ(jobs.jobCount(), 1u);
+      EXPECT_TRUE(jobs.rowView(jobs.core().rows().front().job)
+                      ->statusText()
+                      ->text()
+                      .contains("Saved as “kept_2.tif”: “kept.tif” was kept open."))
+          << jobs.rowView(jobs.core().rows().front().job)->statusText()->text().toStdString();
+    }
+    app_.reset();
+  }
 }
 
 }  // namespace

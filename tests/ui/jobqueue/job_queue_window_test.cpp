@@ -46,7 +46,7 @@ class JobQueueWindowTest : public ::testing::Test {
     ::setenv("XDG_CONFIG_HOME", test_support::process_config_dir().c_str(), 1);
     ::setenv("XDG_DATA_HOME", (scratch_ / "data").c_str(), 1);
     ASSERT_EQ(app_test::make_program_services(scratch_ / "icc", program_), "");
-    services_ = program_.exportServices->withWindowHooks({window_.remover(), {}, {}});
+    services_ = program_.exportServices->withWindowHooks({window_.remover(), {}, {}, {}});
     queue_ = std::make_unique<QVJobQueue>(services_->makeBatchProcessor());
     window_.pauseResumeButton()->click();  // the jobs wait until the test resumes the queue
   }
