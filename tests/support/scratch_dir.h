@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 namespace test_support {
 
@@ -18,5 +19,8 @@ class ScratchDir {
  private:
   std::filesystem::path path_;
 };
+
+// Every name under `folder`, folders and links included, relative to it and in order.
+std::vector<std::filesystem::path> names_under(const std::filesystem::path& folder);
 
 }  // namespace test_support

@@ -21,6 +21,7 @@
 #include "tests/app/catalog_folder_fixture.h"
 #include "tests/app/kit_raws.h"
 #include "tests/app/scripted_prompt.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -90,14 +91,6 @@ class FailingWithSteps : public FileSteps {
   int error_;
 };
 
-// Every name under a folder, folders and links included.
-std::vector<fs::path> files_under(const fs::path& folder) {
-  std::vector<fs::path> names;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    names.push_back(fs::relative(entry.path(), folder));
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -367,7 +360,7 @@ TEST_F(SelectedImageFilesTest, AFolderUnderTheImagesNameIsNeverReplaced) {
     fs::create_directories(folder);
     write_text(folder / "inside.dng", "a file in the folder");
     if (c.link) fs::create_directory_symlink(folder, target() / "a.dng");
-    const auto before = files_under(target());
+    const auto before = test_support::names_under(target());
     fs::remove_all(root_ / "images");
     fs::create_directories(root_ / "images");
     const auto document = QVImageDocument::initWithContentsOfURL(
@@ -397,7 +390,7 @@ TEST_F(SelectedImageFilesTest, AFolderUnderTheImagesNameIsNeverReplaced) {
       EXPECT_EQ(fs::exists(root_ / "images" / "a.dng"), !c.move);
     } else {
       EXPECT_TRUE(done.empty());
-      EXPECT_EQ(files_under(target()), before);
+      EXPECT_EQ(test_support::names_under(target()), before);
       EXPECT_TRUE(fs::exists(root_ / "images" / "a.dng"));
     }
   }
@@ -493,7 +486,7 @@ TEST_F(SelectedImageFilesTest, AFailureSaysTheReasonTheSystemGave) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto before = files_under(root_ / "images");
+    const auto before = test_support::names_under(root_ / "images");
     prompt_ = app_test::ScriptedPrompt();
     FailingWithSteps failing(c.error);
     SelectedImageFiles files = c.error == 0 ? commands() : commands(failing);
@@ -501,8 +494,8 @@ TEST_F(SelectedImageFilesTest, AFailureSaysTheReasonTheSystemGave) {
     ASSERT_EQ(prompt_.alerts.size(), 1u);
     EXPECT_EQ(prompt_.alerts.front().title, c.title);
     EXPECT_EQ(prompt_.alerts.front().message, c.message);
-    EXPECT_EQ(files_under(root_ / "images"), before);
-    EXPECT_TRUE(files_under(target()).empty());
+    EXPECT_EQ(test_support::names_under(root_ / "images"), before);
+    EXPECT_TRUE(test_support::names_under(target()).empty());
   }
 }
 
@@ -525,7 +518,7 @@ TEST_F(SelectedImageFilesTest, AWriteThatFailsPartWayIsNamedByItsOwnReason) {
   ASSERT_EQ(prompt_.alerts.size(), 1u);
   EXPECT_EQ(prompt_.alerts.front().message,
             "The file is larger than the file system or the file size limit allows.");
-  EXPECT_TRUE(files_under(target()).empty());
+  EXPECT_TRUE(test_support::names_under(target()).empty());
 }
 
 // The hidden working names of a copy and of a replaced file are longer than the image's own;
@@ -543,7 +536,7 @@ TEST_F(SelectedImageFilesTest, AnImageWithANameNearTheLimitIsCopiedAndReplaced) 
   EXPECT_EQ(commands().copySelectedImagesToFolder(image).size(), 1u);
 
   EXPECT_TRUE(prompt_.alerts.empty());
-  EXPECT_EQ(files_under(target()), std::vector<fs::path>{name});
+  EXPECT_EQ(test_support::names_under(target()), std::vector<fs::path>{name});
   EXPECT_EQ(contents(target() / name), contents(path));
 }
 

@@ -91,6 +91,24 @@ class Jpeg2000Source : public ::testing::Test {
     expect(*properties);
   }
 
+  // A file whose image area ends near the reference grid's end decodes at `width`, or is refused
+  // as reaching it.
+  void expect_decoded_or_refused_at_grid_end(const fs::path& path, uint32_t width, bool refused) {
+    if (!refused) {
+      const std::optional<DecodedImage> decoded = decode_image_source(path);
+      ASSERT_TRUE(decoded);
+      EXPECT_EQ(decoded->width, width);
+      return;
+    }
+    expect_refused(path, [](const ImageSourceProperties& seen) {
+      EXPECT_FALSE(seen.decoder_out_of_memory);
+      EXPECT_EQ(seen.defect, ImageSourceDefect::kFormNotDecoded);
+      EXPECT_STREQ(seen.undecoded_form,
+                   "a JPEG 2000 file whose image area, in whole precincts, reaches "
+                   "2,147,483,647 on its reference grid");
+    });
+  }
+
   // What the decode, which gives no pixels, and the refusal tell of the file.
   std::vector<ImageSourceProperties> refusals_of(const fs::path& path) {
     ImageSourceProperties seen;
@@ -448,19 +466,7 @@ TEST_F(Jpeg2000Source, AnImageAreaPastTheDecodersCoordinatesIsNamed) {
     layout.precinct_exponent = c.precinct_exponent;
     const fs::path path =
         write(std::string(c.name) + ".j2c", test_support::jpeg2000_empty_codestream(layout));
-    if (!c.refused) {
-      const std::optional<DecodedImage> decoded = decode_image_source(path);
-      ASSERT_TRUE(decoded);
-      EXPECT_EQ(decoded->width, c.width);
-      continue;
-    }
-    expect_refused(path, [](const ImageSourceProperties& seen) {
-      EXPECT_FALSE(seen.decoder_out_of_memory);
-      EXPECT_EQ(seen.defect, ImageSourceDefect::kFormNotDecoded);
-      EXPECT_STREQ(seen.undecoded_form,
-                   "a JPEG 2000 file whose image area, in whole precincts, reaches "
-                   "2,147,483,647 on its reference grid");
-    });
+    expect_decoded_or_refused_at_grid_end(path, c.width, c.refused);
   }
 }
 
@@ -515,18 +521,7 @@ TEST_F(Jpeg2000Source, EachTileIsJudgedByItsOwnCodingAtTheGridsEnd) {
     layout.tile_style = c.style;
     const fs::path path =
         write(std::string(c.name) + ".j2c", test_support::jpeg2000_empty_codestream(layout));
-    if (!c.refused) {
-      const std::optional<DecodedImage> decoded = decode_image_source(path);
-      ASSERT_TRUE(decoded);
-      EXPECT_EQ(decoded->width, c.width);
-      continue;
-    }
-    expect_refused(path, [](const ImageSourceProperties& seen) {
-      EXPECT_EQ(seen.defect, ImageSourceDefect::kFormNotDecoded);
-      EXPECT_STREQ(seen.undecoded_form,
-                   "a JPEG 2000 file whose image area, in whole precincts, reaches "
-                   "2,147,483,647 on its reference grid");
-    });
+    expect_decoded_or_refused_at_grid_end(path, c.width, c.refused);
   }
 }
 

@@ -18,6 +18,7 @@
 
 #include "app/fileops/name_clash.h"
 #include "tests/app/kit_raws.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/qt/main_queue_pump.h"
 #include "tests/ui/app/window_application_fixture.h"
 
@@ -27,14 +28,6 @@ namespace fs = std::filesystem;
 using test_support::runUntil;
 using test_support::settle;
 
-// Every name under a folder, folders included.
-std::vector<fs::path> names_under(const fs::path& folder) {
-  std::vector<fs::path> names;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    names.push_back(fs::relative(entry.path(), folder));
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class FileCommandsWindowTest : public app_test::WindowApplicationTest {
  protected:
@@ -69,7 +62,7 @@ TEST_F(FileCommandsWindowTest, AMoveOntoAFolderOfTheImagesNameOffersNoReplace) {
   const auto raws = test_support::write_kit_raws(scratch_ / "images", {"a.dng", "b.dng"});
   fs::create_directories(scratch_ / "target" / "a.dng");
   std::ofstream(scratch_ / "target" / "a.dng" / "inside.dng") << "a file in the folder";
-  const auto before = names_under(scratch_ / "target");
+  const auto before = test_support::names_under(scratch_ / "target");
   launch({raws[0].string(), raws[1].string()});
   ASSERT_TRUE(runUntil([&] { return cells().size() == 2u && window().isVisible(); }));
   clickCell(cellOf(raws[0]));
@@ -82,7 +75,7 @@ TEST_F(FileCommandsWindowTest, AMoveOntoAFolderOfTheImagesNameOffersNoReplace) {
   EXPECT_EQ(prompt_.alerts.front().title, "A folder named “a.dng” already exists in “target”.");
   for (const std::string& button : prompt_.alerts.front().buttons)
     EXPECT_EQ(button.find("Replace"), std::string::npos) << button;
-  EXPECT_EQ(names_under(scratch_ / "target"), before);
+  EXPECT_EQ(test_support::names_under(scratch_ / "target"), before);
   EXPECT_TRUE(fs::exists(raws[0]));
   EXPECT_TRUE(cellOf(raws[0]));
 }
