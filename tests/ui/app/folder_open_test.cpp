@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/base/prompt_port.h"
 #include "tests/app/kit_raws.h"
 #include "tests/support/qt/main_queue_pump.h"
 #include "tests/ui/app/window_application_fixture.h"
@@ -89,6 +90,9 @@ TEST_F(FolderOpenTest, OpenRecentOfAFolderEmptiedSinceSaysItHoldsNoImage) {
   ASSERT_TRUE(runUntil([&] { return cells().size() == 1u; }));
   app_->open({trip.string()});
   ASSERT_TRUE(runUntil([&] { return cells().size() == 2u; }));
+  // Its file goes only once the image has loaded, as a user's card is emptied.
+  ASSERT_TRUE(shows(cellOf(raws[0])));
+  settle();
   fs::remove(raws[0]);
   std::ofstream(trip / "notes.txt") << "no image";
 
@@ -107,7 +111,9 @@ TEST_F(FolderOpenTest, OpenRecentOfAFolderEmptiedSinceSaysItHoldsNoImage) {
   settle();
   EXPECT_EQ(alertMessages("File Open Error"),
             std::vector<std::string>{"This folder holds no image files:\n" + trip.string()});
-  EXPECT_EQ(prompt_.alerts.size(), 1u);
+  std::vector<std::string> titles;
+  for (const PromptAlert& alert : prompt_.alerts) titles.push_back(alert.title);
+  EXPECT_EQ(titles, std::vector<std::string>{"File Open Error"});
   EXPECT_FALSE(itemFor(trip));
   EXPECT_EQ(cells().size(), 2u);
 }
