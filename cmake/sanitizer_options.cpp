@@ -4,3 +4,10 @@
 // a bogus range and crashes the program at its exit; where a block lands depends on every
 // allocation before it. Without the interception the blocks are still reached through the heap.
 extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
+// Blocks of system libraries that stay until the process ends and are not ours to release: the
+// HEVC encoder behind libheif keeps process-wide tables, and fontconfig, first read by Qt's font
+// database, loses an item of its parsed configuration (seen with a new user's empty cache).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libx265\nleak:libfontconfig\n";
+}

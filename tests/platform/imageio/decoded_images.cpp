@@ -350,7 +350,3 @@ std::vector<std::vector<uint8_t>> heic_metadata(const std::filesystem::path& pat
 }
 
 }  // namespace test_support
-
-// The HEVC encoder behind libheif keeps a few process-wide tables it never frees; they are not
-// ours to release, so the leak checker of every test program that encodes HEIC ignores them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265\n"; }
